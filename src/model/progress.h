@@ -1,0 +1,50 @@
+#pragma once
+// Progress, busy cursor and "let the interface breathe" points of long work.
+//
+// Computations receive a Progress and call it only from the thread that
+// started the command; worker threads get NoProgress(). The do-nothing
+// defaults make every routine usable from tests and batch code without a
+// window.
+
+namespace korvane {
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void ShowGauge() {}
+    virtual void SetGauge(int /*percent*/) {}
+    virtual void HideGauge() {}
+    // Let the user interface process its pending messages once.
+    virtual void ProcessMessages() {}
+    virtual void BeginBusy() {}
+    virtual void EndBusy() {}
+};
+
+// A shared, stateless instance that does nothing (safe from any thread).
+Progress& NoProgress();
+
+// Shows the busy cursor for its lifetime and restores it on every path.
+class BusyGuard {
+public:
+    explicit BusyGuard(Progress& progress) : progress_(progress) { progress_.BeginBusy(); }
+    ~BusyGuard() { progress_.EndBusy(); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    Progress& progress_;
+};
+
+// Shows the gauge for its lifetime and hides it again on every path.
+class GaugeGuard {
+public:
+    explicit GaugeGuard(Progress& progress) : progress_(progress) { progress_.ShowGauge(); }
+    ~GaugeGuard() { progress_.HideGauge(); }
+    GaugeGuard(const GaugeGuard&) = delete;
+    GaugeGuard& operator=(const GaugeGuard&) = delete;
+
+private:
+    Progress& progress_;
+};
+
+} // namespace korvane
