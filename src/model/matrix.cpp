@@ -71,7 +71,7 @@ void Tmatrix::setNRows(int nRows)
 
 void Tmatrix::setNCols(int nCols)
 {
-    if (nCols < 0 || (!packedStorage_ && nCols > allocCols_))
+    if (nCols < 0 || nCols > allocCols_)
         throw EzelException(Format("Matrix %s cannot grow to %d columns", comment_, nCols));
     nCols_ = nCols;
 }
