@@ -2,7 +2,7 @@
 // writes that either reach the disk in full or leave the old file alone.
 #include "io/inifile.h"
 #include "model/ezel_exception.h"
-#include "io/temp_folder.h"
+#include "io/io_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace korvane;
+using korvane::test::MessageOf;
 using korvane::test::ReadAll;
 using korvane::test::TempFolder;
 using korvane::test::WriteAll;
@@ -33,17 +34,6 @@ Keys OtherFiles(const fs::path& folder, const std::string& keep)
             names.push_back(e.path().filename().string());
     return names;
 }
-
-std::string FailureMessage(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EInOutError& e) {
-        return e.what();
-    }
-    return "(no EInOutError)";
-}
-
 } // namespace
 
 TEST(IniFile, MissingFileGivesDefaultsAndIsCreatedByTheFirstWrite)
@@ -189,7 +179,7 @@ TEST(IniFile, NamesAndValuesTheFileCannotHoldAreRefused)
         {"S", "k\n", "v"},
     };
     for (const Case& c : cases)
-        EXPECT_NE(FailureMessage([&] { ini.WriteString(c.section, c.key, c.value); }).find(name),
+        EXPECT_NE(MessageOf<EInOutError>([&] { ini.WriteString(c.section, c.key, c.value); }).find(name),
                   std::string::npos)
             << c.section << "/" << c.key;
     EXPECT_EQ(ReadAll(name), before);
@@ -205,7 +195,7 @@ TEST(IniFile, FailedRenameLeavesTheTargetAndTheObjectAsTheyWere)
     // rename cannot replace it.
     fs::create_directory(name);
     WriteAll(name + "/inside", "keep");
-    std::string message = FailureMessage([&] { ini.WriteString("Config", "DecimalChar", ","); });
+    std::string message = MessageOf<EInOutError>([&] { ini.WriteString("Config", "DecimalChar", ","); });
     EXPECT_NE(message.find(name), std::string::npos) << message;
     EXPECT_TRUE(fs::is_directory(name));
     EXPECT_EQ(ReadAll(name + "/inside"), "keep");
@@ -229,7 +219,7 @@ TEST(IniFile, FailedWriteLeavesTheOldFileIntact)
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message = FailureMessage([&] { ini.WriteString("Files", "Directory", std::string(10000, 'd')); });
+    std::string message = MessageOf<EInOutError>([&] { ini.WriteString("Files", "Directory", std::string(10000, 'd')); });
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -255,7 +245,7 @@ TEST(IniFile, ReadOnlyFolderLeavesTheOldFileIntact)
         fs::permissions(sub, fs::perms::owner_all);
         GTEST_SKIP() << "this user may write into read-only folders";
     }
-    std::string message = FailureMessage([&] { ini.WriteString("Config", "DecimalChar", "."); });
+    std::string message = MessageOf<EInOutError>([&] { ini.WriteString("Config", "DecimalChar", "."); });
     fs::permissions(sub, fs::perms::owner_all);
     EXPECT_NE(message.find(name), std::string::npos) << message;
     EXPECT_EQ(ReadAll(name), before);
@@ -267,7 +257,7 @@ TEST(IniFile, MissingFolderIsAWriteError)
     TempFolder dir;
     const std::string name = dir.File("gone/Korvane.ini");
     IniFile ini(name);
-    EXPECT_NE(FailureMessage([&] { ini.WriteString("A", "b", "c"); }).find(name), std::string::npos);
+    EXPECT_NE(MessageOf<EInOutError>([&] { ini.WriteString("A", "b", "c"); }).find(name), std::string::npos);
 }
 
 TEST(IniFile, AnExistingFileThatCannotBeReadIsNotTakenAsEmpty)
@@ -275,7 +265,7 @@ TEST(IniFile, AnExistingFileThatCannotBeReadIsNotTakenAsEmpty)
     TempFolder dir;
     const std::string name = dir.File("Korvane.ini");
     fs::create_directory(name);
-    EXPECT_NE(FailureMessage([&] { IniFile ini(name); }).find(name), std::string::npos);
+    EXPECT_NE(MessageOf<EInOutError>([&] { IniFile ini(name); }).find(name), std::string::npos);
 }
 
 TEST(IniFile, RewriteKeepsPermissionsAndSymbolicLinks)

@@ -3,7 +3,7 @@
 #include "io/settings.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "io/temp_folder.h"
+#include "io/io_test_support.h"
 
 #include <gtest/gtest.h>
 

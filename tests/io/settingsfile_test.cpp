@@ -1,13 +1,14 @@
 // Where the settings file lives, and the program-wide keys in it.
 #include "io/settingsfile.h"
 #include "model/ezel_exception.h"
-#include "io/temp_folder.h"
+#include "io/io_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace korvane;
+using korvane::test::MessageOf;
 using korvane::test::ReadAll;
 using korvane::test::TempFolder;
 using korvane::test::WriteAll;
@@ -55,12 +56,8 @@ TEST(SettingsFile, FolderIsCreatedWithItsParents)
 
     WriteAll(dir.File("plain"), "x");
     const std::string blocked = dir.File("plain/zel");
-    try {
-        CreateSettingsFolder(blocked);
-        ADD_FAILURE() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_NE(std::string(e.what()).find(blocked), std::string::npos) << e.what();
-    }
+    std::string message = MessageOf<EInOutError>([&] { CreateSettingsFolder(blocked); });
+    EXPECT_NE(message.find(blocked), std::string::npos) << message;
 }
 
 TEST(SettingsFile, ProgramKeys)

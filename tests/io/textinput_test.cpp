@@ -4,6 +4,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "common/test_support.h"
+#include "io/io_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,12 @@
 #include <sstream>
 
 using namespace korvane;
+using korvane::test::MessageOf;
 using korvane::test::RecordingErrors;
 
 namespace {
 
 using Items = std::vector<std::string>;
-
-std::string ExceptionMessage(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "(no EzelException)";
-}
-
 } // namespace
 
 TEST(TextInput, TrimAndUpperCase)
@@ -195,7 +186,7 @@ TEST(TextInput, ParseInt)
     EXPECT_EQ(ParseInt("2147483647"), 2147483647);
     EXPECT_EQ(ParseInt("-2147483648"), -2147483647 - 1);
     for (const char* bad : {"12a", "1.5", "-", "2147483648", "0x10", " "})
-        EXPECT_EQ(ExceptionMessage([&] { ParseInt(bad); }),
+        EXPECT_EQ(MessageOf<EzelException>([&] { ParseInt(bad); }),
                   std::string("Error in file,\n\"") + bad + "\" not a valid integer");
 }
 
@@ -204,13 +195,13 @@ TEST(TextInput, DecimalCharacterCheckInBothConventions)
     {
         DecimalCharScope period('.');
         EXPECT_NO_THROW(CheckInputSeparator("1.5 2.5"));
-        EXPECT_EQ(ExceptionMessage([] { CheckInputSeparator("1,5 2,5"); }),
+        EXPECT_EQ(MessageOf<EzelException>([] { CheckInputSeparator("1,5 2,5"); }),
                   ", character found but decimal option set to .\nChange decimal separation character?");
     }
     {
         DecimalCharScope comma(',');
         EXPECT_NO_THROW(CheckInputSeparator("1,5 2,5"));
-        EXPECT_EQ(ExceptionMessage([] { CheckInputSeparator("1,5;2"); }),
+        EXPECT_EQ(MessageOf<EzelException>([] { CheckInputSeparator("1,5;2"); }),
                   "; character found but decimal option set to ,\nChange decimal separation character?");
     }
 }
@@ -221,15 +212,15 @@ TEST(TextInput, FieldToFloatInBothConventions)
     {
         DecimalCharScope period('.');
         EXPECT_DOUBLE_EQ(FieldToFloat(" -1.5e2 ", question), -150.0);
-        EXPECT_EQ(ExceptionMessage([&] { FieldToFloat("1,5", question); }),
+        EXPECT_EQ(MessageOf<EzelException>([&] { FieldToFloat("1,5", question); }),
                   "'1,5' is not a valid floating point value\n" + question);
     }
     {
         DecimalCharScope comma(',');
         EXPECT_DOUBLE_EQ(FieldToFloat("1,5", question), 1.5);
-        EXPECT_EQ(ExceptionMessage([&] { FieldToFloat("1.5", question); }),
+        EXPECT_EQ(MessageOf<EzelException>([&] { FieldToFloat("1.5", question); }),
                   "'1.5' is not a valid floating point value\n" + question);
-        EXPECT_EQ(ExceptionMessage([&] { FieldToFloat("", question); }),
+        EXPECT_EQ(MessageOf<EzelException>([&] { FieldToFloat("", question); }),
                   "'' is not a valid floating point value\n" + question);
     }
 }

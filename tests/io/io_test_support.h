@@ -1,15 +1,18 @@
 #pragma once
-// A fresh folder below the system's temporary folder, removed with its
-// contents when the test ends.
+// Helpers of the io tests: a temporary folder, whole-file reads and writes,
+// and the message of an expected exception.
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 
 namespace korvane::test {
 
+// A fresh folder below the system's temporary folder, removed with its
+// contents when the test ends.
 class TempFolder {
 public:
     TempFolder()
@@ -45,6 +48,18 @@ inline std::string ReadAll(const std::string& file)
 inline void WriteAll(const std::string& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
+}
+
+// The message of the E that f raises, or a text saying that none came.
+template <class E>
+std::string MessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no exception of the expected type)";
 }
 
 } // namespace korvane::test
