@@ -108,6 +108,11 @@ std::string FilterExtension(std::string_view filter, int index)
     return ext;
 }
 
+int StoredShowCommand(int showCmd, bool mainWindowOfMinimisedApplication)
+{
+    return showCmd == 1 && mainWindowOfMinimisedApplication ? 2 : showCmd;
+}
+
 std::string WindowPlacementText(const WindowPlacement& p)
 {
     const std::array<int, 10> v{p.flags, p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom};

@@ -71,6 +71,10 @@ struct WindowPlacement {
     bool operator==(const WindowPlacement&) const = default;
 };
 
+// The show command to store: a main window that reports itself normal while
+// the whole application is minimised is stored as minimised (2).
+int StoredShowCommand(int showCmd, bool mainWindowOfMinimisedApplication);
+
 std::string WindowPlacementText(const WindowPlacement& p);
 // Exactly ten integers separated by blanks, or nothing.
 std::optional<WindowPlacement> ParseWindowPlacement(std::string_view text);

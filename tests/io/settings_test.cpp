@@ -171,3 +171,11 @@ TEST(Settings, WindowPlacementNeedsExactlyTenIntegers)
     // Extra blanks between the numbers are harmless.
     EXPECT_TRUE(ParseWindowPlacement(" 0  1 -1 -1 -1 -1 10 20 310 420 ").has_value());
 }
+
+TEST(Settings, MainWindowOfAMinimisedApplicationIsStoredMinimised)
+{
+    EXPECT_EQ(StoredShowCommand(1, true), 2);
+    EXPECT_EQ(StoredShowCommand(1, false), 1);
+    EXPECT_EQ(StoredShowCommand(3, true), 3);
+    EXPECT_EQ(StoredShowCommand(2, false), 2);
+}
