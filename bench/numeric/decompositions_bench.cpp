@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 extern "C" {
 // Fortran interfaces; the trailing arguments are the hidden lengths of the
 // character arguments.
@@ -184,6 +186,8 @@ bool SameValues(int n)
 // The console report, then the ratios of the median CPU times.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -234,7 +238,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "LAPACK and Korvane disagree: the comparison would be meaningless\n");
         return 1;
     }
-    RatioReporter reporter;
+    // Colours only on a terminal, so that a saved report stays readable.
+    RatioReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Defaults
+                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -37,5 +37,4 @@ fi
 
 "$exe" --benchmark_repetitions="${REPS:-15}" \
        --benchmark_report_aggregates_only=true \
-       --benchmark_enable_random_interleaving=true \
-       --benchmark_color=false "$@"
+       --benchmark_enable_random_interleaving=true "$@"
