@@ -375,7 +375,8 @@ private:
         GroupState& g = top();
         switch (g.dest) {
         case Dest::Text:
-            if (g.chr.hidden)
+            // Control characters other than the tab have no place in text.
+            if (g.chr.hidden || (c < 0x20 && c != u'\t'))
                 return;
             takePendingTabs();
             pending_ += QChar(c);
