@@ -40,7 +40,10 @@ struct CharProps {
 struct ParaProps {
     Qt::Alignment align = Qt::AlignLeft;
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0; // twips
+    std::vector<int> tabs;                      // tab stops, twips
 };
+
+constexpr std::size_t kMaxTabStops = 64;
 
 struct GroupState {
     Dest dest = Dest::Text;
@@ -68,7 +71,7 @@ enum class Word {
     // character
     F, Fs, B, I, Ul, UlNone, Strike, Sub, Super, NoSupSub, Up, Dn, Cf, Cb, V, Plain,
     // paragraph
-    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa,
+    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Tx,
     // structure and special characters
     Par, Line, Tab, Cell, Row, Emdash, Endash, Bullet, Lquote, Rquote, Ldblquote, Rdblquote, Emspace,
     Enspace, Zwj, Zwnj,
@@ -114,7 +117,7 @@ const std::unordered_map<std::string_view, Word>& Words()
         // paragraph
         {"pard", Word::Pard}, {"ql", Word::Ql}, {"qc", Word::Qc}, {"qr", Word::Qr}, {"qj", Word::Qj},
         {"qd", Word::Qj}, {"li", Word::Li}, {"ri", Word::Ri}, {"fi", Word::Fi}, {"sb", Word::Sb},
-        {"sa", Word::Sa},
+        {"sa", Word::Sa}, {"tx", Word::Tx}, {"tb", Word::Tx},
         // structure and special characters
         {"par", Word::Par}, {"page", Word::Par}, {"sect", Word::Par}, {"line", Word::Line},
         {"softline", Word::Line}, {"tab", Word::Tab}, {"cell", Word::Cell}, {"nestcell", Word::Cell},
@@ -500,6 +503,10 @@ private:
         case Word::Fi: para.fi = ClampTwips(param); break;
         case Word::Sb: para.sb = std::max(0, ClampTwips(param)); break;
         case Word::Sa: para.sa = std::max(0, ClampTwips(param)); break;
+        case Word::Tx:
+            if (para.tabs.size() < kMaxTabStops)
+                para.tabs.push_back(std::max(0, ClampTwips(param)));
+            break;
 
         case Word::Par: paragraphEnd(); break;
         case Word::Row:
@@ -596,6 +603,14 @@ private:
         f.setTextIndent(p.fi / kTwipsPerPixel);
         f.setTopMargin(p.sb / kTwipsPerPixel);
         f.setBottomMargin(p.sa / kTwipsPerPixel);
+        std::vector<int> tabs = p.tabs;
+        // A hanging indent is a tab stop of its own (list items: "1.<tab>text").
+        if (tabs.empty() && p.fi < 0 && p.li > 0)
+            tabs.push_back(p.li);
+        QList<QTextOption::Tab> stops;
+        for (int t : tabs)
+            stops.append(QTextOption::Tab(t / kTwipsPerPixel, QTextOption::LeftTab));
+        f.setTabPositions(stops);
         return f;
     }
 

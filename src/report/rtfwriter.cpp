@@ -4,7 +4,7 @@
 #include "report/textimages.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -105,7 +105,8 @@ private:
     {
         out_ += "{\\fonttbl";
         for (int i = 0; i < fonts_.size(); ++i) {
-            const bool fixed = QFontDatabase::isFixedPitch(fonts_[i]);
+            // The font actually used for the name ("Courier New" may be an alias).
+            const bool fixed = QFontInfo(QFont(fonts_[i])).fixedPitch();
             out_ += "{\\f" + QByteArray::number(i) + (fixed ? "\\fmodern\\fprq1" : "\\fnil\\fprq2") +
                     "\\fcharset0 ";
             appendText(fonts_[i]);
@@ -192,6 +193,11 @@ private:
             out_ += "\\sb" + QByteArray::number(Twips(bf.topMargin()));
         if (bf.bottomMargin() != 0)
             out_ += "\\sa" + QByteArray::number(Twips(bf.bottomMargin()));
+        QList<QTextOption::Tab> tabs = bf.tabPositions();
+        if (list && tabs.isEmpty())
+            tabs.append(QTextOption::Tab(left, QTextOption::LeftTab)); // the text after the bullet
+        for (const QTextOption::Tab& t : tabs)
+            out_ += "\\tx" + QByteArray::number(Twips(t.position));
         // The paragraph mark carries the block's own character format, which
         // sets the height of an empty line.
         out_ += "\\plain" + styleWords(ResolveStyle(b.charFormat(), defaultFont_)) + " ";

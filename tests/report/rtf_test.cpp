@@ -221,8 +221,13 @@ TEST_F(Rtf, ListsAreWrittenAsParagraphsWithTheirMarks)
     c.createList(numbered);
     c.insertBlock();
     c.insertText(QStringLiteral("second"));
-    const QStringList texts = BlockTexts(*Read(WriteRtf(*doc)));
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("1.\tfirst"), QStringLiteral("2.\tsecond")}));
+    const auto back = Read(WriteRtf(*doc));
+    EXPECT_EQ(BlockTexts(*back), (QStringList{QStringLiteral("1.\tfirst"), QStringLiteral("2.\tsecond")}));
+    // The text after the number starts at the item's indent.
+    const QTextBlockFormat item = back->firstBlock().blockFormat();
+    ASSERT_EQ(item.tabPositions().size(), 1);
+    EXPECT_DOUBLE_EQ(item.tabPositions()[0].position, item.leftMargin());
+    EXPECT_LT(item.textIndent(), 0);
 }
 
 // ---- files written by LibreOffice -------------------------------------------
@@ -286,8 +291,12 @@ TEST_F(Rtf, LibreOfficeTableAndListFile)
         QStringLiteral("After the lists."),
     };
     EXPECT_EQ(BlockTexts(*doc), expected);
-    // List items keep their hanging indent (709 twips).
+    // List items keep their hanging indent (709 twips), and the tab after the
+    // bullet goes to it.
     EXPECT_EQ(LookAt(*doc)[5].leftMargin, 47);
+    const QList<QTextOption::Tab> tabs = doc->findBlockByNumber(5).blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_NEAR(tabs[0].position, 709 / 15.0, 1e-9);
 }
 
 TEST_F(Rtf, LibreOfficePictureAndLinkFile)
