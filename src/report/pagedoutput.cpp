@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <memory>
 
 namespace korvane {
@@ -48,7 +49,8 @@ void PaintDecoration(QPainter& p, const QRectF& paper, double dpiX, double dpiY,
 
 } // namespace
 
-int PaintPages(const QTextDocument& source, QPagedPaintDevice& device, const PageDecoration& deco)
+int PaintPages(const QTextDocument& source, QPagedPaintDevice& device, const PageDecoration& deco, int firstPage,
+               int lastPage)
 {
     // Laid out again for the device, so that fonts and pictures are measured
     // at its resolution, and cut into pages of the body's height.
@@ -67,12 +69,14 @@ int PaintPages(const QTextDocument& source, QPagedPaintDevice& device, const Pag
         throw EInOutError("The page is too small for its margins");
     doc->setPageSize(body.size());
     const int pages = std::max(1, doc->pageCount());
+    const int first = std::clamp(firstPage, 1, pages);
+    const int last = lastPage > 0 ? std::clamp(lastPage, first, pages) : pages;
 
     QPainter painter;
     if (!painter.begin(&device))
         throw EInOutError("Cannot start printing");
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
+    for (int page = first - 1; page < last; ++page) {
+        if (page > first - 1)
             device.newPage();
         painter.save();
         painter.translate(body.left(), body.top() - page * body.height());
@@ -90,7 +94,7 @@ int PaintPages(const QTextDocument& source, QPagedPaintDevice& device, const Pag
     }
     if (!painter.end())
         throw EInOutError("Printing failed");
-    return pages;
+    return last - first + 1;
 }
 
 QByteArray WritePdf(const QTextDocument& doc, const PageDecoration& deco, const QString& title)

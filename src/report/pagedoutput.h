@@ -34,10 +34,13 @@ struct PageDecoration {
 QString PageNumberText(const PageDecoration& deco, int page);
 
 // Paints the document on the device, starting a new page for each page of
-// text. The device's painter origin must be the paper's top-left corner (a
-// full-page printer, or a PDF writer without margins). Returns the number of
-// pages; throws EInOutError when the device cannot be painted on.
-int PaintPages(const QTextDocument& doc, QPagedPaintDevice& device, const PageDecoration& deco);
+// text; only pages `firstPage` to `lastPage` (1-based, 0 = no limit) when a
+// range is given. The device's painter origin must be the paper's top-left
+// corner (a full-page printer, or a PDF writer without margins). Returns the
+// number of pages painted; throws EInOutError when the device cannot be
+// painted on.
+int PaintPages(const QTextDocument& doc, QPagedPaintDevice& device, const PageDecoration& deco, int firstPage = 0,
+               int lastPage = 0);
 
 // The document as an A4 PDF file's bytes.
 QByteArray WritePdf(const QTextDocument& doc, const PageDecoration& deco, const QString& title);

@@ -204,8 +204,19 @@ public:
 
     void run()
     {
+        // A file read is where the document starts, not an edit to undo (and
+        // reading without an undo record is much faster).
+        const bool undo = doc_.isUndoRedoEnabled();
+        doc_.setUndoRedoEnabled(false);
         doc_.clear();
         cursor_ = QTextCursor(&doc_);
+        parse();
+        doc_.setUndoRedoEnabled(undo);
+    }
+
+private:
+    void parse()
+    {
         while (pos_ < data_.size() && !done_) {
             const char c = data_[pos_++];
             if (overflow_ > 0) {
@@ -225,7 +236,6 @@ public:
         finish();
     }
 
-private:
     GroupState& top() { return stack_.back(); }
 
     // ---- groups ---------------------------------------------------------

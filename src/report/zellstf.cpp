@@ -231,13 +231,14 @@ void TzelLstF::LoadRichText(const QString& path)
     doc->setDefaultFont(ReportFont());
     ReadRtf(bytes, *doc);
     // The editor deletes documents it owns when it is given another one.
+    // The editor deletes the document it made itself when it is given
+    // another one; one loaded earlier is ours to delete.
     QTextDocument* old = editor_->document();
-    const bool ownedHere = old->parent() == editor_;
+    const bool loadedEarlier = old->parent() == editor_;
     doc->setParent(editor_);
     editor_->setDocument(doc.release());
     editor_->document()->setDefaultFont(ReportFont());
-    if (ownedHere)
-        old->deleteLater();
+    const std::unique_ptr<QTextDocument> drop(loadedEarlier ? old : nullptr);
     updateFormatActions();
     updateAlignmentActions();
 }
@@ -351,7 +352,7 @@ void TzelLstF::PrintReport()
         PageDecoration deco;
         deco.headerLeft = QString::fromStdString(ProgramName.empty() ? std::string(kProgramName) : ProgramName);
         deco.headerRight = QStringLiteral("Report listing");
-        PaintPages(*editor_->document(), printer, deco);
+        PaintPages(*editor_->document(), printer, deco, printer.fromPage(), printer.toPage());
     });
 }
 

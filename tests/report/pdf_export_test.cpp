@@ -8,7 +8,9 @@
 #include "report/textformatting.h"
 #include "report/zellstf.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPdfWriter>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,6 +111,24 @@ TEST_F(PdfExport, PicturesOfTheReportArePrinted)
     window->Editor()->moveCursor(QTextCursor::End);
     InsertPicture(*window->Editor(), image);
     EXPECT_TRUE(exportPdf().contains("/Subtype /Image"));
+}
+
+TEST_F(PdfExport, PageRangeIsHonoured)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        PageDecoration deco;
+        deco.headerLeft = QStringLiteral("Korvane");
+        EXPECT_EQ(PaintPages(*window->Editor()->document(), writer, deco, 2, 3), 2);
+    }
+    const auto text = ExtractPdfText(bytes);
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0].chunks.constLast(), QStringLiteral("2"));
+    EXPECT_EQ(text[1].chunks.constLast(), QStringLiteral("3"));
 }
 
 TEST(PageNumber, FormatTakesTheNumber)

@@ -279,6 +279,7 @@ TEST_F(ReportWindow, RichTextSaveAndLoadKeepsHeadings)
     EXPECT_GE(heading.fontWeight(), QFont::Bold);
     EXPECT_EQ(heading.fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
 
+    EXPECT_FALSE(other.Editor()->document()->isUndoAvailable());
     // The loaded report goes on growing.
     other.add("after loading");
     EXPECT_EQ(BlockTexts(*other.Editor()->document()).constLast(), QStringLiteral("after loading"));
