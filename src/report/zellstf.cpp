@@ -250,12 +250,17 @@ void TzelLstF::SaveText(const QString& path) const
 
 void TzelLstF::SaveRichText(const QString& path) const { WriteWholeFile(path, WriteRtf(*editor_->document())); }
 
-void TzelLstF::SavePdf(const QString& path) const
+PageDecoration TzelLstF::pageDecoration() const
 {
     PageDecoration deco;
     deco.headerLeft = QString::fromStdString(ProgramName.empty() ? std::string(kProgramName) : ProgramName);
     deco.headerRight = QStringLiteral("Report listing");
-    WriteWholeFile(path, WritePdf(*editor_->document(), deco, QStringLiteral("Report listing")));
+    return deco;
+}
+
+void TzelLstF::SavePdf(const QString& path) const
+{
+    WriteWholeFile(path, WritePdf(*editor_->document(), pageDecoration(), QStringLiteral("Report listing")));
 }
 
 void TzelLstF::runFileCommand(const std::function<void()>& command)
@@ -276,36 +281,34 @@ QString TzelLstF::askSaveName(const QString& filter, const QString& suffix)
     return WithDefaultSuffix(name, suffix);
 }
 
-void TzelLstF::OpenTxtFile()
+void TzelLstF::openWith(const QString& filter, const std::function<void(const QString&)>& load)
 {
     if (computationRunning_ || !dialogs_.openFileName)
         return;
-    const QString name = dialogs_.openFileName(this, QString::fromLatin1(kTxtFilter));
+    const QString name = dialogs_.openFileName(this, filter);
     if (!name.isEmpty())
-        runFileCommand([&] { LoadText(name); });
+        runFileCommand([&] { load(name); });
+}
+
+void TzelLstF::OpenTxtFile()
+{
+    openWith(QString::fromLatin1(kTxtFilter), [this](const QString& name) { LoadText(name); });
 }
 
 void TzelLstF::OpenRtFile()
 {
-    if (computationRunning_ || !dialogs_.openFileName)
-        return;
-    const QString name = dialogs_.openFileName(this, QString::fromLatin1(kRtfFilter));
-    if (!name.isEmpty())
-        runFileCommand([&] { LoadRichText(name); });
+    openWith(QString::fromLatin1(kRtfFilter), [this](const QString& name) { LoadRichText(name); });
 }
 
 void TzelLstF::OpenAnyFile()
 {
-    if (computationRunning_ || !dialogs_.openFileName)
-        return;
-    const QString name = dialogs_.openFileName(
-        this, QString::fromLatin1(kRtfFilter) + QStringLiteral(";;") + QString::fromLatin1(kTxtFilter));
-    if (name.isEmpty())
-        return;
-    if (QFileInfo(name).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0)
-        runFileCommand([&] { LoadRichText(name); });
-    else
-        runFileCommand([&] { LoadText(name); });
+    openWith(QString::fromLatin1(kRtfFilter) + QStringLiteral(";;") + QString::fromLatin1(kTxtFilter),
+             [this](const QString& name) {
+                 if (QFileInfo(name).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0)
+                     LoadRichText(name);
+                 else
+                     LoadText(name);
+             });
 }
 
 void TzelLstF::SaveTxtFile()
@@ -349,10 +352,7 @@ void TzelLstF::PrintReport()
         BusyCursor busy;
         // Our page layout measures from the paper's corner.
         printer.setFullPage(true);
-        PageDecoration deco;
-        deco.headerLeft = QString::fromStdString(ProgramName.empty() ? std::string(kProgramName) : ProgramName);
-        deco.headerRight = QStringLiteral("Report listing");
-        PaintPages(*editor_->document(), printer, deco, printer.fromPage(), printer.toPage());
+        PaintPages(*editor_->document(), printer, pageDecoration(), printer.fromPage(), printer.toPage());
     });
 }
 

@@ -8,6 +8,7 @@
 #include "model/error_sink.h"
 #include "model/progress.h"
 #include "model/report_lines.h"
+#include "report/pagedoutput.h"
 #include "report/reportdialogs.h"
 
 #include <QMainWindow>
@@ -109,6 +110,8 @@ private:
     void updateFormatActions();
     void updateAlignmentActions();
     void runFileCommand(const std::function<void()>& command);
+    void openWith(const QString& filter, const std::function<void(const QString&)>& load);
+    PageDecoration pageDecoration() const;
     QString askSaveName(const QString& filter, const QString& suffix);
     void insertPicture();
     void insertSpecialCharacter();
