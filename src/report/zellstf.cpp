@@ -180,21 +180,19 @@ void TzelLstF::add(const std::string& s)
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
     // Lines are separated by paragraph breaks; an empty document holds one
-    // empty paragraph, which the first line takes.
-    auto newLine = [&](const QTextCharFormat& f) {
-        if (doc->isEmpty()) {
-            c.setBlockFormat(QTextBlockFormat());
-            c.setBlockCharFormat(f);
-        } else {
-            c.insertBlock(QTextBlockFormat(), f);
-        }
-    };
+    // empty paragraph, which the first line takes. New lines never inherit
+    // the alignment or list of a paragraph the user formatted.
+    if (doc->isEmpty()) {
+        c.setBlockFormat(QTextBlockFormat());
+        c.setBlockCharFormat(lineFormat_);
+    } else {
+        c.insertBlock(QTextBlockFormat(), lineFormat_);
+    }
     if (IsReportHeading(s)) {
-        newLine(lineFormat_);
+        // The line just begun stays empty; the heading follows it.
         c.insertBlock(QTextBlockFormat(), headingFormat_);
         c.insertText(QString::fromStdString(ReportHeadingText(s)), headingFormat_);
     } else {
-        newLine(lineFormat_);
         c.insertText(QString::fromStdString(s), lineFormat_);
     }
     c.endEditBlock();
@@ -230,7 +228,6 @@ void TzelLstF::LoadRichText(const QString& path)
     auto doc = std::make_unique<QTextDocument>();
     doc->setDefaultFont(ReportFont());
     ReadRtf(bytes, *doc);
-    // The editor deletes documents it owns when it is given another one.
     // The editor deletes the document it made itself when it is given
     // another one; one loaded earlier is ours to delete.
     QTextDocument* old = editor_->document();
