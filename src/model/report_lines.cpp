@@ -13,7 +13,15 @@ std::string ReportHeadingText(std::string_view line)
 {
     if (!IsReportHeading(line))
         return std::string(line);
-    return std::string(line.substr(2, 99));
+    // At most 99 characters; a multi-byte UTF-8 character is never cut.
+    std::string_view text = line.substr(2);
+    std::size_t end = 0;
+    for (int chars = 0; end < text.size() && chars < 99; ++chars) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return std::string(text.substr(0, end));
 }
 
 std::vector<std::string> ReportHeaderLines(std::string_view version, const std::tm& now)
