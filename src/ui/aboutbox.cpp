@@ -22,6 +22,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& text)
     auto* label = new QLabel(QString::fromStdString(text), parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -75,7 +76,7 @@ TAboutF::TAboutF(const IniFile& ini, QWidget* parent) : QDialog(parent)
 
     auto* top = new QHBoxLayout;
     top->addWidget(logoImage_, 0, Qt::AlignTop);
-    top->addSpacing(14);
+    top->addSpacing(10);
     top->addLayout(text, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include <array>
@@ -82,6 +84,7 @@ THelpF::THelpF(QWidget* parent) : QMainWindow(parent)
     browser_->setOpenLinks(false);
     browser_->setOpenExternalLinks(false);
     setCentralWidget(browser_);
+    ApplyPageColours();
 
     QToolBar* bar = addToolBar(QStringLiteral("Navigation"));
     bar->setObjectName(QStringLiteral("HelpToolBar"));
@@ -113,6 +116,30 @@ THelpF::THelpF(QWidget* parent) : QMainWindow(parent)
 }
 
 void THelpF::ShowPage(const QUrl& page) { browser_->setSource(page); }
+
+void THelpF::ApplyPageColours()
+{
+    const QPalette p = palette();
+    const QString css = QStringLiteral("h1, h2, h3 { color: %1; }"
+                                       "pre { background-color: %2; color: %3; }"
+                                       "th { background-color: %4; color: %5; }"
+                                       "a { color: %1; }")
+                            .arg(p.color(QPalette::Link).name(), p.color(QPalette::AlternateBase).name(),
+                                 p.color(QPalette::Text).name(), p.color(QPalette::Button).name(),
+                                 p.color(QPalette::ButtonText).name());
+    if (browser_->document()->defaultStyleSheet() == css)
+        return;
+    browser_->document()->setDefaultStyleSheet(css);
+    if (!browser_->source().isEmpty())
+        browser_->reload();
+}
+
+void THelpF::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ApplyPageColours();
+}
 
 QUrl THelpF::CurrentPage() const { return browser_->source(); }
 

@@ -43,8 +43,9 @@ QUrl HelpPageForContext(int context);
 QUrl HelpContentsPage();
 
 // The help window: a browser of the bundled pages with Contents, Back and
-// Forward. Links to web or mail addresses open in the desktop's programs;
-// links of any other kind are not followed.
+// Forward, coloured by the active window style. Links to web or mail
+// addresses open in the desktop's programs; links of any other kind are not
+// followed.
 class THelpF : public QMainWindow {
     Q_OBJECT
 public:
@@ -58,8 +59,14 @@ public:
     QAction* BackAction() const { return backAction_; }
     QAction* ForwardAction() const { return forwardAction_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void FollowLink(const QUrl& url);
+    // The pages carry no colours of their own: headings, examples and table
+    // heads take theirs from the active window style.
+    void ApplyPageColours();
 
     QTextBrowser* browser_;
     QAction* contentsAction_;

@@ -20,7 +20,7 @@ namespace {
 QPointF Warp(QPointF p)
 {
     const double bump = std::sin(std::numbers::pi * p.x()) * std::sin(std::numbers::pi * p.y());
-    return {p.x() + 0.07 * bump * (p.y() - 0.35), p.y() - 0.09 * bump * (0.6 - p.x())};
+    return {p.x() + 0.16 * bump * (p.y() - 0.35), p.y() - 0.20 * bump * (0.6 - p.x())};
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void DrawKorvaneLogo(QPainter& painter, int size)
     // The deformation grid.
     constexpr int kLines = 9;
     constexpr int kSteps = 32;
-    QPen gridPen(QColor(210, 228, 245, 150), std::max(1.0, s / 150.0));
+    QPen gridPen(QColor(210, 228, 245, 170), std::max(1.0, s / 150.0));
     painter.setPen(gridPen);
     painter.setBrush(Qt::NoBrush);
     for (int i = 0; i < kLines; ++i) {
@@ -77,7 +77,7 @@ void DrawKorvaneLogo(QPainter& painter, int size)
         before << toTile(lm);
         after << toTile(Warp(lm));
     }
-    painter.setPen(QPen(QColor(255, 255, 255, 90), std::max(1.0, s / 110.0), Qt::DashLine));
+    painter.setPen(QPen(QColor(255, 255, 255, 150), std::max(1.0, s / 110.0), Qt::DashLine));
     painter.drawPolygon(before);
     painter.setPen(QPen(QColor("#9be15d"), std::max(1.5, s / 60.0)));
     painter.drawPolygon(after);

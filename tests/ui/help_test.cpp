@@ -1,4 +1,5 @@
 #include "ui/help.h"
+#include "ui/styles.h"
 #include "ui_test_support.h"
 
 #include <QAction>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,24 @@ TEST(Help, ShowHelpOpensTheContextPageInOneWindow)
     EXPECT_EQ(FindHelpWindow()->CurrentPage(), HelpContentsPage());
     CloseHelp();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Help, PagesTakeTheirColoursFromTheActiveStyle)
+{
+    App();
+    ApplyStyle("Iceberg Classico");
+    THelpF help;
+    help.ShowPage(HelpContentsPage());
+    help.show();
+    QCoreApplication::processEvents();
+    const QString light = help.Browser()->document()->defaultStyleSheet();
+    ApplyStyle("Carbon Dark");
+    QCoreApplication::processEvents();
+    const QString dark = help.Browser()->document()->defaultStyleSheet();
+    ApplyStyle("Iceberg Classico");
+    EXPECT_NE(light, dark);
+    EXPECT_TRUE(dark.contains("#7ab7ff")) << dark.toStdString(); // Carbon Dark's link colour
+    EXPECT_EQ(help.CurrentPage(), HelpContentsPage()); // still on its page
 }
 
 } // namespace
