@@ -10,8 +10,10 @@ CharFilter::CharFilter(Allowed allowed, QObject* parent) : QValidator(parent), a
 
 QValidator::State CharFilter::validate(QString& input, int& /*pos*/) const
 {
+    // A character of another kind may stay where it already was, but no
+    // edit may add one.
     for (QChar c : input) {
-        if (!allowed_(c))
+        if (!allowed_(c) && input.count(c) > current_.count(c))
             return Invalid;
     }
     return Acceptable;
@@ -23,7 +25,10 @@ bool IsAlphaChar(QChar c) { return IsDigitChar(c) || c == QLatin1Char('-') || c 
 
 void FilterChars(QLineEdit& edit, CharFilter::Allowed allowed)
 {
-    edit.setValidator(new CharFilter(std::move(allowed), &edit));
+    auto* filter = new CharFilter(std::move(allowed), &edit);
+    filter->SetCurrentText(edit.text());
+    QObject::connect(&edit, &QLineEdit::textChanged, filter, &CharFilter::SetCurrentText);
+    edit.setValidator(filter);
 }
 
 } // namespace korvane

@@ -1,11 +1,15 @@
 #pragma once
 // Entries that accept only some characters.
 //
-// The filter is a validator: a typed or pasted text holding any other
-// character is refused as a whole, so the entry keeps what it had. Editing
-// keys (Backspace, Delete, the arrows, Home, End, selection, Tab, the
-// clipboard shortcuts) are not characters and keep working.
+// The filter is a validator: an edit that would bring in a character of
+// another kind, typed or pasted, is refused as a whole, so the entry keeps
+// what it had. Editing keys (Backspace, Delete, the arrows, Home, End,
+// selection, Tab, the clipboard shortcuts) are not characters and keep
+// working. Characters already in the entry -- a text the program put there,
+// or one written before the rule changed (a decimal character switched while
+// the dialog is open) -- do not block later edits: only new ones are judged.
 
+#include <QString>
 #include <QValidator>
 
 #include <functional>
@@ -24,8 +28,12 @@ public:
 
     State validate(QString& input, int& pos) const override;
 
+    // The entry's text as it stands (kept up to date by FilterChars).
+    void SetCurrentText(const QString& text) { current_ = text; }
+
 private:
     Allowed allowed_;
+    QString current_;
 };
 
 // The digits 0 to 9 only.

@@ -93,6 +93,32 @@ TEST(AlphaF, EditingKeysStillWork)
     Settle();
 }
 
+TEST(AlphaF, AFormerDecimalCharacterInTheEntryDoesNotBlockEditing)
+{
+    App();
+    QPointer<TAlphaF> alpha = new TAlphaF(nullptr);
+    {
+        DecimalCharScope period('.');
+        alpha->SetAlphaText("0.250");
+    }
+    DecimalCharScope comma(',');
+    alpha->show();
+    QLineEdit* edit = alpha->AlphaEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "0.25");
+    QTest::keyClicks(edit, ".");
+    EXPECT_EQ(edit->text(), "0.25"); // no second period
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, ",");
+    EXPECT_EQ(edit->text(), "0,25");
+    alpha->close();
+    Settle();
+}
+
 TEST(AlphaF, OkClosesOnlyWhenTheHandlerAcceptsAndSavesThePlacement)
 {
     App();
@@ -147,6 +173,13 @@ TEST(GetDimsF, EntryTakesDigitsUpToTheLengthTheCallerSets)
         QTest::keyClicks(dims.DimsEdit(), QString::fromLatin1(c.typed));
         EXPECT_EQ(dims.DimsEdit()->text(), QString::fromLatin1(c.kept)) << c.typed;
     }
+    // A pasted text with a character of another kind is refused whole.
+    TGetDimsF dims;
+    dims.SetUp("nDims (1 to 5)", "Dimensions", "", 3, 5);
+    dims.DimsEdit()->insert("4x");
+    EXPECT_EQ(dims.DimsEdit()->text(), "");
+    dims.DimsEdit()->insert("42");
+    EXPECT_EQ(dims.DimsEdit()->text(), "42");
 }
 
 TEST(GetDimsF, OkClosesOnlyForANumberFromOneToNmax)
