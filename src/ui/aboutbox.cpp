@@ -99,8 +99,8 @@ TAboutF::TAboutF(const IniFile& ini, QWidget* parent) : QDialog(parent)
 TAboutF* ShowAboutBox(const IniFile& ini, QWidget* owner)
 {
     TAboutF* box = nullptr;
-    for (QWidget* w : QApplication::allWidgets()) {
-        if (w->isWindow() && w->objectName().compare(QStringLiteral("AboutF"), Qt::CaseInsensitive) == 0) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName().compare(QStringLiteral("AboutF"), Qt::CaseInsensitive) == 0) {
             box = qobject_cast<TAboutF*>(w);
             if (box)
                 break;

@@ -155,8 +155,11 @@ void THelpF::FollowLink(const QUrl& url)
 
 THelpF* FindHelpWindow()
 {
+    // A closed help window is hidden until it is freed; it must not be
+    // shown again.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* help = qobject_cast<THelpF*>(w); help && w->objectName() == QLatin1String("HelpF"))
+        if (auto* help = qobject_cast<THelpF*>(w);
+            help && help->isVisible() && w->objectName() == QLatin1String("HelpF"))
             return help;
     }
     return nullptr;

@@ -79,7 +79,7 @@ private:
 // none.
 bool ShowHelp(int context);
 void ShowHelpContents();
-// The open help window, or null.
+// The open (visible) help window, or null.
 THelpF* FindHelpWindow();
 // Closes the help window if one is open (the main window does so as it
 // closes).

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -120,10 +121,15 @@ TEST(Help, ShowHelpOpensTheContextPageInOneWindow)
     emit help->Browser()->anchorClicked(QUrl("formats.html#zel"));
     EXPECT_EQ(help->CurrentPage().path(), "/help/formats.html");
 
+    // Reopened at once, before the closed window has been freed: a new
+    // window comes, not the dying one.
+    QPointer<THelpF> closed = help;
     CloseHelp();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(FindHelpWindow(), nullptr);
     ShowHelpContents();
+    EXPECT_NE(FindHelpWindow(), closed.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
     ASSERT_NE(FindHelpWindow(), nullptr);
     EXPECT_EQ(FindHelpWindow()->CurrentPage(), HelpContentsPage());
     CloseHelp();
