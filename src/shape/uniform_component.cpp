@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace korvane {
@@ -245,9 +246,19 @@ void AffineStrain(double a11, double a12, double a21, double a22, double& ratio,
     // exactly; the max() keeps rounding from taking the square root of a
     // tiny negative number.
     const double lambda = (t + std::sqrt(std::max(0.0, t * t - 4.0 * (p * q - e * e)))) / 2.0;
+    // direction = e/(lambda - p) is the cotangent of the angle of the axis of
+    // greatest stretch, (e, lambda - p) being its eigenvector. It is 0/0 in
+    // two cases: a similarity (J'J a multiple of I, p = q, e = 0) strains in
+    // no direction, so any value serves and 0 is taken; a stretch along x
+    // (e = 0, p > q) has its axis at angle 0, whose cotangent is the limit
+    // +infinity (2 arctan gives pi), unlike a stretch along y (direction 0).
     const double denominator = lambda - p;
-    // A similarity (J'J a multiple of I) strains in no direction: 0/0.
-    direction = (denominator == 0.0 && e == 0.0) ? 0.0 : e / denominator;
+    if (e != 0.0)
+        direction = e / denominator;
+    else if (denominator != 0.0 || p == q)
+        direction = 0.0;
+    else
+        direction = std::numeric_limits<double>::infinity();
     const double sigma1 = std::sqrt(lambda);
     const double sigma2 = std::sqrt(std::max(0.0, t - lambda));
     ratio = sigma2 > 0.0 ? std::sqrt(sigma1 / sigma2) : 99.0;
