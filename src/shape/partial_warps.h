@@ -73,9 +73,9 @@ void AffineUniform(const TdataList& aligned, const Tmatrix& Linv21, const TSpeci
 // The strain of the affine map J = [a11 a12; a21 a22]: with lambda the larger
 // eigenvalue of J'J, ratio = sqrt(sigma1/sigma2) (99 when sigma2 is 0) and
 // direction = e/(lambda - p), the cotangent of the angle of the axis of
-// greatest stretch. Where that is 0/0, a similarity has direction 0 and a
-// stretch along x the limit +infinity. Rounding never takes a square root of
-// a negative number.
+// greatest stretch, formed without cancellation. Where it is 0/0, a
+// similarity has direction 0 and a stretch along x the limit +infinity.
+// Rounding never takes a square root of a negative number.
 void AffineStrain(double a11, double a12, double a21, double a22, double& ratio, double& direction);
 
 } // namespace korvane

@@ -242,23 +242,25 @@ void AffineStrain(double a11, double a12, double a21, double a22, double& ratio,
     const double p = a11 * a11 + a21 * a21;
     const double q = a12 * a12 + a22 * a22;
     const double e = a11 * a12 + a21 * a22;
-    // t^2 - 4(pq - e^2) = (p - q)^2 + 4e^2 >= 0 and t - lambda >= 0 hold
-    // exactly; the max() keeps rounding from taking the square root of a
-    // tiny negative number.
-    const double lambda = (t + std::sqrt(std::max(0.0, t * t - 4.0 * (p * q - e * e)))) / 2.0;
-    // direction = e/(lambda - p) is the cotangent of the angle of the axis of
-    // greatest stretch, (e, lambda - p) being its eigenvector. It is 0/0 in
-    // two cases: a similarity (J'J a multiple of I, p = q, e = 0) strains in
-    // no direction, so any value serves and 0 is taken; a stretch along x
-    // (e = 0, p > q) has its axis at angle 0, whose cotangent is the limit
-    // +infinity (2 arctan gives pi), unlike a stretch along y (direction 0).
-    const double denominator = lambda - p;
-    if (e != 0.0)
-        direction = e / denominator;
-    else if (denominator != 0.0 || p == q)
-        direction = 0.0;
+    // lambda = (t + sqrt(t^2 - 4(pq - e^2)))/2, the larger eigenvalue of J'J,
+    // with the root written as sqrt((p - q)^2 + 4e^2): the same number,
+    // without the cancellation of t^2 against 4pq and never the root of a
+    // negative one.
+    const double root = std::hypot(p - q, 2.0 * e);
+    const double lambda = (t + root) / 2.0;
+    // direction = e/(lambda - p) = (lambda - q)/e is the cotangent of the
+    // angle of the axis of greatest stretch, (e, lambda - p) being its
+    // eigenvector. Of the two equal quotients the one whose difference does
+    // not cancel is formed: lambda - p = (q - p + root)/2 vanishes for a
+    // stretch along x, where lambda - q = (p - q + root)/2 does not. When e
+    // is 0 as well: a similarity (p = q) strains in no direction and takes 0;
+    // a stretch along x (p > q) takes the limit +infinity, whose 2 arctan is
+    // pi; a stretch along y (p < q) gives 0 by the formula.
+    if (p >= q)
+        direction = e != 0.0 ? (p - q + root) / (2.0 * e)
+                             : (p == q ? 0.0 : std::numeric_limits<double>::infinity());
     else
-        direction = std::numeric_limits<double>::infinity();
+        direction = 2.0 * e / (q - p + root);
     const double sigma1 = std::sqrt(lambda);
     const double sigma2 = std::sqrt(std::max(0.0, t - lambda));
     ratio = sigma2 > 0.0 ? std::sqrt(sigma1 / sigma2) : 99.0;

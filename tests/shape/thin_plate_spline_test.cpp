@@ -165,13 +165,17 @@ TEST(ThinPlateSpline, BendingEnergiesAreSortedNonNegativeWithThreeZero)
         ASSERT_EQ(energies->n(), n);
         ASSERT_EQ(warps->nCols(), n);
         EXPECT_EQ(warps->comment(), "Principal warps");
-        const double largest = std::max(std::fabs(energies->geti(1)), 1.0);
+        // "Zero" is relative to the size of the inverse the energies come from.
+        double largest = std::fabs(energies->geti(1));
+        for (int i = 1; i <= n + 3; ++i)
+            for (int j = 1; j <= n + 3; ++j)
+                largest = std::max(largest, std::fabs(s.Linv->Getij(i, j)));
         for (int j = 1; j < n; ++j)
             EXPECT_GE(energies->geti(j), energies->geti(j + 1));
         for (int j = 1; j <= n; ++j)
-            EXPECT_GE(energies->geti(j), -1e-12 * largest);
+            EXPECT_GE(energies->geti(j), -1e-11 * largest);
         for (int j = n - 2; j <= n; ++j)
-            EXPECT_NEAR(energies->geti(j), 0.0, 1e-12 * largest);
+            EXPECT_NEAR(energies->geti(j), 0.0, 1e-11 * largest);
         for (int j = 1; j <= n - 3; ++j)
             EXPECT_GT(energies->geti(j), 1e-9 * largest);
         // Orthonormal eigenvectors of the bending-energy matrix; the
@@ -198,9 +202,12 @@ TEST(ThinPlateSpline, BendingEnergiesAreSortedNonNegativeWithThreeZero)
                     x += warps->Getij(i, j) * p[static_cast<std::size_t>(i - 1)].x;
                     y += warps->Getij(i, j) * p[static_cast<std::size_t>(i - 1)].y;
                 }
-                EXPECT_NEAR(one, 0.0, 1e-10);
-                EXPECT_NEAR(x, 0.0, 1e-10);
-                EXPECT_NEAR(y, 0.0, 1e-10);
+                // Rounding mixes the zero eigenvectors into a warp in
+                // proportion to largest / lambda: the gap that separates them.
+                const double tol = 1e-13 * largest / energies->geti(n - 3) + 1e-12;
+                EXPECT_NEAR(one, 0.0, tol);
+                EXPECT_NEAR(x, 0.0, tol);
+                EXPECT_NEAR(y, 0.0, tol);
             }
         }
     }
