@@ -544,6 +544,14 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
         EXPECT_TRUE(gpa.errors.shown.empty());
     }
     {
+        // A specimen whose landmarks all coincide cannot be fitted (0/0).
+        auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{2, 2}, {2, 2}, {2, 2}}});
+        Gpa gpa;
+        EXPECT_THROW(gpa.Run(*data, 0, 1, true), EPlatformError);
+        EXPECT_FALSE(gpa.consensus);
+        EXPECT_FALSE(gpa.aligned);
+    }
+    {
         auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}});
         FailingProgress<std::runtime_error> progress(2);
         std::unique_ptr<TSpecimen> consensus;
