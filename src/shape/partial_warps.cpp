@@ -1,0 +1,214 @@
+// The partial-warps driver and the weighted partial-warp scores.
+#include "shape/partial_warps.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "shape/internal.h"
+#include "shape/thin_plate_spline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace korvane {
+
+using shape_detail::Points2D;
+using shape_detail::RequireFull;
+using shape_detail::RequirePoints;
+
+double PartialWarpWeight(double lambda, double alpha)
+{
+    if (alpha == 0.0)
+        return 1.0;
+    if (alpha == 1.0)
+        return 1.0 / std::sqrt(lambda);
+    if (alpha == -1.0)
+        return std::sqrt(lambda);
+    return std::exp((-alpha / 2.0) * std::log(lambda));
+}
+
+void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, std::unique_ptr<Txy>& scores,
+                       const TVect& energies, const Tmatrix& warps, double alpha)
+{
+    const int n = consensus.nLM();
+    if (!scores)
+        scores = std::make_unique<Txy>(n);
+    if (n < 4)
+        return;
+    const int nWarps = n - 3;
+    const Tcoords* ref = Points2D(consensus, n);
+    const Tcoords* x = Points2D(specimen, n);
+    RequireFull(warps, n, nWarps);
+    RequirePoints(*scores, nWarps);
+    if (energies.n() < nWarps)
+        (void)energies.geti(nWarps); // raises
+
+    std::vector<double> dx(static_cast<std::size_t>(n)), dy(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        dx[static_cast<std::size_t>(i)] = x[i].x - ref[i].x;
+        dy[static_cast<std::size_t>(i)] = x[i].y - ref[i].y;
+    }
+    for (int j = 1; j <= nWarps; ++j) {
+        const double* warp = warps.col(j);
+        double sx = 0.0, sy = 0.0;
+        for (int i = 0; i < n; ++i) {
+            sx += warp[i] * dx[static_cast<std::size_t>(i)];
+            sy += warp[i] * dy[static_cast<std::size_t>(i)];
+        }
+        const double weight = PartialWarpWeight(energies.data()[j - 1], alpha);
+        scores->data()[j - 1] = Tcoords{weight * sx, weight * sy};
+    }
+}
+
+namespace {
+
+// "Weight matrix (rows are specimens, cols are x,y pairs)" with the
+// specimens' IDs as row labels and 1X, 1Y, ..., (n-3)X, (n-3)Y[, UniX, UniY]
+// as column labels.
+std::unique_ptr<Tmatrix> NewWeightMatrix(const TdataList& aligned, int n, bool withUniform)
+{
+    const int nWarps = std::max(n - 3, 0);
+    const int cols = 2 * nWarps + (withUniform ? 2 : 0);
+    auto W = std::make_unique<Tmatrix>("Weight matrix (rows are specimens, cols are x,y pairs)", Tkind::Rectangular,
+                                       aligned.Count(), cols);
+    W->RowLabs = std::make_unique<LabelList>();
+    for (const auto& s : aligned)
+        W->RowLabs->push_back(s->ID());
+    W->ColLabs = std::make_unique<LabelList>();
+    for (int i = 1; i <= cols; ++i) {
+        const int warp = (i + 1) / 2;
+        W->ColLabs->push_back((warp > nWarps ? std::string("Uni") : Format("%d", warp)) + (i % 2 ? "X" : "Y"));
+    }
+    return W;
+}
+
+void ReportEnergies(const AddProc& report, int n, const TVect& energies)
+{
+    report(" ");
+    if (n < 4) {
+        report("No principal warps because only 3 landmarks.");
+        return;
+    }
+    report("Eigenvalues for each principal warp:");
+    report(Format("%3s %12s", "i", "Lambda"));
+    for (int j = 1; j <= n - 3; ++j)
+        report(Format("%3d %12.5e", j, energies.geti(j)));
+    report("");
+}
+
+struct Outputs {
+    std::unique_ptr<Tmatrix>& L;
+    std::unique_ptr<Tmatrix>& uniformCoeffs;
+    std::unique_ptr<TVect>& energies;
+    std::unique_ptr<Tmatrix>& warps;
+    std::unique_ptr<Tmatrix>& W;
+    std::unique_ptr<Tmatrix>& Linv;
+
+    void Free()
+    {
+        L.reset();
+        uniformCoeffs.reset();
+        energies.reset();
+        warps.reset();
+        W.reset();
+        Linv.reset();
+    }
+};
+
+void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gauge, TUniformMethod method,
+             const AddProc& report, double alpha, Outputs& out)
+{
+    GaugeGuard gaugeShown(gauge);
+    BusyGuard busy(gauge);
+    gauge.SetGauge(0);
+    const int n = consensus.nLM();
+
+    out.L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n + 3, n + 3);
+    auto indx = std::make_unique<TiVect>(n + 3);
+    BuildLMatrix(consensus, out.L, indx);
+    out.Linv = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n + 3, n + 3);
+    ComputeLInverse(n, *out.L, out.Linv, *indx, gauge);
+    gauge.SetGauge(40);
+
+    out.warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
+    out.energies = std::make_unique<TVect>(n);
+    SymmetricEigen(n, *out.Linv, out.energies, out.warps, gauge);
+    gauge.SetGauge(60);
+
+    out.W = NewWeightMatrix(aligned, n, method != TUniformMethod::uni_none);
+    Tmatrix& W = *out.W;
+    if (report)
+        ReportEnergies(report, n, *out.energies);
+
+    if (n > 3) {
+        std::unique_ptr<Txy> scores;
+        int f = 0;
+        for (const auto& specimen : aligned) {
+            ++f;
+            PartialWarpScores(*specimen, consensus, scores, *out.energies, *out.warps, alpha);
+            for (int j = 1; j <= n - 3; ++j) {
+                W.Putij(f, 2 * j - 1, scores->data()[j - 1].x);
+                W.Putij(f, 2 * j, scores->data()[j - 1].y);
+            }
+        }
+    }
+    gauge.SetGauge(90);
+
+    if (method == TUniformMethod::uni_complement && n == 3) {
+        // Nothing is left to sweep: the complement of no warps is everything.
+        if (report)
+            report("Uniform method changed to regression because nLM=3");
+        method = TUniformMethod::uni_regression;
+    }
+    const int d = 2 * std::max(n - 3, 0);
+    switch (method) {
+    case TUniformMethod::uni_Affine: {
+        if (report) {
+            report("Uniform estimation method: zel affine");
+            report(" ");
+        }
+        std::unique_ptr<Tmatrix> linv21;
+        ComputeLinv21(n, *out.L, linv21, *indx, gauge);
+        AffineUniform(aligned, *linv21, consensus, W);
+        break;
+    }
+    case TUniformMethod::uni_Bookstein96:
+    case TUniformMethod::uni_complement:
+    case TUniformMethod::uni_regression:
+        UniformComponent(method, 2, n, out.uniformCoeffs, W, *out.warps, consensus, aligned, d, report, gauge);
+        break;
+    case TUniformMethod::uni_none:
+        break;
+    }
+    gauge.SetGauge(100);
+}
+
+} // namespace
+
+bool ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus, std::unique_ptr<Tmatrix>& L,
+                         Progress& gauge, TUniformMethod method, const AddProc& report,
+                         std::unique_ptr<Tmatrix>& uniformCoeffs, std::unique_ptr<TVect>& energies,
+                         std::unique_ptr<Tmatrix>& warps, std::unique_ptr<Tmatrix>& W,
+                         std::unique_ptr<Tmatrix>& Linv, double alpha, ErrorSink& errors)
+{
+    Outputs out{L, uniformCoeffs, energies, warps, W, Linv};
+    out.Free();
+    try {
+        Compute(aligned, consensus, gauge, method, report, alpha, out);
+        return true;
+    } catch (const EzelException& e) {
+        out.Free();
+        errors.ShowError(e.what());
+        return false;
+    } catch (const std::bad_alloc&) {
+        out.Free();
+        errors.ShowError("Out of memory allocating matrices");
+        return false;
+    } catch (...) {
+        out.Free();
+        throw;
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,252 @@
+// The consensus driver: GPA passes, the final turn and projection, the report
+// and the extent of the aligned data.
+#include "shape/procrustes.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace korvane {
+
+namespace {
+
+constexpr double kConvergence = 1e-7;
+constexpr int kMaxPasses = 16;
+constexpr int kPassesPerBreath = 10;
+constexpr int kScalingUnitSize = 1;
+
+} // namespace
+
+std::string ScalingMethodText(int method)
+{
+    switch (method) {
+    case 0:
+        return "Alignment scaling method = cos(rho)";
+    case 1:
+        return "Alignment scaling method = unit centroid size";
+    default:
+        return "Alignment scaling method = none";
+    }
+}
+
+std::string ProjectionMethodText(int method)
+{
+    switch (method) {
+    case 0:
+        return "Alignment projection method = orthogonal";
+    case 1:
+        return "Alignment projection method = stereographic";
+    default:
+        return "Alignment projection method = none";
+    }
+}
+
+namespace {
+
+// A new aligned specimen for input specimen k (1-based), appended to the list.
+TSpecimen& AddAligned(TdataList& aligned, const TSpecimen& input, int k)
+{
+    auto s = std::make_unique<TSpecimen>(input.nLM(), input.nDims());
+    s->setID(input.ID().empty() ? Format("Aligned %d", k) : input.ID());
+    s->setComment(input.comment());
+    s->setOrigScale(input.OrigScale());
+    return aligned.Add(std::move(s));
+}
+
+// The aligned specimen := the input fitted onto the consensus. In 2-D the
+// similarity fit leaves the size cos(rho), which method 1 then sets to 1; in
+// 3-D the rotation keeps the input's unit size, which is scaled to cos(rho)
+// unless the method is 1.
+void Align(const TSpecimen& input, const TSpecimen& consensus, int scalingMethod, TSpecimen& result)
+{
+    if (input.nDims() != consensus.nDims())
+        (void)input.getXY3(1, consensus.nDims()); // raises the index error of the missing axis
+    if (consensus.nDims() == 2) {
+        if (!input.xy() || !result.xy())
+            (void)input.GetXY(1); // raises
+        FitToReference(*input.xy(), consensus, *result.xy());
+        if (scalingMethod == kScalingUnitSize)
+            result.Normalize();
+        else
+            result.Center();
+    } else {
+        const int n = consensus.nLM();
+        if (!input.xyz() || !consensus.xyz() || !result.xyz())
+            (void)input.getXY3(1, 3); // raises
+        RotateOnto(n, *input.xyz(), *consensus.xyz(), *result.xyz());
+        if (scalingMethod != kScalingUnitSize) {
+            // d = |Y - X H| of the rotation just found: ProcrustesDistance
+            // without a second decomposition.
+            double sum = 0.0;
+            for (int p = 0; p < n; ++p) {
+                const Tcoords3 a = consensus.xyz()->data()[p], b = result.xyz()->data()[p];
+                sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+            }
+            const double rho = 2.0 * std::asin(std::sqrt(sum) / 2.0);
+            result.Mult(std::cos(rho));
+        }
+    }
+    result.Centroids();
+}
+
+// Turns a specimen by 180 degrees about the axis normal to its first two
+// axes: x and y change sign (in 2-D, every coordinate); a 3-D specimen keeps
+// its handedness.
+void Turn180(TSpecimen& s)
+{
+    for (int i = 1; i <= s.nLM(); ++i)
+        for (int l = 1; l <= 2; ++l)
+            s.putXY3(i, l, -s.getXY3(i, l));
+}
+
+// Minimum x, maximum y, maximum x, minimum y over the consensus and the
+// aligned specimens.
+std::array<double, 4> Extent(const TSpecimen& consensus, TdataList& aligned)
+{
+    std::array<double, 4> e{consensus.xMin(), consensus.yMax(), consensus.xMax(), consensus.yMin()};
+    for (const auto& s : aligned) {
+        s->MinMax();
+        s->Centroids();
+        e[0] = std::min(e[0], s->xMin());
+        e[1] = std::max(e[1], s->yMax());
+        e[2] = std::max(e[2], s->xMax());
+        e[3] = std::min(e[3], s->yMin());
+    }
+    return e;
+}
+
+void Realign(const TSpecimen& consensus, TdataList& data, int scalingMethod, std::unique_ptr<TdataList>& aligned,
+             std::array<double, 4>& extent)
+{
+    aligned = std::make_unique<TdataList>();
+    int k = 0;
+    for (const auto& input : data) {
+        TSpecimen& result = AddAligned(*aligned, *input, ++k);
+        Align(*input, consensus, scalingMethod, result);
+    }
+    extent = Extent(consensus, *aligned);
+}
+
+struct ConsensusRun {
+    Progress& gauge;
+    TdataList& data;
+    int projectionMethod, scalingMethod;
+    bool alignReference, flip180;
+    const AddProc& report;
+    std::vector<double>* changes;
+};
+
+void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consensus,
+                     std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent)
+{
+    GaugeGuard gaugeShown(run.gauge);
+    BusyGuard busy(run.gauge);
+    run.gauge.SetGauge(0);
+
+    // The first specimen's coordinates only: the consensus carries none of
+    // its curves, which would not follow the normalisation.
+    const TSpecimen& first = run.data.Item(1);
+    const int nLM = first.nLM(), nDims = first.nDims();
+    consensus = std::make_unique<TSpecimen>(nLM, nDims);
+    consensus->Copy(first);
+    consensus->setID("Consensus configuration");
+    consensus->Normalize();
+    TSpecimen mean(nLM, nDims);
+    aligned = std::make_unique<TdataList>();
+
+    if (run.report) {
+        run.report("@H.....GPA iterations .....");
+        run.report(Format("%5s %10s", "iter", "change"));
+    }
+
+    std::unique_ptr<Tmatrix> right;
+    int pass = 0;
+    double change = 0.0;
+    do {
+        if (run.alignReference)
+            PrincipalAxes(*consensus, right);
+        ++pass;
+        mean.clear();
+        int k = 0;
+        for (const auto& input : run.data) {
+            ++k;
+            if (pass == 1) {
+                input->Normalize();
+                AddAligned(*aligned, *input, k);
+            }
+            TSpecimen& result = aligned->Item(k);
+            Align(*input, *consensus, run.scalingMethod, result);
+            mean.Sum(result);
+        }
+        mean.Normalize();
+        change = mean.Diff(*consensus);
+        run.gauge.SetGauge(static_cast<int>(std::lround((1.0 - change) * 100.0)));
+        if (run.report)
+            run.report(Format("%5d %10.8f", pass, change));
+        if (run.changes)
+            run.changes->push_back(change);
+        consensus->Copy(mean);
+        if (pass % kPassesPerBreath == 0)
+            run.gauge.ProcessMessages();
+    } while (change >= kConvergence && pass < kMaxPasses);
+
+    if (run.flip180) {
+        Turn180(*consensus);
+        consensus->MinMax();
+        for (const auto& s : *aligned)
+            Turn180(*s);
+    }
+    if (run.alignReference && run.report)
+        run.report("Reference aligned with its PCA axes.");
+
+    if (run.projectionMethod == 0)
+        ProjectOrthogonal(*aligned, *consensus);
+    else if (run.projectionMethod == 1)
+        ProjectStereographic(*aligned, *consensus);
+
+    if (run.report) {
+        run.report(" ");
+        run.report("Consensus configuration:");
+        run.report(" ");
+        consensus->print(run.report, 10, 5);
+    }
+    extent = Extent(*consensus, *aligned);
+}
+
+} // namespace
+
+bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
+                      int projectionMethod, int scalingMethod, bool alignReference, bool flip180,
+                      std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent,
+                      const AddProc& report, ErrorSink& errors, std::vector<double>* changes)
+{
+    aligned.reset();
+    if (changes)
+        changes->clear();
+    const bool full = !consensus;
+    try {
+        if (!full) {
+            Realign(*consensus, data, scalingMethod, aligned, extent);
+            return true;
+        }
+        const ConsensusRun run{gauge, data, projectionMethod, scalingMethod, alignReference, flip180, report, changes};
+        FullComputation(run, consensus, aligned, extent);
+        return true;
+    } catch (const std::bad_alloc&) {
+        aligned.reset();
+        consensus.reset();
+        if (!full)
+            throw;
+        errors.ShowError("Out of memory allocating arrays");
+        return false;
+    } catch (...) {
+        aligned.reset();
+        consensus.reset();
+        throw;
+    }
+}
+
+} // namespace korvane

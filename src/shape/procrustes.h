@@ -1,0 +1,96 @@
+#pragma once
+// Generalized least-squares Procrustes superimposition (GPA) and the tangent
+// projection.
+//
+// ComputeConsensus finds the mean shape of a dataset by iterating: every
+// specimen (centred, unit centroid size) is fitted onto the current
+// consensus by the least-squares similarity (2-D) or rotation (3-D), and the
+// normalised sum of the fitted specimens becomes the next consensus. The
+// change between successive consensus configurations (sum of squared
+// coordinate differences) stops the loop below 1e-7, after 16 passes at the
+// latest. The aligned specimens are then projected into the space tangent to
+// shape space at the consensus.
+//
+// Scaling methods of the aligned specimens: 0 = cos(rho) (the fitted size is
+// kept), 1 = unit centroid size. Projection methods: 0 = orthogonal,
+// 1 = stereographic, anything else = none.
+
+#include "model/coords.h"
+#include "model/error_sink.h"
+#include "model/matrix.h"
+#include "model/progress.h"
+#include "model/report_lines.h"
+#include "model/specimen.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The report lines the consensus command writes before the superimposition.
+std::string ScalingMethodText(int method);
+std::string ProjectionMethodText(int method);
+
+// Least-squares similarity fit of `configuration` onto `reference` (the
+// complex-regression form): the configuration is centred on its own mean and
+// mapped by the scale-and-rotation g + ih that minimises the squared
+// distances to the reference points taken about the reference's stored
+// centroid, then moved to that centroid. For unit-size configurations the
+// fitted size is cos(rho). `result` may be the configuration itself.
+// A configuration whose points all coincide has no fit: 0/0 raises
+// EPlatformError "Invalid floating point operation".
+void FitToReference(const Txy& configuration, const TSpecimen& reference, Txy& result);
+// As above; an empty result is created with the reference's nLM points.
+void FitToReference(const Txy& configuration, const TSpecimen& reference, std::unique_ptr<Txy>& result);
+
+// The 3-D configuration X (n points) rotated onto Y by the rotation H that
+// minimises |Y - X H| (never a reflection): result := X H. `result` may be X.
+void RotateOnto(int n, const Txyz& X, const Txyz& Y, Txyz& result);
+void RotateOnto(int n, const Txyz& X, const Txyz& Y, std::unique_ptr<Txyz>& result);
+
+// d := |Y - X H| after RotateOnto and rho := 2 arcsin(d/2), the Procrustes
+// distance of two unit-size configurations.
+void ProcrustesDistance(int n, const Txyz& X, const Txyz& Y, double& rho, double& d);
+
+// Rotates the consensus to its principal axes: the first axis is the
+// direction of largest spread, pointing so that V[1][1] >= 0, and the
+// configuration is never reflected. `right` receives the nDims x nDims right
+// singular vectors (any previous matrix there is freed). The stored
+// centroid, size and extent of the consensus are not touched.
+void PrincipalAxes(TSpecimen& consensus, std::unique_ptr<Tmatrix>& right);
+
+// X := X + (1 - X.C) C for every aligned specimen X: the orthogonal
+// projection onto the plane tangent to shape space at the unit-size C.
+void ProjectOrthogonal(TdataList& aligned, const TSpecimen& consensus);
+// X := X / cos(rho) with rho = 2 arcsin(|X - C|/2), where cos(rho) > 0.
+void ProjectStereographic(TdataList& aligned, const TSpecimen& consensus);
+
+// The superimposition of `data`.
+//
+// Full computation (consensus empty): every specimen of `data` is normalised
+// in place; `consensus` receives the mean shape (ID "Consensus configuration",
+// centred, unit size), `aligned` one aligned specimen per input specimen, in
+// order, projected as `projectionMethod` says, and `extent` the minimum x,
+// maximum y, maximum x and minimum y over the consensus and all aligned
+// specimens. With `alignReference` the consensus is turned to its principal
+// axes before every pass; with `flip180` the consensus and every aligned
+// specimen are turned by 180 degrees in the plane of the first two axes once
+// after the last pass (before the projection). The report gets the
+// iteration table and the consensus.
+//
+// Re-alignment (a consensus is given): the specimens are fitted onto it; no
+// passes, no projection, no report.
+//
+// `changes`, when given, receives the change of every pass (empty for a
+// re-alignment). Out of memory in a full computation is shown through
+// `errors` ("Out of memory allocating arrays") and gives false; any other
+// failure is passed on. Every failure leaves `consensus` and `aligned` empty.
+bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
+                      int projectionMethod, int scalingMethod, bool alignReference, bool flip180,
+                      std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent,
+                      const AddProc& report, ErrorSink& errors,
+                      std::vector<double>* changes = nullptr);
+
+} // namespace korvane

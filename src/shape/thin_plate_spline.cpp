@@ -1,0 +1,176 @@
+// The L matrix of the thin-plate spline, its inverse, the bending-energy
+// eigen decomposition, and the evaluation of a spline.
+#include "shape/thin_plate_spline.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "numeric/decompositions.h"
+#include "numeric/matrix_algebra.h"
+#include "shape/internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace korvane {
+
+using shape_detail::Points2D;
+using shape_detail::RequireFull;
+using shape_detail::RequirePoints;
+
+double SplineKernel(double s) { return s > 0.0 ? s * std::log(s) : 0.0; }
+
+void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx)
+{
+    const int n = reference.nLM();
+    const int size = n + 3;
+    const Tcoords* p = Points2D(reference, n);
+    if (!L)
+        L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, size, size);
+    if (!indx)
+        indx = std::make_unique<TiVect>(size);
+    Tmatrix& l = *L;
+    RequireFull(l, size, size);
+
+    for (int i = n + 1; i <= size; ++i)
+        for (int j = n + 1; j <= size; ++j)
+            l.col(j)[i - 1] = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        l.col(i)[i - 1] = 0.0;
+        for (int j = i + 1; j <= n; ++j) {
+            const double dx = p[i - 1].x - p[j - 1].x, dy = p[i - 1].y - p[j - 1].y;
+            const double s = dx * dx + dy * dy;
+            if (!(s > 0.0))
+                throw EzelException(Format("Landmarks %d and %d are identical in position.", i, j));
+            const double u = s * std::log(s);
+            l.col(j)[i - 1] = u;
+            l.col(i)[j - 1] = u;
+        }
+        l.col(n + 1)[i - 1] = l.col(i)[n] = 1.0;
+        l.col(n + 2)[i - 1] = l.col(i)[n + 1] = p[i - 1].x;
+        l.col(n + 3)[i - 1] = l.col(i)[n + 2] = p[i - 1].y;
+    }
+
+    try {
+        double d = 0.0;
+        LUDCMP(l, size, *indx, d);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        throw EzelException("Problem in computing bending energy matrix,\nco-linear landmarks?");
+    }
+}
+
+namespace {
+
+// Calls store(a, solution) with the solution of L x = e_a for each a in
+// [first, last].
+template <class Store>
+void SolveUnitColumns(int size, const Tmatrix& LU, const TiVect& indx, int first, int last, Progress& progress,
+                      Store&& store)
+{
+    TVect b(size);
+    for (int a = first; a <= last; ++a) {
+        b.Zero();
+        b.Puti(a, 1.0);
+        lubksb(LU, size, indx, b, progress);
+        store(a, b);
+    }
+}
+
+} // namespace
+
+void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
+                     Progress& progress)
+{
+    const int size = n + 3;
+    if (!Linv)
+        Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, size, size);
+    RequireFull(*Linv, size, size);
+    SolveUnitColumns(size, LU, indx, 1, size, progress,
+                     [&](int a, const TVect& x) { std::copy_n(x.data(), size, Linv->col(a)); });
+}
+
+void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, const TiVect& indx,
+                   Progress& progress)
+{
+    const int size = n + 3;
+    if (!Linv21)
+        Linv21 = std::make_unique<Tmatrix>("Linv21", Tkind::Rectangular, 3, n);
+    RequireFull(*Linv21, 3, n);
+    SolveUnitColumns(size, LU, indx, n + 1, n + 3, progress, [&](int a, const TVect& x) {
+        for (int j = 1; j <= n; ++j)
+            Linv21->col(j)[a - n - 1] = x.data()[j - 1];
+    });
+}
+
+void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& warps,
+                    Progress& progress)
+{
+    if (!energies)
+        energies = std::make_unique<TVect>(n);
+    if (!warps)
+        warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
+    RequireFull(Linv, n, n);
+    RequireFull(*warps, n, n);
+    if (energies->n() < n)
+        (void)energies->geti(n); // raises
+
+    Tmatrix bending("Bending energy matrix", Tkind::dSymmetric, n, n);
+    for (int j = 1; j <= n; ++j)
+        std::copy_n(Linv.col(j), n, bending.col(j));
+    TVect offDiagonal(n);
+    Tridiagonalize(bending, n, *energies, offDiagonal, progress);
+    TridiagonalQL(*energies, offDiagonal, n, bending, progress);
+
+    TiVect idx(n);
+    for (int j = 1; j <= n; ++j)
+        idx.Puti(j, j);
+    SortDescending(*energies, idx, n);
+    for (int j = 1; j <= n; ++j)
+        std::copy_n(bending.col(idx.geti(j)), n, warps->col(j));
+}
+
+void SplineMap(const TSpecimen& reference, const Txy* coefficients, double x, double y, double& xOut,
+               double& yOut)
+{
+    if (!coefficients || coefficients->n() == 0)
+        return;
+    const int n = reference.nLM();
+    const Tcoords* p = Points2D(reference, n);
+    RequirePoints(*coefficients, n + 3);
+    const Tcoords* c = coefficients->data();
+    double vx = c[n].x + c[n + 1].x * x + c[n + 2].x * y;
+    double vy = c[n].y + c[n + 1].y * x + c[n + 2].y * y;
+    for (int j = 0; j < n; ++j) {
+        const double dx = p[j].x - x, dy = p[j].y - y;
+        const double u = SplineKernel(dx * dx + dy * dy);
+        vx += c[j].x * u;
+        vy += c[j].y * u;
+    }
+    xOut = vx;
+    yOut = vy;
+}
+
+void SplineExtent(const TSpecimen& reference, const Txy* coefficients, double xmin, double ymin, double xmax,
+                  double ymax, double& minX, double& minY, double& maxX, double& maxY)
+{
+    const double xm = (xmin + xmax) / 2.0, ym = (ymin + ymax) / 2.0;
+    const Tcoords corners[8] = {{xmin, ymin}, {xmin, ymax}, {xmax, ymax}, {xmax, ymin},
+                                {xm, ymin},   {xm, ymax},   {xmin, ym},   {xmax, ym}};
+    for (int k = 0; k < 8; ++k) {
+        // Without coefficients the map leaves its outputs alone: the point
+        // is its own image.
+        double x = corners[k].x, y = corners[k].y;
+        SplineMap(reference, coefficients, corners[k].x, corners[k].y, x, y);
+        if (k == 0) {
+            minX = maxX = x;
+            minY = maxY = y;
+        } else {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,73 @@
+#pragma once
+// The thin-plate spline of a 2-D reference configuration (the consensus).
+//
+// With the kernel U(s) = s ln s of the squared distance s (U(0) = 0), the
+// (n+3) x (n+3) matrix
+//
+//        | K   P |      K[i][j] = U(|P_i - P_j|^2),
+//    L = | P'  0 |      P = [1  x_i  y_i]
+//
+// defines the spline; its inverse holds everything the analysis needs. The
+// upper-left n x n block of L^-1 is the bending-energy matrix, whose
+// eigenvectors are the principal warps and whose eigenvalues the bending
+// energies (the last three zero: the affine part bends nothing). Rows
+// n+1..n+3 of L^-1, columns 1..n ("Linv21") give the affine part of a
+// spline. The coefficients of the spline that maps the reference onto a
+// target T are entry[B][c] = sum_i L^-1[i][B] T_i,c for B = 1..n+3.
+//
+// A spline coefficient array is a Txy of n + 3 points: entries 1..n are the
+// kernel weights of the landmarks, n+1 the constant, n+2 the coefficient of
+// x and n+3 that of y (x of each entry for the image's x, y for its y).
+
+#include "model/coords.h"
+#include "model/matrix.h"
+#include "model/progress.h"
+#include "model/specimen.h"
+#include "model/vectors.h"
+
+#include <memory>
+
+namespace korvane {
+
+// U(s) = s ln s for s > 0, else 0.
+double SplineKernel(double s);
+
+// Fills L from the reference and replaces it by its LU decomposition (indx
+// the row interchanges). An empty L is created as "L matrix", (n+3) x (n+3),
+// an empty indx with n+3 elements. Two landmarks at one position raise
+// "Landmarks %d and %d are identical in position." before any decomposition;
+// a failing decomposition (a zero row) raises "Problem in computing bending
+// energy matrix,\nco-linear landmarks?".
+void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx);
+
+// Column a of Linv := the solution of L x = e_a, a = 1..n+3, from the LU
+// factors. An empty Linv is created as "L inverse", (n+3) x (n+3).
+void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
+                     Progress& progress = NoProgress());
+
+// Linv21[i][j] := element j of the solution of L x = e_(n+i), i = 1..3,
+// j = 1..n: the affine block of L^-1. An empty Linv21 is created as
+// "Linv21", 3 x n.
+void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, const TiVect& indx,
+                   Progress& progress = NoProgress());
+
+// Eigen decomposition of the bending-energy matrix (the upper-left n x n
+// block of Linv): energies in non-increasing order, column j of warps the
+// unit eigenvector of energies[j] (signs as the QL algorithm leaves them).
+// Empty results are created (n elements; "Principal warps", n x n).
+void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& warps,
+                    Progress& progress = NoProgress());
+
+// The image (xOut, yOut) of the point (x, y) under the spline with the given
+// coefficients on the reference. Without coefficients (null or no points)
+// the outputs are left untouched.
+void SplineMap(const TSpecimen& reference, const Txy* coefficients, double x, double y, double& xOut,
+               double& yOut);
+
+// The box enclosing the images of the four corners and the four edge
+// midpoints of the rectangle (xmin, ymin)-(xmax, ymax). Without
+// coefficients every point is its own image, so the box is the rectangle.
+void SplineExtent(const TSpecimen& reference, const Txy* coefficients, double xmin, double ymin, double xmax,
+                  double ymax, double& minX, double& minY, double& maxX, double& maxY);
+
+} // namespace korvane
