@@ -84,7 +84,8 @@ private:
     std::optional<int> Count() const;
     // Raises the error of a count below zero where none is meaningful.
     void CheckNotNegative(int count) const;
-    // Raises the error of a count the rest of the file cannot hold.
+    // Raises the error of a count the rest of the file cannot hold (the
+    // message quotes the count as written).
     void CheckFits(std::int64_t count, int bytesPerItem) const;
     bool Abandon();
 
@@ -149,9 +150,9 @@ void ZelReader::CheckNotNegative(int count) const
 void ZelReader::CheckFits(std::int64_t count, int bytesPerItem) const
 {
     if (!CountFits(file_, count, bytesPerItem))
-        throw EzelException(Format("Error in file,\n%s=%d in line %d announces more data than the rest of the "
+        throw EzelException(Format("Error in file,\n%s=%s in line %d announces more data than the rest of the "
                                    "file holds",
-                                   ShownText(key_), count, keyLine_));
+                                   ShownText(key_), ShownText(value1_), keyLine_));
 }
 
 bool ZelReader::Abandon()
