@@ -65,7 +65,7 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
     TokenScanner scanner(file);
     std::string_view token;
     double value = 0.0;
-    for (int i = 1; i <= rows; ++i)
+    for (int i = 1; i <= rows && cols > 0; ++i)
         for (int j = 1; j <= cols; ++j) {
             if (!scanner.Next(token))
                 throw EzelException(Format("End of file in trying to read%s variable %d for specimen %d", "\n", j, i));
