@@ -126,6 +126,15 @@ TEST(ZelRead, ConversionOfTheScaleFailsWithThePlatformsMessage)
               "'x' is not a valid floating point value");
 }
 
+TEST(ZelRead, OutlinePointWithOneWordShowsTooFewTokensBeforeItsConversionError)
+{
+    Zel z;
+    TextSource source(kThree + "OUTLINES=1\nRADIIXY=1\n7\n");
+    EXPECT_EQ(MessageOf<EzelException>([&] { ReadLandmarkFile(source, z.current, z.data, z.errors, z.progress); }),
+              "'' is not a valid floating point value\nBad decimal character in XY radii?");
+    EXPECT_EQ(z.errors.shown, Lines{"Too few tokens in input parameter line"});
+}
+
 TEST(ZelRead, LandmarkCountMismatchDiscardsTheDataset)
 {
     const std::string six = "LM=6\n1 1\n2 2\n3 3\n4 4\n5 5\n6 7\n";
