@@ -23,7 +23,8 @@ class Files {
 public:
     Files()
     {
-        folder_ = std::filesystem::temp_directory_path() / ("korvane-bench-io-" + std::to_string(std::random_device{}()));
+        std::string name = "korvane-bench-io-" + std::to_string(std::random_device{}());
+        folder_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(folder_);
         std::mt19937 rng(42);
         std::uniform_real_distribution<double> coord(-0.5, 0.5);

@@ -231,8 +231,9 @@ std::string BlanksToUnderscores(std::string s)
 // placeholder (Row_3, Col_2).
 std::string LabelItem(const LabelList* labels, int k, const char* placeholder)
 {
-    std::string label = labels && k <= static_cast<int>(labels->size()) ? Trim((*labels)[static_cast<std::size_t>(k - 1)])
-                                                                       : std::string();
+    std::string label;
+    if (labels && k <= static_cast<int>(labels->size()))
+        label = Trim((*labels)[static_cast<std::size_t>(k - 1)]);
     if (label.empty())
         return Format(placeholder, k);
     bool plain = label[0] != '"';

@@ -316,7 +316,8 @@ bool ZelReader::OutlineGroup(TOutlineList& list)
     TOutline& outline = list.Add(std::make_unique<TOutline>(
         *m, 0, 0, points ? TOutlineKind::OutlineXY : TOutlineKind::OutlineRadiiXY, 0.0, 0.0));
     if (points)
-        OutlinePoints(outline, *m, false, std::string("Bad decimal character in XY points? should be:") + DecimalChar());
+        OutlinePoints(outline, *m, false,
+                      std::string("Bad decimal character in XY points? should be:") + DecimalChar());
     else
         OutlinePoints(outline, *m, true, "Bad decimal character in XY radii?");
     outline.setN(*m);
@@ -392,7 +393,8 @@ void ZelReader::Chain(TOutlineList& list, int m)
             if (!scanner.Next(token) || !TryStrToInt(token, v))
                 OutlineError();
     }
-    TOutline& outline = list.Add(std::make_unique<TOutline>(m, start[0], start[1], TOutlineKind::OutlineChain, 0.0, 0.0));
+    TOutline& outline =
+        list.Add(std::make_unique<TOutline>(m, start[0], start[1], TOutlineKind::OutlineChain, 0.0, 0.0));
     // The codes 0..7, any other character passed over; codes that end with
     // the file stay 0 and the announced count holds. The rest of the line
     // of the last code is not read.

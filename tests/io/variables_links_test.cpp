@@ -274,7 +274,8 @@ TEST(LinksFile, MessagesLeaveNoMatrix)
 TEST(LinksFile, FileThatCannotBeOpenedNamesItself)
 {
     std::unique_ptr<Tmatrix> links = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1);
-    std::string message = MessageOf<EInOutError>([&] { ReadLinksFile("/no/such/folder/links.qmt", links, NoErrors()); });
+    std::string message =
+        MessageOf<EInOutError>([&] { ReadLinksFile("/no/such/folder/links.qmt", links, NoErrors()); });
     EXPECT_NE(message.find("/no/such/folder/links.qmt"), std::string::npos);
     EXPECT_FALSE(links);
 }

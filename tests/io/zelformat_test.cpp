@@ -99,7 +99,8 @@ TEST(ZelRead, Messages)
         {kThree + "OUTLINES=1\nRADII=2\n1 2 3 z\n",
          "'z' is not a valid floating point value\nBad decimal character in radii? should be:."},
         {kThree + "OUTLINES=1\nRADII=2\n1.5 2 3 4\n", "Error in file,\n\"1.5\" not a valid integer"},
-        {kThree + "OUTLINES=1\nRADIIXY=1\n1 q\n", "'q' is not a valid floating point value\nBad decimal character in XY radii?"},
+        {kThree + "OUTLINES=1\nRADIIXY=1\n1 q\n",
+         "'q' is not a valid floating point value\nBad decimal character in XY radii?"},
         {kThree + "OUTLINES=1\nRADII=2\n1 2 3 4\n1 2 3\n", "subscript out of bounds in\nTVect.puti: 3"},
         {kThree + "OUTLINES=1\nRADII=3\n1 2 3 4\n1 2\n", "Error in reading outline for specimen 1 (ID=0"},
         {kThree + "OUTLINES=1\nPOINTS=2\n1 2\n", "Error in reading outline for specimen 1 (ID=0"},
@@ -220,8 +221,10 @@ TEST(ZelRead, CoordinatesCentroidAndExtentInBothConventions)
         EXPECT_GT(s.csize(), 0.0);
     }
     DecimalCharScope comma(',');
-    EXPECT_EQ(ZelError("LM=3\n1.5 2.5\n"), "'1.5' is not a valid floating point value\nBad decimal character in coordinates?");
-    EXPECT_EQ(ZelError("LM=3\n1;5 2\n"), "; character found but decimal option set to ,\nChange decimal separation character?");
+    EXPECT_EQ(ZelError("LM=3\n1.5 2.5\n"),
+              "'1.5' is not a valid floating point value\nBad decimal character in coordinates?");
+    EXPECT_EQ(ZelError("LM=3\n1;5 2\n"),
+              "; character found but decimal option set to ,\nChange decimal separation character?");
 }
 
 TEST(ZelRead, ThreeDimensionalSpecimens)
@@ -296,7 +299,8 @@ TEST(ZelRead, CurvesAndOutlines)
 TEST(ZelRead, LineEndsByteOrderMarkBlankLinesAndAnEmptyFile)
 {
     for (const std::string& text :
-         {std::string("\xEF\xBB\xBFLM=3\r\n0 0\r\n1 0\r\n0 1\r\n\r\nID=a\r\n"), std::string("LM=3\r0 0\r1 0\r0 1\r\rID=a"),
+         {std::string("\xEF\xBB\xBFLM=3\r\n0 0\r\n1 0\r\n0 1\r\n\r\nID=a\r\n"),
+          std::string("LM=3\r0 0\r1 0\r0 1\r\rID=a"),
           std::string("\n \t\n  lm=3\n0 0\n1 0\n0 1\n\n   Id=a\n\n")}) {
         auto z = ReadZel(text);
         ASSERT_TRUE(z->read);
@@ -317,7 +321,8 @@ TEST(ZelRead, HostileCountsAreRefusedBeforeAnythingIsReserved)
     const Case cases[] = {
         {"LM=2000000000\n1 2\n",
          "Error in file,\nLM=2000000000 in line 1 announces more data than the rest of the file holds"},
-        {"LM3=2147483647\n", "Error in file,\nLM3=2147483647 in line 1 announces more data than the rest of the file holds"},
+        {"LM3=2147483647\n",
+         "Error in file,\nLM3=2147483647 in line 1 announces more data than the rest of the file holds"},
         {kThree + "CURVES=1\nPOINTS=1000000\n1 2\n",
          "Error in file,\nPOINTS=1000000 in line 6 announces more data than the rest of the file holds"},
         {kThree + "OUTLINES=1\nRADII=-2147483648\n1 2 3 4\n",
