@@ -6,7 +6,9 @@
 
 #include "model/matrix.h"
 #include "model/progress.h"
+#include "pls/cross_products.h"
 #include "pls/dense.h"
+#include "pls/permutation_source.h"
 #include "pls/random_generator.h"
 
 #include <cstdint>
@@ -48,15 +50,20 @@ using FastSetupPtr = std::unique_ptr<FastSetup, FastSetupDeleter>;
 
 // Null when the fast route cannot serve the problem (k beyond the reduced
 // widths, which the PLS command never asks for).
-FastSetupPtr MakeFastSetup(const PermutationProblem& problem);
+FastSetupPtr MakeFastSetup(const PermutationProblem& problem, KernelChoice choice = KernelChoice::Best);
 std::unique_ptr<PermutationEvaluator> MakeFastEvaluator(const FastSetup& setup, const PermutationProblem& problem);
 // The multiply-adds of one fast evaluation, for the batch size.
 double FastEvaluationCost(const FastSetup& setup);
+// The cross-product kernel the setup chose ("avx512", "avx2" or "baseline").
+const char* FastKernelName(const FastSetup& setup);
 
 struct RunSettings {
     int threads = 1;   // the calling thread included
-    int batch = 1;     // permutations drawn ahead and evaluated between two progress points
+    int batch = 1;     // permutations drawn at a time, between two progress points
+    int grain = 1;     // permutations a thread takes at a time
     std::function<void(int)> beforeEvaluate;
+    // How the keys of a permutation are sorted; both give the same permutations.
+    PermutationSource::Sort sort = PermutationSource::Sort::Radix;
 };
 
 // Evaluates iterations t = 1 .. nPerms + 1 (t = 1 the identity) and returns

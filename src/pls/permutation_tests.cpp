@@ -97,12 +97,15 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
     if (fast) {
         const pls_detail::FastSetup& setup = *fast;
         factory = [&setup, &problem] { return pls_detail::MakeFastEvaluator(setup, problem); };
-        // About 8 million multiply-adds between two progress points.
-        const double perBatch = 8e6 / std::max(1.0, pls_detail::FastEvaluationCost(setup));
-        settings.batch = std::max(static_cast<int>(std::clamp(perBatch, 1.0, 1024.0)), 2 * settings.threads);
+        // About 8 million multiply-adds between two progress points, and at
+        // least 200,000 per take of a thread, which keeps the locking cheap.
+        const double cost = std::max(1.0, pls_detail::FastEvaluationCost(setup));
+        settings.batch = std::max(static_cast<int>(std::clamp(8e6 / cost, 1.0, 1024.0)), 2 * settings.threads);
+        settings.grain = std::clamp(static_cast<int>(2e5 / cost), 1, std::max(1, settings.batch / (2 * settings.threads)));
     } else {
         factory = [&problem] { return pls_detail::MakeStraightforwardEvaluator(problem); };
         settings.batch = settings.threads;
+        settings.sort = pls_detail::PermutationSource::Sort::Heap;
     }
     const std::vector<double> stats = pls_detail::RunPermutations(problem, nPerms, generator, factory, settings, progress);
 

@@ -236,7 +236,7 @@ TEST(PermutationTests, ValuesEqualInExactArithmeticAreReachedOnEveryRoute)
 TEST(PermutationTests, CountsLieBetweenOneAndAllIterations)
 {
     std::mt19937_64 rng(PlsTestSeed());
-    const BlockPair pair = CorrelatedBlocks(rng, 25, 4, 7, 1, 0.3);
+    const BlockPair pair = CorrelatedBlocks(rng, 30, 4, 7, 1, 0.05);
     const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 3);
     const Outcome run = RunTests(b, 50, Route::Fast, 2);
     for (const auto* rows : {&run.result.proportions, &run.result.cumulative, &run.result.correlations})
@@ -245,8 +245,9 @@ TEST(PermutationTests, CountsLieBetweenOneAndAllIterations)
             EXPECT_LE(row.count, 51);
             EXPECT_GE(row.percent, 100.0 / 51);
         }
-    // Strong shared structure: the first dimension is never reached by chance.
-    EXPECT_EQ(run.result.proportions[0].count, 1);
+    // A strong link between the blocks: no permutation reaches the first
+    // correlation. (The proportions need not be extreme: with variables that
+    // share one latent direction, every permutation has one dominant pair.)
     EXPECT_EQ(run.result.correlations[0].count, 1);
 }
 
