@@ -614,6 +614,7 @@ private:
             if (!error_)
                 error_ = error;
             failed_ = true;
+            stop_.store(true);
         }
         workCv_.notify_all();
         mainCv_.notify_all();
@@ -631,6 +632,8 @@ private:
     {
         try {
             for (int task = first; task < last; ++task) {
+                if (stop_.load(std::memory_order_relaxed))
+                    return; // another thread failed: the run is over
                 if (hook_)
                     hook_(task + 1);
                 evaluator.Evaluate(SlotOf(task), stats_ + static_cast<std::ptrdiff_t>(task) * width_);
@@ -684,6 +687,7 @@ private:
     int next_ = 0;      // next task to take
     int completed_ = 0;
     bool failed_ = false, shutdown_ = false;
+    std::atomic<bool> stop_{false}; // failed_, readable without the lock
     std::exception_ptr error_;
 };
 
