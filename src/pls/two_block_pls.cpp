@@ -328,7 +328,8 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
     progress.SetGauge(60);
     if (options.detailedListing) {
         S.RowLabs = DimensionLabels(k);
-        S.RowLabs->insert(S.RowLabs->end(), S.RowLabs->begin(), S.RowLabs->end());
+        const LabelList again = *S.RowLabs;
+        S.RowLabs->insert(S.RowLabs->end(), again.begin(), again.end());
         S.print(report, 8, 5);
     }
 
