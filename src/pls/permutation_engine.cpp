@@ -26,21 +26,19 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::size_t Size(long long n) { return static_cast<std::size_t>(n); }
 
-// Sum of x[i]*y[i] in four interleaved partial sums, so that the additions
-// do not wait for each other.
+// Sum of x[i]*y[i] in eight interleaved partial sums, which the compiler
+// keeps in the lanes of vector registers.
 KORVANE_PLS_INLINE double Dot(const double* __restrict x, const double* __restrict y, int len)
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    constexpr int kLanes = 8;
+    double acc[kLanes] = {};
     int i = 0;
-    for (; i + 4 <= len; i += 4) {
-        s0 += x[i] * y[i];
-        s1 += x[i + 1] * y[i + 1];
-        s2 += x[i + 2] * y[i + 2];
-        s3 += x[i + 3] * y[i + 3];
-    }
-    for (; i < len; ++i)
-        s0 += x[i] * y[i];
-    return (s0 + s1) + (s2 + s3);
+    for (; i + kLanes <= len; i += kLanes)
+        for (int j = 0; j < kLanes; ++j)
+            acc[j] += x[i + j] * y[i + j];
+    for (int j = 0; i < len; ++i, ++j)
+        acc[j] += x[i] * y[i];
+    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
 }
 
 // u' R u for the leading len x len block of a dense symmetric R; Ru

@@ -63,7 +63,7 @@ struct RunSettings {
     int grain = 1;     // permutations a thread takes at a time
     std::function<void(int)> beforeEvaluate;
     // How the keys of a permutation are sorted; both give the same permutations.
-    PermutationSource::Sort sort = PermutationSource::Sort::Radix;
+    PermutationSource::Sort sort = PermutationSource::Sort::Bucket;
 };
 
 // Evaluates iterations t = 1 .. nPerms + 1 (t = 1 the identity) and returns

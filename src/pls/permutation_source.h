@@ -5,8 +5,8 @@
 //
 // The keys of one permutation are n consecutive numbers of a generator with
 // period 2^32, so they are distinct and their non-increasing order is unique:
-// the heap sort of the numeric routines and the radix sort used here for speed
-// give the same permutation.
+// the heap sort of the numeric routines and the bucket sort used here for
+// speed give the same permutation.
 
 #include "model/vectors.h"
 #include "pls/random_generator.h"
@@ -18,7 +18,7 @@ namespace korvane::pls_detail {
 
 class PermutationSource {
 public:
-    enum class Sort { Heap, Radix };
+    enum class Sort { Heap, Bucket };
 
     PermutationSource(int n, RandomGenerator& generator, Sort sort);
 
@@ -28,7 +28,7 @@ public:
 
 private:
     void ReorderHeap();
-    void ReorderRadix();
+    void ReorderBucket();
 
     int n_;
     RandomGenerator& generator_;
@@ -38,6 +38,7 @@ private:
     TVect keys_;
     std::vector<std::uint32_t> seeds_, seedsTmp_;
     std::vector<std::int32_t> permTmp_;
+    std::vector<int> bucketStart_;
 };
 
 } // namespace korvane::pls_detail

@@ -165,8 +165,9 @@ KORVANE_PLS_INLINE bool TridiagonalQL(View V, int n, double* d, double* e)
                     h = c * p;
                     r = Hypot(p, e[i]);
                     e[i + 1] = s * r;
-                    s = e[i] / r;
-                    c = p / r;
+                    const double inverse = 1.0 / r;
+                    s = e[i] * inverse;
+                    c = p * inverse;
                     p = c * d[i] - s * g;
                     d[i + 1] = h + s * (c * g + s * d[i]);
                     double* vi = V.col(i);

@@ -1,4 +1,4 @@
-// The parts of the fast permutation engine on their own: the radix sort of
+// The parts of the fast permutation engine on their own: the bucket sort of
 // the keys against the heap sort, every cross-product kernel against plain
 // sums, the small symmetric eigen solver, and every kernel variant of the
 // whole evaluation against the straightforward route.
@@ -19,17 +19,17 @@ using namespace korvane;
 using namespace korvane::pls_detail;
 using namespace korvane::test;
 
-TEST(PermutationSource, RadixAndHeapSortGiveTheSamePermutationsAndGeneratorState)
+TEST(PermutationSource, BucketAndHeapSortGiveTheSamePermutationsAndGeneratorState)
 {
     for (int n : {1, 2, 3, 17, 256, 1000}) {
         SCOPED_TRACE(n);
         RandomGenerator g1(12345), g2(12345);
         PermutationSource heap(n, g1, PermutationSource::Sort::Heap);
-        PermutationSource radix(n, g2, PermutationSource::Sort::Radix);
+        PermutationSource bucket(n, g2, PermutationSource::Sort::Bucket);
         std::vector<std::int32_t> a(static_cast<std::size_t>(n)), b(a.size());
         for (int draw = 0; draw < 12; ++draw) {
             heap.Next(a.data());
-            radix.Next(b.data());
+            bucket.Next(b.data());
             ASSERT_EQ(a, b) << "draw " << draw;
             ASSERT_EQ(g1.seed(), g2.seed());
         }
@@ -46,7 +46,7 @@ TEST(PermutationSource, StartsWithTheIdentityAndReordersThePreviousPermutation)
     // Keys sorted into non-increasing order reorder the current permutation:
     // the new element j is the old element at the position of the j-th largest key.
     RandomGenerator g(0), keys(0);
-    PermutationSource source(4, g, PermutationSource::Sort::Radix);
+    PermutationSource source(4, g, PermutationSource::Sort::Bucket);
     std::vector<std::int32_t> p(4), q(4);
     source.Next(p.data());
     EXPECT_EQ(p, (std::vector<std::int32_t>{0, 1, 2, 3}));
