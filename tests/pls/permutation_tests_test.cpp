@@ -315,3 +315,38 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
     EXPECT_EQ(progress.hides, 1);
     EXPECT_EQ(progress.busy, 0);
 }
+
+TEST(PermutationTests, TwoSpecimensLeaveOnlyTheCorrelationTable)
+{
+    // n = 2: one dimension, which equals nLargerBlock, so the singular-value
+    // tables are empty; two centred points always correlate perfectly.
+    std::mt19937_64 rng(PlsTestSeed());
+    const BlockPair pair = CorrelatedBlocks(rng, 2, 2, 3, 1, 1.0);
+    const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 0);
+    ASSERT_EQ(b.nLargerBlock, 1);
+    ASSERT_EQ(b.nDims, 1);
+    for (Route route : {Route::Fast, Route::Straightforward}) {
+        const Outcome run = RunTests(b, 9, route, 2);
+        EXPECT_TRUE(run.result.proportions.empty());
+        EXPECT_TRUE(run.result.cumulative.empty());
+        ASSERT_EQ(run.result.correlations.size(), 1u);
+        EXPECT_THAT(run.result.correlations[0].observed, NearRel(1.0, 1e-12));
+        EXPECT_EQ(run.result.correlations[0].count, 10);
+    }
+}
+
+TEST(PermutationTests, BlocksThatDoNotMatchAreRefused)
+{
+    std::mt19937_64 rng(PlsTestSeed());
+    const BlockPair pair = CorrelatedBlocks(rng, 10, 3, 4, 1, 1.0);
+    const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 2);
+    const auto shorter = RandomBlock(rng, 9, 4, "PW");
+    RandomGenerator generator(0);
+    EXPECT_THROW(PermutationTests(b.p, b.q, 2, b.nLargerBlock, 9, *b.Block1, *shorter, *b.AllCovariances, generator,
+                                  AddProc(), NoProgress()),
+                 EzelException);
+    EXPECT_THROW(PermutationTests(b.p, b.q + 1, 2, b.nLargerBlock, 9, *b.Block1, *b.Block2, *b.AllCovariances,
+                                  generator, AddProc(), NoProgress()),
+                 EzelException);
+    EXPECT_EQ(generator.seed(), 0u);
+}
