@@ -9,6 +9,7 @@
 // folders and hands them in, so the rule itself stays testable.
 
 #include "io/inifile.h"
+#include "model/report_lines.h" // kCopyYear
 
 #include <string>
 #include <string_view>
@@ -17,7 +18,6 @@ namespace korvane {
 
 constexpr std::string_view kProgName = "Korvane";
 constexpr std::string_view kProgVersion = "1.25";
-constexpr std::string_view kCopyYear = "2021";
 // The word-size text shown by the About box; this program has none.
 constexpr std::string_view kBits = "";
 

@@ -146,6 +146,23 @@ std::string GetWord(std::string_view s, int n, ErrorSink& errors)
     return text.substr(pos, text.find(' ', pos) - pos);
 }
 
+std::vector<std::string> Words(std::string_view s)
+{
+    std::string text = Trim(s);
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        words.push_back(text.substr(pos, end - pos));
+        pos = end;
+        while (pos < text.size() && text[pos] == ' ')
+            ++pos;
+    }
+    return words;
+}
+
 bool SplitParameterLine(std::string_view line, std::string& key, std::string& value1, std::string& value2)
 {
     value1.clear();

@@ -50,6 +50,10 @@ int WordCount(std::string& s);
 // returns "": the caller goes on with the empty word.
 std::string GetWord(std::string_view s, int n, ErrorSink& errors);
 
+// All the words of s, in order, as GetWord(s, 1), GetWord(s, 2), ... would
+// give them one by one -- in one pass, for lines of many words.
+std::vector<std::string> Words(std::string_view s);
+
 // The longest value2 a parameter line yields, in characters.
 constexpr int kMaxParameterValue = 999;
 

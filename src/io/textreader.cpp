@@ -23,11 +23,8 @@ bool TextReader::Fill()
         return true;
     if (eof_)
         return false;
-    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    if (in_.bad())
-        throw EInOutError("Error reading file " + name_);
     pos_ = 0;
-    end_ = static_cast<std::size_t>(in_.gcount());
+    end_ = Pull(0);
     if (end_ == 0) {
         eof_ = true;
         return false;
@@ -43,6 +40,58 @@ bool TextReader::Fill()
         }
     }
     return true;
+}
+
+std::size_t TextReader::Pull(std::size_t at)
+{
+    in_.read(buffer_.data() + at, static_cast<std::streamsize>(buffer_.size() - at));
+    if (in_.bad())
+        throw EInOutError("Error reading file " + name_);
+    auto got = static_cast<std::size_t>(in_.gcount());
+    pulled_ += got;
+    return got;
+}
+
+bool TextReader::HasBytes(std::uint64_t bytes)
+{
+    if (!Fill())
+        return bytes == 0;
+    std::uint64_t buffered = end_ - pos_;
+    if (buffered >= bytes)
+        return true;
+    if (eof_ || in_.eof())
+        return false; // everything left is in the buffer already
+    if (!measured_) {
+        measured_ = true;
+        std::istream::pos_type here = in_.tellg();
+        if (here != std::istream::pos_type(-1) && in_.seekg(0, std::ios::end)) {
+            std::istream::pos_type last = in_.tellg();
+            in_.seekg(here);
+            if (last != std::istream::pos_type(-1) && last >= here && in_) {
+                seekable_ = true;
+                streamEnd_ = pulled_ + static_cast<std::uint64_t>(last - here);
+            }
+        }
+        if (!seekable_)
+            in_.clear();
+    }
+    if (seekable_)
+        return buffered + (streamEnd_ > pulled_ ? streamEnd_ - pulled_ : 0) >= bytes;
+
+    // Not seekable: read ahead, keeping the unread bytes at the front.
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_),
+              buffer_.begin());
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < bytes && !eof_) {
+        if (end_ == buffer_.size())
+            buffer_.resize(buffer_.size() * 2);
+        std::size_t got = Pull(end_);
+        if (got == 0)
+            eof_ = true;
+        end_ += got;
+    }
+    return end_ >= bytes;
 }
 
 bool TextReader::AtEnd() { return !Fill(); }

@@ -14,6 +14,7 @@
 // shorter valid one.
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     // True when no further line can be read.
     bool AtEnd();
 
+    // True when at least `bytes` bytes (line ends included) are still unread.
+    // Readers ask this before they allocate room for a count announced in
+    // the file, so that a damaged or hostile count is refused instead of
+    // reserving memory for data that cannot be there. A seekable stream is
+    // measured; any other is read ahead into the buffer, which then grows
+    // only as far as the input really goes.
+    bool HasBytes(std::uint64_t bytes);
+
     // 1-based number of the line returned last; 0 before the first.
     int LineNumber() const { return lineNumber_; }
 
@@ -43,6 +52,8 @@ public:
 private:
     // Makes at least one unread byte available; false at the end of input.
     bool Fill();
+    // Reads from the stream into buffer_[at ...]; returns the bytes read.
+    std::size_t Pull(std::size_t at);
 
     std::istream& in_;
     std::string name_;
@@ -52,6 +63,10 @@ private:
     bool started_ = false; // the byte-order mark check has been done
     bool eof_ = false;
     int lineNumber_ = 0;
+    std::uint64_t pulled_ = 0;    // bytes taken from the stream so far
+    bool measured_ = false;       // the stream's length has been asked for
+    bool seekable_ = false;
+    std::uint64_t streamEnd_ = 0; // seekable: pulled_ once the stream is used up
 };
 
 } // namespace korvane

@@ -1,0 +1,196 @@
+// Permutation tests timed on the blocks of the side-by-side comparison
+// (run.sh) or, without arguments, as Google Benchmark cases.
+//
+//   bench_pls_permutations run BLOCK1.qmt BLOCK2.qmt K PERMS [straightforward] [THREADS]
+//
+// reads the two blocks, prepares them as the PLS command does with
+// "Standarize variables" on and "Standardize partial warps" off (block 1
+// centred and standardised, block 2 taken as it is), times the permutation
+// tests with a fresh generator and prints the time and the three tables of
+// observed values and counts in the form the baseline script prints them.
+
+#include "model/ezel_exception.h"
+#include "model/progress.h"
+#include "pls/block_statistics.h"
+#include "pls/permutation_tests.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+// The matrix files the baseline script writes: comment lines starting with a
+// quote, a header "type rows cols ...", then the values row by row.
+std::unique_ptr<Tmatrix> ReadBlock(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw EzelException("cannot open " + path);
+    std::string line, values;
+    std::vector<std::string> header;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '"' || line[first] == '\'')
+            continue;
+        if (header.empty()) {
+            std::istringstream h(line);
+            for (std::string t; h >> t;)
+                header.push_back(t);
+        } else {
+            values += line;
+            values += ' ';
+        }
+    }
+    if (header.size() < 3)
+        throw EzelException("no matrix header in " + path);
+    const int rows = std::stoi(header[1]);
+    const int cols = std::stoi(header[2]);
+    auto m = std::make_unique<Tmatrix>(path, Tkind::Rectangular, rows, cols);
+    std::istringstream v(values);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j) {
+            double x;
+            if (!(v >> x))
+                throw EzelException("too few values in " + path);
+            m->Putij(i, j, x);
+        }
+    return m;
+}
+
+struct Prepared {
+    std::unique_ptr<Tmatrix> block1, block2, all;
+    int p = 0, q = 0, nLarger = 0, nSmaller = 0, nDims = 0;
+};
+
+Prepared Prepare(const Tmatrix& variables, const Tmatrix& warps, int k)
+{
+    Prepared b;
+    b.nDims = k;
+    bool standardize1 = false, standardize2 = false;
+    const BlockPreparation widths = PrepareBlocks(false, variables, warps, true, false, variables.nRows(), b.block1,
+                                                  b.block2, standardize1, standardize2, b.nLarger, b.nSmaller, b.nDims);
+    b.p = widths.p;
+    b.q = widths.q;
+    BlockStatisticsOut stats;
+    BlockStatistics(*b.block1, *b.block2, standardize1, standardize2, false, false, b.all, stats, AddProc(),
+                    NoProgress());
+    return b;
+}
+
+void PrintRows(const char* name, const std::vector<PermutationRow>& rows)
+{
+    std::printf("%s", name);
+    for (std::size_t l = 0; l < rows.size(); ++l)
+        std::printf("%s%.6f:%d", l ? " " : " ", rows[l].observed, rows[l].count);
+    std::printf("\n");
+}
+
+int RunComparison(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: %s run BLOCK1 BLOCK2 K PERMS [straightforward] [THREADS]\n", argv[0]);
+        return 2;
+    }
+    const auto variables = ReadBlock(argv[2]);
+    const auto warps = ReadBlock(argv[3]);
+    const int k = std::stoi(argv[4]);
+    const int perms = std::stoi(argv[5]);
+    PermutationOptions options;
+    for (int a = 6; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg == "straightforward")
+            options.route = PermutationOptions::Route::Straightforward;
+        else
+            options.threads = std::stoi(arg);
+    }
+    const Prepared b = Prepare(*variables, *warps, k);
+    RandomGenerator generator(0);
+    const auto start = std::chrono::steady_clock::now();
+    const PermutationResult r = PermutationTests(b.p, b.q, b.nDims, b.nLarger, perms, *b.block1, *b.block2, *b.all,
+                                                 generator, AddProc(), NoProgress(), options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("korvane n=%d p=%d q=%d k=%d perms=%d seconds=%.4f\n", b.block1->nRows(), b.p, b.q, b.nDims, perms,
+                seconds);
+    PrintRows("proportion", r.proportions);
+    PrintRows("cumulative", r.cumulative);
+    PrintRows("correlation", r.correlations);
+    return 0;
+}
+
+// --- Google Benchmark cases on synthetic blocks of the comparison's shapes ---
+
+std::unique_ptr<Tmatrix> Synthetic(std::mt19937_64& rng, int n, int cols)
+{
+    auto m = std::make_unique<Tmatrix>("synthetic", Tkind::Rectangular, n, cols);
+    for (int j = 1; j <= cols; ++j)
+        for (int i = 1; i <= n; ++i)
+            m->Putij(i, j, static_cast<double>(rng() >> 11) * 0x1.0p-52 - 1.0);
+    return m;
+}
+
+void BM_Permutations(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int p = static_cast<int>(state.range(1));
+    const int q = static_cast<int>(state.range(2));
+    const bool straightforward = state.range(3) == 0;
+    const int threads = static_cast<int>(state.range(4));
+    std::mt19937_64 rng(7);
+    const auto variables = Synthetic(rng, n, p);
+    const auto warps = Synthetic(rng, n, q);
+    const Prepared b = Prepare(*variables, *warps, 3);
+    PermutationOptions options;
+    options.route = straightforward ? PermutationOptions::Route::Straightforward : PermutationOptions::Route::Fast;
+    options.threads = threads;
+    const int perms = 199;
+    for (auto _ : state) {
+        RandomGenerator generator(0);
+        benchmark::DoNotOptimize(PermutationTests(b.p, b.q, b.nDims, b.nLarger, perms, *b.block1, *b.block2, *b.all,
+                                                  generator, AddProc(), NoProgress(), options));
+    }
+    state.counters["perms/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * (perms + 1),
+                                                   benchmark::Counter::kIsRate);
+}
+
+// Arguments: n, p, q, route (1 fast, 0 straightforward), threads.
+BENCHMARK(BM_Permutations)
+    ->ArgNames({"n", "p", "q", "fast", "threads"})
+    ->Args({100, 5, 40, 1, 1})
+    ->Args({100, 5, 40, 1, 2})
+    ->Args({100, 5, 40, 0, 1})
+    ->Args({200, 10, 116, 1, 1})
+    ->Args({200, 10, 116, 1, 2})
+    ->Args({500, 20, 196, 1, 1})
+    ->Args({500, 20, 196, 1, 2})
+    ->Args({40, 8, 400, 1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "run") {
+        try {
+            return RunComparison(argc, argv);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

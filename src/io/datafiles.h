@@ -1,0 +1,44 @@
+#pragma once
+// The data-file front end: loading a shape dataset by the extension of its
+// name, and writing the consensus and the aligned specimens.
+
+#include "model/error_sink.h"
+#include "model/progress.h"
+#include "model/specimen.h"
+
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+struct LoadedDataset {
+    bool read = false;                 // false: an abandoned zel file or a QMT matrix without rows
+    std::unique_ptr<TdataList> data;   // null when the zel reader abandoned the file
+    int nLM = 0;                       // landmarks per specimen (0 unless read)
+    int nSpecimens = 0;                // specimens in data (0 unless read)
+};
+
+// Reads a shape dataset: ".ZEL" with ReadLandmarkFile, ".QMT" with
+// ReadLandmarkMatrix; any other extension raises EzelException "Unknown file
+// extension: " and the upper-cased extension. Reader messages pass through
+// unchanged; a file that cannot be opened raises EInOutError naming it. The
+// busy cursor shows and the file is closed on every path. The two loaders
+// differ only in the dataset the caller stores the result in.
+LoadedDataset LoadDataset1(const std::string& fileName, ErrorSink& errors, Progress& progress);
+LoadedDataset LoadDataset2(const std::string& fileName, ErrorSink& errors, Progress& progress);
+
+// Writes the consensus of dataset 2 (nLM2 landmarks) as ".ZEL", ".QMT" or
+// ".M", numbers "%8.6f" with the period; its identifier names the data file.
+// Any other extension raises EzelException "Unknown file type" before
+// anything is created.
+void SaveConsensus(const std::string& fileName, const TSpecimen& Consensus2, int nLM2,
+                   const std::string& Data2FileName, Progress& progress);
+
+// Writes the first nSpecimens aligned specimens (nLM2 landmarks each) as
+// ".ZEL", ".QMT", ".M" or ".CVS" (separated values), numbers "%10.9f" with
+// the program's decimal character. Any other extension raises
+// EzelException "Unknown file type" before anything is created.
+void SaveAlignedData(const std::string& fileName, const TdataList& Aligned2, int nLM2, int nSpecimens,
+                     Progress& progress);
+
+} // namespace korvane

@@ -1,0 +1,80 @@
+#include "io/linksfile.h"
+
+#include "io/filenames.h"
+#include "io/qmtheader.h"
+#include "io/textinput.h"
+#include "io/tokenscanner.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace korvane {
+
+namespace {
+
+// Reads whole lines until at least `count` items have gone by.
+void PassLabels(TextReader& file, int count, const char* eofMessage)
+{
+    std::string line;
+    long long seen = 0;
+    while (seen < count) {
+        if (!file.ReadLine(line))
+            throw EzelException(eofMessage);
+        seen += CountItems(line);
+    }
+}
+
+} // namespace
+
+void ReadLinks(TextReader& file, std::unique_ptr<Tmatrix>& matrix, const std::string& name, int columns,
+               ErrorSink& errors)
+{
+    matrix.reset();
+    std::string header;
+    if (!FindHeaderLine(file, header))
+        return;
+    if (GetWord(header, 1, errors) != "1")
+        throw EzelException(name + ": Must be QMT matrix type = 1");
+    std::string rowsWord = GetWord(header, 2, errors);
+    std::string colsWord = GetWord(header, 3, errors);
+    bool rowLabels = TakeLabelFlag(rowsWord);
+    bool colLabels = TakeLabelFlag(colsWord);
+    int rows = StrToInt(rowsWord);
+    int cols = StrToInt(colsWord);
+    if (cols != columns)
+        throw EzelException(name + Format(" file must have just %d columns - not %d.", columns, cols));
+    if (GetWord(header, 4, errors) != "0")
+        throw EzelException("No misssing values permitted.");
+    if (rowLabels)
+        PassLabels(file, rows, "End of file reading row labels.");
+    if (colLabels)
+        PassLabels(file, cols, "End of file reading column labels.");
+
+    CheckMatrixSize(file, rows, cols);
+    auto links = std::make_unique<Tmatrix>(name + " matrix", Tkind::Rectangular, rows, cols);
+    TokenScanner scanner(file);
+    std::string_view token;
+    double value = 0.0;
+    for (int u = 1; u <= rows; ++u)
+        for (int o = 1; o <= cols; ++o) {
+            if (!scanner.Next(token))
+                throw EzelException(name + Format(": EOF in trying to read row %d, column %d.", u, o));
+            if (!TryStrToFloat(token, value, '.'))
+                throw EzelException(name + Format(": Error in reading mxtrix[%d,%d]", u, o));
+            links->Putij(u, o, std::nearbyint(value));
+        }
+    matrix = std::move(links);
+}
+
+void ReadLinksFile(const std::string& fileName, std::unique_ptr<Tmatrix>& links, ErrorSink& errors)
+{
+    links.reset();
+    std::ifstream in;
+    OpenInputFile(fileName, in);
+    TextReader reader(in, fileName);
+    ReadLinks(reader, links, "Links", 2, errors);
+}
+
+} // namespace korvane

@@ -1,0 +1,107 @@
+#include "io/variablesfile.h"
+
+#include "io/filenames.h"
+#include "io/qmtheader.h"
+#include "io/textinput.h"
+#include "io/tokenscanner.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <fstream>
+
+namespace korvane {
+
+namespace {
+
+// A value longer than this is no number the file could mean.
+constexpr std::size_t kMaxValueLength = 64;
+
+} // namespace
+
+bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::unique_ptr<LabelList>& names,
+                   ErrorSink& errors)
+{
+    std::string header;
+    if (!FindHeaderLine(file, header))
+        return false;
+    if (GetWord(header, 1, errors) != "1")
+        throw EzelException("Must be QMT matrix type = 1");
+    std::string rowsWord = GetWord(header, 2, errors);
+    std::string colsWord = GetWord(header, 3, errors);
+    bool rowLabels = TakeLabelFlag(rowsWord);
+    bool colLabels = TakeLabelFlag(colsWord);
+    int rows = StrToInt(rowsWord);
+    int cols = StrToInt(colsWord);
+    CheckMatrixSize(file, rows, cols);
+    matrix = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, rows, cols);
+    if (GetWord(header, 4, errors) != "0")
+        throw EzelException("No misssing values permitted");
+
+    std::string line;
+    if (rowLabels) {
+        // Row labels are passed over: the specimens are named by the
+        // landmark file.
+        long long seen = 0;
+        while (seen < rows) {
+            if (!file.ReadLine(line))
+                throw EzelException("End of file reading row labels.");
+            seen += WordCount(line);
+        }
+    }
+    auto labels = std::make_unique<LabelList>();
+    if (colLabels) {
+        while (static_cast<long long>(labels->size()) < cols) {
+            if (!file.ReadLine(line))
+                throw EzelException("End of file reading column labels.");
+            for (std::string& word : Words(line))
+                labels->push_back(std::move(word));
+        }
+    } else {
+        for (int j = 1; j <= cols; ++j)
+            labels->push_back(Format("V%d", j));
+    }
+    names = std::move(labels);
+
+    TokenScanner scanner(file);
+    std::string_view token;
+    double value = 0.0;
+    for (int i = 1; i <= rows && cols > 0; ++i)
+        for (int j = 1; j <= cols; ++j) {
+            if (!scanner.Next(token))
+                throw EzelException(Format("End of file in trying to read%s variable %d for specimen %d", "\n", j, i));
+            if (token.size() > kMaxValueLength || !TryStrToFloat(token, value, '.'))
+                throw EzelException(Format("Bad value for variable for\nspecimen %d", i));
+            matrix->Putij(i, j, value);
+        }
+    return true;
+}
+
+bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& AllVariables,
+                       std::unique_ptr<LabelList>& VarLabels, std::unique_ptr<Tmatrix>& Variables, int& nVarsInFile,
+                       int& nVars, std::set<int>& SelectedVars, int& nSpecimens, ErrorSink& errors,
+                       Progress& progress)
+{
+    BusyGuard busy(progress);
+    if (UpperFileExt(fileName) != ".QMT")
+        throw EzelException("Only QMT file extension allowed for independent variable file");
+    std::ifstream in;
+    OpenInputFile(fileName, in);
+    TextReader reader(in, fileName);
+    if (!ReadVariables(reader, AllVariables, VarLabels, errors))
+        return false;
+
+    nVarsInFile = AllVariables->nCols();
+    nVars = nVarsInFile;
+    if (nSpecimens == 0)
+        nSpecimens = AllVariables->nRows();
+    Variables = std::make_unique<Tmatrix>("Variables (working copy)", Tkind::Rectangular, AllVariables->nRows(),
+                                          AllVariables->nCols());
+    AllVariables->CopyTo(Variables);
+    Variables->ColLabs = std::make_unique<LabelList>(*VarLabels);
+    SelectedVars.clear();
+    for (int v = 1; v <= nVarsInFile; ++v)
+        SelectedVars.insert(v);
+    return true;
+}
+
+} // namespace korvane

@@ -1,0 +1,584 @@
+#include "io/zelformat.h"
+
+#include "io/filenames.h"
+#include "io/inputlimits.h"
+#include "io/qmtformat.h"
+#include "io/safefile.h"
+#include "io/textinput.h"
+#include "io/tokenscanner.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace korvane {
+
+// --- coordinate lines -----------------------------------------------------------------
+
+namespace {
+
+// Reads one coordinate line of exactly `count` numbers into values.
+void ReadCoordinateLine(TextReader& file, std::string& line, std::vector<std::string>& items, int count,
+                        double* values)
+{
+    file.ReadLine(line); // at the end of the file the line is empty, and refused below
+    CheckInputSeparator(line);
+    if (SplitLine(line, items) != count)
+        throw EzelException("Error in reading coordinates: " + ShownText(line));
+    for (int k = 0; k < count; ++k)
+        values[k] = FieldToFloat(items[static_cast<std::size_t>(k)], "Bad decimal character in coordinates?");
+}
+
+} // namespace
+
+void ReadFile(TextReader& file, Txy& points)
+{
+    std::string line;
+    std::vector<std::string> items;
+    double v[2];
+    for (int i = 1; i <= points.n(); ++i) {
+        ReadCoordinateLine(file, line, items, 2, v);
+        points.PutXY(i, Tcoords{v[0], v[1]});
+    }
+}
+
+void ReadFile(TextReader& file, Txyz& points)
+{
+    std::string line;
+    std::vector<std::string> items;
+    double v[3];
+    for (int i = 1; i <= points.n(); ++i) {
+        ReadCoordinateLine(file, line, items, 3, v);
+        points.PutXYZ(i, Tcoords3{v[0], v[1], v[2]});
+    }
+}
+
+// --- the zel reader ----------------------------------------------------------------------
+
+namespace {
+
+// Shortest data line per announced item, line end included: "1 2" for a
+// landmark or outline point, "1 2 3" for a 3-D landmark, "1 " for a radius,
+// one character for a chain code.
+constexpr int kBytesPerPoint = 4;
+constexpr int kBytesPerPoint3 = 6;
+constexpr int kBytesPerRadius = 2;
+constexpr int kBytesPerCode = 1;
+
+class ZelReader {
+public:
+    ZelReader(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
+              Progress& progress)
+        : file_(file), current_(current), data_(data), errors_(errors), progress_(progress)
+    {
+    }
+
+    bool Read();
+
+private:
+    // Reads the next parameter line, passing over blank lines; false at the
+    // end of the file.
+    bool NextParameter();
+    // The count of the current parameter line; empty when its value is empty.
+    std::optional<int> Count() const;
+    // Raises the error of a count below zero where none is meaningful.
+    void CheckNotNegative(int count) const;
+    // Raises the error of a count the rest of the file cannot hold (the
+    // message quotes the count as written).
+    void CheckFits(std::int64_t count, int bytesPerItem) const;
+    bool Abandon();
+
+    TSpecimen& Current(const char* key) const;
+    bool Landmarks(bool threeD);
+    bool Curves();
+    bool Outlines();
+    bool OutlineGroup(TOutlineList& list);
+    void OutlinePoints(TOutline& outline, int m, bool radii, const std::string& question);
+    bool Radii(TOutlineList& list, int m);
+    void Chain(TOutlineList& list, int m);
+    void Texts();
+    [[noreturn]] void OutlineError() const;
+
+    TextReader& file_;
+    TSpecimen*& current_;
+    std::unique_ptr<TdataList>& data_;
+    ErrorSink& errors_;
+    Progress& progress_;
+
+    std::string line_;
+    std::string key_, value1_, value2_;
+    int keyLine_ = 0;
+    int specimenNo_ = 0;
+    TSpecimen* specimen_ = nullptr; // the current specimen while reading
+};
+
+bool ZelReader::NextParameter()
+{
+    while (file_.ReadLine(line_)) {
+        std::size_t start = 0;
+        while (start < line_.size() && static_cast<unsigned char>(line_[start]) <= ' ')
+            ++start;
+        if (start == line_.size())
+            continue; // a blank line
+        keyLine_ = file_.LineNumber();
+        if (!SplitParameterLine(std::string_view(line_).substr(start), key_, value1_, value2_))
+            throw EzelException(std::string("Error in input file, \"=\" not found") +
+                                Format("\nline %d: ", keyLine_) + ShownText(line_));
+        return true;
+    }
+    key_.clear();
+    value1_.clear();
+    value2_.clear();
+    return false;
+}
+
+std::optional<int> ZelReader::Count() const
+{
+    if (value1_.empty())
+        return std::nullopt;
+    return ParseInt(value1_);
+}
+
+void ZelReader::CheckNotNegative(int count) const
+{
+    if (count < 0)
+        throw EzelException(
+            Format("Error in file,\n%s=%d in line %d is not a valid count", ShownText(key_), count, keyLine_));
+}
+
+void ZelReader::CheckFits(std::int64_t count, int bytesPerItem) const
+{
+    if (!CountFits(file_, count, bytesPerItem))
+        throw EzelException(Format("Error in file,\n%s=%s in line %d announces more data than the rest of the "
+                                   "file holds",
+                                   ShownText(key_), ShownText(value1_), keyLine_));
+}
+
+bool ZelReader::Abandon()
+{
+    data_.reset();
+    current_ = nullptr;
+    return false;
+}
+
+TSpecimen& ZelReader::Current(const char* key) const
+{
+    if (!specimen_)
+        throw EzelException(std::string("Error in file,\n") + key + " given before LM");
+    return *specimen_;
+}
+
+void ZelReader::OutlineError() const
+{
+    throw EzelException(Format("Error in reading outline for specimen %d (ID=%s", specimenNo_, specimen_->ID()));
+}
+
+bool ZelReader::Read()
+{
+    if (!data_)
+        data_ = std::make_unique<TdataList>();
+    data_->setAnyImages(false);
+    current_ = nullptr;
+    bool first = true;
+    while (NextParameter()) {
+        if (first && key_ != "LM" && key_ != "LM3")
+            throw EzelException("Invalid format: a zel file must begin with LM= or LM3=");
+        first = false;
+        bool goOn = true;
+        if (key_ == "LM" || key_ == "LM3")
+            goOn = Landmarks(key_ == "LM3");
+        else if (key_ == "CURVES")
+            goOn = Curves();
+        else if (key_ == "OUTLINES")
+            goOn = Outlines();
+        else
+            Texts();
+        if (!goOn)
+            return Abandon();
+    }
+    current_ = data_->empty() ? nullptr : &data_->Item(1);
+    return true;
+}
+
+bool ZelReader::Landmarks(bool threeD)
+{
+    if (!threeD)
+        progress_.ProcessMessages();
+    ++specimenNo_;
+    std::optional<int> n = Count();
+    if (!n)
+        return false;
+    if (data_->empty()) {
+        if (*n < 3)
+            throw EzelException(threeD ? Format("Error in specimen %d (ID=%s),\ntoo few landmarks", specimenNo_, "")
+                                       : Format("Error in specimen %d (ID=%s),\ntoo few landmarks (%d)", specimenNo_,
+                                                "", *n));
+    } else {
+        int previous = data_->Last().nLM();
+        if (*n != previous) {
+            std::string message =
+                threeD ? Format("Error in specimen %d (ID=%s),\nnumber of landmarks not\nthe same as for previous "
+                                "specimen",
+                                specimenNo_, "")
+                       : Format("Error in specimen %d, number of landmarks (%d)\nnot the same as for previous "
+                                "specimen (%d)",
+                                specimenNo_, *n, previous);
+            data_.reset();
+            current_ = nullptr;
+            throw EzelException(message);
+        }
+    }
+    CheckFits(*n, threeD ? kBytesPerPoint3 : kBytesPerPoint);
+    auto specimen = std::make_unique<TSpecimen>(*n, threeD ? 3 : 2);
+    specimen->setID(Format("%d", data_->Count()));
+    specimen_ = &data_->Add(std::move(specimen));
+    current_ = specimen_;
+    if (threeD) {
+        ReadFile(file_, *specimen_->xyz());
+    } else {
+        ReadFile(file_, *specimen_->xy());
+        specimen_->Centroids();
+        specimen_->MinMax();
+    }
+    return true;
+}
+
+bool ZelReader::Curves()
+{
+    TSpecimen& s = Current("CURVES");
+    if (s.Curves())
+        throw EzelException("Error in file,\nCURVES given more than once\nfor same specimen");
+    std::optional<int> t = Count();
+    if (!t)
+        return false;
+    CheckNotNegative(*t);
+    for (int k = 1; k <= *t; ++k) {
+        if (!NextParameter() || key_ != "POINTS")
+            throw EzelException("Error in file,\nPOINTS= not found");
+        std::optional<int> m = Count();
+        if (!m)
+            return false;
+        CheckNotNegative(*m);
+        CheckFits(*m, kBytesPerPoint);
+        Txy& curve = s.CreateCurve(*m);
+        try {
+            ReadFile(file_, curve);
+        } catch (const EInOutError&) {
+            throw EzelException(Format("Error in reading curve for specimen %d (ID=%s)", specimenNo_, s.ID()));
+        }
+    }
+    return true;
+}
+
+bool ZelReader::Outlines()
+{
+    TSpecimen& s = Current("OUTLINES");
+    if (s.OutlineList())
+        throw EzelException("Error in file,\nOUTLINES given more than once\nfor same specimen");
+    std::optional<int> t = Count();
+    if (!t)
+        return false;
+    CheckNotNegative(*t);
+    TOutlineList& list = s.CreateOutlineList();
+    for (int k = 1; k <= *t; ++k) {
+        bool read = false;
+        try {
+            read = OutlineGroup(list);
+        } catch (const EInOutError&) {
+            OutlineError();
+        }
+        if (!read)
+            return false;
+    }
+    return true;
+}
+
+bool ZelReader::OutlineGroup(TOutlineList& list)
+{
+    const char* notFound = "Error in file,\nPOINTS= or CHAIN= or RADII= not found";
+    if (!NextParameter())
+        throw EzelException(notFound);
+    bool points = key_ == "POINTS", radii = key_ == "RADII", radiiXY = key_ == "RADIIXY", chain = key_ == "CHAIN";
+    if (!points && !radii && !radiiXY && !chain)
+        throw EzelException(notFound);
+    std::optional<int> m = Count();
+    if (!m)
+        return false;
+    if (radii)
+        return Radii(list, *m);
+    CheckNotNegative(*m);
+    if (chain) {
+        Chain(list, *m);
+        return true;
+    }
+    CheckFits(*m, kBytesPerPoint);
+    TOutline& outline = list.Add(std::make_unique<TOutline>(
+        *m, 0, 0, points ? TOutlineKind::OutlineXY : TOutlineKind::OutlineRadiiXY, 0.0, 0.0));
+    if (points)
+        OutlinePoints(outline, *m, false,
+                      std::string("Bad decimal character in XY points? should be:") + DecimalChar());
+    else
+        OutlinePoints(outline, *m, true, "Bad decimal character in XY radii?");
+    outline.setN(*m);
+    return true;
+}
+
+// m lines whose words 1 and 2 are numbers, rounded to integers: outline
+// points, or the end points of radii.
+void ZelReader::OutlinePoints(TOutline& outline, int m, bool radii, const std::string& question)
+{
+    std::string line;
+    for (int i = 1; i <= m; ++i) {
+        if (!file_.ReadLine(line))
+            OutlineError();
+        std::string clean = CleanLine(line);
+        for (int j = 1; j <= 2; ++j) {
+            double value = FieldToFloat(GetWord(clean, j, errors_), question);
+            std::int32_t rounded = 0;
+            try {
+                rounded = RoundHalfEven(value);
+            } catch (const EPlatformError&) {
+                OutlineError(); // no integer coordinate: the point cannot be read
+            }
+            if (radii)
+                outline.putRij(i, j, rounded);
+            else
+                outline.putPij(i, j, rounded);
+        }
+    }
+}
+
+bool ZelReader::Radii(TOutlineList& list, int m)
+{
+    std::int64_t count = std::llabs(static_cast<std::int64_t>(m));
+    std::string question = std::string("Bad decimal character in radii? should be:") + DecimalChar();
+    std::string line;
+    file_.ReadLine(line);
+    std::vector<std::string> words = Words(CleanLine(line));
+    if (words.size() != 4)
+        return false;
+    std::int32_t x1 = ParseInt(words[0]);
+    std::int32_t y1 = ParseInt(words[1]);
+    double xBar = FieldToFloat(words[2], question);
+    double yBar = FieldToFloat(words[3], question);
+    CheckFits(count, kBytesPerRadius);
+    TOutline& outline = list.Add(
+        std::make_unique<TOutline>(static_cast<int>(count), x1, y1, TOutlineKind::OutlineRadii, xBar, yBar));
+    outline.setClockwise(m < 0);
+    std::vector<std::string> items;
+    int k = 0;
+    while (k < count) {
+        if (!file_.ReadLine(line))
+            OutlineError();
+        SplitLine(line, items);
+        // More radii than announced meet the radii vector's own index error.
+        for (const std::string& item : items)
+            outline.putri(++k, FieldToFloat(item, question));
+    }
+    outline.setN(static_cast<int>(count));
+    return true;
+}
+
+void ZelReader::Chain(TOutlineList& list, int m)
+{
+    CheckFits(m, kBytesPerCode);
+    // The start point: two integers across blanks and line ends; the rest
+    // of the second one's line is not read.
+    std::int32_t start[2] = {0, 0};
+    {
+        TokenScanner scanner(file_);
+        std::string_view token;
+        for (std::int32_t& v : start)
+            if (!scanner.Next(token) || !TryStrToInt(token, v))
+                OutlineError();
+    }
+    TOutline& outline =
+        list.Add(std::make_unique<TOutline>(m, start[0], start[1], TOutlineKind::OutlineChain, 0.0, 0.0));
+    // The codes 0..7, any other character passed over; codes that end with
+    // the file stay 0 and the announced count holds. The rest of the line
+    // of the last code is not read.
+    std::string line;
+    int k = 0;
+    while (k < m && file_.ReadLine(line))
+        for (char c : line)
+            if (c >= '0' && c <= '7') {
+                outline.Puti(++k, static_cast<std::uint8_t>(c - '0'));
+                if (k == m)
+                    break;
+            }
+    outline.setN(m);
+}
+
+void ZelReader::Texts()
+{
+    std::string text = value1_ + " " + value2_;
+    if (key_ == "IMAGE") {
+        data_->setAnyImages(true);
+        TSpecimen& s = Current("IMAGE");
+        if (!s.ImageFn().empty())
+            throw EzelException("Error in file,\nIMAGE given more than once\nfor same specimen");
+        s.setImageFn(Trim(text));
+    } else if (key_ == "ID") {
+        Current("ID").setID(text);
+    } else if (key_ == "COMMENT") {
+        TSpecimen& s = Current("COMMENT");
+        if (!s.comment().empty())
+            throw EzelException("Error in file,\nCOMMENT given more than once\nfor same specimen");
+        s.setComment(text);
+    } else if (key_ == "VARIABLES") {
+        TSpecimen& s = Current("VARIABLES");
+        if (!s.Variables().empty())
+            throw EzelException("Error in file,\nVARIABLES given more than once\nfor same specimen");
+        s.setVariables(text);
+    } else if (key_ == "SCALE") {
+        TSpecimen& s = Current("SCALE");
+        if (s.scale() != 0.0)
+            throw EzelException("Error in file,\nSCALE given more than once\nfor same specimen");
+        std::string number = value1_;
+        for (char& c : number)
+            if (c == InputSeparator())
+                c = DecimalChar();
+        s.setScale(StrToFloat(number));
+    } else {
+        throw EzelException("Error in file,\nunrecognized parameter: " + ShownText(key_));
+    }
+}
+
+} // namespace
+
+bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
+                      Progress& progress)
+{
+    ZelReader reader(file, current, data, errors, progress);
+    return reader.Read();
+}
+
+// --- landmark matrices ----------------------------------------------------------------------
+
+bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, Progress& progress)
+{
+    TQMTMatrix m = ReadQMTMatrix(file, progress);
+    if (!data)
+        data = std::make_unique<TdataList>();
+    data->setAnyImages(false);
+    current = nullptr;
+    if (m.MissingFlag != 0)
+        for (int i = 1; i <= m.nRows; ++i)
+            for (int j = 1; j <= m.nCols; ++j)
+                if (m.IsMissing(i, j) || m.Item(i, j) == m.MissingCode)
+                    throw EzelException("No misssing values permitted");
+    const int d = m.nDims;
+    if (d != 2 && d != 3)
+        throw EzelException(Format("Error: number of dimensions must be 2 or 3, not %d", d));
+    if (m.nCols % d != 0)
+        throw EzelException("Error: number of columns not a multple of dimensions");
+    const int nLM = m.nCols / d;
+    if (nLM < 3)
+        throw EzelException("Error: cannot use < 3 landmarks");
+
+    const std::string question = std::string("Bad decimal character in coordinates? should be:") + DecimalChar();
+    for (int i = 1; i <= m.nRows; ++i) {
+        if (i % 200 == 0)
+            progress.ProcessMessages();
+        auto specimen = std::make_unique<TSpecimen>(nLM, d);
+        for (int k = 1; k <= nLM; ++k)
+            for (int c = 1; c <= d; ++c)
+                specimen->putXY3(k, c, FieldToFloat(m.Item(i, (k - 1) * d + c), question));
+        std::string id;
+        if (m.RowLabels && i <= static_cast<int>(m.RowLabels->size()))
+            id = (*m.RowLabels)[static_cast<std::size_t>(i - 1)];
+        if (id.empty())
+            id = Format("Spec%d", i);
+        if (id.find('.') != std::string::npos)
+            specimen->setImageFn(id);
+        specimen->setID(std::move(id));
+        specimen->MinMax();
+        specimen->Centroids();
+        current = &data->Add(std::move(specimen));
+    }
+    return m.nRows > 0;
+}
+
+// --- writers ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string PointLine(const Tcoords& p) { return FormatPeriod("%10.8f %10.8f", p.x, p.y); }
+
+} // namespace
+
+void Save(const Txy& points, const std::string& fileName, const std::string& comment, Progress& progress)
+{
+    const std::string ext = UpperFileExt(fileName);
+    if (ext != ".ZEL" && ext != ".QMT" && ext != ".M")
+        throw EzelException("Invalid file type: " + ext);
+    BusyGuard busy(progress);
+    SafeFile out(fileName);
+    const int n = points.n();
+    if (ext == ".M") {
+        std::string text = UpperCase(ExtractFileName(fileName)) + "=[";
+        for (int i = 1; i <= n; ++i) {
+            if (i > 1)
+                text += '\n';
+            text += PointLine(points.GetXY(i));
+        }
+        out.WriteLine(text + "];");
+    } else {
+        if (ext == ".ZEL") {
+            out.WriteLine(Format("LM=%d", n));
+        } else {
+            out.WriteLine("\" " + comment);
+            out.WriteLine(Format("1 %d 2 0", n));
+        }
+        for (int i = 1; i <= n; ++i)
+            out.WriteLine(PointLine(points.GetXY(i)));
+        if (ext == ".ZEL")
+            out.WriteLine("ID=" + comment);
+    }
+    out.Commit();
+}
+
+void Save(const Txyz& points, const std::string& fileName, const std::string& comment, Progress& progress)
+{
+    const bool zel = UpperFileExt(fileName) == ".ZEL";
+    BusyGuard busy(progress);
+    SafeFile out(fileName);
+    const int n = points.n();
+    if (zel) {
+        out.WriteLine(Format("LM3=%d", n));
+    } else {
+        out.WriteLine("\" " + comment);
+        out.WriteLine(Format("1 %d 3 0", n));
+    }
+    for (int i = 1; i <= n; ++i) {
+        Tcoords3 p = points.GetXYZ(i);
+        out.WriteLine(FormatPeriod(zel ? "%8.6f %10.8f %10.8f" : "%10.8f %10.8f %10.8f", p.x, p.y, p.z));
+    }
+    if (zel)
+        out.WriteLine("ID=" + comment);
+    out.Commit();
+}
+
+void Save(const Tixy& points, const std::string& fileName, const std::string& comment, Progress& progress)
+{
+    const bool zel = UpperFileExt(fileName) == ".ZEL";
+    BusyGuard busy(progress);
+    SafeFile out(fileName);
+    const int n = points.n();
+    if (zel) {
+        out.WriteLine(Format("LM=%d", n));
+    } else {
+        out.WriteLine("\" " + comment);
+        out.WriteLine(Format("1 %d 2 0", n));
+    }
+    for (int i = 1; i <= n; ++i) {
+        Ticoords p = points.GetXY(i);
+        out.WriteLine(Format("%d %d", p.x, p.y));
+    }
+    if (zel)
+        out.WriteLine("ID=" + comment);
+    out.Commit();
+}
+
+} // namespace korvane

@@ -1,0 +1,71 @@
+#pragma once
+// The zel landmark file, landmark data stored as a QMT matrix, and the
+// writers of the coordinate arrays.
+//
+// A zel file is a sequence of parameter lines KEY=value (keys in any case),
+// each followed by the data lines it announces:
+//   LM=n / LM3=n   a new 2-D / 3-D specimen and its n coordinate lines
+//   CURVES=t       t groups "POINTS=m" + m lines x y
+//   OUTLINES=t     t groups introduced by POINTS=, RADII=, RADIIXY= or CHAIN=
+//   IMAGE, ID, COMMENT, VARIABLES, SCALE   texts and the scale of the
+//                  current specimen
+// Blank lines and leading blanks before a parameter line are passed over;
+// the first parameter line must be LM= or LM3=.
+
+#include "io/textreader.h"
+#include "model/coords.h"
+#include "model/error_sink.h"
+#include "model/progress.h"
+#include "model/specimen.h"
+
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+// Reads a zel file into data (created when null; its AnyImages becomes
+// false first). Returns true at the end of the file, with current on the
+// first specimen (null when the file held none). Returns false, with data
+// and current null and no message, when a count value is empty or the line
+// after RADII= does not hold exactly four words. Format errors raise
+// EzelException and stop the reading; a landmark count that differs from
+// the previous specimen's discards the dataset (data null) first. A
+// parameter line without "=" stops the reading with one EzelException
+// naming the line number and the line. Counts the rest of the file cannot
+// hold are refused before anything is allocated. The interface may process
+// its pending messages once per 2-D specimen.
+bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
+                      Progress& progress = NoProgress());
+
+// Reads exactly points.n() coordinate lines of two (three) items each,
+// converted with the program's decimal character. Blank lines are not
+// skipped. Raises EzelException on a line that holds the input separator,
+// holds another number of items, or holds no number.
+void ReadFile(TextReader& file, Txy& points);
+void ReadFile(TextReader& file, Txyz& points);
+
+// Reads a landmark matrix (one specimen per row, d = DIM columns per
+// landmark, 2 by default) through ReadQMTMatrix into data (created when
+// null, AnyImages false). Row labels become identifiers ("Spec%d" without
+// one) and, when they hold a period, image file names. current ends on the
+// last specimen read. True when at least one specimen was read.
+bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data,
+                        Progress& progress = NoProgress());
+
+// The "save" writers of the coordinate arrays: one specimen whose
+// identifier is comment, numbers in fixed notation with the period whatever
+// the decimal character. The form follows the extension:
+//  Txy   ".ZEL", ".QMT" or ".M"; any other raises EzelException "Invalid
+//        file type: " and the extension before anything is created.
+//  Txyz  ".ZEL", any other the QMT form.
+//  Tixy  ".ZEL", any other the QMT form.
+// The busy cursor shows while they write; an existing file is replaced only
+// once the new one is complete.
+void Save(const Txy& points, const std::string& fileName, const std::string& comment,
+          Progress& progress = NoProgress());
+void Save(const Txyz& points, const std::string& fileName, const std::string& comment,
+          Progress& progress = NoProgress());
+void Save(const Tixy& points, const std::string& fileName, const std::string& comment,
+          Progress& progress = NoProgress());
+
+} // namespace korvane

@@ -1,0 +1,234 @@
+#include "pls/block_statistics.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace korvane {
+
+namespace {
+
+void Add(const AddProc& report, const std::string& line)
+{
+    if (report)
+        report(line);
+}
+
+// A copy of the source under a new comment, labels included.
+std::unique_ptr<Tmatrix> CopyUnder(const Tmatrix& source, const char* comment)
+{
+    std::unique_ptr<Tmatrix> copy;
+    source.CopyTo(copy);
+    copy->setComment(comment);
+    return copy;
+}
+
+struct ColumnRange {
+    double min, max;
+};
+
+// Minimum and maximum of a column, scanned from its first value.
+ColumnRange RangeOf(const double* x, int n)
+{
+    ColumnRange r{x[0], x[0]};
+    for (int i = 1; i < n; ++i) {
+        r.min = std::min(r.min, x[i]);
+        r.max = std::max(r.max, x[i]);
+    }
+    return r;
+}
+
+// Sum over the specimens of x[k]*y[k]: one element of the covariance matrix
+// before the division by n - 1.
+double CrossProduct(const double* x, const double* y, int n)
+{
+    double s = 0.0;
+    for (int k = 0; k < n; ++k)
+        s += x[k] * y[k];
+    return s;
+}
+
+} // namespace
+
+std::string BlockColumnLabel(const Tmatrix& block, int c)
+{
+    if (block.ColLabs && c >= 1 && c <= static_cast<int>(block.ColLabs->size()))
+        return (*block.ColLabs)[static_cast<std::size_t>(c - 1)];
+    return Format("%d", c);
+}
+
+BlockPreparation PrepareBlocks(bool shapeShape, const Tmatrix& block1Source, const Tmatrix& W2,
+                               bool standardizeVariables, bool standardizePartialWarps, int nSpecimens,
+                               std::unique_ptr<Tmatrix>& Block1, std::unique_ptr<Tmatrix>& Block2,
+                               bool& StandardizeBlock1, bool& StandardizeBlock2, int& nLargerBlock,
+                               int& nSmallerBlock, int& nDims)
+{
+    const int p = block1Source.nCols();
+    const int q = W2.nCols();
+    Block1.reset();
+    Block2.reset();
+    if (shapeShape) {
+        StandardizeBlock1 = standardizePartialWarps;
+        StandardizeBlock2 = standardizePartialWarps;
+        Block1 = CopyUnder(block1Source, "partial warp scores 1");
+        Block2 = CopyUnder(W2, "partial warp scores 2");
+    } else {
+        StandardizeBlock1 = standardizeVariables;
+        StandardizeBlock2 = standardizePartialWarps;
+        Block1 = CopyUnder(block1Source, "variables");
+        Block2 = CopyUnder(W2, "partial warp scores");
+    }
+    nLargerBlock = std::max(p, q);
+    nSmallerBlock = std::min(p, q);
+    if (nLargerBlock >= nSpecimens)
+        nLargerBlock = nSpecimens - 1;
+    if (nSmallerBlock > nLargerBlock)
+        nSmallerBlock = nLargerBlock;
+    if (nDims == 0 || nDims > nSmallerBlock)
+        nDims = nSmallerBlock;
+    return {p, q};
+}
+
+void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, bool StandardizeBlock2,
+                     bool shapeShape, bool detailedListing, std::unique_ptr<Tmatrix>& AllCovariances,
+                     BlockStatisticsOut& stats, const AddProc& report, Progress& progress)
+{
+    const int n = Block1.nRows();
+    const int p = Block1.nCols();
+    const int q = Block2.nCols();
+    if (Block2.nRows() != n)
+        throw EzelException(Format("Blocks 1 and 2 differ in their number of specimens (%d and %d)", n,
+                                   Block2.nRows()));
+    const int nAllCols = p + q;
+
+    stats.VarMeans.reset();
+    stats.VarMins.reset();
+    stats.VarMaxs.reset();
+    stats.VarStdDevs.reset();
+    stats.PWStdDev1.reset();
+    stats.PWStdDev2.reset();
+    if (shapeShape) {
+        stats.PWStdDev1 = std::make_unique<TVect>(p);
+    } else {
+        stats.VarMeans = std::make_unique<TVect>(p);
+        stats.VarStdDevs = std::make_unique<TVect>(p);
+        stats.VarMins = std::make_unique<TVect>(p);
+        stats.VarMaxs = std::make_unique<TVect>(p);
+    }
+
+    GaugeGuard gauge(progress);
+    BusyGuard busy(progress);
+    progress.SetGauge(0);
+
+    const double divisor = static_cast<double>(n - 1);
+
+    // Block 1: centred, optionally standardised.
+    if (shapeShape) {
+        Add(report, "Statistics for partial warps 1 (mean=0):");
+        Add(report, Format("%15s %12s %10s %10s", "Warp", "StdDev", "Min", "Max"));
+    } else {
+        Add(report, "Statistics for variables:");
+        Add(report, "");
+        Add(report, Format("%15s %12s %12s %10s %10s", "Variable", "Mean", "StdDev", "Min", "Max"));
+    }
+    auto labels = std::make_unique<LabelList>();
+    labels->reserve(static_cast<std::size_t>(nAllCols));
+    for (int c = 1; c <= p; ++c)
+        labels->push_back(BlockColumnLabel(Block1, c));
+
+    double sum = 0.0;
+    for (int c = 1; c <= p; ++c) {
+        double* x = Block1.col(c);
+        double total = 0.0;
+        for (int i = 0; i < n; ++i)
+            total += x[i];
+        const double mean = total / n;
+        double ss = 0.0;
+        for (int i = 0; i < n; ++i)
+            ss += (x[i] - mean) * (x[i] - mean);
+        if (!(ss > 0.0))
+            throw EzelException(Format(shapeShape ? "Partial warp1 %s is invariant!" : "Variable %s is invariant!",
+                                       (*labels)[static_cast<std::size_t>(c - 1)]));
+        const double var = ss / divisor;
+        sum += var;
+        const double sd = std::sqrt(var);
+        const ColumnRange range = RangeOf(x, n);
+        if (StandardizeBlock1) {
+            for (int i = 0; i < n; ++i)
+                x[i] = (x[i] - mean) / sd;
+        } else {
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] - mean;
+        }
+        const std::string& label = (*labels)[static_cast<std::size_t>(c - 1)];
+        if (shapeShape) {
+            stats.PWStdDev1->Puti(c, sd);
+            Add(report, Format("%15s %12.6f %10.6f %10.6f", label, sd, range.min, range.max));
+        } else {
+            stats.VarMeans->Puti(c, mean);
+            stats.VarStdDevs->Puti(c, sd);
+            stats.VarMins->Puti(c, range.min);
+            stats.VarMaxs->Puti(c, range.max);
+            Add(report, Format("%15s %12.6f %12.6f %10.6f %10.6f", label, mean, sd, range.min, range.max));
+        }
+    }
+    Add(report, Format("Sum of variances = %12.6f", sum));
+    progress.ProcessMessages();
+    progress.SetGauge(5);
+
+    // Block 2: partial-warp scores have mean 0 by construction and are not centred.
+    stats.PWStdDev2 = std::make_unique<TVect>(q);
+    Add(report, " ");
+    Add(report, shapeShape ? "Statistics for partial warps 2 (mean=0):" : "Statistics for partial warps (mean=0):");
+    Add(report, Format("%15s %12s %10s %10s", "Warp", "StdDev", "Min", "Max"));
+    sum = 0.0;
+    for (int c = 1; c <= q; ++c) {
+        labels->push_back(BlockColumnLabel(Block2, c));
+        const std::string& label = labels->back();
+        double* x = Block2.col(c);
+        double ss = 0.0;
+        for (int i = 0; i < n; ++i)
+            ss += x[i] * x[i];
+        if (!(ss > 0.0))
+            throw EzelException(
+                Format(shapeShape ? "Partial warp2 %s is invariant!" : "Partial warp %s is invariant!", label));
+        const double var = ss / divisor;
+        sum += var;
+        const double sd = std::sqrt(var);
+        stats.PWStdDev2->Puti(c, sd);
+        const ColumnRange range = RangeOf(x, n);
+        if (StandardizeBlock2) {
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] / sd;
+        }
+        Add(report, Format("%15s %12.6f %10.6f %10.6f", label, sd, range.min, range.max));
+    }
+    Add(report, Format("Sum of variances = %12.6f", sum));
+    progress.ProcessMessages();
+    progress.SetGauge(10);
+
+    // Covariances of all columns of the transformed blocks, lower triangle.
+    AllCovariances.reset();
+    AllCovariances = std::make_unique<Tmatrix>("Covariances among all variables", Tkind::HalfsSymmetric, nAllCols,
+                                               nAllCols);
+    Tmatrix& R = *AllCovariances;
+    R.RowLabs = std::move(labels);
+    for (int i = 1; i <= p; ++i)
+        for (int j = 1; j <= i; ++j)
+            R.Putij(i, j, CrossProduct(Block1.col(i), Block1.col(j), n) / divisor);
+    for (int i = 1; i <= q; ++i)
+        for (int j = 1; j <= i; ++j)
+            R.Putij(p + i, p + j, CrossProduct(Block2.col(i), Block2.col(j), n) / divisor);
+    for (int i = 1; i <= p; ++i)
+        for (int j = 1; j <= q; ++j)
+            R.Putij(i, p + j, CrossProduct(Block1.col(i), Block2.col(j), n) / divisor);
+    progress.ProcessMessages();
+    progress.SetGauge(20);
+    if (detailedListing)
+        R.print(report, 8, 5);
+}
+
+} // namespace korvane

@@ -1,0 +1,155 @@
+#include "pls/permutation_tests.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "pls/permutation_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace korvane {
+
+using pls_detail::PermutationProblem;
+
+namespace {
+
+void Add(const AddProc& report, const std::string& line)
+{
+    if (report)
+        report(line);
+}
+
+constexpr double kTieTolerance = 1e-11;
+
+int ThreadsFor(const PermutationOptions& options, int iterations)
+{
+    int threads = options.threads;
+    if (threads <= 0)
+        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(threads, 1, std::max(1, iterations));
+}
+
+void ReportTable(const std::vector<PermutationRow>& rows, const char* header, const char* line,
+                 const AddProc& report)
+{
+    Add(report, Format(header, "Dim.", "Observed", "Count", "Percent"));
+    for (std::size_t l = 0; l < rows.size(); ++l)
+        Add(report, Format(line, static_cast<int>(l + 1), rows[l].observed, rows[l].count, rows[l].percent));
+}
+
+} // namespace
+
+bool ReachesObserved(double permuted, double observed)
+{
+    if (std::isnan(permuted) || std::isnan(observed))
+        return true;
+    if (permuted >= observed)
+        return true;
+    return std::fabs(permuted - observed) <= kTieTolerance * std::max(std::fabs(permuted), std::fabs(observed));
+}
+
+PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
+                                   const Tmatrix& Block2, const Tmatrix& AllCovariances,
+                                   RandomGenerator& generator, const AddProc& report, Progress& progress,
+                                   const PermutationOptions& options)
+{
+    const int n = Block1.nRows();
+    if (Block2.nRows() != n || Block1.nCols() < p || Block2.nCols() < q || p < 1 || q < 1 ||
+        AllCovariances.nRows() < p + q || AllCovariances.nCols() < p + q)
+        throw EzelException("The blocks of the permutation tests do not match the PLS analysis");
+    if (n < 2)
+        throw EzelException("The permutation tests need at least two specimens");
+    if (k < 1 || k > std::max(p, q))
+        throw EzelException(Format("Number of dimensions %d is outside 1 to %d", k, std::max(p, q)));
+    nPerms = std::max(nPerms, 0);
+    const int G = k < nLargerBlock ? k : k - 1;
+
+    GaugeGuard gauge(progress);
+    BusyGuard busy(progress);
+    struct Finish { // progress 100 on every way out, before the gauge is hidden
+        Progress& p;
+        ~Finish() { p.SetGauge(100); }
+    } finish{progress};
+    progress.SetGauge(0);
+    Add(report, " ");
+    Add(report, Format("--- Permutation tests with %d random permutations ---", nPerms));
+    Add(report, "");
+
+    PermutationProblem problem{Block1,
+                               Block2,
+                               n,
+                               p,
+                               q,
+                               k,
+                               G,
+                               pls_detail::DenseBlock(AllCovariances, 0, 0, p, p),
+                               pls_detail::DenseBlock(AllCovariances, p, p, q, q)};
+    const int iterations = nPerms + 1;
+    pls_detail::RunSettings settings;
+    settings.threads = ThreadsFor(options, iterations);
+    settings.beforeEvaluate = options.beforeEvaluate;
+
+    pls_detail::FastSetupPtr fast;
+    if (options.route == PermutationOptions::Route::Fast)
+        fast = pls_detail::MakeFastSetup(problem);
+    pls_detail::EvaluatorFactory factory;
+    if (fast) {
+        const pls_detail::FastSetup& setup = *fast;
+        factory = [&setup, &problem] { return pls_detail::MakeFastEvaluator(setup, problem); };
+        // About 8 million multiply-adds between two progress points, and at
+        // least 200,000 per take of a thread, which keeps the locking cheap.
+        const double cost = std::max(1.0, pls_detail::FastEvaluationCost(setup));
+        settings.batch = std::max(static_cast<int>(std::clamp(8e6 / cost, 1.0, 1024.0)), 2 * settings.threads);
+        settings.grain = std::clamp(static_cast<int>(2e5 / cost), 1, std::max(1, settings.batch / (2 * settings.threads)));
+    } else {
+        factory = [&problem] { return pls_detail::MakeStraightforwardEvaluator(problem); };
+        settings.batch = settings.threads;
+        settings.sort = pls_detail::PermutationSource::Sort::Heap;
+    }
+    const std::vector<double> stats = pls_detail::RunPermutations(problem, nPerms, generator, factory, settings, progress);
+
+    // Counts start at 1: the observed data count themselves.
+    const int width = problem.width();
+    const double* observed = stats.data();
+    std::vector<int> counts(static_cast<std::size_t>(width), 1);
+    for (int t = 2; t <= iterations; ++t) {
+        const double* x = stats.data() + static_cast<std::ptrdiff_t>(t - 1) * width;
+        for (int j = 0; j < width; ++j)
+            if (ReachesObserved(x[j], observed[j]))
+                ++counts[static_cast<std::size_t>(j)];
+    }
+
+    PermutationResult result;
+    result.nPerms = nPerms;
+    auto row = [&](int j) {
+        const int count = counts[static_cast<std::size_t>(j)];
+        return PermutationRow{observed[j], count, count * 100.0 / iterations};
+    };
+    for (int l = 0; l < G; ++l) {
+        result.proportions.push_back(row(l));
+        result.cumulative.push_back(row(G + l));
+    }
+    for (int l = 0; l < k; ++l)
+        result.correlations.push_back(row(2 * G + l));
+
+    Add(report, "(Note: counts include observed and small percentages imply \"significance\")");
+    Add(report, "");
+    Add(report, "Number and percent of squared singular values >= observed");
+    Add(report, "(Expressed as a proportion of the total.)");
+    Add(report, "");
+    ReportTable(result.proportions, " %5s %9s %6s %8s", " %5d %9.6f %6d %8.2f%%", report);
+    Add(report, " ");
+    Add(report, "Number and percent of cumulative squared singular values >= observed");
+    Add(report, "(Expressed as a proportion of the total.)");
+    Add(report, "");
+    ReportTable(result.cumulative, " %5s %9s %6s %8s", " %5d %9.6f %6d %8.2f%%", report);
+    Add(report, " ");
+    Add(report, "Number and percent of correlations >= observed:");
+    Add(report, "");
+    ReportTable(result.correlations, " %5s %9s %5s %8s", " %5d %9.6f %5d %8.2f%%", report);
+    Add(report, " ");
+    return result;
+}
+
+} // namespace korvane

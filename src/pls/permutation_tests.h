@@ -1,0 +1,77 @@
+#pragma once
+// Permutation tests of the two-block PLS: the specimens (rows) of block 1 are
+// permuted against those of block 2 nPerms times; each time the
+// cross-covariance is decomposed again, and for every dimension the test
+// counts how often the permuted data reach the observed value of three
+// statistics: the squared singular value as a proportion of the total, the
+// cumulative proportion, and the correlation between the paired scores.
+//
+// The permutations come from the caller's generator: n keys per permutation,
+// the current permutation reordered by sorting the keys into non-increasing
+// order (it is not reset to the identity first). The first iteration uses the
+// identity and reproduces the observed analysis; the counts start at 1, so
+// the observed data count themselves.
+//
+// Two routes give the same counts and leave the generator in the same state:
+//  - Straightforward: per permutation, the p x q cross-covariance padded into
+//    an s x s matrix (s = max(p, q)) and one SVD of it.
+//  - Fast (the default): a block with more columns than specimens is first
+//    expressed in an orthonormal basis of its row space (the singular values
+//    and the statistics do not change); per permutation the cross products
+//    come from a cache-blocked kernel, and the singular values and the first
+//    k singular vectors from the eigen decomposition of the small Gram
+//    matrix. The permutations are drawn on the calling thread in their order
+//    and evaluated in parallel.
+
+#include "model/matrix.h"
+#include "model/progress.h"
+#include "model/report_lines.h"
+#include "pls/random_generator.h"
+
+#include <functional>
+#include <vector>
+
+namespace korvane {
+
+struct PermutationRow {
+    double observed;
+    int count;      // permutations reaching the observed value, the observed one included
+    double percent; // count * 100 / (nPerms + 1)
+};
+
+// proportions and cumulative: G rows (k when k < nLargerBlock, else k - 1);
+// correlations: k rows.
+struct PermutationResult {
+    int nPerms;
+    std::vector<PermutationRow> proportions, cumulative, correlations;
+};
+
+struct PermutationOptions {
+    enum class Route { Fast, Straightforward };
+    Route route = Route::Fast;
+    // Threads evaluating permutations, the calling thread included; 0 uses
+    // every core. The results do not depend on it.
+    int threads = 0;
+    // Called before each iteration t (1 = the observed data) is evaluated, on
+    // whichever thread evaluates it; an exception it raises stops the run and
+    // is raised again on the calling thread. For tests and diagnostics.
+    std::function<void(int t)> beforeEvaluate;
+};
+
+// Runs the tests on the blocks and covariances left by the PLS command
+// (Block1 n x p, Block2 n x q, AllCovariances (p + q) square; its within-block
+// parts serve as the score covariances, which a permutation does not change).
+// Reports the header and the three tables; progress and pending messages go
+// through `progress` on the calling thread only. The inputs are not changed.
+PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
+                                   const Tmatrix& Block2, const Tmatrix& AllCovariances,
+                                   RandomGenerator& generator, const AddProc& report, Progress& progress,
+                                   const PermutationOptions& options = {});
+
+// Whether a permuted value reaches the observed one: it is larger, or lies
+// within a relative 1e-11 of it (so that values equal in exact arithmetic --
+// such as a cumulative proportion that is 1 for every permutation -- are not
+// decided by rounding), or either value is not a number.
+bool ReachesObserved(double permuted, double observed);
+
+} // namespace korvane

@@ -1,0 +1,405 @@
+#include "pls/two_block_pls.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "numeric/decompositions.h"
+#include "numeric/matrix_algebra.h"
+#include "pls/dense.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace korvane {
+
+using pls_detail::Dense;
+using pls_detail::DenseCopy;
+
+namespace {
+
+void Add(const AddProc& report, const std::string& line)
+{
+    if (report)
+        report(line);
+}
+
+// Labels a .. b of R's row labels (empty when R carries none).
+std::unique_ptr<LabelList> LabelRange(const Tmatrix& R, int a, int b)
+{
+    if (!R.RowLabs || static_cast<int>(R.RowLabs->size()) < b)
+        return nullptr;
+    return std::make_unique<LabelList>(R.RowLabs->begin() + (a - 1), R.RowLabs->begin() + b);
+}
+
+std::unique_ptr<LabelList> DimensionLabels(int k)
+{
+    auto labels = std::make_unique<LabelList>();
+    for (int l = 1; l <= k; ++l)
+        labels->push_back(Format("D%d", l));
+    return labels;
+}
+
+std::unique_ptr<LabelList> CopyLabels(const std::unique_ptr<LabelList>& labels)
+{
+    return labels ? std::make_unique<LabelList>(*labels) : nullptr;
+}
+
+struct Titles {
+    const char* cross;
+    const char* vectors1;
+    const char* vectors2;
+    const char* corrAmong1;
+    const char* corrAmong2;
+    const char* corrWith1;
+    const char* corrWith2;
+    const char* corrAmongBoth;
+    const char* vectorCorrs;
+};
+
+Titles TitlesFor(const PlsReportOptions& o)
+{
+    Titles t{};
+    if (o.shapeShape) {
+        t.cross = o.standardizePartialWarps ? "Correlations between partial warps 1 and 2:"
+                                            : "Covariance between partial warps 1 and 2:";
+        t.vectors1 = o.standardizePartialWarps ? "Coefficients for standardized weight matrix 1:"
+                                               : "Coefficients for weight matrix 1:";
+        t.vectors2 = o.standardizePartialWarps ? "Coefficients for standardized weight matrix 2:"
+                                               : "Coefficients for weight matrix 2:";
+        t.corrAmong1 = "Correlations among shape1 vectors:";
+        t.corrAmong2 = "Correlations among shape2 vectors:";
+        t.corrWith1 = "Correlations with shape1 vectors:";
+        t.corrWith2 = "Correlations with shape2 vectors:";
+        t.corrAmongBoth = "Correlations among shape1 and shape2 vectors:";
+        t.vectorCorrs = "Correlations between shape1 and shape2 vectors";
+    } else {
+        if (o.standardizePartialWarps)
+            t.cross = o.standardizeVariables ? "Correlations between variables and partial warps:"
+                                             : "Covariances between variables and standardized partial warps:";
+        else
+            t.cross = o.standardizeVariables ? "Covariances between standardized variables and partial warps:"
+                                             : "Covariances between variables and partial warps:";
+        t.vectors1 = o.standardizeVariables ? "Coefficients for standardized variables:"
+                                            : "Coefficients for unstandardized variables:";
+        t.vectors2 = o.standardizePartialWarps ? "Coefficients for standardized weight matrix:"
+                                               : "Coefficients for weight matrix:";
+        t.corrAmong1 = "Correlations among variable vectors:";
+        t.corrAmong2 = "Correlations among shape vectors:";
+        t.corrWith1 = "Correlations with variables vectors:";
+        t.corrWith2 = "Correlations with shape vectors:";
+        t.corrAmongBoth = "Correlations among variable and shape vectors:";
+        t.vectorCorrs = "Correlations between variable and shape vectors";
+    }
+    return t;
+}
+
+void ReportHeader(int k, const PlsReportOptions& o, const AddProc& report)
+{
+    Add(report, " ");
+    Add(report, Format("--- Partial least-squares analysis for %d dimensions. ---", k));
+    Add(report, Format("    Alpha = %8.5f", o.alpha));
+    Add(report, o.includeUniform ? "    Uniform component included (linearized Procrustes estimate)."
+                                 : "    Uniform component not included.");
+    if (!o.shapeShape)
+        Add(report, o.standardizeVariables ? "    Variables standardized." : "    Variables not standardized.");
+    Add(report, o.standardizePartialWarps ? "    Partial warp scores standardized."
+                                          : "    Partial warp scores not standardized.");
+}
+
+void ReportCrossSetTable(const TVect& w, int k, double total, const AddProc& report)
+{
+    Add(report, "Cross set analysis:");
+    const bool fixed = total > 0.0001;
+    if (fixed)
+        Add(report, Format("%3s%12s%12s%12s%12s", "i", "Covariance", "Covar^2", "Percent", "Cumulative"));
+    else
+        Add(report, Format("%3s%15s%15s%12s%12s", "i", "Covariance", "Covar^2", "Percent", "Cumulative"));
+    const std::string values = fixed ? "%12.4f%12.6f" : "%15.7e%15.7e";
+    const std::string within = "%3d" + values + "%12.4f%12.4f";
+    const std::string beyond = "%3d" + values + "%12.4f >100%%";
+    double cum = 0.0;
+    for (int l = 1; l <= k; ++l) {
+        const double wl = w.geti(l);
+        const double squared = wl * wl;
+        cum += squared;
+        if (total >= cum)
+            Add(report, Format(within, l, wl, squared, 100.0 * squared / total, 100.0 * cum / total));
+        else
+            Add(report, Format(beyond, l, wl, squared, 100.0 * squared / total));
+    }
+    Add(report, fixed ? Format("Sum of squared covariances = %10.7f", total)
+                      : Format("Sum of squared covariances = %15.7e", total));
+}
+
+// Resid = T R T for the symmetric T, formed as T (R T): (p + q)^3 products
+// instead of the (p + q)^4 of the double sum per element.
+std::unique_ptr<Tmatrix> ResidualCovariances(const Tmatrix& T, const Dense& R, int nAll)
+{
+    Dense RT(nAll, nAll);
+    for (int b = 1; b <= nAll; ++b) {
+        double* out = RT.col(b);
+        const double* tb = T.col(b);
+        for (int t = 1; t <= nAll; ++t) {
+            const double f = tb[t - 1];
+            const double* rt = R.col(t);
+            for (int r = 0; r < nAll; ++r)
+                out[r] += rt[r] * f;
+        }
+    }
+    auto resid = std::make_unique<Tmatrix>("Residual covariances:", Tkind::HalfsSymmetric, nAll, nAll);
+    for (int a = 1; a <= nAll; ++a) {
+        const double* ta = T.col(a); // T is symmetric: column a is row a
+        for (int b = 1; b <= a; ++b) {
+            const double* mb = RT.col(b);
+            double s = 0.0;
+            for (int r = 0; r < nAll; ++r)
+                s += ta[r] * mb[r];
+            resid->Putij(a, b, s);
+        }
+    }
+    return resid;
+}
+
+} // namespace
+
+void AlignVectorSigns(Tmatrix& A, Tmatrix& B)
+{
+    const int rowsA = A.nRows();
+    const int rowsB = B.nRows();
+    for (int c = 1; c <= A.nCols(); ++c) {
+        double* a = A.col(c);
+        double sum = 0.0;
+        for (int r = 0; r < rowsA; ++r)
+            sum += a[r];
+        if (sum < 0.0) {
+            double* b = B.col(c);
+            for (int r = 0; r < rowsA; ++r)
+                a[r] = -a[r];
+            for (int r = 0; r < rowsB; ++r)
+                b[r] = -b[r];
+        }
+    }
+}
+
+void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLargerBlock,
+                 const PlsReportOptions& options, std::unique_ptr<Tmatrix>& Vectors1,
+                 std::unique_ptr<Tmatrix>& Vectors2, std::unique_ptr<Tmatrix>& CorrWithVectors1,
+                 std::unique_ptr<Tmatrix>& CorrWithVectors2, std::unique_ptr<TVect>& VectorCorrs,
+                 std::unique_ptr<Tmatrix>& CorrAmongVectors1, std::unique_ptr<Tmatrix>& CorrAmongVectors2,
+                 std::unique_ptr<TVect>& singularValues, double& totalSquaredCovariance, const AddProc& report,
+                 Progress& progress)
+{
+    const int nAll = p + q;
+    const int s = std::max(p, q);
+    if (p < 1 || q < 1 || AllCovariances.nRows() < nAll || AllCovariances.nCols() < nAll)
+        throw EzelException(Format("Covariance matrix of %d columns does not hold blocks of %d and %d columns",
+                                   AllCovariances.nRows(), p, q));
+    if (k < 1 || k > s)
+        throw EzelException(Format("Number of dimensions %d is outside 1 to %d", k, s));
+    const Titles titles = TitlesFor(options);
+
+    GaugeGuard gauge(progress);
+    BusyGuard busy(progress);
+    ReportHeader(k, options, report);
+
+    // Cross-covariance of the two blocks.
+    Tmatrix C(titles.cross, Tkind::Rectangular, p, q);
+    C.RowLabs = LabelRange(AllCovariances, 1, p);
+    C.ColLabs = LabelRange(AllCovariances, p + 1, p + q);
+    for (int j = 1; j <= q; ++j)
+        for (int i = 1; i <= p; ++i)
+            C.Putij(i, j, AllCovariances.Getij(i, p + j));
+    if (options.standardizeVariables || options.standardizePartialWarps)
+        C.print(report, 9, 6);
+    else
+        C.print(report, 11, 8);
+
+    // Decomposition in a square matrix of the larger width; the block with
+    // fewer columns sits in the upper left, padded with zeros.
+    Vectors1.reset();
+    Vectors2.reset();
+    auto w = std::make_unique<TVect>(s);
+    if (p < q) {
+        Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, s, s);
+        Vectors1 = std::make_unique<Tmatrix>(titles.vectors1, Tkind::Rectangular, s, s);
+        for (int j = 1; j <= p; ++j)
+            for (int i = 1; i <= q; ++i)
+                Vectors2->Putij(i, j, C.Getij(j, i));
+        SVD(Vectors2, s, s, w, Vectors1);
+    } else {
+        Vectors1 = std::make_unique<Tmatrix>(titles.vectors1, Tkind::Rectangular, s, s);
+        Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, s, s);
+        for (int j = 1; j <= q; ++j)
+            for (int i = 1; i <= p; ++i)
+                Vectors1->Putij(i, j, C.Getij(i, j));
+        SVD(Vectors1, s, s, w, Vectors2);
+    }
+    // A reordering decomposition hands back new matrices under its own names.
+    Vectors1->setComment(titles.vectors1);
+    Vectors2->setComment(titles.vectors2);
+
+    double total = 0.0;
+    for (int l = 1; l <= std::min(nLargerBlock, s); ++l)
+        total += w->geti(l) * w->geti(l);
+
+    Vectors1->setNRows(p);
+    Vectors1->setNCols(k);
+    Vectors2->setNRows(q);
+    Vectors2->setNCols(k);
+    Vectors1->ColLabs = DimensionLabels(k);
+    Vectors2->ColLabs = DimensionLabels(k);
+    Vectors1->RowLabs = CopyLabels(C.RowLabs);
+    Vectors2->RowLabs = CopyLabels(C.ColLabs);
+    AlignVectorSigns(*Vectors1, *Vectors2);
+
+    Add(report, "Linear combinations (normalized column vectors):");
+    Vectors1->print(report, 8, 5);
+    Vectors2->print(report, 8, 5);
+    progress.ProcessMessages();
+    progress.SetGauge(35);
+
+    ReportCrossSetTable(*w, k, total, report);
+    progress.ProcessMessages();
+    progress.SetGauge(45);
+
+    // Score correlations. B holds the block-1 vectors in its first k columns
+    // (rows 1..p) and the block-2 vectors in the next k (rows p+1..p+q);
+    // R B is formed once and serves both S = B'R B and the correlations of
+    // every column with the scores.
+    const Dense R = DenseCopy(AllCovariances, nAll, nAll);
+    const int k2 = 2 * k;
+    Dense B(nAll, k2);
+    for (int c = 1; c <= k; ++c) {
+        const double* v1 = Vectors1->col(c);
+        const double* v2 = Vectors2->col(c);
+        for (int i = 1; i <= p; ++i)
+            B(i, c) = v1[i - 1];
+        for (int i = 1; i <= q; ++i)
+            B(p + i, k + c) = v2[i - 1];
+    }
+    progress.SetGauge(50);
+    Dense RB(nAll, k2);
+    for (int a = 1; a <= k2; ++a) {
+        double* out = RB.col(a);
+        const double* ba = B.col(a);
+        // Column a of B is zero outside its own block's rows.
+        const int first = a <= k ? 1 : p + 1;
+        const int last = a <= k ? p : nAll;
+        for (int t = first; t <= last; ++t) {
+            const double f = ba[t - 1];
+            const double* rt = R.col(t);
+            for (int r = 0; r < nAll; ++r)
+                out[r] += rt[r] * f;
+        }
+    }
+    Tmatrix S(titles.corrAmongBoth, Tkind::HalfsSymmetric, k2, k2);
+    std::vector<double> d(static_cast<std::size_t>(k2), 0.0);
+    for (int a = 1; a <= k2; ++a) {
+        const double* ba = B.col(a);
+        for (int b = 1; b <= a; ++b) {
+            const double* rb = RB.col(b);
+            double sum = 0.0;
+            for (int r = 0; r < nAll; ++r)
+                sum += ba[r] * rb[r];
+            S.Putij(a, b, sum);
+        }
+        const double saa = S.Getij(a, a);
+        d[static_cast<std::size_t>(a - 1)] = saa > 0.0 ? 1.0 / std::sqrt(saa) : 0.0;
+        if (a % 10 == 0) {
+            progress.ProcessMessages();
+            progress.SetGauge(50 + static_cast<int>(std::lround(5.0 * a / k2)));
+        }
+    }
+    progress.SetGauge(55);
+    for (int a = 1; a <= k2; ++a)
+        for (int b = 1; b <= a; ++b)
+            S.Putij(a, b, S.Getij(a, b) * d[static_cast<std::size_t>(a - 1)] * d[static_cast<std::size_t>(b - 1)]);
+
+    CorrAmongVectors1.reset();
+    CorrAmongVectors2.reset();
+    CorrAmongVectors1 = std::make_unique<Tmatrix>(titles.corrAmong1, Tkind::HalfsSymmetric, k, k);
+    CorrAmongVectors2 = std::make_unique<Tmatrix>(titles.corrAmong2, Tkind::HalfsSymmetric, k, k);
+    for (int a = 1; a <= k; ++a)
+        for (int b = 1; b <= a; ++b) {
+            CorrAmongVectors1->Putij(a, b, S.Getij(a, b));
+            CorrAmongVectors2->Putij(a, b, S.Getij(k + a, k + b));
+        }
+    progress.ProcessMessages();
+    progress.SetGauge(60);
+    if (options.detailedListing) {
+        S.RowLabs = DimensionLabels(k);
+        const LabelList again = *S.RowLabs;
+        S.RowLabs->insert(S.RowLabs->end(), again.begin(), again.end());
+        S.print(report, 8, 5);
+    }
+
+    Add(report, " ");
+    Add(report, titles.vectorCorrs);
+    VectorCorrs.reset();
+    VectorCorrs = std::make_unique<TVect>(k);
+    for (int l = 1; l <= k; ++l) {
+        VectorCorrs->Puti(l, S.Getij(l, k + l));
+        Add(report, Format("%5d%10.5f", l, VectorCorrs->geti(l)));
+    }
+    progress.ProcessMessages();
+    progress.SetGauge(70);
+
+    CorrWithVectors1.reset();
+    CorrWithVectors2.reset();
+    CorrWithVectors1 = std::make_unique<Tmatrix>(titles.corrWith1, Tkind::Rectangular, nAll, k);
+    CorrWithVectors2 = std::make_unique<Tmatrix>(titles.corrWith2, Tkind::Rectangular, nAll, k);
+    CorrWithVectors1->RowLabs = CopyLabels(AllCovariances.RowLabs);
+    CorrWithVectors2->RowLabs = CopyLabels(AllCovariances.RowLabs);
+    CorrWithVectors1->ColLabs = CopyLabels(Vectors1->ColLabs);
+    CorrWithVectors2->ColLabs = CopyLabels(Vectors2->ColLabs);
+    for (int l = 1; l <= k; ++l) {
+        const double d1 = d[static_cast<std::size_t>(l - 1)];
+        const double d2 = d[static_cast<std::size_t>(k + l - 1)];
+        for (int r = 1; r <= nAll; ++r) {
+            CorrWithVectors1->Putij(r, l, d1 * RB(r, l));
+            CorrWithVectors2->Putij(r, l, d2 * RB(r, k + l));
+        }
+    }
+    CorrWithVectors1->print(report, 8, 5);
+    CorrWithVectors2->print(report, 8, 5);
+
+    if (options.detailedListing) {
+        std::unique_ptr<Tmatrix> resid;
+        if (k < nLargerBlock) {
+            // The dimensions beyond the first k span the part of the
+            // covariances that the k pairs leave unexplained.
+            const int extra = nLargerBlock - k;
+            Tmatrix X("W", Tkind::Rectangular, nAll, extra);
+            for (int c = 1; c <= extra; ++c) {
+                const int l = k + c;
+                double* x = X.col(c);
+                if (l <= p) {
+                    const double* v1 = Vectors1->col(l);
+                    std::copy(v1, v1 + p, x);
+                }
+                if (l <= q) {
+                    const double* v2 = Vectors2->col(l);
+                    std::copy(v2, v2 + q, x + p);
+                }
+            }
+            progress.SetGauge(75);
+            std::unique_ptr<Tmatrix> T;
+            MultAAt(X, T, progress);
+            resid = ResidualCovariances(*T, R, nAll);
+        } else {
+            resid = std::make_unique<Tmatrix>("Residual covariances:", Tkind::HalfsSymmetric, nAll, nAll);
+        }
+        resid->RowLabs = CopyLabels(AllCovariances.RowLabs);
+        if (options.standardizePartialWarps)
+            resid->print(report, 8, 4);
+        else
+            resid->print(report, 11, 8);
+    }
+    progress.ProcessMessages();
+    progress.SetGauge(90);
+
+    singularValues = std::move(w);
+    totalSquaredCovariance = total;
+}
+
+} // namespace korvane

@@ -1,0 +1,109 @@
+#pragma once
+// One entry per file reader for the fuzz targets and for the test that
+// replays their corpus: the reader must end every input in a message
+// (EzelException, or the platform's conversion error where the format says
+// so), in its "false" result, or in a consistent success. Anything else --
+// another exception, a crash, a hang, an allocation out of proportion to
+// the input -- is a finding. Each entry returns false when a successful
+// read left an inconsistent result.
+
+#include "io/linksfile.h"
+#include "io/qmtformat.h"
+#include "io/textreader.h"
+#include "io/variablesfile.h"
+#include "io/zelformat.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace korvane::fuzz {
+
+// Runs `read` on a fresh reader over the bytes; the reader's own messages
+// end the input.
+template <class Read>
+bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    TextReader reader(in, "fuzz");
+    try {
+        return read(reader);
+    } catch (const EzelException&) {
+    } catch (const EConvertError&) {
+    }
+    return true;
+}
+
+inline bool ZelInput(const std::uint8_t* data, std::size_t size)
+{
+    bool ok = true;
+    for (char decimal : {'.', ','}) {
+        DecimalCharScope scope(decimal);
+        ok &= WithReader(data, size, [](TextReader& reader) {
+            auto list = std::make_unique<TdataList>();
+            TSpecimen* current = nullptr;
+            if (!ReadLandmarkFile(reader, current, list, NoErrors()))
+                return !list && !current;
+            if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
+                return false;
+            for (const auto& s : *list)
+                if (s->nLM() != list->Item(1).nLM() || s->nLM() < 3)
+                    return false;
+            return true;
+        });
+    }
+    return ok;
+}
+
+inline bool QmtInput(const std::uint8_t* data, std::size_t size)
+{
+    bool ok = true;
+    for (char decimal : {'.', ','}) {
+        DecimalCharScope scope(decimal);
+        ok &= WithReader(data, size, [](TextReader& reader) {
+            TQMTMatrix m = ReadQMTMatrix(reader);
+            if (m.ItemCount() != static_cast<std::size_t>(m.nRows) * static_cast<std::size_t>(m.nCols))
+                return false;
+            if (m.RowLabels && m.RowLabels->size() < static_cast<std::size_t>(m.nRows))
+                return false;
+            for (int i = 1; i <= m.nRows && m.nCols > 0; ++i)
+                if (!m.IsMissing(i, m.nCols) && m.Item(i, m.nCols).empty())
+                    return false;
+            return true;
+        });
+        // The same bytes as a landmark matrix.
+        ok &= WithReader(data, size, [](TextReader& reader) {
+            std::unique_ptr<TdataList> list;
+            TSpecimen* current = nullptr;
+            bool read = ReadLandmarkMatrix(reader, current, list, NoProgress());
+            return list && read == !list->empty() && (!read || current == &list->Last());
+        });
+    }
+    return ok;
+}
+
+inline bool VariablesInput(const std::uint8_t* data, std::size_t size)
+{
+    return WithReader(data, size, [](TextReader& reader) {
+        std::unique_ptr<Tmatrix> matrix;
+        std::unique_ptr<LabelList> names;
+        if (!ReadVariables(reader, matrix, names, NoErrors()))
+            return !matrix && !names;
+        return matrix && names && static_cast<int>(names->size()) >= matrix->nCols() &&
+               matrix->comment() == "Variables";
+    });
+}
+
+inline bool LinksInput(const std::uint8_t* data, std::size_t size)
+{
+    return WithReader(data, size, [](TextReader& reader) {
+        std::unique_ptr<Tmatrix> matrix;
+        ReadLinks(reader, matrix, "Links", 2, NoErrors());
+        return !matrix || (matrix->nCols() == 2 && matrix->comment() == "Links matrix");
+    });
+}
+
+} // namespace korvane::fuzz

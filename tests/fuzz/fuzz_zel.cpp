@@ -1,0 +1,9 @@
+// libFuzzer target: arbitrary bytes through the zel reader (see fuzz_readers.h).
+#include "fuzz_readers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (!korvane::fuzz::ZelInput(data, size))
+        __builtin_trap();
+    return 0;
+}

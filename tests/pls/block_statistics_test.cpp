@@ -1,0 +1,300 @@
+// Block preparation and block statistics: the counts, the copies, the report
+// lines on a hand-checkable example, the transformation of the blocks, the
+// covariance matrix of all columns, and the four invariant messages.
+#include "common/test_support.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "pls/block_statistics.h"
+#include "pls_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace korvane;
+using namespace korvane::test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::unique_ptr<Tmatrix> Columns(int n, std::vector<std::vector<double>> cols, std::vector<std::string> labels,
+                                 const std::string& comment = "source")
+{
+    auto m = std::make_unique<Tmatrix>(comment, Tkind::Rectangular, n, static_cast<int>(cols.size()));
+    for (int j = 1; j <= m->nCols(); ++j)
+        for (int i = 1; i <= n; ++i)
+            m->Putij(i, j, cols[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i - 1)]);
+    m->ColLabs = std::make_unique<LabelList>(std::move(labels));
+    return m;
+}
+
+// Three specimens with round statistics: v1 (1, 2, 3) has mean 2 and standard
+// deviation 1, v2 (2, 4, 6) mean 4 and 2; the warp scores PW1 (1, 0, -1) and
+// PW2 (2, 0, -2) have standard deviations 1 and 2.
+struct Example {
+    std::unique_ptr<Tmatrix> variables = Columns(3, {{1, 2, 3}, {2, 4, 6}}, {"v1", "v2"}, "Variables");
+    std::unique_ptr<Tmatrix> warps = Columns(3, {{1, 0, -1}, {2, 0, -2}}, {"PW1", "PW2"}, "W2");
+};
+
+} // namespace
+
+TEST(PrepareBlocks, CountsFollowTheBlockWidthsAndTheSpecimens)
+{
+    struct Case {
+        int p, q, n, nDimsIn;
+        int larger, smaller, nDims;
+    } cases[] = {
+        {5, 16, 12, 3, 11, 5, 3}, // a smaller choice of the user stays
+        {5, 16, 12, 8, 11, 5, 5}, // a larger one is cut down
+        {5, 16, 12, 0, 11, 5, 5}, // 0 takes the smaller block
+        {3, 10, 30, 0, 10, 3, 3},
+        {4, 6, 2, 0, 1, 1, 1},    // two specimens: one dimension
+        {12, 6, 8, 0, 7, 6, 6},
+        {12, 9, 8, 0, 7, 7, 7},   // the smaller block is cut to the larger
+        {6, 6, 20, 0, 6, 6, 6},
+    };
+    std::mt19937_64 rng(PlsTestSeed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p << " x " << c.q << ", n = " << c.n);
+        const auto v = RandomBlock(rng, c.n, c.p, "v");
+        const auto w = RandomBlock(rng, c.n, c.q, "PW");
+        std::unique_ptr<Tmatrix> b1, b2;
+        bool s1 = false, s2 = true;
+        int larger = -1, smaller = -1, nDims = c.nDimsIn;
+        const BlockPreparation widths = PrepareBlocks(false, *v, *w, true, false, c.n, b1, b2, s1, s2, larger,
+                                                      smaller, nDims);
+        EXPECT_EQ(widths.p, c.p);
+        EXPECT_EQ(widths.q, c.q);
+        EXPECT_EQ(larger, c.larger);
+        EXPECT_EQ(smaller, c.smaller);
+        EXPECT_EQ(nDims, c.nDims);
+    }
+}
+
+TEST(PrepareBlocks, CopiesCarryTheirCommentsLabelsAndFlags)
+{
+    Example ex;
+    struct Case {
+        bool shapeShape, standardizeVariables, standardizePartialWarps;
+        const char *comment1, *comment2;
+        bool flag1, flag2;
+    } cases[] = {
+        {false, true, false, "variables", "partial warp scores", true, false},
+        {false, false, true, "variables", "partial warp scores", false, true},
+        {true, true, false, "partial warp scores 1", "partial warp scores 2", false, false},
+        {true, false, true, "partial warp scores 1", "partial warp scores 2", true, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Tmatrix> b1 = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1), b2;
+        bool s1 = !c.flag1, s2 = !c.flag2;
+        int larger = 0, smaller = 0, nDims = 0;
+        PrepareBlocks(c.shapeShape, *ex.variables, *ex.warps, c.standardizeVariables, c.standardizePartialWarps, 3,
+                      b1, b2, s1, s2, larger, smaller, nDims);
+        EXPECT_EQ(b1->comment(), c.comment1);
+        EXPECT_EQ(b2->comment(), c.comment2);
+        EXPECT_EQ(s1, c.flag1);
+        EXPECT_EQ(s2, c.flag2);
+        EXPECT_THAT(*b1->ColLabs, ElementsAre("v1", "v2"));
+        EXPECT_THAT(*b2->ColLabs, ElementsAre("PW1", "PW2"));
+        EXPECT_EQ(b1->Getij(3, 2), 6.0);
+        b1->Putij(3, 2, 99.0); // the sources are never changed
+        EXPECT_EQ(ex.variables->Getij(3, 2), 6.0);
+        EXPECT_EQ(ex.variables->comment(), "Variables");
+    }
+}
+
+TEST(BlockStatistics, ReportsTheVariableAndWarpStatistics)
+{
+    Example ex;
+    const PreparedBlocks b = Prepare(*ex.variables, *ex.warps, 0);
+    ReportLines report;
+    std::unique_ptr<Tmatrix> b1, b2, all;
+    bool s1 = false, s2 = false;
+    int larger = 0, smaller = 0, nDims = 0;
+    PrepareBlocks(false, *ex.variables, *ex.warps, true, false, 3, b1, b2, s1, s2, larger, smaller, nDims);
+    BlockStatisticsOut stats;
+    BlockStatistics(*b1, *b2, s1, s2, false, false, all, stats, report.proc(), NoProgress());
+    EXPECT_THAT(report.lines, ElementsAre("Statistics for variables:",
+                                          "",
+                                          "       Variable         Mean       StdDev        Min        Max",
+                                          "             v1     2.000000     1.000000   1.000000   3.000000",
+                                          "             v2     4.000000     2.000000   2.000000   6.000000",
+                                          "Sum of variances =     5.000000",
+                                          " ",
+                                          "Statistics for partial warps (mean=0):",
+                                          "           Warp       StdDev        Min        Max",
+                                          "            PW1     1.000000  -1.000000   1.000000",
+                                          "            PW2     2.000000  -2.000000   2.000000",
+                                          "Sum of variances =     5.000000"));
+    EXPECT_THAT(std::vector<double>(stats.VarMeans->data(), stats.VarMeans->data() + 2), ElementsAre(2.0, 4.0));
+    EXPECT_THAT(std::vector<double>(stats.VarStdDevs->data(), stats.VarStdDevs->data() + 2), ElementsAre(1.0, 2.0));
+    EXPECT_THAT(std::vector<double>(stats.VarMins->data(), stats.VarMins->data() + 2), ElementsAre(1.0, 2.0));
+    EXPECT_THAT(std::vector<double>(stats.VarMaxs->data(), stats.VarMaxs->data() + 2), ElementsAre(3.0, 6.0));
+    EXPECT_THAT(std::vector<double>(stats.PWStdDev2->data(), stats.PWStdDev2->data() + 2), ElementsAre(1.0, 2.0));
+    EXPECT_FALSE(stats.PWStdDev1);
+
+    // Standardised variables, warp scores as they were.
+    for (int j = 1; j <= 2; ++j)
+        EXPECT_THAT((std::vector<double>{b1->Getij(1, j), b1->Getij(2, j), b1->Getij(3, j)}),
+                    ElementsAre(-1.0, 0.0, 1.0));
+    EXPECT_THAT((std::vector<double>{b2->Getij(1, 2), b2->Getij(2, 2), b2->Getij(3, 2)}), ElementsAre(2.0, 0.0, -2.0));
+
+    // Covariances of the transformed columns, packed, labelled v1 v2 PW1 PW2.
+    EXPECT_EQ(all->comment(), "Covariances among all variables");
+    EXPECT_EQ(all->kind(), Tkind::HalfsSymmetric);
+    EXPECT_THAT(*all->RowLabs, ElementsAre("v1", "v2", "PW1", "PW2"));
+    const double expected[4][4] = {{1, 1, -1, -2}, {1, 1, -1, -2}, {-1, -1, 1, 2}, {-2, -2, 2, 4}};
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            EXPECT_DOUBLE_EQ(all->Getij(i, j), expected[i - 1][j - 1]) << i << ", " << j;
+}
+
+TEST(BlockStatistics, ShapeShapeReportsWarpsOfBothBlocksWithoutMeans)
+{
+    Example ex;
+    ReportLines report;
+    std::unique_ptr<Tmatrix> b1, b2, all;
+    bool s1 = false, s2 = false;
+    int larger = 0, smaller = 0, nDims = 0;
+    PrepareBlocks(true, *ex.variables, *ex.warps, false, true, 3, b1, b2, s1, s2, larger, smaller, nDims);
+    BlockStatisticsOut stats;
+    BlockStatistics(*b1, *b2, s1, s2, true, false, all, stats, report.proc(), NoProgress());
+    EXPECT_THAT(report.lines, ElementsAre("Statistics for partial warps 1 (mean=0):",
+                                          "           Warp       StdDev        Min        Max",
+                                          "             v1     1.000000   1.000000   3.000000",
+                                          "             v2     2.000000   2.000000   6.000000",
+                                          "Sum of variances =     5.000000",
+                                          " ",
+                                          "Statistics for partial warps 2 (mean=0):",
+                                          "           Warp       StdDev        Min        Max",
+                                          "            PW1     1.000000  -1.000000   1.000000",
+                                          "            PW2     2.000000  -2.000000   2.000000",
+                                          "Sum of variances =     5.000000"));
+    EXPECT_FALSE(stats.VarMeans);
+    EXPECT_THAT(std::vector<double>(stats.PWStdDev1->data(), stats.PWStdDev1->data() + 2), ElementsAre(1.0, 2.0));
+    // Both blocks standardised: the covariances are correlations.
+    EXPECT_DOUBLE_EQ(all->Getij(4, 4), 1.0);
+    EXPECT_DOUBLE_EQ(all->Getij(4, 1), -1.0);
+}
+
+TEST(BlockStatistics, RandomBlocksAreCentredStandardisedAndTheirCovariancesFormed)
+{
+    SCOPED_TRACE(SeedNote());
+    std::mt19937_64 rng(PlsTestSeed());
+    const BlockPair pair = CorrelatedBlocks(rng, 17, 4, 6, 2, 0.5);
+    auto warps = RandomBlock(rng, 17, 6, "PW"); // not centred: stays so
+    const PreparedBlocks b = Prepare(*pair.block1, *warps, 0);
+    const int n = 17;
+    for (int j = 1; j <= 4; ++j) {
+        double sum = 0.0, ss = 0.0, mean = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            sum += b.Block1->Getij(i, j);
+            ss += b.Block1->Getij(i, j) * b.Block1->Getij(i, j);
+            mean += pair.block1->Getij(i, j) / n;
+        }
+        EXPECT_NEAR(sum, 0.0, 1e-12);
+        EXPECT_NEAR(ss / (n - 1), 1.0, 1e-12);
+        EXPECT_THAT(b.stats.VarMeans->geti(j), NearRel(mean, 1e-13));
+    }
+    for (int j = 1; j <= 6; ++j)
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(b.Block2->Getij(i, j), warps->Getij(i, j));
+    for (int a = 1; a <= 10; ++a)
+        for (int c = 1; c <= 10; ++c) {
+            const Tmatrix& x = a <= 4 ? *b.Block1 : *b.Block2;
+            const Tmatrix& y = c <= 4 ? *b.Block1 : *b.Block2;
+            double s = 0.0;
+            for (int i = 1; i <= n; ++i)
+                s += x.Getij(i, a <= 4 ? a : a - 4) * y.Getij(i, c <= 4 ? c : c - 4);
+            EXPECT_THAT(b.AllCovariances->Getij(a, c), NearRel(s / (n - 1), 1e-13));
+        }
+}
+
+TEST(BlockStatistics, AConstantColumnStopsTheRunWithItsMessage)
+{
+    struct Case {
+        bool shapeShape;
+        bool inBlock1;
+        const char* message;
+    } cases[] = {
+        {false, true, "Variable v2 is invariant!"},
+        {false, false, "Partial warp PW2 is invariant!"},
+        {true, true, "Partial warp1 v2 is invariant!"},
+        {true, false, "Partial warp2 PW2 is invariant!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Example ex;
+        if (c.inBlock1)
+            for (int i = 1; i <= 3; ++i)
+                ex.variables->Putij(i, 2, 7.5); // constant, not zero
+        else
+            for (int i = 1; i <= 3; ++i)
+                ex.warps->Putij(i, 2, 0.0);
+        std::unique_ptr<Tmatrix> b1, b2, all;
+        bool s1 = false, s2 = false;
+        int larger = 0, smaller = 0, nDims = 0;
+        PrepareBlocks(c.shapeShape, *ex.variables, *ex.warps, true, true, 3, b1, b2, s1, s2, larger, smaller, nDims);
+        BlockStatisticsOut stats;
+        ReportLines report;
+        RecordingProgress progress;
+        try {
+            BlockStatistics(*b1, *b2, s1, s2, c.shapeShape, true, all, stats, report.proc(), progress);
+            FAIL() << "no exception";
+        } catch (const EzelException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(all);
+        EXPECT_EQ(progress.shows, 1);
+        EXPECT_EQ(progress.hides, 1);
+        EXPECT_EQ(progress.busy, 0);
+        // A constant variable stops before block 2 is examined.
+        const bool block2Reported =
+            std::any_of(report.lines.begin(), report.lines.end(),
+                        [](const std::string& l) { return l.find("Statistics for partial warps") == 0 &&
+                                                          l.find("warps 1") == std::string::npos; });
+        EXPECT_EQ(block2Reported, !c.inBlock1);
+    }
+}
+
+TEST(BlockStatistics, DetailedListingPrintsTheCovariancesAndProgressAdvances)
+{
+    Example ex;
+    std::unique_ptr<Tmatrix> b1, b2, all;
+    bool s1 = false, s2 = false;
+    int larger = 0, smaller = 0, nDims = 0;
+    PrepareBlocks(false, *ex.variables, *ex.warps, true, false, 3, b1, b2, s1, s2, larger, smaller, nDims);
+    BlockStatisticsOut stats;
+    ReportLines report;
+    RecordingProgress progress;
+    BlockStatistics(*b1, *b2, s1, s2, false, true, all, stats, report.proc(), progress);
+    const auto title = std::find(report.lines.begin(), report.lines.end(), "Covariances among all variables");
+    ASSERT_NE(title, report.lines.end());
+    // Width 8, 5 decimals, lower triangle, rows labelled.
+    EXPECT_EQ(*(title + 2), "         |       1        2        3        4 ");
+    EXPECT_EQ(*(title + 4), "      v1 | 1.00000 ");
+    EXPECT_EQ(*(title + 7), "     PW2 |-2.00000 -2.00000  2.00000  4.00000 ");
+    EXPECT_THAT(progress.gauge, ElementsAre(0, 5, 10, 20));
+    EXPECT_EQ(progress.processed, 3);
+    EXPECT_EQ(progress.shows, 1);
+    EXPECT_EQ(progress.hides, 1);
+    EXPECT_EQ(progress.busy, 0);
+}
+
+TEST(BlockStatistics, NumbersUseTheProgramsDecimalCharacterAndUnlabelledColumnsTheirNumbers)
+{
+    DecimalCharScope comma(',');
+    Example ex;
+    ex.variables->ColLabs.reset();
+    std::unique_ptr<Tmatrix> b1, b2, all;
+    bool s1 = false, s2 = false;
+    int larger = 0, smaller = 0, nDims = 0;
+    PrepareBlocks(false, *ex.variables, *ex.warps, true, false, 3, b1, b2, s1, s2, larger, smaller, nDims);
+    BlockStatisticsOut stats;
+    ReportLines report;
+    BlockStatistics(*b1, *b2, s1, s2, false, false, all, stats, report.proc(), NoProgress());
+    EXPECT_EQ(report.lines[3], "              1     2,000000     1,000000   1,000000   3,000000");
+    EXPECT_THAT(*all->RowLabs, ElementsAre("1", "2", "PW1", "PW2"));
+}

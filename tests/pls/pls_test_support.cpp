@@ -1,0 +1,78 @@
+#include "pls_test_support.h"
+
+#include "model/numfmt.h"
+
+#include <cstdlib>
+
+namespace korvane::test {
+
+std::uint64_t PlsTestSeed()
+{
+    if (const char* text = std::getenv("KORVANE_TEST_SEED"))
+        return std::strtoull(text, nullptr, 10);
+    return 20240611u;
+}
+
+std::string SeedNote() { return "seed = " + std::to_string(PlsTestSeed()) + " (KORVANE_TEST_SEED)"; }
+
+double Uniform(std::mt19937_64& rng)
+{
+    return static_cast<double>(rng() >> 11) * 0x1.0p-52 - 1.0;
+}
+
+std::unique_ptr<Tmatrix> RandomBlock(std::mt19937_64& rng, int n, int cols, const std::string& prefix)
+{
+    auto m = std::make_unique<Tmatrix>("random block", Tkind::Rectangular, n, cols);
+    m->ColLabs = std::make_unique<LabelList>();
+    for (int j = 1; j <= cols; ++j) {
+        m->ColLabs->push_back(prefix + std::to_string(j));
+        for (int i = 1; i <= n; ++i)
+            m->Putij(i, j, Uniform(rng));
+    }
+    return m;
+}
+
+BlockPair CorrelatedBlocks(std::mt19937_64& rng, int n, int p, int q, int latent, double noise)
+{
+    auto scores = RandomBlock(rng, n, latent, "L");
+    auto mix = [&](int cols, const std::string& prefix) {
+        auto load = RandomBlock(rng, latent, cols, "w");
+        auto block = RandomBlock(rng, n, cols, prefix);
+        for (int j = 1; j <= cols; ++j)
+            for (int i = 1; i <= n; ++i) {
+                double v = noise * block->Getij(i, j);
+                for (int l = 1; l <= latent; ++l)
+                    v += scores->Getij(i, l) * load->Getij(l, j);
+                block->Putij(i, j, v);
+            }
+        return block;
+    };
+    BlockPair pair{mix(p, "v"), mix(q, "PW")};
+    for (int j = 1; j <= q; ++j) {
+        double mean = 0.0;
+        for (int i = 1; i <= n; ++i)
+            mean += pair.block2->Getij(i, j);
+        mean /= n;
+        for (int i = 1; i <= n; ++i)
+            pair.block2->Putij(i, j, pair.block2->Getij(i, j) - mean);
+    }
+    return pair;
+}
+
+PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables,
+                       bool standardizePartialWarps, bool shapeShape)
+{
+    PreparedBlocks b;
+    b.nDims = nDims;
+    const BlockPreparation widths = PrepareBlocks(shapeShape, source1, source2, standardizeVariables,
+                                                  standardizePartialWarps, source1.nRows(), b.Block1, b.Block2,
+                                                  b.standardize1, b.standardize2, b.nLargerBlock, b.nSmallerBlock,
+                                                  b.nDims);
+    b.p = widths.p;
+    b.q = widths.q;
+    BlockStatistics(*b.Block1, *b.Block2, b.standardize1, b.standardize2, shapeShape, false, b.AllCovariances,
+                    b.stats, AddProc(), NoProgress());
+    return b;
+}
+
+} // namespace korvane::test
