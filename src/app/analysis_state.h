@@ -1,0 +1,83 @@
+#pragma once
+// The state of one analysis: every input, intermediate matrix and result
+// that the commands produce and the plot windows read.
+//
+// Block 1 is the variables (Var/Shape) or shape dataset 1 (Shape/Shape);
+// block 2 is shape dataset 2, the only shape dataset in Var/Shape mode. Each
+// object item is either absent (null) or owned here; whoever replaces an item
+// releases the old one first (assigning a unique_ptr does exactly that).
+
+#include "model/matrix.h"
+#include "model/specimen.h"
+#include "model/vectors.h"
+#include "pls/permutation_tests.h"
+#include "shape/uniform_method.h"
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+struct AnalysisState {
+    // --- options and modes
+    int AnalysisMode = 0;       // 0 Var/Shape, 1 Shape/Shape
+    int ScaleAlignedMethod = 1; // 0 cos(rho), 1 unit centroid size
+    int ProjectionMethod = 0;   // 0 orthogonal, 1 stereographic
+    double Alpha = 0.0;
+    int nDims = 0; // 0: not chosen yet
+    int nPerms = 99;
+    TUniformMethod UniformMethod = TUniformMethod::uni_Bookstein96;
+    bool StandardizeBlock1 = false;
+    bool StandardizeBlock2 = false;
+
+    // --- counts (0 until known)
+    int nSpecimens = 0, nLM1 = 0, nLM2 = 0, nVarsInFile = 0, nVars = 0, nPW1 = 0, nPW2 = 0;
+    int nAllCols = 0, nLargerBlock = 0, nSmallerBlock = 0, nLinks1 = 0, nLinks2 = 0;
+
+    // --- file names
+    std::string VarFileName, Data1FileName, Data2FileName, LinksFileName, DataDirectory;
+
+    // --- variables block (Var/Shape)
+    std::unique_ptr<Tmatrix> AllVariables;
+    std::unique_ptr<Tmatrix> Variables;
+    std::unique_ptr<LabelList> VarLabels;
+    // Selected variable numbers (1-based, any number; not capped).
+    std::set<int> SelectedVars, PrevSelectedVars;
+
+    // --- shape datasets
+    std::unique_ptr<TdataList> Data1, Data2;
+    std::unique_ptr<TSpecimen> Consensus1, Consensus2;
+    std::unique_ptr<TdataList> Aligned1, Aligned2;
+    // minimum x, maximum y, maximum x, minimum y of the aligned data
+    std::array<double, 4> AlignedRange1{}, AlignedRange2{};
+    std::unique_ptr<Tmatrix> LMatrix1, LMatrix2, LInverse1, LInverse2;
+    std::unique_ptr<Tmatrix> PrincipalWarps1, PrincipalWarps2;
+    std::unique_ptr<TVect> BendingEnergies1, BendingEnergies2;
+    std::unique_ptr<Tmatrix> W1, W2;
+    std::unique_ptr<Tmatrix> UniformCoeffs1, UniformCoeffs2;
+    std::unique_ptr<TVect> PWStdDev1, PWStdDev2;
+    std::unique_ptr<Tmatrix> Links1, Links2;
+    // Change of each Procrustes pass of the last consensus computation.
+    std::vector<double> GpaChanges1, GpaChanges2;
+
+    // --- PLS results
+    std::unique_ptr<Tmatrix> Block1, Block2;
+    std::unique_ptr<TVect> VarMeans, VarStdDevs, VarMins, VarMaxs;
+    std::unique_ptr<Tmatrix> AllCovariances;
+    std::unique_ptr<Tmatrix> Vectors1, Vectors2;
+    std::unique_ptr<TVect> VectorCorrs;
+    std::unique_ptr<Tmatrix> CorrWithVectors1, CorrWithVectors2, CorrAmongVectors1, CorrAmongVectors2;
+    std::unique_ptr<Tmatrix> Scores1, Scores2;
+    std::unique_ptr<TVect> Scores1Min, Scores1Max, Scores1StdDev, Scores2Min, Scores2Max, Scores2StdDev;
+    double Scores1AllMin = 0, Scores1AllMax = 0, Scores2AllMin = 0, Scores2AllMax = 0;
+    // Singular values of the cross-covariance and their squared total.
+    std::unique_ptr<TVect> SingularValues;
+    double TotalSquaredCovariance = 0.0;
+    // The last permutation test (the report has the tables).
+    std::unique_ptr<PermutationResult> Permutations;
+};
+
+} // namespace korvane

@@ -1,0 +1,1102 @@
+#include "app/session.h"
+
+#include "io/datafiles.h"
+#include "io/inifile.h"
+#include "io/linksfile.h"
+#include "io/qmtformat.h"
+#include "io/settings.h"
+#include "io/variablesfile.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "pls/block_statistics.h"
+#include "pls/permutation_tests.h"
+#include "pls/projections.h"
+#include "pls/two_block_pls.h"
+#include "shape/partial_warps.h"
+#include "shape/procrustes.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDataFilter = "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT";
+const char* const kSelectFile = "<--select file";
+
+std::string FileNameOnly(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string FolderOf(const std::string& path)
+{
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool HasExtension(const std::string& path) { return fs::path(path).has_extension(); }
+
+} // namespace
+
+// Marks a computation as running for its lifetime; the front end disables
+// every command meanwhile and restores the session's states afterwards.
+class Session::RunGuard {
+public:
+    explicit RunGuard(Session& s) : s_(s)
+    {
+        s_.running_ = true;
+        s_.ui_.ComputationStarted();
+    }
+    ~RunGuard()
+    {
+        s_.running_ = false;
+        s_.ui_.ComputationFinished();
+        s_.ui_.ControlsChanged();
+    }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+private:
+    Session& s_;
+};
+
+Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc report, IniFile* settings)
+    : ui_(ui), errors_(errors), progress_(progress), report_(std::move(report)), settings_(settings)
+{
+    // Start-up: every computation command disabled, the dataset-1 links item
+    // hidden, the options derived from their check marks.
+    controls_.DisableCommand(Command::PLS);
+    controls_.Disable(Control::SelectVarsMenu);
+    for (Control c : {Control::SaveConsensusMenu, Control::SaveAligneddataMenu, Control::PrincipalwarpsMenu,
+                      Control::SaveWMenu, Control::SaveStandarddeviationsofpartialwaprsMenu,
+                      Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
+                      Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
+        controls_.Disable(c);
+    controls_.Disable(Control::VariablesVectorsBtn);
+    controls_.DisableCommand(Command::Ordinations);
+    controls_.DisableCommand(Command::PermutationTests);
+    state_.ScaleAlignedMethod = controls_.Checked(Control::cosrhoMenu) ? 0 : 1;
+    state_.ProjectionMethod = controls_.Checked(Control::OrthogonalMenu) ? 0 : 1;
+    controls_.Show(Control::Openlinks1Menu, false);
+    controls_.Check(Control::DecimalMenuPeriod, DecimalChar() == '.');
+    controls_.Check(Control::DecimalMenuComma, DecimalChar() == ',');
+}
+
+void Session::Add(const std::string& line) const
+{
+    if (report_)
+        report_(line);
+}
+
+// --- resets ------------------------------------------------------------------------
+
+void Session::ResetVariables()
+{
+    AnalysisState& s = state_;
+    s.AllVariables.reset();
+    s.Variables.reset();
+    s.VarLabels.reset();
+    s.AllCovariances.reset();
+    controls_.DisableCommand(Command::PLS);
+    for (Window w : {Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    controls_.Disable(Control::SelectVarsMenu);
+    controls_.SetCaption(Control::Var_lab, kSelectFile);
+    controls_.SetCaption(Control::Var_lab2, " ");
+    s.nVars = 0;
+    s.nDims = 0;
+    s.UniformCoeffs1.reset();
+    s.UniformCoeffs2.reset();
+    for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
+                      Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
+        controls_.Disable(c);
+    controls_.DisableCommand(Command::Ordinations);
+    controls_.DisableCommand(Command::PermutationTests);
+    Changed();
+}
+
+namespace {
+
+// The commands and save items both dataset resets disable.
+void DisableAfterDatasetReset(ControlTable& c)
+{
+    c.DisableCommand(Command::Consensus);
+    c.DisableCommand(Command::PartialWarps);
+    c.DisableCommand(Command::PLS);
+    c.DisableCommand(Command::Ordinations);
+    c.Disable(Control::VariablesVectorsBtn);
+    for (Control m : {Control::SaveAligneddataMenu, Control::SaveConsensusMenu,
+                      Control::SaveStandarddeviationsofpartialwaprsMenu, Control::SaveVariablesVectorsMenu,
+                      Control::SaveShapeVectorsMenu, Control::SaveProjectionsofvariablesMenu,
+                      Control::SaveProjectionsofshapesMenu})
+        c.Disable(m);
+    c.DisableCommand(Command::PermutationTests);
+}
+
+} // namespace
+
+void Session::ResetData1()
+{
+    AnalysisState& s = state_;
+    for (Window w : {Window::consensusF, Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    controls_.SetCaption(Control::Var_lab, kSelectFile);
+    controls_.SetCaption(Control::Var_lab2, "");
+    DisableAfterDatasetReset(controls_);
+    s.nDims = 0;
+    s.Data1.reset();
+    s.Consensus1.reset();
+    s.Aligned1.reset();
+    s.LMatrix1.reset();
+    s.LInverse1.reset();
+    s.UniformCoeffs1.reset();
+    s.UniformCoeffs2.reset();
+    s.PrincipalWarps1.reset();
+    s.BendingEnergies1.reset();
+    s.W1.reset();
+    s.AllCovariances.reset();
+    s.nVarsInFile = 0;
+    s.nLinks1 = 0;
+    s.Links1.reset();
+    Changed();
+}
+
+void Session::ResetData2()
+{
+    AnalysisState& s = state_;
+    for (Window w : {Window::consensusF, Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    controls_.SetCaption(Control::Data2_lab, kSelectFile);
+    controls_.SetCaption(Control::Data2_lab2, "");
+    DisableAfterDatasetReset(controls_);
+    s.nDims = 0;
+    s.Data2.reset();
+    s.Consensus2.reset();
+    s.Aligned2.reset();
+    s.LMatrix2.reset();
+    s.LInverse2.reset();
+    s.UniformCoeffs1.reset();
+    s.UniformCoeffs2.reset();
+    s.PrincipalWarps2.reset();
+    s.BendingEnergies2.reset();
+    s.W2.reset();
+    s.AllCovariances.reset();
+    s.nLinks2 = 0;
+    s.Links2.reset();
+    Changed();
+}
+
+void Session::ResetToConsensus()
+{
+    if (!state_.Consensus2)
+        return;
+    // Partial warps need the consensus of every dataset of the mode; after
+    // dataset 1 was reloaded in Shape/Shape mode only dataset 2 has one.
+    if (!ShapeShape() || state_.Consensus1)
+        controls_.EnableCommand(Command::PartialWarps);
+    controls_.DisableCommand(Command::PLS);
+    controls_.DisableCommand(Command::CorrVect);
+    controls_.Disable(Control::VariablesVectorsBtn);
+    controls_.DisableCommand(Command::Ordinations);
+    ui_.Focus(Control::PartialWarpsBtn);
+    Changed();
+}
+
+// --- mode ----------------------------------------------------------------------------
+
+void Session::ChooseShapeShape()
+{
+    if (running_ || ShapeShape())
+        return;
+    ui_.CloseWindow(Window::OrdVisF);
+    ui_.CloseWindow(Window::PLSOrdF);
+    ui_.CloseWindow(Window::consensusF);
+    controls_.Check(Control::ShapeShapeRB, true);
+    controls_.Check(Control::VarShapeRB, false);
+    controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
+    controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
+    controls_.SetCaption(Control::ReadData2Btn, "Data2");
+    controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
+    controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
+    controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
+    controls_.Disable(Control::VariablesVectorsBtn);
+    state_.AnalysisMode = 1;
+    controls_.Show(Control::Openlinks1Menu, true);
+    controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
+    controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
+    ResetData1();
+    ResetData2();
+    controls_.Disable(Control::SelectVarsMenu);
+    Changed();
+}
+
+void Session::ChooseVarShape()
+{
+    if (running_ || !ShapeShape())
+        return;
+    controls_.Check(Control::VarShapeRB, true);
+    controls_.Check(Control::ShapeShapeRB, false);
+    controls_.SetCaption(Control::ReadVariables1Btn, "Variables");
+    controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nthe  variables.");
+    controls_.SetCaption(Control::ReadData2Btn, "Data");
+    controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
+    controls_.SetCaption(Control::ReadvarMenu, "Open variables file...");
+    controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
+    state_.AnalysisMode = 0;
+    controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
+    controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
+    controls_.Enable(Control::VariablesVectorsBtn);
+    controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
+    controls_.Show(Control::Openlinks1Menu, false);
+    ResetVariables();
+    ResetData2();
+    controls_.Disable(Control::SelectVarsMenu);
+    Changed();
+}
+
+// --- input commands --------------------------------------------------------------------
+
+std::string Session::FileDialogFolder(bool removeTrailing) const
+{
+    std::string dir = settings_ ? settings_->ReadString("Files", "Directory", "") : "";
+    if (dir.empty())
+        dir = state_.DataDirectory;
+    if (removeTrailing)
+        dir = RemoveTrailingBackslash(dir);
+    std::error_code ec;
+    return !dir.empty() && fs::is_directory(dir, ec) ? dir : std::string();
+}
+
+void Session::RememberFolder(const std::string& path)
+{
+    state_.DataDirectory = FolderOf(path);
+    if (settings_)
+        settings_->WriteString("Files", "Directory", state_.DataDirectory);
+}
+
+void Session::ReportLoadedNothing(const std::string& path)
+{
+    errors_.ShowError("Nothing could be read from the file\n" + path +
+                      "\n(it is empty or ends before its first complete entry).");
+}
+
+void Session::LoadBlock1()
+{
+    if (running_ || !controls_.CommandEnabled(Command::LoadBlock1))
+        return;
+    FileRequest req{ShapeShape() ? "Shape dataset 1" : "Matrix of variables", kDataFilter, "",
+                    FileDialogFolder(true)};
+    std::optional<std::string> path = ui_.AskOpenFileName(req);
+    if (!path)
+        return;
+    state_.VarFileName = *path;
+    RememberFolder(*path);
+    Add("@H..... Read variables .....");
+    if (ShapeShape())
+        LoadDataset1Command(*path);
+    else
+        LoadVariablesFileCommand(*path);
+    Changed();
+}
+
+void Session::LoadVariablesFileCommand(const std::string& path)
+{
+    AnalysisState& s = state_;
+    try {
+        Add("Variable file: " + path);
+        ResetVariables();
+        bool read = LoadVariablesFile(path, s.AllVariables, s.VarLabels, s.Variables, s.nVarsInFile, s.nVars,
+                                      s.SelectedVars, s.nSpecimens, errors_, progress_);
+        if (!read) {
+            ReportLoadedNothing(path);
+            return;
+        }
+        s.nSpecimens = s.Variables->nRows();
+        if (s.Variables->nCols() == 1) {
+            Add(Format("There are %d specimens and 1 variable.", s.nSpecimens));
+            controls_.SetCaption(Control::Var_lab2, Format("1 variable for %d specimens", s.nSpecimens));
+            controls_.Disable(Control::SelectVarsMenu);
+        } else {
+            Add(Format("There are %d specimens and %d variables.", s.Variables->nRows(), s.Variables->nCols()));
+            controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
+            controls_.SetCaption(Control::Var_lab2, Format("%d variables for %d specimens", s.nVars, s.nSpecimens));
+            controls_.Enable(Control::SelectVarsMenu);
+        }
+        auto labels = std::make_unique<LabelList>();
+        for (int j = 1; j <= s.Variables->nCols(); ++j)
+            labels->push_back(Format("V%d", j));
+        s.Variables->ColLabs = std::move(labels);
+        Add(" ");
+        ResetToConsensus();
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+    }
+}
+
+void Session::LoadDataset1Command(const std::string& path)
+{
+    AnalysisState& s = state_;
+    try {
+        Add("Shape dataset 1 file: " + path);
+        ResetData1();
+        s.Data1FileName = s.VarFileName;
+        LoadedDataset loaded = LoadDataset1(path, errors_, progress_);
+        s.Data1 = std::move(loaded.data);
+        if (!loaded.read) {
+            ResetData1();
+            ReportLoadedNothing(path);
+            return;
+        }
+        s.nLM1 = loaded.nLM;
+        s.nSpecimens = loaded.nSpecimens;
+        for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+            ui_.CloseWindow(w);
+        Add(Format("There are %d specimens with %d landmarks in data 1", s.nSpecimens, s.nLM1));
+        Add(" ");
+        controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
+        controls_.SetCaption(Control::Var_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM1));
+        if (s.nSpecimens < 2)
+            throw EzelException("Need at least two specimens!");
+        if (s.nLM1 < 3)
+            throw EzelException("Need at least three landmarks!");
+        if (s.Data2)
+            controls_.EnableCommand(Command::Consensus);
+        controls_.DisableCommand(Command::PlotConsensus);
+        controls_.DisableCommand(Command::CorrVect);
+        controls_.Disable(Control::VariablesVectorsBtn);
+        controls_.DisableCommand(Command::PLS);
+        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
+            controls_.Enable(c);
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        ResetData1();
+    }
+}
+
+void Session::LoadData2()
+{
+    if (running_ || !controls_.CommandEnabled(Command::LoadData2))
+        return;
+    AnalysisState& s = state_;
+    controls_.SetCaption(Control::Data2_lab, "");
+    controls_.SetCaption(Control::Data2_lab2, "");
+    Changed();
+    FileRequest req{"Shape data file", kDataFilter, "", FileDialogFolder(true)};
+    std::optional<std::string> path = ui_.AskOpenFileName(req);
+    if (!path)
+        return;
+    s.Data2FileName = *path;
+    RememberFolder(*path);
+    s.DataDirectory = RemoveTrailingBackslash(s.DataDirectory);
+    Add("@H..... Read second data file .....");
+    Add("Data file: " + *path);
+    try {
+        ResetData2();
+        LoadedDataset loaded = LoadDataset2(*path, errors_, progress_);
+        s.Data2 = std::move(loaded.data);
+        if (!loaded.read) {
+            ResetData2();
+            ReportLoadedNothing(*path);
+            Changed();
+            return;
+        }
+        s.nLM2 = loaded.nLM;
+        s.nSpecimens = loaded.nSpecimens;
+        for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+            ui_.CloseWindow(w);
+        Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.nLM2));
+        Add(" ");
+        controls_.SetCaption(Control::Data2_lab, FileNameOnly(*path));
+        controls_.SetCaption(Control::Data2_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM2));
+        if (s.nSpecimens < 2)
+            throw EzelException("Need at least two specimens!");
+        if (s.nLM2 < 3)
+            throw EzelException("Need at least three landmarks!");
+        if (!ShapeShape() || s.Data1)
+            controls_.EnableCommand(Command::Consensus);
+        controls_.DisableCommand(Command::PLS);
+        controls_.DisableCommand(Command::PlotConsensus);
+        controls_.DisableCommand(Command::CorrVect);
+        controls_.Disable(Control::VariablesVectorsBtn);
+        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
+            controls_.Enable(c);
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        ResetData2();
+    }
+    Changed();
+}
+
+void Session::OpenLinks(int dataset)
+{
+    Control item = dataset == 1 ? Control::Openlinks1Menu : Control::Openlinks2Menu;
+    if (running_ || !controls_.Enabled(item) || !controls_[item].visible)
+        return;
+    AnalysisState& s = state_;
+    std::unique_ptr<Tmatrix>& links = dataset == 1 ? s.Links1 : s.Links2;
+    int& nLinks = dataset == 1 ? s.nLinks1 : s.nLinks2;
+    s.DataDirectory = FileDialogFolder(true);
+    FileRequest req{Format("Link file %d", dataset), "QMT files (*.QMT)|*.QMT", "QMT", s.DataDirectory};
+    std::optional<std::string> path = ui_.AskOpenFileName(req);
+    if (!path) {
+        nLinks = 0;
+        links.reset();
+        Changed();
+        return;
+    }
+    s.LinksFileName = *path;
+    RememberFolder(*path);
+    try {
+        ReadLinksFile(*path, links, errors_);
+        nLinks = links ? links->nRows() : 0;
+        Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", *path));
+        Add(Format("  %d links read", nLinks));
+    } catch (const std::exception& e) {
+        links.reset();
+        nLinks = 0;
+        errors_.DefaultError(e.what());
+    }
+    Changed();
+}
+
+void Session::SelectVariables()
+{
+    if (running_ || !controls_.Enabled(Control::SelectVarsMenu) || !state_.VarLabels)
+        return;
+    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    state_.PrevSelectedVars = state_.SelectedVars;
+    ui_.ShowWindow(Window::zelVarsF);
+}
+
+VariableChoices Session::CurrentVariableChoices() const
+{
+    VariableChoices choices;
+    if (!state_.VarLabels)
+        return choices;
+    for (int i = 0; i < state_.nVarsInFile && i < static_cast<int>(state_.VarLabels->size()); ++i) {
+        choices.labels.push_back((*state_.VarLabels)[static_cast<std::size_t>(i)]);
+        choices.selected.push_back(state_.SelectedVars.count(i + 1) > 0);
+    }
+    return choices;
+}
+
+void Session::AcceptVariableSelection(const std::vector<int>& chosen)
+{
+    AnalysisState& s = state_;
+    if (running_ || !s.AllVariables || !s.VarLabels)
+        return;
+    Add(" ");
+    Add("@HSelected indep. vars.:");
+    std::vector<int> numbers;
+    std::string text;
+    for (int number : chosen) {
+        if (number < 1 || number > s.nVarsInFile || number > s.AllVariables->nCols())
+            continue;
+        numbers.push_back(number);
+        if (text.size() > 50) {
+            Add(text);
+            text.clear();
+        }
+        text += (*s.VarLabels)[static_cast<std::size_t>(number - 1)] + ",";
+    }
+    if (numbers.empty()) {
+        // The previous selection stays in force, so the variables block and
+        // the selection never disagree.
+        Add("No indep. vars. landmarks selected!");
+        ui_.CloseWindow(Window::zelVarsF);
+        errors_.DefaultError("Must select at least one\nvariable.");
+        return;
+    }
+    text.pop_back();
+    Add(text);
+    s.SelectedVars = std::set<int>(numbers.begin(), numbers.end());
+    s.nVars = static_cast<int>(numbers.size());
+    if (s.W2)
+        controls_.EnableCommand(Command::PLS);
+    auto vars = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, s.AllVariables->nRows(), s.nVars);
+    auto labels = std::make_unique<LabelList>();
+    for (int c = 0; c < s.nVars; ++c) {
+        int src = numbers[static_cast<std::size_t>(c)];
+        for (int r = 1; r <= s.AllVariables->nRows(); ++r)
+            vars->Putij(r, c + 1, s.AllVariables->Getij(r, src));
+        labels->push_back((*s.VarLabels)[static_cast<std::size_t>(src - 1)]);
+    }
+    vars->ColLabs = std::move(labels);
+    s.Variables = std::move(vars);
+    ui_.CloseWindow(Window::zelVarsF);
+    Changed();
+}
+
+// --- computations ------------------------------------------------------------------------
+
+void Session::RequireTwoDimensions(const TdataList* data, const std::string& fileName) const
+{
+    if (!data)
+        return;
+    for (const auto& spec : *data)
+        if (spec->nDims() != 2)
+            throw EzelException("Partial warps and PLS need two-dimensional landmarks;\n" + fileName +
+                                "\nholds three-dimensional ones (LM3= or DIM=3).");
+}
+
+void Session::Consensus()
+{
+    if (running_ || !controls_.CommandEnabled(Command::Consensus))
+        return;
+    AnalysisState& s = state_;
+    if (!s.Data2 || (ShapeShape() && !s.Data1))
+        return;
+    RunGuard run(*this);
+    try {
+        Add("@H..... Compute consensus .....");
+        Add(ScalingMethodText(s.ScaleAlignedMethod));
+        Add(ProjectionMethodText(s.ProjectionMethod));
+        bool alignRef = controls_.Checked(Control::AlignreferenceMenu);
+        bool flip = controls_.Checked(Control::Flip180Menu);
+        // Always the full computation for every dataset of the mode, so the
+        // same files and options give the same numbers whatever was loaded
+        // before.
+        if (ShapeShape()) {
+            s.Consensus1.reset();
+            s.GpaChanges1.clear();
+            if (!ComputeConsensus(progress_, s.Consensus1, *s.Data1, s.ProjectionMethod, s.ScaleAlignedMethod,
+                                  alignRef, flip, s.Aligned1, s.AlignedRange1, report_, errors_, &s.GpaChanges1))
+                return;
+        }
+        s.Consensus2.reset();
+        s.GpaChanges2.clear();
+        if (!ComputeConsensus(progress_, s.Consensus2, *s.Data2, s.ProjectionMethod, s.ScaleAlignedMethod,
+                              alignRef, flip, s.Aligned2, s.AlignedRange2, report_, errors_, &s.GpaChanges2))
+            return;
+        controls_.EnableCommand(Command::PlotConsensus);
+        controls_.DisableCommand(Command::Consensus);
+        controls_.Enable(Control::SaveConsensusMenu);
+        controls_.Enable(Control::SaveAligneddataMenu);
+        controls_.EnableCommand(Command::PartialWarps);
+        ui_.Focus(Control::PartialWarpsBtn);
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+    }
+}
+
+void Session::PartialWarps()
+{
+    if (running_ || !controls_.CommandEnabled(Command::PartialWarps))
+        return;
+    AnalysisState& s = state_;
+    if (!s.Aligned2 || !s.Consensus2 || (ShapeShape() && (!s.Aligned1 || !s.Consensus1)))
+        return;
+    RunGuard run(*this);
+    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    s.LMatrix2.reset();
+    s.LInverse2.reset();
+    s.PrincipalWarps2.reset();
+    s.BendingEnergies2.reset();
+    s.W1.reset();
+    s.W2.reset();
+    s.UniformCoeffs1.reset();
+    s.UniformCoeffs2.reset();
+    Add("@H..... Partial warps .....");
+    int aligned2 = s.Aligned2->Count();
+    if (ShapeShape()) {
+        s.LMatrix1.reset();
+        s.LInverse1.reset();
+        s.PrincipalWarps1.reset();
+        s.BendingEnergies1.reset();
+        if (s.Aligned1->Count() != aligned2) {
+            errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+            return;
+        }
+        s.nSpecimens = aligned2;
+    } else if (s.Variables) {
+        s.nVars = s.Variables->nCols();
+        if (s.Variables->nRows() != aligned2) {
+            errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
+            return;
+        }
+        s.nSpecimens = s.Variables->nRows();
+    }
+    try {
+        if (ShapeShape()) {
+            RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
+            RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+            if (!ComputePartialWarps(*s.Aligned1, *s.Consensus1, s.LMatrix1, progress_, s.UniformMethod, report_,
+                                     s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1,
+                                     s.Alpha, errors_))
+                return;
+            s.nPW1 = s.W1->nCols();
+        } else {
+            RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+        }
+        if (!ComputePartialWarps(*s.Aligned2, *s.Consensus2, s.LMatrix2, progress_, s.UniformMethod, report_,
+                                 s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2, s.Alpha,
+                                 errors_))
+            return;
+        s.nPW2 = s.W2->nCols();
+        controls_.DisableCommand(Command::PartialWarps);
+        if (ShapeShape() || s.Variables) {
+            controls_.EnableCommand(Command::PLS);
+            ui_.Focus(Control::PLSBtn);
+        } else {
+            ui_.Focus(Control::ReadVariables1Btn);
+        }
+        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
+            controls_.Disable(c);
+        controls_.Enable(Control::SaveWMenu);
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+    }
+}
+
+void Session::SetResultSaveCaptions()
+{
+    const bool ss = ShapeShape();
+    controls_.SetCaption(Control::SaveVariablesVectorsMenu, ss ? "Shape1 vectors..." : "Variable vectors...");
+    controls_.SetCaption(Control::SaveShapeVectorsMenu, ss ? "Shape2 vectors..." : "Shape vectors...");
+    controls_.SetCaption(Control::SaveProjectionsofvariablesMenu,
+                         ss ? "Projections of shape1..." : "Projections of variables...");
+    controls_.SetCaption(Control::SaveProjectionsofshapesMenu,
+                         ss ? "Projections of shape2..." : "Projections of shapes...");
+}
+
+void Session::PLS()
+{
+    if (running_ || !controls_.CommandEnabled(Command::PLS))
+        return;
+    AnalysisState& s = state_;
+    const bool ss = ShapeShape();
+    const Tmatrix* source1 = ss ? s.W1.get() : s.Variables.get();
+    if (!source1 || !s.W2)
+        return;
+    RunGuard run(*this);
+    try {
+        for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+            ui_.CloseWindow(w);
+        s.Block1.reset();
+        s.Block2.reset();
+        Add("@H..... Compute PLS .....");
+        if (source1->nRows() != s.W2->nRows())
+            throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
+                                   : "Number of specimens in data\nand in variables do not match!");
+        PrepareBlocks(ss, *source1, *s.W2, controls_.Checked(Control::StandardizevariablesMenu),
+                      controls_.Checked(Control::StandardizePartialWarpsMenu), source1->nRows(), s.Block1, s.Block2,
+                      s.StandardizeBlock1, s.StandardizeBlock2, s.nLargerBlock, s.nSmallerBlock, s.nDims);
+        const int p = s.Block1->nCols();
+        const int q = s.Block2->nCols();
+        s.nAllCols = p + q;
+        s.CorrWithVectors2.reset();
+        s.CorrWithVectors1.reset();
+        s.CorrAmongVectors1.reset();
+        s.CorrAmongVectors2.reset();
+        BlockStatisticsOut stats;
+        BlockStatistics(*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, ss,
+                        controls_.Checked(Control::DetailedlistingMenu), s.AllCovariances, stats, report_,
+                        progress_);
+        s.VarMeans = std::move(stats.VarMeans);
+        s.VarStdDevs = std::move(stats.VarStdDevs);
+        s.VarMins = std::move(stats.VarMins);
+        s.VarMaxs = std::move(stats.VarMaxs);
+        s.PWStdDev1 = std::move(stats.PWStdDev1);
+        s.PWStdDev2 = std::move(stats.PWStdDev2);
+        PlsReportOptions options{ss,
+                                 controls_.Checked(Control::StandardizevariablesMenu),
+                                 controls_.Checked(Control::StandardizePartialWarpsMenu),
+                                 controls_.Checked(Control::IncludeUniformMenu),
+                                 controls_.Checked(Control::DetailedlistingMenu),
+                                 s.Alpha};
+        TwoBlockPLS(*s.AllCovariances, p, q, s.nDims, s.nLargerBlock, options, s.Vectors1, s.Vectors2,
+                    s.CorrWithVectors1, s.CorrWithVectors2, s.VectorCorrs, s.CorrAmongVectors1, s.CorrAmongVectors2,
+                    s.SingularValues, s.TotalSquaredCovariance, report_, progress_);
+        ScoreStatistics scores;
+        ComputeScores(*s.Block1, *s.Block2, *s.Vectors1, *s.Vectors2, ss, s.Scores1, s.Scores2, scores, report_,
+                      progress_);
+        s.Scores1Min = std::move(scores.Scores1Min);
+        s.Scores1Max = std::move(scores.Scores1Max);
+        s.Scores1StdDev = std::move(scores.Scores1StdDev);
+        s.Scores2Min = std::move(scores.Scores2Min);
+        s.Scores2Max = std::move(scores.Scores2Max);
+        s.Scores2StdDev = std::move(scores.Scores2StdDev);
+        s.Scores1AllMin = scores.Scores1AllMin;
+        s.Scores1AllMax = scores.Scores1AllMax;
+        s.Scores2AllMin = scores.Scores2AllMin;
+        s.Scores2AllMax = scores.Scores2AllMax;
+        s.Permutations.reset();
+
+        controls_.DisableCommand(Command::PLS);
+        controls_.EnableCommand(Command::CorrVect);
+        controls_.EnableCommand(Command::Ordinations);
+        controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu);
+        controls_.Enable(Control::VariablesVectorsBtn, !ss);
+        SetResultSaveCaptions();
+        for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
+                          Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
+            controls_.Enable(c);
+        controls_.EnableCommand(Command::PermutationTests);
+        ui_.Focus(Control::CorrVectBtn);
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+    }
+}
+
+void Session::PermutationTests()
+{
+    if (running_ || !controls_.CommandEnabled(Command::PermutationTests))
+        return;
+    AnalysisState& s = state_;
+    if (!s.Block1 || !s.Block2 || !s.AllCovariances)
+        return;
+    RunGuard run(*this);
+    try {
+        Add("@H..... Permutation tests .....");
+        PermutationResult result =
+            korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
+                                      *s.Block1, *s.Block2, *s.AllCovariances, generator_, report_, progress_);
+        s.Permutations = std::make_unique<PermutationResult>(std::move(result));
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+    }
+}
+
+// --- displays ----------------------------------------------------------------------------
+
+void Session::PlotConsensus()
+{
+    if (!running_ && controls_.CommandEnabled(Command::PlotConsensus))
+        ui_.ShowWindow(Window::consensusF);
+}
+
+void Session::CorrelationsBetweenVectors()
+{
+    if (!running_ && controls_.CommandEnabled(Command::CorrVect))
+        ui_.ShowWindow(Window::LRcorrF);
+}
+
+void Session::VariablesVsVectors()
+{
+    if (!running_ && controls_.Enabled(Control::VariablesVectorsBtn))
+        ui_.ShowWindow(Window::VarVectF);
+}
+
+void Session::Ordinations()
+{
+    if (!running_ && controls_.CommandEnabled(Command::Ordinations))
+        ui_.ShowWindow(Window::PLSOrdF);
+}
+
+// --- options -----------------------------------------------------------------------------
+
+void Session::SetScaleAligned(int method)
+{
+    Control item = method == 0 ? Control::cosrhoMenu : Control::N1Menu;
+    Control other = method == 0 ? Control::N1Menu : Control::cosrhoMenu;
+    if (running_ || !controls_.Enabled(item) || controls_.Checked(item))
+        return;
+    controls_.Check(item, true);
+    controls_.Check(other, false);
+    state_.ScaleAlignedMethod = method == 0 ? 0 : 1;
+    Changed();
+}
+
+void Session::SetProjection(int method)
+{
+    Control item = method == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
+    Control other = method == 0 ? Control::StereographicMenu : Control::OrthogonalMenu;
+    if (running_ || !controls_.Enabled(item) || controls_.Checked(item))
+        return;
+    controls_.Check(item, true);
+    controls_.Check(other, false);
+    state_.ProjectionMethod = method == 0 ? 0 : 1;
+    Changed();
+}
+
+void Session::ToggleIncludeUniform()
+{
+    if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
+        return;
+    SetUniformMethod(controls_.Checked(Control::IncludeUniformMenu) ? TUniformMethod::uni_none
+                                                                    : TUniformMethod::uni_Bookstein96);
+}
+
+void Session::SetUniformMethod(TUniformMethod method)
+{
+    if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
+        return;
+    controls_.Check(Control::IncludeUniformMenu, method != TUniformMethod::uni_none);
+    state_.UniformMethod = method;
+    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    if (state_.Consensus2 && (!ShapeShape() || state_.Consensus1)) {
+        controls_.EnableCommand(Command::PartialWarps);
+        controls_.DisableCommand(Command::PLS);
+    }
+    Changed();
+}
+
+void Session::ToggleDetailedListing()
+{
+    if (running_)
+        return;
+    controls_.Check(Control::DetailedlistingMenu, !controls_.Checked(Control::DetailedlistingMenu));
+    Changed();
+}
+
+void Session::ToggleAlignReference()
+{
+    if (running_)
+        return;
+    controls_.Check(Control::AlignreferenceMenu, !controls_.Checked(Control::AlignreferenceMenu));
+    Changed();
+}
+
+void Session::ToggleFlip180()
+{
+    if (running_)
+        return;
+    controls_.Check(Control::Flip180Menu, !controls_.Checked(Control::Flip180Menu));
+    Changed();
+}
+
+void Session::ToggleStandardizeVariables()
+{
+    if (running_)
+        return;
+    controls_.Check(Control::StandardizevariablesMenu, !controls_.Checked(Control::StandardizevariablesMenu));
+    controls_.EnableCommand(Command::PLS, state_.W2 != nullptr);
+    Changed();
+}
+
+void Session::ToggleStandardizePartialWarps()
+{
+    if (running_)
+        return;
+    bool now = !controls_.Checked(Control::StandardizePartialWarpsMenu);
+    controls_.Check(Control::StandardizePartialWarpsMenu, now);
+    if (now) {
+        if (state_.Alpha != 0.0) {
+            Add("Alpha set to 0 since partial warps are to be standardized.");
+            state_.Alpha = 0.0;
+            controls_.Check(Control::AlphaZeroMenu, true);
+            controls_.Check(Control::AlphaOtherMenu, false);
+        }
+        controls_.Disable(Control::AlphaZeroMenu);
+        controls_.Disable(Control::AlphaOtherMenu);
+        // An open alpha dialog could otherwise set alpha behind the standardisation.
+        ui_.CloseWindow(Window::AlphaF);
+    } else {
+        controls_.Enable(Control::AlphaZeroMenu);
+        controls_.Enable(Control::AlphaOtherMenu);
+    }
+    ResetToConsensus();
+    Changed();
+}
+
+void Session::AlphaZero()
+{
+    if (running_ || !controls_.Enabled(Control::AlphaZeroMenu))
+        return;
+    if (state_.Alpha != 0.0) {
+        state_.Alpha = 0.0;
+        Add("Alpha set to 0");
+        Add(" ");
+    }
+    controls_.Check(Control::AlphaZeroMenu, true);
+    controls_.Check(Control::AlphaOtherMenu, false);
+    controls_.Enable(Control::IncludeUniformMenu);
+    ResetToConsensus();
+    Changed();
+}
+
+void Session::ShowAlphaDialog()
+{
+    if (!running_ && controls_.Enabled(Control::AlphaOtherMenu))
+        ui_.ShowWindow(Window::AlphaF);
+}
+
+std::string Session::AlphaText() const { return Format("%5.3f", state_.Alpha); }
+
+bool Session::AcceptAlpha(const std::string& text)
+{
+    if (running_)
+        return false;
+    if (!controls_.Enabled(Control::AlphaOtherMenu))
+        return true; // alpha is fixed at 0 while the partial warps are standardised
+    double alpha = 0.0;
+    if (!TryStrToFloat(text, alpha)) {
+        errors_.DefaultError("Invalid value for alpha");
+        return false;
+    }
+    if (std::abs(alpha) < 1e-6)
+        alpha = 0.0;
+    state_.Alpha = alpha;
+    Add(" ");
+    Add(Format("--- Alpha set to = %8.5f ---", alpha));
+    Add(" ");
+    if (alpha != 0.0) {
+        controls_.Check(Control::AlphaZeroMenu, false);
+        controls_.Check(Control::AlphaOtherMenu, true);
+        if (controls_.Checked(Control::IncludeUniformMenu)) {
+            Add("Uniform component cannot be included when alpha<>0.");
+            controls_.Check(Control::IncludeUniformMenu, false);
+        }
+        controls_.Disable(Control::IncludeUniformMenu);
+        state_.UniformMethod = TUniformMethod::uni_none;
+    } else {
+        controls_.Check(Control::AlphaZeroMenu, true);
+        controls_.Check(Control::AlphaOtherMenu, false);
+        controls_.Enable(Control::IncludeUniformMenu);
+    }
+    ResetToConsensus();
+    Changed();
+    return true;
+}
+
+int Session::MaxDimensions() const
+{
+    const AnalysisState& s = state_;
+    if (!s.Data1 && !s.Data2)
+        return 99;
+    int a = ShapeShape() ? (s.Data1 ? 2 * s.nLM1 - 4 : 99) : (s.Variables ? s.nVars : 99);
+    int b = s.Data2 ? 2 * s.nLM2 - 4 : 99;
+    int nmax = std::min(a, b);
+    if (nmax >= s.nSpecimens)
+        nmax = s.nSpecimens - 1;
+    return nmax;
+}
+
+IntegerRequest Session::DimensionsRequest() const
+{
+    int nmax = MaxDimensions();
+    return {Format("nDims (1 to %d)", nmax), "Dimensions", state_.nDims > 0 ? state_.nDims : 3, nmax, 3};
+}
+
+IntegerRequest Session::PermutationsRequest() const
+{
+    return {Format("nPerms (1 to %d)", 9999), "Permutations", state_.nPerms, 9999, 4};
+}
+
+void Session::Dimensions()
+{
+    if (running_)
+        return;
+    IntegerRequest req = DimensionsRequest();
+    std::optional<int> n = ui_.AskInteger(req);
+    if (n && *n >= 1 && *n <= req.nmax)
+        state_.nDims = *n;
+    ResetToConsensus();
+    Changed();
+}
+
+void Session::Permutations()
+{
+    if (running_)
+        return;
+    IntegerRequest req = PermutationsRequest();
+    std::optional<int> n = ui_.AskInteger(req);
+    if (n && *n >= 1 && *n <= req.nmax)
+        state_.nPerms = *n;
+    Changed();
+}
+
+// --- saving ------------------------------------------------------------------------------
+
+void Session::Save(SaveItem item)
+{
+    if (running_)
+        return;
+    AnalysisState& s = state_;
+    const std::string F1 = "Data files|*.ZEL;*.QMT";
+    const std::string F2 = "Data files|*.ZEL;*.QMT|Matlab files|*.M";
+    const std::string F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
+    struct Row {
+        Control menu;
+        bool present;
+        std::string filter;
+        std::string title;
+    };
+    const Row row = [&]() -> Row {
+        switch (item) {
+        case SaveItem::Consensus:
+            return {Control::SaveConsensusMenu, s.Consensus2 != nullptr, F1, "Save consensus configuration"};
+        case SaveItem::AlignedData:
+            return {Control::SaveAligneddataMenu, s.Aligned2 != nullptr, F2, "Save aligned data"};
+        case SaveItem::PrincipalWarps:
+            return {Control::PrincipalwarpsMenu, s.PrincipalWarps2 != nullptr, F3, "Save principal warps matrix"};
+        case SaveItem::WeightMatrix:
+            return {Control::SaveWMenu, s.W2 != nullptr, F3, "Save weight matrix"};
+        case SaveItem::PWStdDev:
+            return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.PWStdDev2 != nullptr, F3,
+                    "Save standard deviations of warps"};
+        case SaveItem::Vectors1:
+            return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
+        case SaveItem::Vectors2:
+            return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
+        case SaveItem::Scores1:
+            return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
+                    "Save variables projection matrix"};
+        case SaveItem::Scores2:
+            return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
+        }
+        return {Control::SaveConsensusMenu, false, F1, ""};
+    }();
+    // The principal warps have a writer but no menu item that is ever enabled.
+    if (!row.present || (item != SaveItem::PrincipalWarps && !controls_.Enabled(row.menu)))
+        return;
+    std::optional<std::string> name = ui_.AskSaveFileName({row.title, row.filter, "QMT", FileDialogFolder(true)});
+    if (!name)
+        return;
+    std::string fileName = *name;
+    if (!HasExtension(fileName))
+        fileName += ".QMT";
+    try {
+        switch (item) {
+        case SaveItem::Consensus:
+            SaveConsensus(fileName, *s.Consensus2, s.nLM2, s.Data2FileName, progress_);
+            break;
+        case SaveItem::AlignedData:
+            SaveAlignedData(fileName, *s.Aligned2, s.nLM2, s.Aligned2->Count(), progress_);
+            break;
+        case SaveItem::PrincipalWarps:
+            SaveMatrix(*s.PrincipalWarps2, fileName, progress_);
+            break;
+        case SaveItem::WeightMatrix:
+            SaveMatrix(*s.W2, fileName, progress_);
+            break;
+        case SaveItem::PWStdDev:
+            SaveVect(*s.PWStdDev2, fileName, 9, 6, progress_);
+            break;
+        case SaveItem::Vectors1:
+            SaveMatrix(*s.Vectors1, fileName, progress_);
+            break;
+        case SaveItem::Vectors2:
+            SaveMatrix(*s.Vectors2, fileName, progress_);
+            break;
+        case SaveItem::Scores1:
+            SaveMatrix(*s.Scores1, fileName, progress_);
+            break;
+        case SaveItem::Scores2:
+            SaveMatrix(*s.Scores2, fileName, progress_);
+            break;
+        }
+    } catch (const std::exception& e) {
+        errors_.DefaultError(e.what());
+    }
+}
+
+// --- shutdown ------------------------------------------------------------------------------
+
+bool Session::Shutdown()
+{
+    if (running_)
+        return false;
+    ResetData1();
+    ResetData2();
+    ResetVariables();
+    return true;
+}
+
+} // namespace korvane

@@ -1,0 +1,63 @@
+#pragma once
+// korvane-cli: runs a whole analysis from the command line through the same
+// session commands as the main window, so the same inputs and options give
+// the same report.
+
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class Session;
+
+// A command line the program cannot run (exit status 2).
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& m) : std::runtime_error(m) {}
+};
+
+struct CliOptions {
+    bool shapeShape = false;
+    std::string variables, data1, data, links1, links;
+    std::optional<std::vector<int>> select;
+    std::optional<double> alpha;
+    std::string alphaText;
+    bool noUniform = false;
+    std::optional<std::string> uniformMethod; // bookstein96 | affine | complement | regression
+    bool standardizeVariables = true;
+    bool standardizeWarps = false;
+    bool alignReference = true;
+    bool flip180 = false;
+    bool scaleCosRho = false;
+    bool stereographic = false;
+    std::optional<int> dims;
+    int perms = 99;
+    bool detailed = false;
+    char decimalChar = '.';
+    std::string report, json;
+    std::string saveConsensus, saveAligned, saveWeights, savePwSd, saveVectors1, saveVectors2, saveScores1,
+        saveScores2;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Raises UsageError for an unknown option, a missing or malformed value, or
+// contradictory options.
+CliOptions ParseCliOptions(const std::vector<std::string>& args);
+std::string CliUsage();
+// Variable numbers such as "1,3-5".
+std::vector<int> ParseNumberList(const std::string& text);
+
+// Runs the analysis; returns the exit status (0, 1 for an error of the
+// analysis, 2 for a usage error found while running).
+int RunCli(const CliOptions& options, std::ostream& out, std::ostream& err);
+int CliMain(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+// Every result of the session that a script would want, as JSON.
+std::string ResultsJson(const Session& session);
+
+} // namespace korvane

@@ -1,0 +1,218 @@
+#include "cli/cli_app.h"
+
+#include "model/numfmt.h"
+
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+bool YesNo(const std::string& option, const std::string& value)
+{
+    if (value == "yes")
+        return true;
+    if (value == "no")
+        return false;
+    throw UsageError(option + " takes yes or no, not '" + value + "'");
+}
+
+int WholeNumber(const std::string& option, const std::string& value)
+{
+    std::int32_t n = 0;
+    if (!TryStrToInt(value, n))
+        throw UsageError(option + " takes a whole number, not '" + value + "'");
+    return n;
+}
+
+} // namespace
+
+std::string CliUsage()
+{
+    return "Usage: korvane-cli [options]\n"
+           "Runs a whole two-block PLS analysis of shape (Consensus, Partial warps, PLS,\n"
+           "permutation tests) and prints the report.\n"
+           "\n"
+           "Inputs:\n"
+           "  --mode var-shape|shape-shape   analysis mode (default var-shape)\n"
+           "  --variables F                  variables file (QMT), Var/Shape\n"
+           "  --data1 F                      shape dataset 1 (ZEL or QMT), Shape/Shape\n"
+           "  --data F                       shape dataset (2) (ZEL or QMT)\n"
+           "  --links1 F, --links F          link files for drawing (QMT)\n"
+           "  --select LIST                  variables to use, e.g. 1,3-5\n"
+           "Options:\n"
+           "  --alpha X                      bending-energy exponent (alpha <> 0 excludes the uniform component)\n"
+           "  --no-uniform                   leave the uniform component out\n"
+           "  --uniform-method M             bookstein96|affine|complement|regression\n"
+           "  --standardize-variables yes|no (default yes)\n"
+           "  --standardize-warps yes|no     (default no)\n"
+           "  --align-reference yes|no       (default yes)\n"
+           "  --flip-180                     turn the aligned reference by 180 degrees\n"
+           "  --scale cosrho|unit            scaling of aligned specimens (default unit)\n"
+           "  --projection orthogonal|stereographic (default orthogonal)\n"
+           "  --dims K                       number of PLS dimensions\n"
+           "  --perms N                      random permutations, 0 to 9999 (default 99; 0 skips the tests)\n"
+           "  --detailed                     detailed listing\n"
+           "  --decimal-char .|,             decimal character of numbers read and written (default .)\n"
+           "Outputs:\n"
+           "  --report FILE                  plain-text report (default: standard output)\n"
+           "  --json FILE                    results as JSON\n"
+           "  --save-consensus F, --save-aligned F, --save-weights F, --save-pw-sd F,\n"
+           "  --save-vectors1 F, --save-vectors2 F, --save-scores1 F, --save-scores2 F\n"
+           "                                 results; the form follows the extension (.QMT, .M, .CSV,\n"
+           "                                 .ZEL for configurations, .CVS for aligned data)\n"
+           "  --quiet                        no progress bar and no report on standard output\n"
+           "  --help, --version\n";
+}
+
+std::vector<int> ParseNumberList(const std::string& text)
+{
+    std::vector<int> numbers;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::size_t dash = item.find('-', 1);
+        std::int32_t a = 0, b = 0;
+        if (dash == std::string::npos) {
+            if (!TryStrToInt(item, a) || a < 1)
+                throw UsageError("--select: '" + item + "' is not a variable number");
+            b = a;
+        } else if (!TryStrToInt(item.substr(0, dash), a) || !TryStrToInt(item.substr(dash + 1), b) || a < 1 ||
+                   b < a || b - a > 100000) {
+            throw UsageError("--select: '" + item + "' is not a range of variable numbers");
+        }
+        for (int n = a; n <= b; ++n)
+            numbers.push_back(n);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return numbers;
+}
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args)
+{
+    CliOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--quiet")
+            o.quiet = true;
+        else if (a == "--mode") {
+            const std::string& v = value();
+            if (v != "var-shape" && v != "shape-shape")
+                throw UsageError("--mode takes var-shape or shape-shape, not '" + v + "'");
+            o.shapeShape = v == "shape-shape";
+        } else if (a == "--variables")
+            o.variables = value();
+        else if (a == "--data1")
+            o.data1 = value();
+        else if (a == "--data")
+            o.data = value();
+        else if (a == "--links1")
+            o.links1 = value();
+        else if (a == "--links")
+            o.links = value();
+        else if (a == "--select")
+            o.select = ParseNumberList(value());
+        else if (a == "--alpha") {
+            o.alphaText = value();
+            double x = 0;
+            if (!TryStrToFloat(o.alphaText, x, '.') && !TryStrToFloat(o.alphaText, x, ','))
+                throw UsageError("--alpha takes a number, not '" + o.alphaText + "'");
+            o.alpha = std::abs(x) < 1e-6 ? 0.0 : x;
+        } else if (a == "--no-uniform")
+            o.noUniform = true;
+        else if (a == "--uniform-method") {
+            const std::string& v = value();
+            if (v != "bookstein96" && v != "affine" && v != "complement" && v != "regression")
+                throw UsageError("--uniform-method takes bookstein96, affine, complement or regression, not '" + v +
+                                 "'");
+            o.uniformMethod = v;
+        } else if (a == "--standardize-variables")
+            o.standardizeVariables = YesNo(a, value());
+        else if (a == "--standardize-warps")
+            o.standardizeWarps = YesNo(a, value());
+        else if (a == "--align-reference")
+            o.alignReference = YesNo(a, value());
+        else if (a == "--flip-180")
+            o.flip180 = true;
+        else if (a == "--scale") {
+            const std::string& v = value();
+            if (v != "cosrho" && v != "unit")
+                throw UsageError("--scale takes cosrho or unit, not '" + v + "'");
+            o.scaleCosRho = v == "cosrho";
+        } else if (a == "--projection") {
+            const std::string& v = value();
+            if (v != "orthogonal" && v != "stereographic")
+                throw UsageError("--projection takes orthogonal or stereographic, not '" + v + "'");
+            o.stereographic = v == "stereographic";
+        } else if (a == "--dims")
+            o.dims = WholeNumber(a, value());
+        else if (a == "--perms") {
+            o.perms = WholeNumber(a, value());
+            if (o.perms < 0 || o.perms > 9999)
+                throw UsageError("--perms takes 0 to 9999, not " + std::to_string(o.perms));
+        } else if (a == "--detailed")
+            o.detailed = true;
+        else if (a == "--decimal-char") {
+            const std::string& v = value();
+            if (v != "." && v != ",")
+                throw UsageError("--decimal-char takes . or ,");
+            o.decimalChar = v[0];
+        } else if (a == "--report")
+            o.report = value();
+        else if (a == "--json")
+            o.json = value();
+        else if (a == "--save-consensus")
+            o.saveConsensus = value();
+        else if (a == "--save-aligned")
+            o.saveAligned = value();
+        else if (a == "--save-weights")
+            o.saveWeights = value();
+        else if (a == "--save-pw-sd")
+            o.savePwSd = value();
+        else if (a == "--save-vectors1")
+            o.saveVectors1 = value();
+        else if (a == "--save-vectors2")
+            o.saveVectors2 = value();
+        else if (a == "--save-scores1")
+            o.saveScores1 = value();
+        else if (a == "--save-scores2")
+            o.saveScores2 = value();
+        else
+            throw UsageError("unknown option '" + a + "' (see --help)");
+    }
+    if (o.help || o.version)
+        return o;
+    if (o.shapeShape) {
+        if (o.data1.empty() || o.data.empty())
+            throw UsageError("Shape/Shape needs --data1 and --data");
+        if (!o.variables.empty() || o.select)
+            throw UsageError("--variables and --select belong to the var-shape mode");
+    } else {
+        if (o.variables.empty() || o.data.empty())
+            throw UsageError("Var/Shape needs --variables and --data");
+        if (!o.data1.empty() || !o.links1.empty())
+            throw UsageError("--data1 and --links1 belong to the shape-shape mode");
+    }
+    const bool alphaNonZero = o.alpha && *o.alpha != 0.0;
+    if (alphaNonZero && o.standardizeWarps)
+        throw UsageError("--alpha other than 0 cannot be combined with --standardize-warps yes");
+    if (alphaNonZero && o.uniformMethod)
+        throw UsageError("--alpha other than 0 excludes the uniform component: drop --uniform-method");
+    if (o.noUniform && o.uniformMethod)
+        throw UsageError("--no-uniform and --uniform-method contradict each other");
+    return o;
+}
+
+} // namespace korvane

@@ -1,0 +1,38 @@
+#pragma once
+// A small JSON writer for the results a script would want. Numbers are
+// written at full double precision (the shortest text that reads back to the
+// same double); a non-finite number is written as null.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+class JsonWriter {
+public:
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Key(std::string_view key);
+    JsonWriter& Value(double v);
+    JsonWriter& Value(int v);
+    JsonWriter& Value(bool v);
+    JsonWriter& Value(std::string_view v);
+    JsonWriter& Value(const char* v) { return Value(std::string_view(v)); }
+    JsonWriter& Null();
+    const std::string& str() const { return out_; }
+
+    static std::string Number(double v);
+    static std::string Quote(std::string_view s);
+
+private:
+    void Separate();
+    std::string out_;
+    // One entry per open container: has it got an element yet?
+    std::vector<bool> first_;
+    bool afterKey_ = false;
+};
+
+} // namespace korvane

@@ -1,0 +1,5 @@
+#include "cli/cli_app.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) { return korvane::CliMain(argc, argv, std::cout, std::cerr); }

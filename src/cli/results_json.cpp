@@ -1,0 +1,219 @@
+#include "app/session.h"
+#include "cli/cli_app.h"
+#include "cli/json_writer.h"
+
+namespace korvane {
+
+namespace {
+
+void VectorValues(JsonWriter& j, const TVect& v, int count)
+{
+    j.BeginArray();
+    for (int i = 1; i <= count && i <= v.n(); ++i)
+        j.Value(v.geti(i));
+    j.EndArray();
+}
+
+void Labels(JsonWriter& j, const LabelList* labels)
+{
+    j.BeginArray();
+    if (labels)
+        for (const std::string& l : *labels)
+            j.Value(l);
+    j.EndArray();
+}
+
+// {"rows": [...], "cols": [...], "values": [[...], ...]} of the matrix as it presents itself.
+void Matrix(JsonWriter& j, const Tmatrix& m, bool withRowLabels = true)
+{
+    j.BeginObject();
+    j.Key("rows");
+    Labels(j, withRowLabels ? m.RowLabs.get() : nullptr);
+    j.Key("cols");
+    Labels(j, m.ColLabs.get());
+    j.Key("values").BeginArray();
+    for (int r = 1; r <= m.nRows(); ++r) {
+        j.BeginArray();
+        for (int c = 1; c <= m.nCols(); ++c)
+            j.Value(m.Getij(r, c));
+        j.EndArray();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
+void Gpa(JsonWriter& j, const std::vector<double>& changes, const TSpecimen& consensus)
+{
+    j.BeginObject();
+    j.Key("changes").BeginArray();
+    for (double c : changes)
+        j.Value(c);
+    j.EndArray();
+    j.Key("consensus").BeginArray();
+    for (int i = 1; i <= static_cast<int>(consensus.nLM()); ++i) {
+        j.BeginArray();
+        for (int d = 1; d <= static_cast<int>(consensus.nDims()); ++d)
+            j.Value(consensus.getXY3(i, d));
+        j.EndArray();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
+void ScoreStats(JsonWriter& j, const TVect& sd, const TVect& min, const TVect& max)
+{
+    j.BeginArray();
+    for (int l = 1; l <= sd.n(); ++l) {
+        j.BeginObject();
+        j.Key("stdDev").Value(sd.geti(l));
+        j.Key("min").Value(min.geti(l));
+        j.Key("max").Value(max.geti(l));
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows)
+{
+    j.BeginArray();
+    for (const PermutationRow& r : rows) {
+        j.BeginObject();
+        j.Key("observed").Value(r.observed);
+        j.Key("count").Value(r.count);
+        j.Key("percent").Value(r.percent);
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+const char* UniformName(TUniformMethod m)
+{
+    switch (m) {
+    case TUniformMethod::uni_none:
+        return "none";
+    case TUniformMethod::uni_Affine:
+        return "affine";
+    case TUniformMethod::uni_Bookstein96:
+        return "bookstein96";
+    case TUniformMethod::uni_complement:
+        return "complement";
+    case TUniformMethod::uni_regression:
+        return "regression";
+    }
+    return "none";
+}
+
+} // namespace
+
+std::string ResultsJson(const Session& session)
+{
+    const AnalysisState& s = session.state();
+    const ControlTable& c = session.controls();
+    const bool ss = s.AnalysisMode == 1;
+    JsonWriter j;
+    j.BeginObject();
+    j.Key("mode").Value(ss ? "shape-shape" : "var-shape");
+    j.Key("nSpecimens").Value(s.nSpecimens);
+    j.Key("nLM1").Value(ss ? s.nLM1 : 0);
+    j.Key("nLM2").Value(s.nLM2);
+    j.Key("nVars").Value(ss ? 0 : s.nVars);
+    j.Key("nDims").Value(s.nDims);
+    j.Key("nPerms").Value(s.nPerms);
+
+    j.Key("options").BeginObject();
+    j.Key("alpha").Value(s.Alpha);
+    j.Key("uniform").Value(UniformName(s.UniformMethod));
+    j.Key("standardizeVariables").Value(c.Checked(Control::StandardizevariablesMenu));
+    j.Key("standardizeWarps").Value(c.Checked(Control::StandardizePartialWarpsMenu));
+    j.Key("alignReference").Value(c.Checked(Control::AlignreferenceMenu));
+    j.Key("flip180").Value(c.Checked(Control::Flip180Menu));
+    j.Key("scale").Value(s.ScaleAlignedMethod == 0 ? "cosrho" : "unit");
+    j.Key("projection").Value(s.ProjectionMethod == 0 ? "orthogonal" : "stereographic");
+    j.Key("selected").BeginArray();
+    if (!ss)
+        for (int n : s.SelectedVars)
+            j.Value(n);
+    j.EndArray();
+    j.EndObject();
+
+    if (ss && s.Consensus1) {
+        j.Key("gpa1");
+        Gpa(j, s.GpaChanges1, *s.Consensus1);
+    }
+    if (s.Consensus2) {
+        j.Key("gpa2");
+        Gpa(j, s.GpaChanges2, *s.Consensus2);
+    }
+    // The bending energies of the non-affine warps (the last three are zero).
+    auto energies = [&](const char* key, const TVect* e) {
+        if (!e)
+            return;
+        j.Key(key);
+        VectorValues(j, *e, std::max(0, e->n() - 3));
+    };
+    if (ss)
+        energies("bendingEnergies1", s.BendingEnergies1.get());
+    energies("bendingEnergies2", s.BendingEnergies2.get());
+    if (ss && s.W1) {
+        j.Key("W1");
+        Matrix(j, *s.W1);
+    }
+    if (s.W2) {
+        j.Key("W2");
+        Matrix(j, *s.W2);
+    }
+    if (s.Vectors1 && s.Vectors2 && s.Scores1 && s.Scores2 && s.SingularValues) {
+        j.Key("vectors1");
+        Matrix(j, *s.Vectors1);
+        j.Key("vectors2");
+        Matrix(j, *s.Vectors2);
+        j.Key("scores1");
+        Matrix(j, *s.Scores1, false);
+        j.Key("scores2");
+        Matrix(j, *s.Scores2, false);
+        const int k = s.nDims;
+        const double total = s.TotalSquaredCovariance;
+        j.Key("singularValues");
+        VectorValues(j, *s.SingularValues, k);
+        j.Key("crossSet").BeginArray();
+        double cum = 0;
+        for (int l = 1; l <= k && l <= s.SingularValues->n(); ++l) {
+            double w = s.SingularValues->geti(l);
+            cum += w * w;
+            j.BeginObject();
+            j.Key("covariance").Value(w);
+            j.Key("covar2").Value(w * w);
+            j.Key("percent").Value(100.0 * w * w / total);
+            j.Key("cumulative").Value(100.0 * cum / total);
+            j.EndObject();
+        }
+        j.EndArray();
+        j.Key("totalSquaredCovariance").Value(total);
+        if (s.VectorCorrs) {
+            j.Key("vectorCorrs");
+            VectorValues(j, *s.VectorCorrs, s.VectorCorrs->n());
+        }
+        if (s.Scores1StdDev && s.Scores1Min && s.Scores1Max) {
+            j.Key("scores1Stats");
+            ScoreStats(j, *s.Scores1StdDev, *s.Scores1Min, *s.Scores1Max);
+        }
+        if (s.Scores2StdDev && s.Scores2Min && s.Scores2Max) {
+            j.Key("scores2Stats");
+            ScoreStats(j, *s.Scores2StdDev, *s.Scores2Min, *s.Scores2Max);
+        }
+    }
+    if (s.Permutations) {
+        j.Key("permutation").BeginObject();
+        j.Key("proportions");
+        PermutationRows(j, s.Permutations->proportions);
+        j.Key("cumulative");
+        PermutationRows(j, s.Permutations->cumulative);
+        j.Key("correlations");
+        PermutationRows(j, s.Permutations->correlations);
+        j.EndObject();
+    }
+    j.EndObject();
+    return j.str();
+}
+
+} // namespace korvane
