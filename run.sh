@@ -18,8 +18,33 @@ case "$what" in
     exec build/src/gui/korvane "${@:2}"
     ;;
   example)
-    echo "Built:"
-    find build/src -maxdepth 2 -type f -executable -printf '  %p\n' -o -maxdepth 2 -name '*.a' -printf '  %p\n' | sort
+    mode=${2:-var-shape}
+    out=example-output/$mode
+    mkdir -p "$out"
+    case "$mode" in
+      var-shape)
+        args=(--mode var-shape --variables examples/papionin_vars.qmt --data examples/papionin.zel
+              --links examples/papionin_links.qmt)
+        ;;
+      shape-shape)
+        args=(--mode shape-shape --data1 examples/papionin_outline.zel --data examples/papionin_inner.zel
+              --links1 examples/papionin_outline_links.qmt)
+        ;;
+      *)
+        echo "usage: ./run.sh example [var-shape|shape-shape]" >&2
+        exit 2
+        ;;
+    esac
+    build/src/cli/korvane-cli "${args[@]}" --perms 999 \
+      --report "$out/report.txt" --json "$out/results.json" \
+      --save-consensus "$out/consensus.zel" --save-aligned "$out/aligned.qmt" \
+      --save-weights "$out/weights.qmt" --save-pw-sd "$out/pw-stddev.qmt" \
+      --save-vectors1 "$out/vectors1.qmt" --save-vectors2 "$out/vectors2.qmt" \
+      --save-scores1 "$out/scores1.csv" --save-scores2 "$out/scores2.csv"
+    cat "$out/report.txt"
+    echo
+    echo "Results written to $out/:"
+    ls -1 "$out" | sed 's/^/  /'
     ;;
   *)
     echo "usage: ./run.sh [example [var-shape|shape-shape] | gui]" >&2
