@@ -560,17 +560,22 @@ void Session::Consensus()
         // Always the full computation for every dataset of the mode, so the
         // same files and options give the same numbers whatever was loaded
         // before.
-        if (ShapeShape()) {
-            s.Consensus1.reset();
-            s.GpaChanges1.clear();
-            if (!ComputeConsensus(progress_, s.Consensus1, *s.Data1, s.ProjectionMethod, s.ScaleAlignedMethod,
-                                  alignRef, flip, s.Aligned1, s.AlignedRange1, report_, errors_, &s.GpaChanges1))
-                return;
-        }
-        s.Consensus2.reset();
-        s.GpaChanges2.clear();
-        if (!ComputeConsensus(progress_, s.Consensus2, *s.Data2, s.ProjectionMethod, s.ScaleAlignedMethod,
-                              alignRef, flip, s.Aligned2, s.AlignedRange2, report_, errors_, &s.GpaChanges2))
+        // The superimposition normalises its input in place; it works on a
+        // copy so that the data stay as read and a repeated run starts from
+        // exactly the same numbers.
+        auto superimpose = [&](const TdataList& data, std::unique_ptr<TSpecimen>& consensus,
+                               std::unique_ptr<TdataList>& aligned, std::array<double, 4>& range,
+                               std::vector<double>& changes) {
+            std::unique_ptr<TdataList> work;
+            data.CopyTo(work);
+            consensus.reset();
+            changes.clear();
+            return ComputeConsensus(progress_, consensus, *work, s.ProjectionMethod, s.ScaleAlignedMethod, alignRef,
+                                    flip, aligned, range, report_, errors_, &changes);
+        };
+        if (ShapeShape() && !superimpose(*s.Data1, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1))
+            return;
+        if (!superimpose(*s.Data2, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2))
             return;
         controls_.EnableCommand(Command::PlotConsensus);
         controls_.DisableCommand(Command::Consensus);

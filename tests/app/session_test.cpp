@@ -93,7 +93,7 @@ void ExpectInvariants(const ControlTable& c)
     EXPECT_FALSE(c.Enabled(Control::PrincipalwarpsMenu));
 }
 
-struct SessionFixture : ::testing::Test {
+struct Harness {
     FakeUi ui;
     test::RecordingErrors errors;
     test::RecordingProgress progress;
@@ -120,6 +120,8 @@ struct SessionFixture : ::testing::Test {
         return EnabledSet(s.controls());
     }
 };
+
+struct SessionFixture : ::testing::Test, Harness {};
 
 const std::string kOptions = "cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
                              "AlphaZeroMenu AlphaOtherMenu";
@@ -187,4 +189,404 @@ TEST_F(SessionFixture, VarShapeRunMovesTheCommandsStepByStep)
         EXPECT_TRUE(errors.shown.empty() && errors.defaults.empty()) << step.what;
         EXPECT_EQ(Enabled(), step.enabled) << "after " << step.what;
     }
+}
+
+TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
+{
+    s.ChooseShapeShape();
+    const ControlTable& c = s.controls();
+    EXPECT_EQ(s.state().AnalysisMode, 1);
+    EXPECT_EQ(c[Control::ReadVariables1Btn].caption, "Data1");
+    EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nshape dataset 1.");
+    EXPECT_EQ(c[Control::ReadData2Btn].caption, "Data2");
+    EXPECT_EQ(c[Control::ReadData2Btn].hint, "Load file containing\nshape dataset 2.");
+    EXPECT_EQ(c[Control::ReadvarMenu].caption, "Open shape data1 file...");
+    EXPECT_EQ(c[Control::ReadData2Menu].caption, "Open shape data2 file...");
+    EXPECT_TRUE(c[Control::Openlinks1Menu].visible);
+    EXPECT_EQ(c[Control::Openlinks1Menu].caption, "Open links1 file...");
+    EXPECT_EQ(c[Control::Openlinks2Menu].caption, "Open links2 file...");
+    EXPECT_EQ(Enabled(), kOptions);
+
+    Load1("shapes1.zel");
+    EXPECT_EQ(Enabled(), kOptions) << "Consensus waits for dataset 2";
+    EXPECT_TRUE(Reported("There are 8 specimens with 5 landmarks in data 1"));
+    EXPECT_EQ(c[Control::Var_lab2].caption, "8 specimens with 5 landmarks");
+    Load2("shapes.zel");
+    EXPECT_EQ(Enabled(), "ConsensusBtn " + kOptions);
+    ui.files.push_back(AppData("links.qmt"));
+    s.OpenLinks(1);
+    EXPECT_EQ(s.state().nLinks1, 3);
+    EXPECT_TRUE(Reported("Links 1 read from file: " + AppData("links.qmt")));
+    EXPECT_TRUE(Reported("  3 links read"));
+    s.Consensus();
+    ASSERT_NE(s.state().Consensus1, nullptr);
+    ASSERT_NE(s.state().Consensus2, nullptr);
+    s.PartialWarps();
+    EXPECT_EQ(s.state().nPW1, 6); // 2*(5-3) + 2 uniform columns
+    EXPECT_EQ(s.state().nPW2, 8);
+    s.PLS();
+    EXPECT_TRUE(errors.shown.empty());
+    EXPECT_FALSE(c.Enabled(Control::VariablesVectorsBtn));
+    EXPECT_EQ(c[Control::SaveVariablesVectorsMenu].caption, "Shape1 vectors...");
+    EXPECT_EQ(c[Control::SaveShapeVectorsMenu].caption, "Shape2 vectors...");
+    EXPECT_EQ(c[Control::SaveProjectionsofvariablesMenu].caption, "Projections of shape1...");
+    EXPECT_EQ(c[Control::SaveProjectionsofshapesMenu].caption, "Projections of shape2...");
+    EXPECT_TRUE(c.CommandEnabled(Command::PermutationTests));
+
+    // Cancelling the links dialog removes the links read before.
+    s.OpenLinks(1);
+    EXPECT_EQ(s.state().nLinks1, 0);
+    EXPECT_EQ(s.state().Links1, nullptr);
+
+    s.ChooseVarShape();
+    EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nthe  variables.");
+    EXPECT_EQ(c[Control::ReadData2Btn].hint, "Load file containing\ncoordinate data for specimens");
+    EXPECT_EQ(c[Control::Openlinks2Menu].caption, "Open links file");
+    EXPECT_FALSE(c[Control::Openlinks1Menu].visible);
+    EXPECT_EQ(s.state().Data2, nullptr);
+}
+
+TEST_F(SessionFixture, InputChecksAndTheirMessages)
+{
+    // Exactly two specimens with three landmarks are accepted.
+    Load2("two_specimens.zel");
+    EXPECT_TRUE(errors.shown.empty());
+    EXPECT_TRUE(s.controls().CommandEnabled(Command::Consensus));
+
+    // One specimen is refused after the summary has been reported, and the
+    // dataset is reset.
+    Load2("one_specimen.zel");
+    EXPECT_TRUE(Reported("There are 1 specimens with 3 landmarks in data 2."));
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown[0], "Need at least two specimens!");
+    EXPECT_EQ(s.state().Data2, nullptr);
+    EXPECT_FALSE(s.controls().CommandEnabled(Command::Consensus));
+
+    // An empty file holds no specimens.
+    errors.shown.clear();
+    Load2("empty.zel");
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown[0], "Need at least two specimens!");
+
+    // A file the reader abandons is reported, naming the file.
+    errors.shown.clear();
+    Load2("abandoned.zel");
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].find(AppData("abandoned.zel")), std::string::npos);
+    EXPECT_EQ(s.state().Data2, nullptr);
+
+    // A variables file with one column.
+    Load1("one_var.qmt");
+    EXPECT_TRUE(Reported("There are 8 specimens and 1 variable."));
+    EXPECT_EQ(s.controls()[Control::Var_lab2].caption, "1 variable for 8 specimens");
+    EXPECT_FALSE(s.controls().Enabled(Control::SelectVarsMenu));
+}
+
+TEST_F(SessionFixture, SpecimenCountsMustMatchBeforePartialWarps)
+{
+    Load1("vars.qmt");
+    Load2("shapes7.zel");
+    s.Consensus();
+    s.PartialWarps();
+    ASSERT_EQ(errors.defaults.size(), 1u);
+    EXPECT_EQ(errors.defaults[0], "Number of specimens in data\nand in variables do not match!");
+    EXPECT_FALSE(s.controls().CommandEnabled(Command::PLS));
+
+    errors.defaults.clear();
+    s.ChooseShapeShape();
+    Load1("shapes.zel");
+    Load2("shapes7.zel");
+    s.Consensus();
+    s.PartialWarps();
+    ASSERT_EQ(errors.defaults.size(), 1u);
+    EXPECT_EQ(errors.defaults[0], "Number of specimens in data1\nand data2 do not match!");
+    EXPECT_FALSE(s.controls().CommandEnabled(Command::PLS));
+}
+
+TEST_F(SessionFixture, ThreeDimensionalDataStopWithAClearMessage)
+{
+    Load1("vars.qmt");
+    Load2("shapes3d.zel");
+    s.Consensus();
+    ASSERT_TRUE(errors.shown.empty());
+    s.PartialWarps();
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].find("two-dimensional landmarks"), std::string::npos);
+    EXPECT_EQ(s.state().W2, nullptr);
+    EXPECT_FALSE(s.controls().CommandEnabled(Command::PLS));
+}
+
+TEST_F(SessionFixture, ConstantVariableStopsPLS)
+{
+    Load1("constant_var.qmt");
+    Load2("shapes.zel");
+    s.Consensus();
+    s.PartialWarps();
+    s.PLS();
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown[0], "Variable V2 is invariant!");
+    EXPECT_TRUE(s.controls().CommandEnabled(Command::PLS)) << "the step can be retried";
+}
+
+TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
+{
+    // Without data the dialog offers 1 to 99.
+    EXPECT_EQ(s.DimensionsRequest().caption, "nDims (1 to 99)");
+    Load1("vars.qmt");
+    Load2("shapes.zel");
+    IntegerRequest dims = s.DimensionsRequest();
+    EXPECT_EQ(dims.caption, "nDims (1 to 3)"); // three variables
+    EXPECT_EQ(dims.label, "Dimensions");
+    EXPECT_EQ(dims.initial, 3);
+    ui.integer = 4;
+    s.Dimensions();
+    EXPECT_EQ(s.state().nDims, 0) << "outside the range";
+    ui.integer = 2;
+    s.Dimensions();
+    EXPECT_EQ(s.state().nDims, 2);
+    EXPECT_EQ(s.DimensionsRequest().initial, 2);
+
+    IntegerRequest perms = s.PermutationsRequest();
+    EXPECT_EQ(perms.caption, "nPerms (1 to 9999)");
+    EXPECT_EQ(perms.label, "Permutations");
+    EXPECT_EQ(perms.maxDigits, 4);
+    EXPECT_EQ(perms.initial, 99);
+    ui.integer.reset();
+    s.Permutations();
+    EXPECT_EQ(s.state().nPerms, 99) << "cancel changes nothing";
+    ui.integer = 9999;
+    s.Permutations();
+    EXPECT_EQ(s.state().nPerms, 9999);
+    ui.integer = 10000;
+    s.Permutations();
+    EXPECT_EQ(s.state().nPerms, 9999);
+}
+
+TEST_F(SessionFixture, AlphaRules)
+{
+    EXPECT_EQ(s.AlphaText(), "0.000");
+    EXPECT_FALSE(s.AcceptAlpha("abc"));
+    ASSERT_EQ(errors.defaults.size(), 1u);
+    EXPECT_EQ(errors.defaults[0], "Invalid value for alpha");
+
+    // A value below 1e-6 in magnitude is 0 and keeps the uniform component.
+    EXPECT_TRUE(s.AcceptAlpha("0.0000001"));
+    EXPECT_TRUE(Reported("--- Alpha set to =  0.00000 ---"));
+    EXPECT_TRUE(s.controls().Enabled(Control::IncludeUniformMenu));
+    EXPECT_TRUE(s.controls().Checked(Control::AlphaZeroMenu));
+
+    // Alpha 1 clears and disables "Include uniform".
+    EXPECT_TRUE(s.AcceptAlpha("1"));
+    EXPECT_TRUE(Reported("--- Alpha set to =  1.00000 ---"));
+    EXPECT_TRUE(Reported("Uniform component cannot be included when alpha<>0."));
+    EXPECT_FALSE(s.controls().Checked(Control::IncludeUniformMenu));
+    EXPECT_FALSE(s.controls().Enabled(Control::IncludeUniformMenu));
+    EXPECT_TRUE(s.controls().Checked(Control::AlphaOtherMenu));
+    EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_none);
+    EXPECT_EQ(s.AlphaText(), "1.000");
+
+    // Standardising the partial warps puts alpha back to 0 and locks it.
+    s.ToggleStandardizePartialWarps();
+    EXPECT_TRUE(Reported("Alpha set to 0 since partial warps are to be standardized."));
+    EXPECT_EQ(s.state().Alpha, 0.0);
+    EXPECT_FALSE(s.controls().Enabled(Control::AlphaZeroMenu));
+    EXPECT_FALSE(s.controls().Enabled(Control::AlphaOtherMenu));
+    s.ToggleStandardizePartialWarps();
+    EXPECT_TRUE(s.controls().Enabled(Control::AlphaZeroMenu));
+
+    // With the comma as decimal character the dialog reads commas.
+    DecimalCharScope comma(',');
+    EXPECT_TRUE(s.AcceptAlpha("0,5"));
+    EXPECT_DOUBLE_EQ(s.state().Alpha, 0.5);
+    EXPECT_EQ(s.AlphaText(), "0,500");
+    s.AlphaZero();
+    EXPECT_TRUE(Reported("Alpha set to 0"));
+    EXPECT_TRUE(s.controls().Enabled(Control::IncludeUniformMenu));
+}
+
+TEST_F(SessionFixture, VariableSelection)
+{
+    Load1("vars.qmt");
+    VariableChoices choices = s.CurrentVariableChoices();
+    EXPECT_EQ(choices.labels, (std::vector<std::string>{"size", "shear", "noise"}));
+    EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
+
+    s.SelectVariables();
+    EXPECT_EQ(ui.shown.back(), Window::zelVarsF);
+    s.AcceptVariableSelection({1, 3});
+    EXPECT_TRUE(Reported("size,noise"));
+    EXPECT_EQ(s.state().nVars, 2);
+    ASSERT_EQ(s.state().Variables->nCols(), 2);
+    EXPECT_EQ(*s.state().Variables->ColLabs, (std::vector<std::string>{"size", "noise"}));
+    EXPECT_DOUBLE_EQ(s.state().Variables->Getij(2, 2), s.state().AllVariables->Getij(2, 3));
+
+    // An empty selection keeps the previous one.
+    s.SelectVariables();
+    s.AcceptVariableSelection({});
+    EXPECT_TRUE(Reported("No indep. vars. landmarks selected!"));
+    ASSERT_EQ(errors.defaults.size(), 1u);
+    EXPECT_EQ(errors.defaults[0], "Must select at least one\nvariable.");
+    EXPECT_EQ(s.state().nVars, 2);
+    EXPECT_EQ(s.state().SelectedVars, (std::set<int>{1, 3}));
+    EXPECT_EQ(s.state().Variables->nCols(), 2);
+}
+
+TEST_F(SessionFixture, VariablesAbove47AreRemembered)
+{
+    Load1("fifty_vars.qmt");
+    s.AcceptVariableSelection({2, 48, 50});
+    EXPECT_EQ(s.state().SelectedVars, (std::set<int>{2, 48, 50}));
+    VariableChoices choices = s.CurrentVariableChoices();
+    ASSERT_EQ(choices.selected.size(), 50u);
+    EXPECT_TRUE(choices.selected[47]);
+    EXPECT_TRUE(choices.selected[49]);
+    EXPECT_FALSE(choices.selected[0]);
+    // The long list of labels is broken after 50 characters.
+    std::vector<int> all(50);
+    for (int i = 0; i < 50; ++i)
+        all[static_cast<std::size_t>(i)] = i + 1;
+    report.lines.clear();
+    s.AcceptVariableSelection(all);
+    for (const std::string& line : report.lines)
+        EXPECT_LE(line.size(), 60u) << line;
+}
+
+TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
+{
+    Load1("vars.qmt");
+    Load2("shapes.zel");
+    bool ran = false;
+    ui.duringComputation = [&] {
+        ran = true;
+        EXPECT_TRUE(s.Running());
+        s.ChooseShapeShape();
+        ui.files.push_back(AppData("shapes7.zel"));
+        s.LoadData2();
+        s.ToggleIncludeUniform();
+        EXPECT_FALSE(s.AcceptAlpha("1"));
+        s.AcceptVariableSelection({1});
+        EXPECT_FALSE(s.Shutdown());
+    };
+    s.Consensus();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(s.Running());
+    EXPECT_EQ(ui.started, 1);
+    EXPECT_EQ(ui.finished, 1);
+    EXPECT_EQ(s.state().AnalysisMode, 0);
+    EXPECT_EQ(s.state().Data2->Count(), 8);
+    EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
+    EXPECT_EQ(s.state().Alpha, 0.0);
+    EXPECT_EQ(s.state().nVars, 3);
+    EXPECT_NE(s.state().Consensus2, nullptr);
+    ui.duringComputation = nullptr;
+    EXPECT_TRUE(s.Shutdown());
+    EXPECT_EQ(s.state().Data2, nullptr);
+}
+
+TEST_F(SessionFixture, ReloadingOneDatasetRecomputesBothConsensuses)
+{
+    auto run = [](Harness& f, bool reloadFirst) {
+        f.s.ChooseShapeShape();
+        f.Load1("shapes1.zel");
+        f.Load2("shapes.zel");
+        f.s.Consensus();
+        if (reloadFirst) {
+            // Reload dataset 1: dataset 2 keeps its consensus until the next Consensus.
+            f.Load1("shapes1.zel");
+            f.s.Consensus();
+        }
+        std::vector<double> coords;
+        for (const TSpecimen* c : {f.s.state().Consensus1.get(), f.s.state().Consensus2.get()})
+            for (int i = 1; i <= static_cast<int>(c->nLM()); ++i)
+                for (int d = 1; d <= 2; ++d)
+                    coords.push_back(c->getXY3(i, d));
+        return coords;
+    };
+    Harness other;
+    EXPECT_EQ(run(*this, true), run(other, false));
+}
+
+TEST_F(SessionFixture, SaveItemsWriteTheirForms)
+{
+    Load1("vars.qmt");
+    Load2("shapes.zel");
+    s.Consensus();
+    s.PartialWarps();
+    s.PLS();
+    ASSERT_TRUE(errors.shown.empty());
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("korvane-session-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto save = [&](SaveItem item, const std::string& name) {
+        ui.files.push_back((dir / name).string());
+        s.Save(item);
+        return ui.requests.back();
+    };
+    FileRequest r = save(SaveItem::WeightMatrix, "w.CSV");
+    EXPECT_EQ(r.title, "Save weight matrix");
+    EXPECT_EQ(r.filter, "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV");
+    EXPECT_EQ(r.defaultExt, "QMT");
+    std::ifstream csv(dir / "w.CSV");
+    std::string first;
+    std::getline(csv, first);
+    EXPECT_EQ(first, "' w.csv");
+
+    r = save(SaveItem::PWStdDev, "sd");
+    EXPECT_EQ(r.title, "Save standard deviations of warps");
+    EXPECT_TRUE(fs::exists(dir / "sd.QMT")) << "a name without extension gets .QMT";
+
+    r = save(SaveItem::Consensus, "cons.zel");
+    EXPECT_EQ(r.filter, "Data files|*.ZEL;*.QMT");
+    std::ifstream zel(dir / "cons.zel");
+    std::getline(zel, first);
+    EXPECT_EQ(first, "LM=6");
+
+    r = save(SaveItem::AlignedData, "al.m");
+    EXPECT_EQ(r.filter, "Data files|*.ZEL;*.QMT|Matlab files|*.M");
+    EXPECT_TRUE(fs::exists(dir / "al.m"));
+
+    for (auto [item, title] : {std::pair{SaveItem::Vectors1, "Save variables vectors matrix"},
+                               std::pair{SaveItem::Vectors2, "Save shape vectors matrix"},
+                               std::pair{SaveItem::Scores1, "Save variables projection matrix"},
+                               std::pair{SaveItem::Scores2, "Save shape projection matrix"}}) {
+        r = save(item, "x.qmt");
+        EXPECT_EQ(r.title, title);
+    }
+    // An unknown extension goes to the default error message and creates nothing.
+    save(SaveItem::WeightMatrix, "w.txt");
+    ASSERT_EQ(errors.defaults.size(), 1u);
+    EXPECT_FALSE(fs::exists(dir / "w.txt"));
+    fs::remove_all(dir);
+}
+
+TEST_F(SessionFixture, PermutationTestsContinueTheGenerator)
+{
+    auto analyse = [](Harness& f) {
+        f.Load1("vars.qmt");
+        f.Load2("shapes.zel");
+        f.s.Consensus();
+        f.s.PartialWarps();
+        f.s.PLS();
+    };
+    auto counts = [](const Session& session) {
+        std::vector<int> c;
+        for (const auto& row : session.state().Permutations->correlations)
+            c.push_back(row.count);
+        for (const auto& row : session.state().Permutations->proportions)
+            c.push_back(row.count);
+        return c;
+    };
+    analyse(*this);
+    s.PermutationTests();
+    std::vector<int> first = counts(s);
+    std::uint32_t seedAfterFirst = s.generator().seed();
+    s.PermutationTests();
+    EXPECT_NE(s.generator().seed(), seedAfterFirst) << "the second test continues the sequence";
+
+    Harness fresh;
+    analyse(fresh);
+    fresh.s.PermutationTests();
+    EXPECT_EQ(counts(fresh.s), first);
+    EXPECT_EQ(fresh.s.generator().seed(), seedAfterFirst);
 }
