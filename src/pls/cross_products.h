@@ -12,24 +12,13 @@
 // FMA, and the baseline of the platform) are chosen at run time; they differ
 // only in the rounding of the sums.
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-// Variants compiled for wider vector instructions than the platform's baseline.
-#define KORVANE_PLS_X86_VARIANTS 1
-#endif
-
-#if defined(__GNUC__) || defined(__clang__)
-// Helpers inlined into the variants are compiled for the variant's instructions.
-#define KORVANE_PLS_INLINE [[gnu::always_inline]] inline
-#else
-#define KORVANE_PLS_INLINE inline
-#endif
+#include "pls/instruction_sets.h"
 
 namespace korvane::pls_detail {
 
 constexpr int kPanelA = 4;
 
 enum class KernelChoice { Best, Avx2, Baseline };
-enum class Isa { Baseline, Avx2, Avx512 };
 
 struct CrossKernel {
     const char* name;

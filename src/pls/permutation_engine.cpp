@@ -24,6 +24,17 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// A dimension whose squared singular value is at most this share of the
+// total is empty: its singular value is zero in exact arithmetic (the
+// cross-covariance has a lower rank), and what the arithmetic leaves of it is
+// rounding noise, which must not decide a count. Its proportion and its
+// correlation are 0 on every route. (The share of rounding noise stays below
+// 1e-13 for the widths the program meets; a real dimension this small would
+// print as 0.000000 anyway.)
+constexpr double kEmptyShare = 1e-12;
+
+bool EmptyDimension(double share) { return share <= kEmptyShare; }
+
 std::size_t Size(long long n) { return static_cast<std::size_t>(n); }
 
 // Sum of x[i]*y[i] in eight interleaved partial sums, which the compiler
@@ -115,13 +126,15 @@ public:
         }
         double cumulative = 0.0;
         for (int l = 0; l < G; ++l) {
-            const double x = w[l] * w[l] / total;
+            double x = w[l] * w[l] / total;
+            if (EmptyDimension(x))
+                x = 0.0;
             cumulative += x;
             stats[l] = x;
             stats[G + l] = cumulative;
         }
         for (int l = 0; l < k; ++l)
-            stats[2 * G + l] = e_[Size(l)] * w[l] * e_[Size(k + l)];
+            stats[2 * G + l] = EmptyDimension(w[l] * w[l] / total) ? 0.0 : e_[Size(l)] * w[l] * e_[Size(k + l)];
     }
 
 private:
@@ -364,16 +377,23 @@ public:
 
         double cumulative = 0.0;
         for (int l = 0; l < G; ++l) {
-            const double x = std::max(d_[Size(order_[Size(l)])], 0.0) / total;
+            double x = std::max(d_[Size(order_[Size(l)])], 0.0) / total;
+            if (EmptyDimension(x))
+                x = 0.0;
             cumulative += x;
             stats[l] = x;
             stats[G + l] = cumulative;
         }
         for (int l = 0; l < k; ++l) {
             const int j = order_[Size(l)];
-            const double scaled = std::sqrt(std::max(d_[Size(j)], 0.0)); // (n - 1) times the singular value
+            const double squared = std::max(d_[Size(j)], 0.0);
+            const double scaled = std::sqrt(squared); // (n - 1) times the singular value
+            if (EmptyDimension(squared / total)) {
+                stats[2 * G + l] = 0.0;
+                continue;
+            }
             if (!(scaled > 0.0)) {
-                stats[2 * G + l] = 0.0 * scaled; // no covariance: correlation 0 (not a number stays so)
+                stats[2 * G + l] = 0.0 * scaled; // not a number stays so
                 continue;
             }
             // The partner vector y = C' x / w on the B side.

@@ -12,6 +12,11 @@
 // identity and reproduces the observed analysis; the counts start at 1, so
 // the observed data count themselves.
 //
+// A dimension whose squared singular value is at most 1e-12 of the total is
+// empty -- zero in exact arithmetic, as when the cross-covariance has a lower
+// rank than the dimension -- and its proportion and correlation are 0, so that
+// no count is decided by rounding noise.
+//
 // Two routes give the same counts and leave the generator in the same state:
 //  - Straightforward: per permutation, the p x q cross-covariance padded into
 //    an s x s matrix (s = max(p, q)) and one SVD of it.

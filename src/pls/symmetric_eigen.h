@@ -9,7 +9,7 @@
 
 namespace korvane::pls_detail {
 
-// a: n x n, column-major with leading dimension lda; both triangles are read.
+// a: n x n, column-major with leading dimension lda; its lower triangle is read.
 // On return d[0..n-1] holds the eigenvalues (in no particular order) and
 // column j of a the unit eigenvector of d[j]; e (n values) is workspace.
 // Returns false when an eigenvalue did not converge within the iteration

@@ -3,14 +3,13 @@
 // that the evaluators of the permutation tests can compile it for the
 // instruction set of their variant. Include only where that is wanted.
 
-#include "pls/cross_products.h"
+#include "pls/instruction_sets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace korvane::pls_detail::eigen_detail {
-
 
 inline constexpr int kMaxIterations = 60;
 
@@ -194,8 +193,8 @@ KORVANE_PLS_INLINE bool SymmetricEigenInline(double* a, int n, int lda, double* 
     if (n <= 0)
         return true;
     const View V{a, lda};
-    // Both triangles are read by the reduction; make the upper one the mirror
-    // of the lower so that an unsymmetric rounding in the input cannot matter.
+    // The reduction reads both triangles; the upper one becomes the mirror of
+    // the lower, so that an unsymmetric rounding in the input cannot matter.
     for (int j = 0; j < n; ++j)
         for (int i = j + 1; i < n; ++i)
             V(j, i) = V(i, j);

@@ -350,3 +350,28 @@ TEST(PermutationTests, BlocksThatDoNotMatchAreRefused)
                  EzelException);
     EXPECT_EQ(generator.seed(), 0u);
 }
+
+TEST(PermutationTests, AnEmptyDimensionIsNotDecidedByRoundingNoise)
+{
+    // The third variable is the sum of the other two: the cross-covariance has
+    // rank 2, so the third singular value is zero in exact arithmetic for
+    // every permutation. Its proportion and correlation are 0, reached by all.
+    std::mt19937_64 rng(PlsTestSeed());
+    auto variables = RandomBlock(rng, 20, 3, "v");
+    for (int i = 1; i <= 20; ++i)
+        variables->Putij(i, 3, variables->Getij(i, 1) + variables->Getij(i, 2));
+    const auto warps = RandomBlock(rng, 20, 6, "PW");
+    const PreparedBlocks b = Prepare(*variables, *warps, 3, false);
+    ASSERT_EQ(b.nDims, 3);
+    const Outcome plain = RunTests(b, 199, Route::Straightforward, 1);
+    const Outcome fast = RunTests(b, 199, Route::Fast, 2);
+    ExpectSameCounts(plain.result, fast.result);
+    for (const Outcome* run : {&plain, &fast}) {
+        EXPECT_EQ(run->result.proportions[2].observed, 0.0);
+        EXPECT_EQ(run->result.proportions[2].count, 200);
+        EXPECT_EQ(run->result.correlations[2].observed, 0.0);
+        EXPECT_EQ(run->result.correlations[2].count, 200);
+        EXPECT_EQ(run->result.cumulative[2].count, 200);
+    }
+    EXPECT_TRUE(HasIntermediateCount(plain.result));
+}
