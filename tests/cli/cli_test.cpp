@@ -1,0 +1,317 @@
+// korvane-cli end to end: the report, the JSON results and the saved files of
+// whole analyses, the decimal character, and bad input.
+#include "cli/cli_app.h"
+#include "cli/json_parse.h"
+#include "common/test_support.h"
+#include "model/numfmt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Example(const std::string& name) { return std::string(KORVANE_SOURCE_DIR) + "/examples/" + name; }
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "korvane-cli");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::ostringstream out, err;
+    CliRun r;
+    r.status = CliMain(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        static int counter = 0;
+        path = fs::temp_directory_path() / ("korvane-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+bool HasLine(const std::string& report, const std::string& line)
+{
+    std::istringstream in(report);
+    for (std::string l; std::getline(in, l);)
+        if (l == line)
+            return true;
+    return false;
+}
+
+// Every number the JSON gives must be the one the report prints, to the
+// report's precision.
+void ExpectJsonMatchesReport(const test::Json& j, const std::string& report)
+{
+    for (std::size_t i = 0; i < j["gpa2"]["changes"].items.size(); ++i)
+        EXPECT_TRUE(HasLine(report, Format("%5d %10.8f", static_cast<int>(i + 1), j["gpa2"]["changes"][i].number)));
+    const test::Json& consensus = j["gpa2"]["consensus"];
+    for (std::size_t i = 0; i < consensus.items.size(); ++i)
+        EXPECT_TRUE(HasLine(report, Format("%3d %*.*f %*.*f", static_cast<int>(i + 1), 10, 5, consensus[i][0].number,
+                                           10, 5, consensus[i][1].number)))
+            << "landmark " << i + 1;
+    for (std::size_t i = 0; i < j["bendingEnergies2"].items.size(); ++i)
+        EXPECT_TRUE(HasLine(report, Format("%3d %12.5e", static_cast<int>(i + 1), j["bendingEnergies2"][i].number)));
+    const int k = static_cast<int>(j["nDims"].number);
+    const double total = j["totalSquaredCovariance"].number;
+    const bool small = total <= 0.0001; // the table switches to exponent forms
+    ASSERT_EQ(j["singularValues"].items.size(), static_cast<std::size_t>(k));
+    ASSERT_EQ(j["crossSet"].items.size(), static_cast<std::size_t>(k));
+    for (int l = 0; l < k; ++l) {
+        const test::Json& row = j["crossSet"][static_cast<std::size_t>(l)];
+        const char* form = small ? "%3d%15.7e%15.7e%12.4f%12.4f" : "%3d%12.4f%12.6f%12.4f%12.4f";
+        EXPECT_TRUE(HasLine(report, Format(form, l + 1, row["covariance"].number, row["covar2"].number,
+                                           row["percent"].number, row["cumulative"].number)))
+            << "cross-set line " << l + 1;
+        EXPECT_EQ(row["covariance"].number, j["singularValues"][static_cast<std::size_t>(l)].number);
+        EXPECT_TRUE(HasLine(report, Format("%5d%10.5f", l + 1, j["vectorCorrs"][static_cast<std::size_t>(l)].number)));
+        for (const char* block : {"scores1Stats", "scores2Stats"}) {
+            const test::Json& s = j[block][static_cast<std::size_t>(l)];
+            EXPECT_TRUE(HasLine(report, Format("%4d %12.6f %10.6f %10.6f", l + 1, s["stdDev"].number,
+                                               s["min"].number, s["max"].number)))
+                << block << " " << l + 1;
+        }
+    }
+    EXPECT_TRUE(HasLine(report, Format(small ? "Sum of squared covariances = %15.7e"
+                                             : "Sum of squared covariances = %10.7f",
+                                       total)));
+    const test::Json& perm = j["permutation"];
+    for (const char* table : {"proportions", "cumulative"})
+        for (std::size_t l = 0; l < perm[table].items.size(); ++l) {
+            const test::Json& r = perm[table][l];
+            EXPECT_TRUE(HasLine(report, Format(" %5d %9.6f %6d %8.2f%%", static_cast<int>(l + 1), r["observed"].number,
+                                               static_cast<int>(r["count"].number), r["percent"].number)))
+                << table << " " << l + 1;
+        }
+    for (std::size_t l = 0; l < perm["correlations"].items.size(); ++l) {
+        const test::Json& r = perm["correlations"][l];
+        EXPECT_TRUE(HasLine(report, Format(" %5d %9.6f %5d %8.2f%%", static_cast<int>(l + 1), r["observed"].number,
+                                           static_cast<int>(r["count"].number), r["percent"].number)));
+    }
+}
+
+// Headings in the order of an analysis.
+void ExpectSections(const std::string& report, const std::vector<std::string>& headings)
+{
+    std::size_t at = 0;
+    for (const std::string& h : headings) {
+        std::size_t found = report.find("\n\n" + h + "\n", at);
+        ASSERT_NE(found, std::string::npos) << h << " missing or out of order";
+        at = found + 1;
+    }
+}
+
+} // namespace
+
+TEST(Cli, VarShapeExampleReportAndJsonAgree)
+{
+    TempDir dir;
+    CliRun r = Cli({"--variables", Example("papionin_vars.qmt"), "--data", Example("papionin.zel"), "--links",
+                 Example("papionin_links.qmt"), "--perms", "99", "--json", dir / "r.json", "--report",
+                 dir / "report.txt", "--save-scores2", dir / "scores2.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "the report went to its file";
+    std::string report = ReadAll(dir / "report.txt");
+    EXPECT_EQ(report.substr(0, report.find('\n')), "Korvane -- PLS of shape");
+    ExpectSections(report, {"..... Read variables .....", "..... Read second data file .....",
+                            "..... Compute consensus .....", ".....GPA iterations .....", "..... Partial warps .....",
+                            "..... Compute PLS .....", "..... Permutation tests ....."});
+    EXPECT_TRUE(HasLine(report, "There are 67 specimens and 3 variables."));
+    EXPECT_TRUE(HasLine(report, "There are 67 specimens with 70 landmarks in data 2."));
+    EXPECT_TRUE(HasLine(report, "  80 links read"));
+    EXPECT_TRUE(HasLine(report, "--- Partial least-squares analysis for 3 dimensions. ---"));
+    EXPECT_TRUE(HasLine(report, "--- Permutation tests with 99 random permutations ---"));
+
+    test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    EXPECT_EQ(j["mode"].text, "var-shape");
+    EXPECT_EQ(j["nSpecimens"].number, 67);
+    EXPECT_EQ(j["nLM2"].number, 70);
+    EXPECT_EQ(j["nVars"].number, 3);
+    EXPECT_EQ(j["nPerms"].number, 99);
+    EXPECT_EQ(j["options"]["uniform"].text, "bookstein96");
+    EXPECT_EQ(j["options"]["selected"].items.size(), 3u);
+    EXPECT_FALSE(j.has("gpa1"));
+    EXPECT_FALSE(j.has("W1"));
+    EXPECT_EQ(j["W2"]["rows"].items.size(), 67u);
+    EXPECT_EQ(j["W2"]["cols"].items.size(), 136u);
+    EXPECT_EQ(j["W2"]["cols"][134].text, "UniX");
+    EXPECT_EQ(j["vectors1"]["rows"][0].text, "V1");
+    EXPECT_EQ(j["scores1"]["rows"].items.size(), 0u);
+    EXPECT_EQ(j["scores1"]["values"].items.size(), 67u);
+    ExpectJsonMatchesReport(j, report);
+
+    std::string csv = ReadAll(dir / "scores2.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "' scores2.csv");
+}
+
+TEST(Cli, ShapeShapeExample)
+{
+    TempDir dir;
+    CliRun r = Cli({"--mode", "shape-shape", "--data1", Example("papionin_outline.zel"), "--data",
+                 Example("papionin_inner.zel"), "--links1", Example("papionin_outline_links.qmt"), "--dims", "4",
+                 "--perms", "19", "--json", dir / "r.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectSections(r.out, {"..... Read variables .....", "..... Read second data file .....",
+                           "..... Compute consensus .....", ".....GPA iterations .....", ".....GPA iterations .....",
+                           "..... Partial warps .....", "..... Compute PLS .....", "..... Permutation tests ....."});
+    EXPECT_TRUE(HasLine(r.out, "There are 67 specimens with 54 landmarks in data 1"));
+    EXPECT_TRUE(HasLine(r.out, "There are 67 specimens with 16 landmarks in data 2."));
+    EXPECT_TRUE(HasLine(r.out, "Statistics for partial warps 1 (mean=0):"));
+    test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    EXPECT_EQ(j["mode"].text, "shape-shape");
+    EXPECT_EQ(j["nLM1"].number, 54);
+    EXPECT_EQ(j["nDims"].number, 4);
+    EXPECT_TRUE(j.has("gpa1"));
+    EXPECT_EQ(j["W1"]["cols"].items.size(), 2u * 51 + 2);
+    EXPECT_EQ(j["W2"]["cols"].items.size(), 2u * 13 + 2);
+    EXPECT_EQ(j["bendingEnergies1"].items.size(), 51u);
+    ExpectJsonMatchesReport(j, r.out);
+}
+
+TEST(Cli, CommaAsDecimalCharacter)
+{
+    TempDir dir;
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/";
+    CliRun r = Cli({"--decimal-char", ",", "--variables", data + "app/vars.qmt", "--data", data + "cli/comma_shapes.zel",
+                 "--perms", "9", "--save-weights", dir / "w.qmt", "--save-vectors1", dir / "v.m", "--save-scores1",
+                 dir / "s.csv", "--save-consensus", dir / "c.zel", "--save-aligned", dir / "a.qmt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Sum of variances =     "), std::string::npos);
+    std::size_t sum = r.out.find("Sum of variances = ");
+    EXPECT_NE(r.out.substr(sum, 40).find(','), std::string::npos) << r.out.substr(sum, 40);
+
+    std::string w = ReadAll(dir / "w.qmt");
+    EXPECT_NE(w.find("E-0"), std::string::npos);
+    EXPECT_EQ(w.substr(w.find('\n', w.find('\n') + 1)).find('.'), std::string::npos) << "values use the comma";
+    std::string m = ReadAll(dir / "v.m");
+    EXPECT_EQ(m.substr(0, m.find('[')), "v.mMx = ");
+    std::string csv = ReadAll(dir / "s.csv");
+    std::string row = csv.substr(csv.find('\n') + 1);
+    row = row.substr(0, row.find('\n'));
+    EXPECT_NE(row.find(';'), std::string::npos) << row;
+    EXPECT_NE(row.find(','), std::string::npos) << row;
+    // The consensus landmark file is always written with the period.
+    std::string zel = ReadAll(dir / "c.zel");
+    std::string second = zel.substr(zel.find('\n') + 1, zel.find('\n', zel.find('\n') + 1) - zel.find('\n') - 1);
+    EXPECT_NE(second.find('.'), std::string::npos) << second;
+    EXPECT_EQ(second.find(','), std::string::npos) << second;
+    // Aligned data use the decimal character.
+    std::string aligned = ReadAll(dir / "a.qmt");
+    EXPECT_NE(aligned.find("0,"), std::string::npos);
+}
+
+TEST(Cli, BadInputFailsWithTheReadersMessagesAndWritesNothing)
+{
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/app/";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--variables", data + "missing.qmt", "--data", data + "shapes.zel"}, "missing.qmt"},
+        {{"--variables", data + "vars.qmt", "--data", data + "shapes.txt"}, "Unknown file extension: .TXT"},
+        {{"--variables", data + "vars.qmt", "--data", data + "two_landmarks.zel"}, "too few landmarks (2)"},
+        {{"--variables", data + "vars.qmt", "--data", data + "empty.zel"}, "Need at least two specimens!"},
+        {{"--variables", data + "vars.qmt", "--data", data + "abandoned.zel"}, "Nothing could be read"},
+        {{"--variables", data + "vars.qmt", "--data", data + "shapes7.zel"},
+         "Number of specimens in data\nand in variables do not match!"},
+        {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable V2 is invariant!"},
+        {{"--variables", data + "shapes.zel", "--data", data + "shapes.zel"},
+         "Only QMT file extension allowed for independent variable file"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        for (std::string extra : {"--json", "--save-weights", "--report"})
+            args.insert(args.end(), {extra, dir / (extra + std::string(".out"))});
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir.path)) << c.message;
+    }
+}
+
+TEST(Cli, UsageErrors)
+{
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/app/";
+    const std::vector<std::string> inputs = {"--variables", data + "vars.qmt", "--data", data + "shapes.zel"};
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--alpha", "1", "--standardize-warps", "yes"},
+        {"--alpha", "0.5", "--uniform-method", "affine"},
+        {"--perms", "10000"},
+        {"--perms", "x"},
+        {"--dims", "7"}, // three variables offer 1 to 3
+        {"--mode", "both"},
+        {"--scale", "2"},
+        {"--select", "0"},
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> args = inputs;
+        args.insert(args.end(), extra.begin(), extra.end());
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 2) << extra[0];
+        EXPECT_FALSE(r.err.empty());
+    }
+    EXPECT_EQ(Cli({"--mode", "shape-shape", "--data", data + "shapes.zel"}).status, 2) << "missing --data1";
+    CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--uniform-method"), std::string::npos);
+    EXPECT_EQ(Cli({"--version"}).out, "korvane-cli 1.25\n");
+}
+
+TEST(Cli, OptionsReachTheAnalysis)
+{
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/app/";
+    TempDir dir;
+    CliRun r = Cli({"--variables", data + "vars.qmt", "--data", data + "shapes.zel", "--select", "1,3", "--alpha",
+                 "1", "--standardize-variables", "no", "--align-reference", "no", "--scale", "cosrho",
+                 "--projection", "stereographic", "--dims", "2", "--perms", "0", "--detailed", "--json",
+                 dir / "r.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(HasLine(r.out, "--- Alpha set to =  1.00000 ---"));
+    EXPECT_TRUE(HasLine(r.out, "Uniform component cannot be included when alpha<>0."));
+    EXPECT_TRUE(HasLine(r.out, "Alignment scaling method = cos(rho)"));
+    EXPECT_TRUE(HasLine(r.out, "Alignment projection method = stereographic"));
+    EXPECT_TRUE(HasLine(r.out, "    Variables not standardized."));
+    EXPECT_TRUE(HasLine(r.out, "Residual covariances:"));
+    EXPECT_TRUE(HasLine(r.out, "size,noise"));
+    EXPECT_EQ(r.out.find("Reference aligned with its PCA axes."), std::string::npos);
+    EXPECT_EQ(r.out.find("Permutation tests"), std::string::npos) << "--perms 0 skips the tests";
+    test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    EXPECT_EQ(j["options"]["alpha"].number, 1);
+    EXPECT_EQ(j["options"]["uniform"].text, "none");
+    EXPECT_EQ(j["options"]["scale"].text, "cosrho");
+    EXPECT_EQ(j["nVars"].number, 2);
+    EXPECT_EQ(j["nDims"].number, 2);
+    EXPECT_FALSE(j.has("permutation"));
+    EXPECT_EQ(j["W2"]["cols"].items.size(), 6u) << "no uniform columns with alpha 1";
+}
