@@ -1,5 +1,6 @@
 #include "io/inifile.h"
 
+#include "io/safefile.h"
 #include "io/textinput.h"
 #include "io/textreader.h"
 #include "model/ezel_exception.h"
@@ -11,9 +12,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace korvane {
 
@@ -38,89 +36,6 @@ bool SameName(std::string_view a, std::string_view b)
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
-[[noreturn]] void WriteFailed(const std::string& fileName, int error)
-{
-    throw EInOutError("Cannot write file " + fileName + ": " + std::generic_category().message(error));
-}
-
-// Writes `text` to the file so that, whatever happens, the file holds either
-// its old contents or the new ones in full: the text goes to a temporary file
-// in the same folder (same file system, so the rename is atomic), reaches the
-// disk, and is then renamed over the old file.
-void WriteFileAtomically(const std::string& fileName, const std::string& text)
-{
-    fs::path target(fileName);
-    std::error_code ec;
-    // Through a symbolic link, replace the file it names and keep the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    // A hidden name beside the file, unique to this process and attempt.
-    std::string prefix = ".";
-    prefix += target.filename().string();
-    prefix += '.';
-    prefix += std::to_string(::getpid());
-    prefix += '-';
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = (folder / (prefix + std::to_string(attempt) + ".tmp")).string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        WriteFailed(fileName, errno);
-
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        WriteFailed(fileName, error);
-    };
-    // The new file keeps the permissions of the one it replaces, so a file
-    // shared by the users of the machine stays shared.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
-        fail(errno);
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        fail(errno);
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        WriteFailed(fileName, error);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        WriteFailed(fileName, error);
-    }
-    // Make the rename itself durable; the file is already complete, so a
-    // failure here is no reason to report one.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
 
 } // namespace
 
@@ -210,7 +125,10 @@ std::string IniFile::Text(const Contents& c)
 
 void IniFile::Commit(Contents next)
 {
-    WriteFileAtomically(fileName_, Text(next));
+    // The file holds either its old contents or the new ones in full.
+    SafeFile file(fileName_);
+    file.Write(Text(next));
+    file.Commit();
     contents_ = std::move(next);
 }
 

@@ -74,8 +74,11 @@ std::string EnabledSet(const ControlTable& c)
 {
     std::string out;
     for (Control t : kTracked)
-        if (c.Enabled(t))
-            out += (out.empty() ? "" : " ") + std::string(ControlName(t));
+        if (c.Enabled(t)) {
+            if (!out.empty())
+                out += ' ';
+            out += ControlName(t);
+        }
     return out;
 }
 

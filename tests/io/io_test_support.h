@@ -1,4 +1,6 @@
 #pragma once
+
+#include "common/test_support.h"
 // Helpers of the io tests: a temporary folder, whole-file reads and writes,
 // and the message of an expected exception.
 
@@ -48,18 +50,6 @@ inline std::string ReadAll(const std::string& file)
 inline void WriteAll(const std::string& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary) << text;
-}
-
-// The message of the E that f raises, or a text saying that none came.
-template <class E>
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception of the expected type)";
 }
 
 } // namespace korvane::test

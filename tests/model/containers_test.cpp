@@ -14,18 +14,11 @@
 using namespace korvane;
 using korvane::test::ReportLines;
 
+using korvane::test::MessageOf;
+
 namespace {
 
 // The message of the EzelException that `f` raises, or "<no exception>".
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 // Right-aligns `s` in `width` characters, as the report's "%*" fields do.
 std::string Pad(const std::string& s, int width)

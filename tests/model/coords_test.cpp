@@ -17,26 +17,14 @@ using namespace korvane;
 using korvane::test::NearRel;
 using korvane::test::ReportLines;
 
+using korvane::test::MessageOf;
+
 namespace {
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 const std::string kOob = "subscript out of bounds in\n";
 
-// KORVANE_TEST_SEED overrides the fixed seed of the synthetic configurations.
-unsigned Seed()
-{
-    const char* s = std::getenv("KORVANE_TEST_SEED");
-    return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 20240611u;
-}
+unsigned Seed() { return static_cast<unsigned>(korvane::test::TestSeedOr(20240611u)); }
 
 } // namespace
 

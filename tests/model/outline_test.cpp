@@ -2,6 +2,8 @@
 #include "model/ezel_exception.h"
 #include "model/outline.h"
 
+#include "common/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,17 +11,10 @@
 
 using namespace korvane;
 
+using korvane::test::MessageOf;
+
 namespace {
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 const std::string kOob = "subscript out of bounds in\n";
 

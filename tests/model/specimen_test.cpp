@@ -16,25 +16,14 @@ using namespace korvane;
 using korvane::test::NearRel;
 using korvane::test::ReportLines;
 
+using korvane::test::MessageOf;
+
 namespace {
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 const std::string kOob = "subscript out of bounds in\n";
 
-unsigned Seed()
-{
-    const char* s = std::getenv("KORVANE_TEST_SEED");
-    return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) : 20240611u;
-}
+unsigned Seed() { return static_cast<unsigned>(korvane::test::TestSeedOr(20240611u)); }
 
 std::unique_ptr<TSpecimen> Specimen2D(const std::vector<Tcoords>& points)
 {

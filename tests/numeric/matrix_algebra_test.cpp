@@ -16,19 +16,12 @@
 using namespace korvane;
 using namespace korvane::test;
 
+using korvane::test::MessageOf;
+
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
 
 // Small integer matrices: every product below is exact in double.
 std::unique_ptr<Tmatrix> IntegerMatrix(std::mt19937_64& rng, int rows, int cols, const std::string& comment = "A")

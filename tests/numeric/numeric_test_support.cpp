@@ -1,3 +1,4 @@
+#include "common/test_support.h"
 #include "numeric_test_support.h"
 
 #include <algorithm>
@@ -7,14 +8,9 @@
 
 namespace korvane::test {
 
-std::uint64_t TestSeed()
-{
-    if (const char* s = std::getenv("KORVANE_TEST_SEED"))
-        return std::strtoull(s, nullptr, 10);
-    return 20250611u;
-}
+std::uint64_t TestSeed() { return TestSeedOr(20250611u); }
 
-std::string SeedNote() { return "seed = " + std::to_string(TestSeed()) + " (set KORVANE_TEST_SEED to change)"; }
+std::string SeedNote() { return SeedNoteFor(TestSeed()); }
 
 std::unique_ptr<Tmatrix> RandomMatrix(std::mt19937_64& rng, int rows, int cols, const std::string& comment)
 {

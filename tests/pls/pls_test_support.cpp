@@ -1,3 +1,4 @@
+#include "common/test_support.h"
 #include "pls_test_support.h"
 
 #include "model/numfmt.h"
@@ -6,14 +7,9 @@
 
 namespace korvane::test {
 
-std::uint64_t PlsTestSeed()
-{
-    if (const char* text = std::getenv("KORVANE_TEST_SEED"))
-        return std::strtoull(text, nullptr, 10);
-    return 20240611u;
-}
+std::uint64_t PlsTestSeed() { return TestSeedOr(20240611u); }
 
-std::string SeedNote() { return "seed = " + std::to_string(PlsTestSeed()) + " (KORVANE_TEST_SEED)"; }
+std::string SeedNote() { return SeedNoteFor(PlsTestSeed()); }
 
 double Uniform(std::mt19937_64& rng)
 {

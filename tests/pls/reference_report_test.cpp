@@ -62,32 +62,12 @@ std::vector<std::string> Analysis(PermutationOptions::Route route)
     return report.lines;
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 } // namespace
 
 TEST(ReferenceReport, FixedAnalysisMatchesTheReviewedReport)
 {
     const std::vector<std::string> lines = Analysis(PermutationOptions::Route::Fast);
-    const std::string path = DataPath(kReference);
-    if (const char* regenerate = std::getenv("KORVANE_REGENERATE"); regenerate && std::string(regenerate) == "1") {
-        std::ofstream out(path);
-        for (const auto& line : lines)
-            out << line << '\n';
-        GTEST_SKIP() << "reference regenerated: review " << path << " before committing it";
-    }
-    const std::vector<std::string> reference = ReadLines(path);
-    ASSERT_FALSE(reference.empty()) << "missing " << path;
-    EXPECT_EQ(lines.size(), reference.size());
-    for (std::size_t i = 0; i < std::min(lines.size(), reference.size()); ++i)
-        EXPECT_EQ(lines[i], reference[i]) << "line " << i + 1;
+    ExpectMatchesReference(lines, kReference);
 }
 
 TEST(ReferenceReport, TheStraightforwardRouteWritesTheSameReport)

@@ -26,22 +26,6 @@ namespace {
 
 const char* const kReference = "shape/reference_report.txt";
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-void WriteLines(const std::string& path, const std::vector<std::string>& lines)
-{
-    std::ofstream out(path, std::ios::trunc);
-    for (const auto& line : lines)
-        out << line << '\n';
-}
-
 } // namespace
 
 TEST(ReferenceReport, SmallAnalysisMatchesTheReviewedReport)
@@ -67,13 +51,5 @@ TEST(ReferenceReport, SmallAnalysisMatchesTheReviewedReport)
     ASSERT_TRUE(ComputePartialWarps(*aligned, *consensus, L, NoProgress(), TUniformMethod::uni_Bookstein96,
                                     report.proc(), coeffs, energies, warps, W, Linv, 0.0, NoErrors()));
 
-    const std::string path = DataPath(kReference);
-    const char* regenerate = std::getenv("KORVANE_REGENERATE");
-    if (regenerate && std::string(regenerate) == "1") {
-        WriteLines(path, report.lines);
-        GTEST_SKIP() << "rewrote " << path << ": review it before committing";
-    }
-    const auto expected = ReadLines(path);
-    ASSERT_FALSE(expected.empty()) << "missing reference " << path;
-    EXPECT_EQ(report.lines, expected);
+    ExpectMatchesReference(report.lines, kReference);
 }

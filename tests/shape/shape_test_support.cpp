@@ -1,3 +1,4 @@
+#include "common/test_support.h"
 #include "shape_test_support.h"
 
 #include "model/numfmt.h"
@@ -8,17 +9,9 @@
 
 namespace korvane::test {
 
-std::uint64_t ShapeSeed()
-{
-    if (const char* s = std::getenv("KORVANE_TEST_SEED"))
-        return std::strtoull(s, nullptr, 10);
-    return 20250612u;
-}
+std::uint64_t ShapeSeed() { return TestSeedOr(20250612u); }
 
-std::string ShapeSeedNote()
-{
-    return "seed = " + std::to_string(ShapeSeed()) + " (set KORVANE_TEST_SEED to change)";
-}
+std::string ShapeSeedNote() { return SeedNoteFor(ShapeSeed()); }
 
 Points RandomPoints(std::mt19937_64& rng, int n)
 {

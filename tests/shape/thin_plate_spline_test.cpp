@@ -14,17 +14,10 @@
 using namespace korvane;
 using namespace korvane::test;
 
+using korvane::test::MessageOf;
+
 namespace {
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EzelException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 // L written out from its definition: r^2 ln r^2 between landmarks, the
 // border 1, x, y, and the zero block.
