@@ -17,16 +17,8 @@ root=$(cd "$here/../.." && pwd)
 build="$root/build-bench"
 python=${PYTHON:-/usr/bin/python3}
 
-missing=()
-for package in python3-numpy libopenblas0-pthread libbenchmark-dev; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
-fi
+source "$root/scripts/deps.sh"
+korvane_install_deps python3-numpy libopenblas0-pthread libbenchmark-dev
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_TESTS=OFF -DKORVANE_GUI=OFF >/dev/null
 cmake --build "$build" -j2 --target bench_pls_permutations
