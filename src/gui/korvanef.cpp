@@ -158,8 +158,8 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
     connect(help, &QShortcut::activated, this, [] { ShowHelp(kHelpMainWindow); });
 
     // Centred on the screen unless it remembers its place.
-    auto* keeper = new WinPosKeeper(*this, ini_.get(), "korvaneF", WinPosRole::MainWindow);
-    if (!keeper->Restored()) {
+    winPosKeeper_ = new WinPosKeeper(*this, ini_.get(), "korvaneF", WinPosRole::MainWindow);
+    if (!winPosKeeper_->Restored()) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             const QSize size = layout()->totalSizeHint();
@@ -171,6 +171,10 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
 
 TkorvaneF::~TkorvaneF()
 {
+    // Qt closes a window once more as it destroys it; that is no closing by
+    // the user, and the settings file goes before the QWidget part does.
+    delete winPosKeeper_;
+    zelLstF_.reset();
     // The dialogs and the About box belong to this window and note their
     // placement in the settings file as they go: free them while it is open.
     const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);

@@ -19,6 +19,7 @@
 #include "ui/alphaform.h"
 #include "ui/zelvars.h"
 #include "ui/qt_sinks.h"
+#include "ui/winpos.h"
 #include "ui/weblinks.h"
 
 #include <QMainWindow>
@@ -164,6 +165,7 @@ private:
     QWidget* client_ = nullptr;
     QProgressBar* gauge_ = nullptr;
     QLabel* logo_ = nullptr;
+    QPointer<WinPosKeeper> winPosKeeper_;
     double scale_ = 1.0;
 
     QPointer<TzelVarsF> zelVarsF_;
