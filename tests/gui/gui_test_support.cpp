@@ -53,8 +53,11 @@ std::string ShownEnabledSet(const TkorvaneF& window)
     for (Control c : tracked) {
         const bool enabled = window.ControlAction(c) ? window.ControlAction(c)->isEnabled()
                                                      : window.ControlWidget(c)->isEnabled();
-        if (enabled)
-            out += (out.empty() ? "" : " ") + std::string(ControlName(c));
+        if (!enabled)
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += ControlName(c);
     }
     return out;
 }
