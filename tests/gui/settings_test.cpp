@@ -140,6 +140,19 @@ TEST_F(Settings, DecimalCharacterChangesFromNowOnAndIsKeptAtOnce)
     EXPECT_TRUE(window->ControlAction(Control::DecimalMenuPeriod)->isChecked());
 }
 
+TEST_F(Settings, EnvironmentVariableChoosesTheSettingsFolder)
+{
+    window.reset();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    qputenv(kSettingsDirVariable, elsewhere.path().toLocal8Bit());
+    window = std::make_unique<TkorvaneF>(CurrentStartupPlaces(), Hooks());
+    qunsetenv(kSettingsDirVariable);
+    EXPECT_EQ(QString::fromStdString(window->IniFileName()), QDir(elsewhere.path()).filePath(QStringLiteral("Korvane.ini")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(window->IniFileName())));
+    window.reset();
+}
+
 TEST(StartupPlaces, SettingsFolderRule)
 {
     struct Case {
