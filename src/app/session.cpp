@@ -5,6 +5,7 @@
 #include "io/linksfile.h"
 #include "io/qmtformat.h"
 #include "io/settings.h"
+#include "io/settingsfile.h"
 #include "io/variablesfile.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
@@ -838,6 +839,32 @@ void Session::SetUniformMethod(TUniformMethod method)
     if (state_.Consensus2 && (!ShapeShape() || state_.Consensus1)) {
         controls_.EnableCommand(Command::PartialWarps);
         controls_.DisableCommand(Command::PLS);
+    }
+    Changed();
+}
+
+void Session::ChooseDecimalChar(char c)
+{
+    if (running_)
+        return;
+    const char decimal = c == ',' ? ',' : '.';
+    if (decimal != DecimalChar()) {
+        SetDecimalChar(decimal);
+        // The report changes its number format here: say so where it happens.
+        Add(" ");
+        Add(Format("--- Decimal character set to %s ---", std::string(1, decimal)));
+        Add(" ");
+    }
+    controls_.Check(Control::DecimalMenuPeriod, decimal == '.');
+    controls_.Check(Control::DecimalMenuComma, decimal == ',');
+    if (settings_) {
+        try {
+            WriteDecimalCharSetting(*settings_, decimal);
+        } catch (const std::exception& e) {
+            // The choice holds for this run; the user learns that it could
+            // not be kept.
+            errors_.DefaultError(e.what());
+        }
     }
     Changed();
 }

@@ -89,6 +89,10 @@ public:
     IntegerRequest PermutationsRequest() const;
     // Beyond the menu: any uniform method (the menu offers Bookstein's or none).
     void SetUniformMethod(TUniformMethod method);
+    // The Decimal character items: "." or "," for every number formatted or
+    // read from now on (numbers already read keep their values), stored as
+    // "Config"/"DecimalChar" for the next start.
+    void ChooseDecimalChar(char c);
 
     // --- results
     void Save(SaveItem item);

@@ -1,0 +1,180 @@
+#pragma once
+// The main window: the controls of the analysis, its menus, the progress
+// bar, and the Qt side of the analysis session.
+//
+// The window computes nothing itself. Every button and menu item calls one
+// session operation, and after every call (and whenever the session says
+// its controls changed) the window shows the session's control table on its
+// widgets: enabled, visible, ticked, caption and hint. While a computation
+// runs (or anything else that shows the busy cursor) every command, option
+// item and dialog OK button is disabled and closing waits until it ends;
+// the window keeps repainting and the gauge moves.
+//
+// Creation runs the start-up sequence of the program, closing its shutdown.
+
+#include "app/session.h"
+#include "app/session_ui.h"
+#include "gui/startup.h"
+#include "io/inifile.h"
+#include "ui/alphaform.h"
+#include "ui/zelvars.h"
+#include "ui/qt_sinks.h"
+#include "ui/winpos.h"
+#include "ui/weblinks.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QRadioButton;
+class QPushButton;
+
+namespace korvane {
+
+class TzelLstF;
+class WindowProgress;
+
+// What the window asks of the desktop, replaceable by tests: the file
+// dialogs, the information box, the message boxes and the browser.
+struct MainWindowHooks {
+    std::function<std::optional<std::string>(QWidget* parent, const FileRequest&)> openFileName;
+    std::function<std::optional<std::string>(QWidget* parent, const FileRequest&)> saveFileName;
+    std::function<void(QWidget* parent, const QString& title, const QString& text)> information;
+    UrlOpener openUrl;
+    MessagePresenter* presenter = nullptr; // not owned; null: the real boxes
+};
+
+class TkorvaneF : public QMainWindow, private SessionUi {
+    Q_OBJECT
+public:
+    explicit TkorvaneF(const StartupPlaces& places = CurrentStartupPlaces(), MainWindowHooks hooks = {});
+    ~TkorvaneF() override;
+
+    Session& session() { return *session_; }
+    const Session& session() const { return *session_; }
+    TzelLstF* zelLstF() const { return zelLstF_.get(); }
+    // The open settings file (always open; one that cannot be read or
+    // written was reported at start-up).
+    IniFile& iniFile() { return *ini_; }
+    const std::string& IniFileName() const { return iniFileName_; }
+    const QString& ExamplesFolder() const { return examplesFolder_; }
+
+    // The widget or menu item of a control (exactly one of the two is set).
+    QWidget* ControlWidget(Control c) const;
+    QAction* ControlAction(Control c) const;
+    // The whole caption a control shows (a label too long for its place is
+    // shortened on screen and carries the whole text as its tooltip).
+    QString ControlCaption(Control c) const;
+    QProgressBar* Gauge() const { return gauge_; }
+
+    TzelVarsF* zelVarsF() const { return zelVarsF_; }
+    TAlphaF* AlphaF() const { return alphaF_; }
+
+    // A computation (or a file being read) is under way.
+    bool Busy() const;
+    // Closing was asked for while busy and waits for the end.
+    bool ClosePending() const { return closePending_; }
+
+    // The design scale: 1 when the captions fit the designed client area of
+    // 318 x 254, larger when the fonts of this desktop need more room.
+    double LayoutScale() const { return scale_; }
+    static constexpr int kDesignWidth = 318;
+    static constexpr int kDesignHeight = 254;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // SessionUi
+    std::optional<std::string> AskOpenFileName(const FileRequest& request) override;
+    std::optional<std::string> AskSaveFileName(const FileRequest& request) override;
+    std::optional<int> AskInteger(const IntegerRequest& request) override;
+    void ShowWindow(Window w) override;
+    void CloseWindow(Window w) override;
+    void Focus(Control c) override;
+    void ControlsChanged() override;
+    void ComputationStarted() override;
+    void ComputationFinished() override;
+
+    friend class WindowProgress;
+    void BusyChanged();
+
+    // --- start-up
+    void BuildControls();
+    void BuildMenus();
+    void SetTabOrder();
+    void OpenSettings(const StartupPlaces& places);
+    void CreateReportWindow();
+    void Bind();
+
+    // --- layout
+    struct Placed {
+        QWidget* widget;
+        QRect design; // in the 318 x 254 design, relative to its parent
+    };
+    void Place(QWidget* w, QRect design);
+    void Relayout();
+    double NeededScale() const;
+
+    // --- commands
+    // Runs one session operation; a failure that escapes it (a settings
+    // file that cannot be written) is shown, never lost in the event loop.
+    void Run(const std::function<void()>& op);
+    void BindCommand(Command cmd, const std::function<void()>& op);
+    void BindButton(Control c, const std::function<void()>& op);
+    void BindAction(Control c, const std::function<void()>& op);
+    void MirrorControls();
+    bool AvailableWhileBusy(Control c) const;
+    void SetLabelText(QLabel* label, const QString& text);
+    void ViewReport();
+    void ClearReport();
+    void WindowStyleOptions();
+    void ShowAbout();
+    void OpenWebSite();
+    void ShowDisplayNotYetAvailable(Window w);
+    void ShowSelectVariables();
+    void ShowAlphaDialog();
+    void ShutDown();
+
+    MainWindowHooks hooks_;
+    QString examplesFolder_;
+    std::string iniFileName_;
+    std::unique_ptr<IniFile> ini_;
+    bool settingsWritable_ = true;
+    QtErrorSink errors_;
+    std::unique_ptr<WindowProgress> progress_;
+    std::unique_ptr<TzelLstF> zelLstF_;
+    std::unique_ptr<Session> session_;
+
+    std::array<QWidget*, kControlCount> widgets_{};
+    std::array<QAction*, kControlCount> actions_{};
+    std::array<QString, kControlCount> captions_{};
+    std::vector<Placed> placed_;
+    QWidget* client_ = nullptr;
+    QProgressBar* gauge_ = nullptr;
+    QLabel* logo_ = nullptr;
+    QPointer<WinPosKeeper> winPosKeeper_;
+    double scale_ = 1.0;
+
+    QPointer<TzelVarsF> zelVarsF_;
+    QPointer<TAlphaF> alphaF_;
+
+    bool running_ = false;
+    bool closePending_ = false;
+    bool shutDown_ = false;
+    std::optional<Control> pendingFocus_;
+};
+
+} // namespace korvane

@@ -1,0 +1,43 @@
+#pragma once
+// Where the program finds its settings file and its bundled example data.
+//
+// Both rules are functions of the folders they are given, so that tests can
+// try them on folders of their own; the main window hands in the real ones
+// (the executable's folder, the documents folder, the environment).
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace korvane {
+
+// The environment variable that names the settings folder (tests, several
+// configurations side by side); it takes precedence over "-E".
+inline constexpr const char* kSettingsDirVariable = "KORVANE_SETTINGS_DIR";
+
+// What the start-up of the main window depends on from the outside.
+struct StartupPlaces {
+    QStringList arguments;   // the command line, program name first
+    QString programFolder;   // the executable's folder
+    QString documentsFolder; // the user's documents folder ("" when unknown)
+    QString settingsDirOverride; // KORVANE_SETTINGS_DIR ("" when unset)
+    QString examplesFolder;  // the bundled example data ("" when not found)
+};
+
+// The places of this run: QCoreApplication's arguments and folder,
+// QStandardPaths' documents folder, the environment, and the examples found
+// from the executable's folder.
+StartupPlaces CurrentStartupPlaces();
+
+// The settings folder of `places` (the rule of the settings file: the
+// override, else beside the program with "-E", else documents + "/zel").
+std::string SettingsFolderOf(const StartupPlaces& places);
+
+// The bundled examples: the first folder named "examples" holding the
+// example data found beside the executable or above it (the build tree puts
+// the program three levels below the source tree), or an installed
+// "share/korvane/examples" beside or above it. "" when there is none.
+QString FindExamplesFolder(const QString& programFolder);
+
+} // namespace korvane

@@ -1,0 +1,221 @@
+// Whole analyses of the bundled examples driven through the main window's
+// buttons and menu items, with the file dialogs answered by the test.
+
+#include "gui_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCursor>
+
+namespace korvane::test {
+namespace {
+
+const std::string kOptions = "cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
+                             "AlphaZeroMenu AlphaOtherMenu";
+const std::string kAfterPartialWarps = "SaveWMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu";
+const std::string kResultSaves = "SaveWMenu SaveStandarddeviationsofpartialwaprsMenu SaveVariablesVectorsMenu "
+                                 "SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
+                                 "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu";
+
+QString FileText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(f.readAll());
+}
+
+using Analysis = MainWindowTest;
+
+TEST_F(Analysis, VarShapeThroughTheWindow)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::string enabled;
+    };
+    const Step steps[] = {
+        {"start", [] {}, kOptions},
+        {"variables", [&] { ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt")); },
+         "SelectVarsMenu " + kOptions},
+        {"data", [&] { ClickWithFile(Control::ReadData2Menu, Example("papionin.zel")); },
+         "ConsensusBtn SelectVarsMenu " + kOptions},
+        {"consensus", [&] { Click(Control::ConsensusMenu); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu " + kOptions},
+        {"partial warps", [&] { Click(Control::PartialWarpsBtn); },
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu " + kAfterPartialWarps},
+        {"PLS", [&] { Click(Control::PLSMenu); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu " + kResultSaves},
+        {"permutation tests", [&] { Click(Control::PermutationTestBtn); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu " + kResultSaves},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_TRUE(boxes.boxes.empty()) << step.what << ": " << boxes.boxes.front().text.toStdString();
+        EXPECT_EQ(ShownEnabledSet(*window), step.enabled) << "after " << step.what;
+        ExpectWindowMirrorsSession(*window, step.what);
+    }
+    // Never enabled, whatever the state.
+    EXPECT_FALSE(window->ControlAction(Control::VarVsVectorsMenu)->isEnabled());
+    EXPECT_FALSE(window->ControlAction(Control::PrincipalwarpsMenu)->isEnabled());
+
+    // The open dialogs: titles, filters, and the examples as first folder.
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].title, "Matrix of variables");
+    EXPECT_EQ(requests[0].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
+    EXPECT_EQ(QString::fromStdString(requests[0].initialDir), ExamplesDir());
+    EXPECT_EQ(requests[1].title, "Shape data file");
+
+    // What was read, beside the buttons.
+    EXPECT_EQ(window->ControlCaption(Control::Var_lab), "papionin_vars.qmt");
+    EXPECT_EQ(window->ControlCaption(Control::Var_lab2), "3 variables for 67 specimens");
+    EXPECT_EQ(window->ControlCaption(Control::Data2_lab), "papionin.zel");
+    EXPECT_EQ(window->ControlCaption(Control::Data2_lab2), "67 specimens with 70 landmarks");
+
+    // The report: its header, every step's heading in large bold type, the
+    // permutation tests.
+    const QStringList lines = ReportLines();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("Korvane")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Program version: 1.25, Date/time: ")));
+    for (const char* heading : {"..... Read variables .....", "..... Read second data file .....",
+                                "..... Compute consensus .....", "..... Partial warps .....",
+                                "..... Compute PLS .....", "..... Permutation tests ....."})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(heading))) << heading;
+    EXPECT_TRUE(lines.contains(QStringLiteral("There are 67 specimens and 3 variables.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("--- Permutation tests with 99 random permutations ---")));
+    QTextCursor cursor = window->zelLstF()->Editor()->document()->find(QStringLiteral("..... Compute PLS ....."));
+    ASSERT_FALSE(cursor.isNull());
+    EXPECT_TRUE(cursor.charFormat().font().bold());
+    EXPECT_EQ(cursor.charFormat().font().pointSize(), 14);
+
+    // The four displays say honestly that they come later.
+    for (Control c : {Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
+                      Control::OrdinationsMenu})
+        Click(c);
+    ASSERT_EQ(information.size(), 4u);
+    for (const Info& info : information) {
+        EXPECT_EQ(info.title, ApplicationTitle());
+        EXPECT_TRUE(info.text.contains(QStringLiteral("later version"))) << info.text.toStdString();
+    }
+    ExpectWindowMirrorsSession(*window, "after the displays");
+}
+
+TEST_F(Analysis, SaveItemsWriteTheirFiles)
+{
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+        Click(c);
+    ASSERT_TRUE(window->ControlAction(Control::SaveProjectionsofshapesMenu)->isEnabled());
+
+    struct Case {
+        Control item;
+        const char* name;     // typed into the dialog
+        const char* written;  // the file that appears
+        const char* title;
+        const char* filter;
+    };
+    const char* F1 = "Data files|*.ZEL;*.QMT";
+    const char* F2 = "Data files|*.ZEL;*.QMT|Matlab files|*.M";
+    const char* F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
+    const Case cases[] = {
+        {Control::SaveConsensusMenu, "consensus.zel", "consensus.zel", "Save consensus configuration", F1},
+        {Control::SaveAligneddataMenu, "aligned.m", "aligned.m", "Save aligned data", F2},
+        {Control::SaveWMenu, "w.CSV", "w.CSV", "Save weight matrix", F3},
+        {Control::SaveStandarddeviationsofpartialwaprsMenu, "sd", "sd.QMT", "Save standard deviations of warps", F3},
+        {Control::SaveVariablesVectorsMenu, "v1.qmt", "v1.qmt", "Save variables vectors matrix", F3},
+        {Control::SaveShapeVectorsMenu, "v2.qmt", "v2.qmt", "Save shape vectors matrix", F3},
+        {Control::SaveProjectionsofvariablesMenu, "s1.qmt", "s1.qmt", "Save variables projection matrix", F3},
+        {Control::SaveProjectionsofshapesMenu, "s2.M", "s2.M", "Save shape projection matrix", F3},
+    };
+    for (const Case& c : cases) {
+        requests.clear();
+        ClickWithFile(c.item, workDir.filePath(QString::fromLatin1(c.name)).toStdString());
+        ASSERT_EQ(requests.size(), 1u) << c.name;
+        EXPECT_EQ(requests[0].title, c.title);
+        EXPECT_EQ(requests[0].filter, c.filter);
+        EXPECT_EQ(requests[0].defaultExt, "QMT");
+        const QString written = workDir.filePath(QString::fromLatin1(c.written));
+        EXPECT_TRUE(QFileInfo(written).isFile() && QFileInfo(written).size() > 0) << c.written;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    // The weight matrix as separated values: "," between the values.
+    EXPECT_TRUE(FileText(workDir.filePath(QStringLiteral("w.CSV"))).contains(QLatin1Char(',')));
+
+    // A cancelled dialog writes nothing.
+    requests.clear();
+    Click(Control::SaveWMenu);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(QDir(workDir.path()).entryList(QDir::Files).size(), 8);
+}
+
+TEST_F(Analysis, ShapeShapeThroughTheWindow)
+{
+    Click(Control::ShapeShapeRB);
+    ExpectWindowMirrorsSession(*window, "Shape/Shape chosen");
+    // Relabelled for two shape datasets.
+    EXPECT_EQ(window->ControlCaption(Control::ReadVariables1Btn), "Data1");
+    EXPECT_EQ(window->ControlWidget(Control::ReadVariables1Btn)->toolTip(), "Load file containing\nshape dataset 1.");
+    EXPECT_EQ(window->ControlCaption(Control::ReadData2Btn), "Data2");
+    EXPECT_EQ(window->ControlWidget(Control::ReadData2Btn)->toolTip(), "Load file containing\nshape dataset 2.");
+    EXPECT_EQ(window->ControlAction(Control::ReadvarMenu)->text(), "Open shape data1 file...");
+    EXPECT_EQ(window->ControlAction(Control::ReadData2Menu)->text(), "Open shape data2 file...");
+    EXPECT_TRUE(window->ControlAction(Control::Openlinks1Menu)->isVisible());
+    EXPECT_EQ(window->ControlAction(Control::Openlinks1Menu)->text(), "Open links1 file...");
+    EXPECT_EQ(window->ControlAction(Control::Openlinks2Menu)->text(), "Open links2 file...");
+    EXPECT_EQ(ShownEnabledSet(*window), kOptions);
+
+    ClickWithFile(Control::ReadvarMenu, Example("papionin_outline.zel"));
+    EXPECT_EQ(requests.back().title, "Shape dataset 1");
+    EXPECT_EQ(ShownEnabledSet(*window), kOptions);
+    ClickWithFile(Control::ReadData2Btn, Example("papionin_inner.zel"));
+    EXPECT_EQ(ShownEnabledSet(*window), "ConsensusBtn " + kOptions);
+    EXPECT_EQ(window->ControlCaption(Control::Var_lab2), "67 specimens with 54 landmarks");
+    EXPECT_EQ(window->ControlCaption(Control::Data2_lab2), "67 specimens with 16 landmarks");
+
+    ClickWithFile(Control::Openlinks1Menu, Example("papionin_outline_links.qmt"));
+    EXPECT_EQ(requests.back().title, "Link file 1");
+    EXPECT_EQ(requests.back().filter, "QMT files (*.QMT)|*.QMT");
+    EXPECT_TRUE(Reported(QStringLiteral("  52 links read")));
+
+    Click(Control::ConsensusBtn);
+    EXPECT_EQ(ShownEnabledSet(*window),
+              "PartialWarpsBtn PlotConsensusBtn SaveConsensusMenu SaveAligneddataMenu " + kOptions);
+    Click(Control::PartialwarpsMenu);
+    EXPECT_EQ(ShownEnabledSet(*window),
+              "PLSBtn PlotConsensusBtn SaveConsensusMenu SaveAligneddataMenu " + kAfterPartialWarps);
+    Click(Control::PLSBtn);
+    EXPECT_EQ(ShownEnabledSet(*window),
+              "PermutationTestBtn PlotConsensusBtn CorrVectBtn OrdinationsBtn SaveConsensusMenu "
+              "SaveAligneddataMenu " + kResultSaves);
+    ExpectWindowMirrorsSession(*window, "Shape/Shape PLS");
+    EXPECT_EQ(window->ControlAction(Control::SaveVariablesVectorsMenu)->text(), "Shape1 vectors...");
+    EXPECT_EQ(window->ControlAction(Control::SaveShapeVectorsMenu)->text(), "Shape2 vectors...");
+    EXPECT_EQ(window->ControlAction(Control::SaveProjectionsofvariablesMenu)->text(), "Projections of shape1...");
+    EXPECT_EQ(window->ControlAction(Control::SaveProjectionsofshapesMenu)->text(), "Projections of shape2...");
+
+    Click(Control::PermutationtestsMenu);
+    EXPECT_TRUE(Reported(QStringLiteral("--- Permutation tests with 99 random permutations ---")));
+    ExpectWindowMirrorsSession(*window, "Shape/Shape permutation tests");
+    ClickWithFile(Control::SaveVariablesVectorsMenu, workDir.filePath(QStringLiteral("shape1.qmt")).toStdString());
+    EXPECT_TRUE(QFileInfo(workDir.filePath(QStringLiteral("shape1.qmt"))).isFile());
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // Back to Var/Shape: the first captions again, links1 hidden, the
+    // datasets gone.
+    Click(Control::VarShapeRB);
+    ExpectWindowMirrorsSession(*window, "Var/Shape again");
+    EXPECT_EQ(window->ControlCaption(Control::ReadVariables1Btn), "Variables");
+    EXPECT_EQ(window->ControlWidget(Control::ReadVariables1Btn)->toolTip(), "Load file containing\nthe  variables.");
+    EXPECT_EQ(window->ControlCaption(Control::ReadData2Btn), "Data");
+    EXPECT_FALSE(window->ControlAction(Control::Openlinks1Menu)->isVisible());
+    EXPECT_EQ(window->ControlAction(Control::Openlinks2Menu)->text(), "Open links file");
+    EXPECT_EQ(window->ControlCaption(Control::Data2_lab), "<--select file");
+    EXPECT_FALSE(ShownEnabled(Control::ConsensusBtn));
+}
+
+} // namespace
+} // namespace korvane::test

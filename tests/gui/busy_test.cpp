@@ -1,0 +1,152 @@
+// While a computation runs the window keeps repainting but offers no
+// command, and closing waits for the end.
+
+#include "gui_test_support.h"
+
+#include "io/inifile.h"
+#include "ui/alphaform.h"
+#include "ui/zelvars.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace korvane::test {
+namespace {
+
+// What a look at the window from inside the computation saw.
+struct SeenWhileRunning {
+    bool probed = false;
+    bool busy = false;
+    std::vector<std::string> enabledCommands;
+    bool gaugeVisible = false;
+    bool waitCursor = false;
+    bool alphaOk = true;
+    bool variablesOk = true;
+    bool reportClear = true;
+    bool visibleAfterClose = false;
+    bool closePending = false;
+};
+
+// The controls that may stay usable during a computation: reading the
+// report and the help, the About box, and the labels.
+bool MayStayEnabled(Control c)
+{
+    switch (c) {
+    case Control::ViewreportMenu:
+    case Control::Contents1:
+    case Control::Hollinwwwsite1:
+    case Control::About1:
+    case Control::Var_lab:
+    case Control::Var_lab2:
+    case Control::Data2_lab:
+    case Control::Data2_lab2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class Busy : public MainWindowTest {
+protected:
+    void RunToPls()
+    {
+        ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+        ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+        for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+            Click(c);
+        ASSERT_TRUE(ShownEnabled(Control::PermutationTestBtn));
+    }
+
+    // Looks at the window at the first moment the computation lets the
+    // interface run, optionally asking it to close.
+    void ProbeDuringComputation(SeenWhileRunning& seen, bool askToClose)
+    {
+        QTimer::singleShot(0, window.get(), [this, &seen, askToClose] {
+            seen.probed = true;
+            seen.busy = window->Busy();
+            for (int i = 0; i < kControlCount; ++i) {
+                const auto c = static_cast<Control>(i);
+                if (ShownEnabled(c) && !MayStayEnabled(c))
+                    seen.enabledCommands.emplace_back(ControlName(c));
+            }
+            seen.gaugeVisible = window->Gauge()->isVisible();
+            seen.waitCursor = QGuiApplication::overrideCursor() &&
+                              QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            seen.alphaOk = window->AlphaF() && window->AlphaF()->OKBtn()->isEnabled();
+            seen.variablesOk = window->zelVarsF() && window->zelVarsF()->OKBtn()->isEnabled();
+            seen.reportClear = window->zelLstF()->ClearMenu->isEnabled();
+            // A command clicked now does nothing.
+            window->ControlAction(Control::ConsensusMenu)->trigger();
+            window->ControlAction(Control::ReadvarMenu)->trigger();
+            if (askToClose) {
+                window->close();
+                seen.visibleAfterClose = window->isVisible();
+                seen.closePending = window->ClosePending();
+            }
+        });
+    }
+};
+
+TEST_F(Busy, CommandsWaitForAPermutationTestAndComeBackAfterIt)
+{
+    RunToPls();
+    session().state().nPerms = 999;
+    Click(Control::AlphaOtherMenu);
+    Click(Control::SelectVarsMenu);
+    ASSERT_TRUE(window->AlphaF() && window->zelVarsF());
+    const std::size_t asked = requests.size();
+
+    SeenWhileRunning seen;
+    ProbeDuringComputation(seen, false);
+    window->ControlAction(Control::PermutationtestsMenu)->trigger();
+
+    ASSERT_TRUE(seen.probed);
+    EXPECT_TRUE(seen.busy);
+    EXPECT_TRUE(seen.enabledCommands.empty()) << seen.enabledCommands.front();
+    EXPECT_TRUE(seen.gaugeVisible);
+    EXPECT_TRUE(seen.waitCursor);
+    EXPECT_FALSE(seen.alphaOk);
+    EXPECT_FALSE(seen.variablesOk);
+    EXPECT_FALSE(seen.reportClear);
+    EXPECT_EQ(requests.size(), asked); // the load clicked meanwhile asked for no file
+
+    // Afterwards every control shows the session's state again.
+    Settle();
+    EXPECT_FALSE(window->Busy());
+    ExpectWindowMirrorsSession(*window, "after the permutation tests");
+    EXPECT_TRUE(window->AlphaF()->OKBtn()->isEnabled());
+    EXPECT_TRUE(window->zelVarsF()->OKBtn()->isEnabled());
+    EXPECT_TRUE(window->zelLstF()->ClearMenu->isEnabled());
+    EXPECT_FALSE(window->Gauge()->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(Reported(QStringLiteral("--- Permutation tests with 999 random permutations ---")));
+    // The consensus clicked during the run did not run.
+    EXPECT_EQ(ReportLines().count(QStringLiteral("..... Compute consensus .....")), 1);
+}
+
+TEST_F(Busy, ClosingWaitsUntilTheComputationEnds)
+{
+    RunToPls();
+    session().state().nPerms = 999;
+    SeenWhileRunning seen;
+    ProbeDuringComputation(seen, true);
+    window->ControlAction(Control::PermutationtestsMenu)->trigger();
+
+    ASSERT_TRUE(seen.probed);
+    EXPECT_TRUE(seen.visibleAfterClose);
+    EXPECT_TRUE(seen.closePending);
+    // The computation finished and wrote its report before the window went.
+    EXPECT_TRUE(Reported(QStringLiteral("--- Permutation tests with 999 random permutations ---")));
+    Settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->ClosePending());
+    // The shutdown ran: the datasets are gone and the settings were written.
+    EXPECT_EQ(session().state().Data2, nullptr);
+    IniFile ini(window->IniFileName());
+    EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ".");
+}
+
+} // namespace
+} // namespace korvane::test

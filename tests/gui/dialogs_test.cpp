@@ -1,0 +1,238 @@
+// The option dialogs as the main window runs them: dimensions, permutations,
+// alpha and the variable selection.
+
+#include "gui_test_support.h"
+
+#include "ui/alphaform.h"
+#include "ui/getdims.h"
+#include "ui/zelvars.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace korvane::test {
+namespace {
+
+using Dialogs = MainWindowTest;
+
+// What the count dialog showed when it opened, and whether OK with a value
+// out of range kept it open.
+struct CountDialogSeen {
+    QString caption, label, entry;
+    int maxLength = 0;
+    bool keptOpenOnBadValue = false;
+};
+
+// Answers the next count dialog: first `bad` (which OK must refuse), then
+// `good` with OK, or Cancel when `good` is empty.
+void AnswerCountDialog(CountDialogSeen& seen, const QString& bad, const QString& good)
+{
+    WhenModal<TGetDimsF>([&seen, bad, good](TGetDimsF& d) {
+        seen.caption = d.windowTitle();
+        seen.label = d.EditLabel()->text();
+        seen.entry = d.DimsEdit()->text();
+        seen.maxLength = d.DimsEdit()->maxLength();
+        d.DimsEdit()->clear();
+        QTest::keyClicks(d.DimsEdit(), bad);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+        seen.keptOpenOnBadValue = d.isVisible();
+        d.DimsEdit()->clear();
+        if (good.isEmpty()) {
+            QTest::mouseClick(d.CancelBtn(), Qt::LeftButton);
+            return;
+        }
+        QTest::keyClicks(d.DimsEdit(), good);
+        QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+    });
+}
+
+TEST_F(Dialogs, DimensionsOfferOneToTheLimitAndStartAtTheCurrentValue)
+{
+    CountDialogSeen seen;
+    AnswerCountDialog(seen, QStringLiteral("0"), QStringLiteral("5"));
+    Click(Control::DimensionsMenu);
+    EXPECT_EQ(seen.caption, "nDims (1 to 99)");
+    EXPECT_EQ(seen.label, "Dimensions");
+    EXPECT_EQ(seen.entry, "3"); // not chosen yet
+    EXPECT_EQ(seen.maxLength, 3);
+    EXPECT_TRUE(seen.keptOpenOnBadValue);
+    EXPECT_EQ(session().state().nDims, 5);
+
+    // Reopened: the value chosen, so that OK without typing changes nothing.
+    AnswerCountDialog(seen, QStringLiteral("100"), QString());
+    Click(Control::DimensionsMenu);
+    EXPECT_EQ(seen.entry, "5");
+    EXPECT_TRUE(seen.keptOpenOnBadValue);
+    EXPECT_EQ(session().state().nDims, 5);
+
+    // Three variables, 70 landmarks, 67 specimens: at most three.
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    AnswerCountDialog(seen, QStringLiteral("4"), QStringLiteral("2"));
+    Click(Control::DimensionsMenu);
+    EXPECT_EQ(seen.caption, "nDims (1 to 3)");
+    EXPECT_TRUE(seen.keptOpenOnBadValue);
+    EXPECT_EQ(session().state().nDims, 2);
+    ExpectWindowMirrorsSession(*window, "after the dimensions");
+}
+
+TEST_F(Dialogs, PermutationsTakeUpToFourDigits)
+{
+    CountDialogSeen seen;
+    AnswerCountDialog(seen, QStringLiteral("0"), QStringLiteral("12345"));
+    Click(Control::PermutationsMenu);
+    EXPECT_EQ(seen.caption, "nPerms (1 to 9999)");
+    EXPECT_EQ(seen.label, "Permutations");
+    EXPECT_EQ(seen.entry, "99");
+    EXPECT_EQ(seen.maxLength, 4);
+    EXPECT_TRUE(seen.keptOpenOnBadValue);
+    EXPECT_EQ(session().state().nPerms, 1234); // the fifth digit did not go in
+
+    AnswerCountDialog(seen, QStringLiteral("0"), QString());
+    Click(Control::PermutationsMenu);
+    EXPECT_EQ(seen.entry, "1234");
+    EXPECT_EQ(session().state().nPerms, 1234); // cancelled
+}
+
+TEST_F(Dialogs, AlphaDialogSetsAlphaAndTheUniformComponent)
+{
+    QCursor::setPos(QPoint(40, 50));
+    Click(Control::AlphaOtherMenu);
+    QPointer<TAlphaF> alpha = window->AlphaF();
+    ASSERT_TRUE(alpha);
+    EXPECT_TRUE(alpha->isVisible());
+    EXPECT_EQ(alpha->AlphaEdit()->text(), "0.000");
+    EXPECT_EQ(alpha->pos(), QCursor::pos());
+    // The check mark stays where the session has it until OK.
+    EXPECT_FALSE(window->ControlAction(Control::AlphaOtherMenu)->isChecked());
+
+    // Not a number: the plain error message, no beep, the dialog stays.
+    alpha->AlphaEdit()->clear();
+    QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("-"));
+    QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, ApplicationTitle());
+    EXPECT_EQ(boxes.boxes[0].text, "Invalid value for alpha");
+    EXPECT_EQ(boxes.beeps, 0);
+    ASSERT_TRUE(alpha);
+    EXPECT_TRUE(alpha->isVisible());
+    EXPECT_EQ(session().state().Alpha, 0.0);
+
+    // Backspace works; 1 clears and disables "Include uniform".
+    QTest::keyClick(alpha->AlphaEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("1"));
+    EXPECT_EQ(alpha->AlphaEdit()->text(), "1");
+    QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(alpha); // closed and freed
+    EXPECT_EQ(session().state().Alpha, 1.0);
+    EXPECT_TRUE(Reported(QStringLiteral("--- Alpha set to =  1.00000 ---")));
+    EXPECT_TRUE(Reported(QStringLiteral("Uniform component cannot be included when alpha<>0.")));
+    EXPECT_TRUE(window->ControlAction(Control::AlphaOtherMenu)->isChecked());
+    EXPECT_FALSE(window->ControlAction(Control::AlphaZeroMenu)->isChecked());
+    EXPECT_FALSE(window->ControlAction(Control::IncludeUniformMenu)->isChecked());
+    EXPECT_FALSE(window->ControlAction(Control::IncludeUniformMenu)->isEnabled());
+    ExpectWindowMirrorsSession(*window, "alpha 1");
+
+    // Alpha=0 brings "Include uniform" back (not ticked).
+    Click(Control::AlphaZeroMenu);
+    EXPECT_EQ(session().state().Alpha, 0.0);
+    EXPECT_TRUE(window->ControlAction(Control::AlphaZeroMenu)->isChecked());
+    EXPECT_TRUE(window->ControlAction(Control::IncludeUniformMenu)->isEnabled());
+    ExpectWindowMirrorsSession(*window, "alpha 0");
+}
+
+TEST_F(Dialogs, AlphaEntryFollowsTheDecimalCharacter)
+{
+    Click(Control::DecimalMenuComma);
+    Click(Control::AlphaOtherMenu);
+    QPointer<TAlphaF> alpha = window->AlphaF();
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->AlphaEdit()->text(), "0,000");
+    alpha->AlphaEdit()->clear();
+    QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("-0,25"));
+    EXPECT_EQ(alpha->AlphaEdit()->text(), "-0,25");
+    QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(session().state().Alpha, -0.25);
+
+    // A magnitude below 1e-6 is zero and leaves the uniform component free.
+    Click(Control::AlphaOtherMenu);
+    alpha = window->AlphaF();
+    ASSERT_TRUE(alpha);
+    alpha->AlphaEdit()->clear();
+    QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("0,0000001"));
+    QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(session().state().Alpha, 0.0);
+    EXPECT_TRUE(Reported(QStringLiteral("--- Alpha set to =  0,00000 ---")));
+    EXPECT_TRUE(window->ControlAction(Control::IncludeUniformMenu)->isEnabled());
+}
+
+TEST_F(Dialogs, SelectionDialogChoosesTheVariables)
+{
+    EXPECT_FALSE(window->ControlAction(Control::SelectVarsMenu)->isEnabled());
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    Click(Control::SelectVarsMenu);
+    QPointer<TzelVarsF> vars = window->zelVarsF();
+    ASSERT_TRUE(vars);
+    EXPECT_TRUE(vars->isVisible());
+    QListWidget* list = vars->IndepVarsList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "lnCS");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(list->item(i)->isSelected()) << i;
+
+    list->item(1)->setSelected(false);
+    QTest::mouseClick(vars->OKBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(vars);
+    EXPECT_TRUE(Reported(QStringLiteral("Selected indep. vars.:")));
+    EXPECT_TRUE(Reported(QStringLiteral("lnCS,Papio")));
+    EXPECT_EQ(session().state().Variables->nCols(), 2);
+
+    // Reopened, it shows the selection in force; an empty one is refused.
+    Click(Control::SelectVarsMenu);
+    vars = window->zelVarsF();
+    ASSERT_TRUE(vars);
+    list = vars->IndepVarsList();
+    EXPECT_TRUE(list->item(0)->isSelected());
+    EXPECT_FALSE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->item(2)->isSelected());
+    list->clearSelection();
+    QTest::mouseClick(vars->OKBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(vars);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Must select at least one\nvariable.");
+    EXPECT_TRUE(Reported(QStringLiteral("No indep. vars. landmarks selected!")));
+    EXPECT_EQ(session().state().Variables->nCols(), 2);
+    ExpectWindowMirrorsSession(*window, "after the selection");
+}
+
+TEST_F(Dialogs, CancelClosesTheSmallDialogsWithoutChanges)
+{
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    Click(Control::SelectVarsMenu);
+    QPointer<TzelVarsF> vars = window->zelVarsF();
+    ASSERT_TRUE(vars);
+    vars->IndepVarsList()->item(0)->setSelected(false);
+    QTest::mouseClick(vars->CancelBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(vars);
+    EXPECT_EQ(session().state().Variables->nCols(), 3);
+
+    Click(Control::AlphaOtherMenu);
+    QPointer<TAlphaF> alpha = window->AlphaF();
+    ASSERT_TRUE(alpha);
+    QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("7"));
+    QTest::mouseClick(alpha->CancelBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(alpha);
+    EXPECT_EQ(session().state().Alpha, 0.0);
+}
+
+} // namespace
+} // namespace korvane::test
