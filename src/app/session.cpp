@@ -538,8 +538,8 @@ void Session::RequireTwoDimensions(const TdataList* data, const std::string& fil
 {
     if (!data)
         return;
-    for (const auto& spec : *data)
-        if (spec->nDims() != 2)
+    for (const auto& specimen : *data)
+        if (specimen->nDims() != 2)
             throw EzelException("Partial warps and PLS need two-dimensional landmarks;\n" + fileName +
                                 "\nholds three-dimensional ones (LM3= or DIM=3).");
 }
