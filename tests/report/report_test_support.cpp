@@ -10,38 +10,6 @@
 
 namespace korvane::test {
 
-namespace {
-
-// Owns the application for the whole test program and removes it before
-// the program's static objects go.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { EnsureApplication(); }
-    void TearDown() override { app().reset(); }
-    static std::unique_ptr<QApplication>& app()
-    {
-        static std::unique_ptr<QApplication> instance;
-        return instance;
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-} // namespace
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_report";
-    static char* argv[] = {name, nullptr};
-    ApplicationEnvironment::app() = std::make_unique<QApplication>(argc, argv);
-}
-
 std::vector<BlockLook> LookAt(const QTextDocument& doc)
 {
     std::vector<BlockLook> blocks;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "common/qt_app.h"
 // Helpers of the report window tests: the application object, temporary
 // folders and a look at documents run by run.
 
@@ -17,8 +19,6 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.jo
 
 namespace korvane::test {
 
-// The QApplication every widget test needs (offscreen unless a platform is set).
-void EnsureApplication();
 
 // The characters of one paragraph with the properties that the report's
 // files must keep.
