@@ -8,7 +8,7 @@
 // releases the old one first (assigning a unique_ptr does exactly that).
 
 #include "model/matrix.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 #include "model/vectors.h"
 #include "pls/permutation_tests.h"
 #include "shape/uniform_method.h"

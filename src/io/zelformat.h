@@ -16,7 +16,7 @@
 #include "model/coords.h"
 #include "model/error_sink.h"
 #include "model/progress.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "model/coords.h"
 #include "model/matrix.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 
 namespace korvane::shape_detail {
 

@@ -23,7 +23,7 @@
 #include "model/matrix.h"
 #include "model/progress.h"
 #include "model/report_lines.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 #include "model/vectors.h"
 #include "shape/uniform_method.h"
 

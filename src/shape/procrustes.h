@@ -20,7 +20,7 @@
 #include "model/matrix.h"
 #include "model/progress.h"
 #include "model/report_lines.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 
 #include <array>
 #include <memory>

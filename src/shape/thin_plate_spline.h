@@ -22,7 +22,7 @@
 #include "model/coords.h"
 #include "model/matrix.h"
 #include "model/progress.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 #include "model/vectors.h"
 
 #include <memory>

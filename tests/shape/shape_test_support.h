@@ -7,7 +7,7 @@
 // (decimal), otherwise from a fixed default, and is printed with each failure.
 
 #include "model/coords.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 
 #include <complex>
 #include <cstdint>

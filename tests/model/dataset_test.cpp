@@ -1,7 +1,7 @@
 // Specimens and datasets: access, centroid and size, normalisation, copies.
 #include "common/test_support.h"
 #include "model/ezel_exception.h"
-#include "model/specimen.h"
+#include "model/dataset.h"
 
 #include <gtest/gtest.h>
 

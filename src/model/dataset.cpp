@@ -1,4 +1,4 @@
-#include "model/specimen.h"
+#include "model/dataset.h"
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
