@@ -108,14 +108,11 @@ TEST(PrepareBlocks, CopiesCarryTheirCommentsLabelsAndFlags)
 TEST(BlockStatistics, ReportsTheVariableAndWarpStatistics)
 {
     Example ex;
-    const PreparedBlocks b = Prepare(*ex.variables, *ex.warps, 0);
     ReportLines report;
-    std::unique_ptr<Tmatrix> b1, b2, all;
-    bool s1 = false, s2 = false;
-    int larger = 0, smaller = 0, nDims = 0;
-    PrepareBlocks(false, *ex.variables, *ex.warps, true, false, 3, b1, b2, s1, s2, larger, smaller, nDims);
-    BlockStatisticsOut stats;
-    BlockStatistics(*b1, *b2, s1, s2, false, false, all, stats, report.proc(), NoProgress());
+    PreparedBlocks b = PrepareOnly(*ex.variables, *ex.warps, 0);
+    RunStatistics(b, false, false, report.proc());
+    const BlockStatisticsOut& stats = b.stats;
+    const Tmatrix *b1 = b.Block1.get(), *b2 = b.Block2.get(), *all = b.AllCovariances.get();
     EXPECT_THAT(report.lines, ElementsAre("Statistics for variables:",
                                           "",
                                           "       Variable         Mean       StdDev        Min        Max",
@@ -155,12 +152,10 @@ TEST(BlockStatistics, ShapeShapeReportsWarpsOfBothBlocksWithoutMeans)
 {
     Example ex;
     ReportLines report;
-    std::unique_ptr<Tmatrix> b1, b2, all;
-    bool s1 = false, s2 = false;
-    int larger = 0, smaller = 0, nDims = 0;
-    PrepareBlocks(true, *ex.variables, *ex.warps, false, true, 3, b1, b2, s1, s2, larger, smaller, nDims);
-    BlockStatisticsOut stats;
-    BlockStatistics(*b1, *b2, s1, s2, true, false, all, stats, report.proc(), NoProgress());
+    PreparedBlocks b = PrepareOnly(*ex.variables, *ex.warps, 0, false, true, true);
+    RunStatistics(b, true, false, report.proc());
+    const BlockStatisticsOut& stats = b.stats;
+    const Tmatrix* all = b.AllCovariances.get();
     EXPECT_THAT(report.lines, ElementsAre("Statistics for partial warps 1 (mean=0):",
                                           "           Warp       StdDev        Min        Max",
                                           "             v1     1.000000   1.000000   3.000000",
@@ -233,20 +228,16 @@ TEST(BlockStatistics, AConstantColumnStopsTheRunWithItsMessage)
         else
             for (int i = 1; i <= 3; ++i)
                 ex.warps->Putij(i, 2, 0.0);
-        std::unique_ptr<Tmatrix> b1, b2, all;
-        bool s1 = false, s2 = false;
-        int larger = 0, smaller = 0, nDims = 0;
-        PrepareBlocks(c.shapeShape, *ex.variables, *ex.warps, true, true, 3, b1, b2, s1, s2, larger, smaller, nDims);
-        BlockStatisticsOut stats;
+        PreparedBlocks b = PrepareOnly(*ex.variables, *ex.warps, 0, true, true, c.shapeShape);
         ReportLines report;
         RecordingProgress progress;
         try {
-            BlockStatistics(*b1, *b2, s1, s2, c.shapeShape, true, all, stats, report.proc(), progress);
+            RunStatistics(b, c.shapeShape, true, report.proc(), progress);
             FAIL() << "no exception";
         } catch (const EzelException& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
-        EXPECT_FALSE(all);
+        EXPECT_FALSE(b.AllCovariances);
         EXPECT_EQ(progress.shows, 1);
         EXPECT_EQ(progress.hides, 1);
         EXPECT_EQ(progress.busy, 0);
@@ -262,14 +253,10 @@ TEST(BlockStatistics, AConstantColumnStopsTheRunWithItsMessage)
 TEST(BlockStatistics, DetailedListingPrintsTheCovariancesAndProgressAdvances)
 {
     Example ex;
-    std::unique_ptr<Tmatrix> b1, b2, all;
-    bool s1 = false, s2 = false;
-    int larger = 0, smaller = 0, nDims = 0;
-    PrepareBlocks(false, *ex.variables, *ex.warps, true, false, 3, b1, b2, s1, s2, larger, smaller, nDims);
-    BlockStatisticsOut stats;
+    PreparedBlocks b = PrepareOnly(*ex.variables, *ex.warps, 0);
     ReportLines report;
     RecordingProgress progress;
-    BlockStatistics(*b1, *b2, s1, s2, false, true, all, stats, report.proc(), progress);
+    RunStatistics(b, false, true, report.proc(), progress);
     const auto title = std::find(report.lines.begin(), report.lines.end(), "Covariances among all variables");
     ASSERT_NE(title, report.lines.end());
     // Width 8, 5 decimals, lower triangle, rows labelled.
@@ -288,13 +275,9 @@ TEST(BlockStatistics, NumbersUseTheProgramsDecimalCharacterAndUnlabelledColumnsT
     DecimalCharScope comma(',');
     Example ex;
     ex.variables->ColLabs.reset();
-    std::unique_ptr<Tmatrix> b1, b2, all;
-    bool s1 = false, s2 = false;
-    int larger = 0, smaller = 0, nDims = 0;
-    PrepareBlocks(false, *ex.variables, *ex.warps, true, false, 3, b1, b2, s1, s2, larger, smaller, nDims);
-    BlockStatisticsOut stats;
+    PreparedBlocks b = PrepareOnly(*ex.variables, *ex.warps, 0);
     ReportLines report;
-    BlockStatistics(*b1, *b2, s1, s2, false, false, all, stats, report.proc(), NoProgress());
+    RunStatistics(b, false, false, report.proc());
     EXPECT_EQ(report.lines[3], "              1     2,000000     1,000000   1,000000   3,000000");
-    EXPECT_THAT(*all->RowLabs, ElementsAre("1", "2", "PW1", "PW2"));
+    EXPECT_THAT(*b.AllCovariances->RowLabs, ElementsAre("1", "2", "PW1", "PW2"));
 }

@@ -55,8 +55,8 @@ BlockPair CorrelatedBlocks(std::mt19937_64& rng, int n, int p, int q, int latent
     return pair;
 }
 
-PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables,
-                       bool standardizePartialWarps, bool shapeShape)
+PreparedBlocks PrepareOnly(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables,
+                           bool standardizePartialWarps, bool shapeShape)
 {
     PreparedBlocks b;
     b.nDims = nDims;
@@ -66,8 +66,21 @@ PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims
                                                   b.nDims);
     b.p = widths.p;
     b.q = widths.q;
-    BlockStatistics(*b.Block1, *b.Block2, b.standardize1, b.standardize2, shapeShape, false, b.AllCovariances,
-                    b.stats, AddProc(), NoProgress());
+    return b;
+}
+
+void RunStatistics(PreparedBlocks& b, bool shapeShape, bool detailedListing, const AddProc& report,
+                   Progress& progress)
+{
+    BlockStatistics(*b.Block1, *b.Block2, b.standardize1, b.standardize2, shapeShape, detailedListing,
+                    b.AllCovariances, b.stats, report, progress);
+}
+
+PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables,
+                       bool standardizePartialWarps, bool shapeShape)
+{
+    PreparedBlocks b = PrepareOnly(source1, source2, nDims, standardizeVariables, standardizePartialWarps, shapeShape);
+    RunStatistics(b, shapeShape);
     return b;
 }
 

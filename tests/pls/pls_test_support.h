@@ -44,6 +44,13 @@ struct PreparedBlocks {
     bool standardize1 = false, standardize2 = false;
     int p = 0, q = 0, nLargerBlock = 0, nSmallerBlock = 0, nDims = 0;
 };
+// Block preparation alone, as the PLS command starts it.
+PreparedBlocks PrepareOnly(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables = true,
+                           bool standardizePartialWarps = false, bool shapeShape = false);
+// BlockStatistics on prepared blocks.
+void RunStatistics(PreparedBlocks& b, bool shapeShape = false, bool detailedListing = false,
+                   const AddProc& report = AddProc(), Progress& progress = NoProgress());
+// Both, silently.
 PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables = true,
                        bool standardizePartialWarps = false, bool shapeShape = false);
 
