@@ -10,6 +10,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include <QTextBlock>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,6 +70,10 @@ TEST(Help, EveryLinkOfEveryPageLeadsToAPageAndAnchorThatExist)
             const QUrl url(link);
             ASSERT_TRUE(url.isRelative()) << file.toStdString() << ": " << link.toStdString();
             const QString target = url.path().isEmpty() ? file : url.path();
+            if (target.endsWith(".css")) {
+                EXPECT_TRUE(QFile::exists(":/help/" + target)) << file.toStdString() << ": " << link.toStdString();
+                continue;
+            }
             ASSERT_TRUE(texts.count(target)) << file.toStdString() << ": " << link.toStdString();
             if (url.hasFragment()) {
                 const QString anchor = "id=\"" + url.fragment() + "\"";
@@ -116,6 +122,17 @@ TEST(Help, ShowHelpOpensTheContextPageInOneWindow)
     EXPECT_EQ(help->CurrentPage(), HelpPageForContext(29));
     help->ContentsAction()->trigger();
     EXPECT_EQ(help->CurrentPage(), HelpContentsPage());
+
+    // Every page takes its look from the one shared stylesheet: its h1 is
+    // "x-large" (Qt's own default for h1 is larger).
+    const QTextBlock heading = [&] {
+        for (QTextBlock b = help->Browser()->document()->begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().headingLevel() == 1)
+                return b;
+        return QTextBlock();
+    }();
+    ASSERT_TRUE(heading.isValid());
+    EXPECT_EQ(heading.charFormat().property(QTextFormat::FontSizeAdjustment).toInt(), 2);
 
     // An internal link is followed inside the window.
     emit help->Browser()->anchorClicked(QUrl("formats.html#zel"));
