@@ -137,15 +137,38 @@ TEST_F(Busy, ClosingWaitsUntilTheComputationEnds)
     ASSERT_TRUE(seen.probed);
     EXPECT_TRUE(seen.visibleAfterClose);
     EXPECT_TRUE(seen.closePending);
+    // The user was told that the program closes when the computation ends.
+    ASSERT_EQ(closeNotices.size(), 1u);
+    EXPECT_EQ(closeNotices[0], "Korvane will close when the running computation has finished.");
     // The computation finished and wrote its report before the window went.
     EXPECT_TRUE(Reported(QStringLiteral("--- Permutation tests with 999 random permutations ---")));
     Settle();
+    // The report holds the new tables: closing asked about them (the test
+    // answers Discard) before the program closed.
+    EXPECT_EQ(saveReportQuestions, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->ClosePending());
     // The shutdown ran: the datasets are gone and the settings were written.
     EXPECT_EQ(session().state().Data2, nullptr);
     IniFile ini(window->IniFileName());
     EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ".");
+}
+
+TEST_F(Busy, CancellingTheQuestionAfterTheComputationKeepsTheProgramOpen)
+{
+    RunToPls();
+    session().state().nPerms = 999;
+    saveReportAnswer = SaveReportAnswer::Cancel;
+    SeenWhileRunning seen;
+    ProbeDuringComputation(seen, true);
+    window->ControlAction(Control::PermutationtestsMenu)->trigger();
+    Settle();
+    EXPECT_EQ(closeNotices.size(), 1u);
+    EXPECT_EQ(saveReportQuestions, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->ClosePending());
+    EXPECT_NE(session().state().Data2, nullptr) << "nothing was shut down";
+    ExpectWindowMirrorsSession(*window, "after the cancelled close");
 }
 
 } // namespace

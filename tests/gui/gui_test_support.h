@@ -114,6 +114,11 @@ protected:
         hooks.information = [this](QWidget*, const QString& title, const QString& text) {
             information.push_back({title, text});
         };
+        hooks.askSaveReport = [this](QWidget*) {
+            ++saveReportQuestions;
+            return saveReportAnswer;
+        };
+        hooks.closeNotice = [this](QWidget*, const QString& text) { closeNotices.push_back(text); };
         hooks.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -195,6 +200,10 @@ protected:
     };
     std::vector<Info> information;
     std::vector<QUrl> opened;
+    // "Save the report before closing?": how often it was asked, and the answer.
+    int saveReportQuestions = 0;
+    SaveReportAnswer saveReportAnswer = SaveReportAnswer::Discard;
+    std::vector<QString> closeNotices;
     RecordingBoxes boxes;
     std::unique_ptr<TkorvaneF> window;
 };
