@@ -354,9 +354,10 @@ void TkorvaneF::BuildMenus()
         actions_[static_cast<std::size_t>(c)] = a;
         return a;
     };
-    auto submenu = [](QMenu* parent, const char* name, const QString& title) {
+    auto submenu = [this](QMenu* parent, const char* name, const QString& title) {
         QMenu* m = parent->addMenu(title);
         m->setObjectName(QString::fromUtf8(name));
+        submenus_.push_back(m);
         return m;
     };
     auto radioGroup = [this](Control a, Control b) {
@@ -547,6 +548,14 @@ void TkorvaneF::MirrorControls()
         }
         w->setEnabled(enabled);
         w->setVisible(s.visible);
+    }
+    // A submenu looks as available as its items: greyed when none can be
+    // chosen (while a computation runs, "Decimal character" among them).
+    for (QMenu* menu : submenus_) {
+        const QList<QAction*> items = menu->actions();
+        menu->menuAction()->setEnabled(std::any_of(items.begin(), items.end(), [](const QAction* a) {
+            return !a->isSeparator() && a->isVisible() && a->isEnabled();
+        }));
     }
     if (zelVarsF_)
         zelVarsF_->OKBtn()->setEnabled(!busy);

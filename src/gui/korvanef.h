@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -170,6 +171,7 @@ private:
 
     std::array<QWidget*, kControlCount> widgets_{};
     std::array<QAction*, kControlCount> actions_{};
+    std::vector<QMenu*> submenus_;
     std::array<QString, kControlCount> captions_{};
     std::vector<Placed> placed_;
     QWidget* client_ = nullptr;

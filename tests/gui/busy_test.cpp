@@ -9,8 +9,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <gmock/gmock.h>
 
 namespace korvane::test {
 namespace {
@@ -20,6 +23,7 @@ struct SeenWhileRunning {
     bool probed = false;
     bool busy = false;
     std::vector<std::string> enabledCommands;
+    std::vector<std::string> enabledSubmenus; // as the menus show them
     bool gaugeVisible = false;
     bool waitCursor = false;
     bool alphaOk = true;
@@ -71,6 +75,9 @@ protected:
                 if (ShownEnabled(c) && !MayStayEnabled(c))
                     seen.enabledCommands.emplace_back(ControlName(c));
             }
+            for (QMenu* menu : window->findChildren<QMenu*>())
+                if (qobject_cast<QMenu*>(menu->parent()) && menu->menuAction()->isEnabled())
+                    seen.enabledSubmenus.push_back(menu->objectName().toStdString());
             seen.gaugeVisible = window->Gauge()->isVisible();
             seen.waitCursor = QGuiApplication::overrideCursor() &&
                               QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -105,6 +112,9 @@ TEST_F(Busy, CommandsWaitForAPermutationTestAndComeBackAfterIt)
     ASSERT_TRUE(seen.probed);
     EXPECT_TRUE(seen.busy);
     EXPECT_TRUE(seen.enabledCommands.empty()) << seen.enabledCommands.front();
+    // "Decimal character", "Scale aligned", "Projection" and "Save" look
+    // as unavailable as their items.
+    EXPECT_THAT(seen.enabledSubmenus, ::testing::IsEmpty());
     EXPECT_TRUE(seen.gaugeVisible);
     EXPECT_TRUE(seen.waitCursor);
     EXPECT_FALSE(seen.alphaOk);
