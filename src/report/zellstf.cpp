@@ -101,6 +101,23 @@ TzelLstF::TzelLstF(QWidget* parent, ReportHooks hooks)
     editor_->setLineWrapMode(QTextEdit::NoWrap);
     editor_->setAcceptRichText(true);
     connect(editor_, &ReportEditor::linkClicked, this, &TzelLstF::openLink);
+    // The view keeps following the newest section as the window is shown or
+    // resized, until the user scrolls the report himself.
+    // (After the editor's own handling of the new size, which brings its
+    // text cursor into view.)
+    connect(editor_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (followedBlock_ < 0 || followQueued_)
+            return;
+        followQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                followQueued_ = false;
+                followNewSection();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(editor_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { followedBlock_ = -1; });
 
     buildActions();
     buildToolbars();
@@ -197,10 +214,8 @@ void TzelLstF::add(const std::string& s)
         c.insertText(QString::fromStdString(s), lineFormat_);
     }
     c.endEditBlock();
-    if (IsReportHeading(s)) {
+    if (IsReportHeading(s))
         followedBlock_ = doc->lastBlock().blockNumber();
-        followedValue_ = -1;
-    }
     followNewSection();
     if (doc->blockCount() % kLinesPerBreath == 0)
         progress_->ProcessMessages();
@@ -210,19 +225,13 @@ void TzelLstF::followNewSection()
 {
     if (followedBlock_ < 0)
         return;
-    QScrollBar* bar = editor_->verticalScrollBar();
-    if (followedValue_ >= 0 && bar->value() != followedValue_) {
-        followedBlock_ = -1; // the user took over
-        return;
-    }
     const QTextBlock heading = editor_->document()->findBlockByNumber(followedBlock_);
     if (!heading.isValid()) {
         followedBlock_ = -1;
         return;
     }
     const int top = static_cast<int>(editor_->document()->documentLayout()->blockBoundingRect(heading).top());
-    bar->setValue(top);
-    followedValue_ = bar->value();
+    editor_->verticalScrollBar()->setValue(top);
 }
 
 bool TzelLstF::HasUnsavedChanges() const { return editor_->document()->isModified(); }

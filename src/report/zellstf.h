@@ -140,10 +140,9 @@ private:
     Progress* progress_;
     int helpContext_ = 0;
     bool computationRunning_ = false;
-    // The heading the view keeps at its top (-1: none), and the scroll value
-    // last set for it (a different value means the user scrolled).
+    // The heading the view keeps at its top (-1: none).
     int followedBlock_ = -1;
-    int followedValue_ = -1;
+    bool followQueued_ = false;
     // The toolbar pictures, drawn again when the window style changes.
     std::vector<std::pair<QAction*, ReportIcon>> toolIcons_;
 

@@ -204,17 +204,20 @@ TEST_F(ReportWindow, LinesAreAppendedAtTheEndWhereverTheCursorIs)
 // user scrolls, the report stays where he put it.
 TEST_F(ReportWindow, ViewFollowsEachNewSection)
 {
-    window->resize(702, 300);
-    window->show();
-    QCoreApplication::processEvents();
     QScrollBar* bar = editor().verticalScrollBar();
     auto topOf = [&](int block) {
         return static_cast<int>(editor().document()->documentLayout()->blockBoundingRect(
                                     editor().document()->findBlockByNumber(block)).top());
     };
+    // Written while the window is hidden, shown afterwards.
     window->add("@H..... First .....");
+    const int first = editor().document()->blockCount() - 1;
     for (int i = 0; i < 100; ++i)
         window->add("first " + std::to_string(i));
+    window->resize(702, 300);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), topOf(first));
     window->add("@H..... Second .....");
     const int second = editor().document()->blockCount() - 1;
     // Only a few lines below it: the view goes as far as the text allows.
@@ -230,10 +233,10 @@ TEST_F(ReportWindow, ViewFollowsEachNewSection)
     EXPECT_LT(bar->value(), bar->maximum());
 
     // The user scrolls back; more lines leave the view where he put it.
-    bar->setValue(10);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
     for (int i = 0; i < 50; ++i)
         window->add("more " + std::to_string(i));
-    EXPECT_EQ(bar->value(), 10);
+    EXPECT_EQ(bar->value(), 0);
     // The next section is followed again.
     window->add("@H..... Third .....");
     const int third = editor().document()->blockCount() - 1;
