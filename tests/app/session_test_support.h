@@ -3,6 +3,7 @@
 // computations recorded, messages and report lines collected.
 
 #include "app/session.h"
+#include "common/queued_answers.h"
 #include "common/test_support.h"
 
 #include <algorithm>
@@ -46,15 +47,7 @@ public:
     void ComputationFinished() override { ++finished; }
 
 private:
-    std::optional<std::string> Answer(const FileRequest& r)
-    {
-        requests.push_back(r);
-        if (files.empty())
-            return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
+    std::optional<std::string> Answer(const FileRequest& r) { return NextAnswer(files, requests, r); }
 };
 
 struct SessionHarness {

@@ -3,6 +3,7 @@
 // answered from a queue, message boxes and information boxes recorded, the
 // browser replaced; and checks that the widgets show the session's controls.
 
+#include "common/queued_answers.h"
 #include "gui/korvanef.h"
 #include "model/numfmt.h"
 #include "report/zellstf.h"
@@ -141,15 +142,7 @@ protected:
         Settle();
     }
 
-    std::optional<std::string> Answer(const FileRequest& r)
-    {
-        requests.push_back(r);
-        if (files.empty())
-            return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
+    std::optional<std::string> Answer(const FileRequest& r) { return NextAnswer(files, requests, r); }
 
     Session& session() { return window->session(); }
     const ControlTable& table() { return window->session().controls(); }
