@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "numeric/internal.h"
+#include "numeric/parallel_tasks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -450,6 +451,125 @@ void lubksb(const Tmatrix& a, int n, const TiVect& indx, TVect& b, Progress& pro
             throw EzelException("Error in lubksb: matrix singular, unable to invert.");
         x[i - 1] = sum / diagonal;
     }
+}
+
+// --- many unit right-hand sides ---------------------------------------------------
+//
+// lubksb on e_u, rewritten for a block of right-hand sides held side by side
+// (row i of the block is the i-th element of every solution):
+//  - The row interchanges bring the 1 of e_u to the position pos(u) where
+//    the forward pass first meets a non-zero sum; every row above it stays
+//    zero, every row below receives the terms j = pos(u) .. i-1 in order of j.
+//    Taken column j of the factor at a time (contiguous), each element still
+//    receives exactly those terms in that order.
+//  - The back substitution of row i subtracts the terms j = i+1 .. n in order
+//    of j; one element of the factor serves the whole block.
+// The right-hand sides are sorted by pos(u), so that a block starts its
+// forward pass together.
+
+namespace {
+
+constexpr int kUnitBlock = 32;
+
+struct UnitColumn {
+    int position; // pos(u), 1-based
+    int column;   // column of X
+};
+
+void SolveUnitBlock(Columns<const double> lu, int n, const UnitColumn* rhs, int count, Columns<double> X)
+{
+    const int B = count;
+    std::vector<double> block(static_cast<std::size_t>(n) * static_cast<std::size_t>(B), 0.0);
+    auto row = [&](int i) { return block.data() + static_cast<std::ptrdiff_t>(i - 1) * B; };
+    for (int c = 0; c < B; ++c)
+        row(rhs[c].position)[c] = 1.0;
+    // Forward: the first `active` right-hand sides have met their 1 by row j.
+    int active = 0;
+    for (int j = rhs[0].position; j < n; ++j) {
+        while (active < B && rhs[active].position <= j)
+            ++active;
+        const double* lj = lu.col(j);
+        const double* xj = row(j);
+        for (int i = j + 1; i <= n; ++i) {
+            const double l = lj[i - 1];
+            double* xi = row(i);
+            for (int c = 0; c < active; ++c)
+                xi[c] = SubtractProduct(xi[c], l, xj[c]);
+        }
+    }
+    // Back substitution.
+    std::vector<double> sum(static_cast<std::size_t>(B));
+    for (int i = n; i >= 1; --i) {
+        double* xi = row(i);
+        std::copy_n(xi, B, sum.data());
+        for (int j = i + 1; j <= n; ++j) {
+            const double u = lu(i, j);
+            const double* xj = row(j);
+            for (int c = 0; c < B; ++c)
+                sum[static_cast<std::size_t>(c)] = SubtractProduct(sum[static_cast<std::size_t>(c)], u, xj[c]);
+        }
+        const double diagonal = lu(i, i);
+        for (int c = 0; c < B; ++c)
+            xi[c] = sum[static_cast<std::size_t>(c)] / diagonal;
+    }
+    for (int c = 0; c < B; ++c) {
+        double* out = X.col(rhs[c].column);
+        for (int i = 1; i <= n; ++i)
+            out[i - 1] = row(i)[c];
+    }
+}
+
+} // namespace
+
+void SolveUnitColumns(const Tmatrix& a, int n, const TiVect& indx, int first, int last, Tmatrix& X,
+                      Progress& progress)
+{
+    RequireFull(a, n, n);
+    RequireLength(indx, n);
+    if (n <= 0 || last < first)
+        return;
+    RequireFull(X, n, last - first + 1);
+    if (first < 1 || last > n) {
+        TVect unit(n); // the unit vector does not fit lubksb's right-hand side
+        unit.Puti(first < 1 ? first : last, 1.0); // raises
+    }
+    const auto lu = ColumnsOf(a);
+    const std::int32_t* pivots = indx.data();
+    // Where each unit vector's 1 meets the forward pass: follow the
+    // interchanges as lubksb makes them on its right-hand side.
+    std::vector<int> origin(static_cast<std::size_t>(n) + 1), position(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        origin[static_cast<std::size_t>(i)] = i;
+    for (int i = 1; i <= n; ++i) {
+        const int ip = pivots[i - 1];
+        if (ip < 1 || ip > n) {
+            TVect b(n);
+            (void)b.geti(ip); // raises
+        }
+        std::swap(origin[static_cast<std::size_t>(i)], origin[static_cast<std::size_t>(ip)]);
+        position[static_cast<std::size_t>(origin[static_cast<std::size_t>(i)])] = i;
+    }
+    for (int i = n; i >= 1; --i)
+        if (lu(i, i) == 0.0)
+            throw EzelException("Error in lubksb: matrix singular, unable to invert.");
+
+    std::vector<UnitColumn> rhs;
+    rhs.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int u = first; u <= last; ++u)
+        rhs.push_back({position[static_cast<std::size_t>(u)], u - first + 1});
+    std::sort(rhs.begin(), rhs.end(), [](const UnitColumn& x, const UnitColumn& y) {
+        return x.position < y.position || (x.position == y.position && x.column < y.column);
+    });
+    const int count = static_cast<int>(rhs.size());
+    const auto out = ColumnsOf(X);
+    const int blocks = (count + kUnitBlock - 1) / kUnitBlock;
+    numeric_detail::RunTasks(
+        blocks,
+        [&](int t) {
+            const int c0 = t * kUnitBlock;
+            SolveUnitBlock(lu, n, rhs.data() + c0, std::min(kUnitBlock, count - c0), out);
+        },
+        [&] { progress.ProcessMessages(); });
 }
 
 // --- inverse and sweep -------------------------------------------------------------

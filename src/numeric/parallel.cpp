@@ -1,0 +1,87 @@
+#include "numeric/parallel.h"
+
+#include "numeric/parallel_tasks.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+std::atomic<int> requestedThreads{0};
+
+} // namespace
+
+void SetNumericThreads(int threads) { requestedThreads.store(std::max(0, threads)); }
+
+int NumericThreads()
+{
+    const int requested = requestedThreads.load();
+    if (requested > 0)
+        return requested;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace numeric_detail {
+
+void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn)
+{
+    if (count <= 0)
+        return;
+    const int threads = std::min(NumericThreads(), count);
+    if (threads <= 1) {
+        for (int t = 0; t < count; ++t) {
+            task(t);
+            if (afterOwn)
+                afterOwn();
+        }
+        return;
+    }
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    // Takes pieces until none is left; false when one of them failed.
+    auto work = [&](bool own) {
+        for (;;) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            const int t = next.fetch_add(1);
+            if (t >= count)
+                return;
+            try {
+                task(t);
+                if (own && afterOwn)
+                    afterOwn();
+            } catch (...) {
+                std::lock_guard lock(errorMutex);
+                if (!error)
+                    error = std::current_exception();
+                failed.store(true);
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(threads - 1));
+    try {
+        for (int h = 1; h < threads; ++h)
+            helpers.emplace_back(work, false);
+    } catch (...) {
+        // No more threads to be had: the ones started and this one do the work.
+    }
+    work(true);
+    for (auto& h : helpers)
+        h.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace numeric_detail
+
+} // namespace korvane
