@@ -349,6 +349,61 @@ void Kron(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C)
 }
 
 // --- LU decomposition --------------------------------------------------------------
+//
+// Crout's method, taken a block of columns at a time:
+//  1. the terms k < j0 (the columns already decomposed) go to every column of
+//     the block j0..j1 -- each column independently, so the columns are
+//     shared out over the numeric threads;
+//  2. each column of the block then receives its terms k = j0..j-1, is
+//     searched for its pivot and scaled, exactly as column by column;
+//  3. the rows the block interchanged are interchanged in every other column.
+// Every element still receives its terms in the order of k, each term from
+// the same two factors: an interchange moves whole rows, and with them the
+// history of every element and its row's multipliers, so interchanging a
+// column's rows later (step 3) or before its terms changes nothing, as long
+// as no column is read in between -- and step 2 reads only the block.
+
+namespace {
+
+constexpr int kLuBlock = 32;
+// Columns of the block that one piece of step 1 updates together.
+constexpr int kLuGroup = 4;
+
+// a[i][j] -= a[i][k]*a[k][j] for k = 1..k1, rows i = k+1..n, columns
+// j0..j1 (at most kLuGroup of them), in order of k.
+void ApplyEarlierColumns(Columns<double> lu, int n, int k1, int j0, int j1)
+{
+    const int width = j1 - j0 + 1;
+    double* c[kLuGroup] = {};
+    for (int t = 0; t < width; ++t)
+        c[t] = lu.col(j0 + t);
+    for (int k = 1; k <= k1; ++k) {
+        const double* ck = lu.col(k);
+        if (width == kLuGroup) {
+            const double f0 = c[0][k - 1], f1 = c[1][k - 1], f2 = c[2][k - 1], f3 = c[3][k - 1];
+            double* __restrict c0 = c[0];
+            double* __restrict c1 = c[1];
+            double* __restrict c2 = c[2];
+            double* __restrict c3 = c[3];
+            for (int i = k; i < n; ++i) {
+                const double l = ck[i];
+                c0[i] = SubtractProduct(c0[i], l, f0);
+                c1[i] = SubtractProduct(c1[i], l, f1);
+                c2[i] = SubtractProduct(c2[i], l, f2);
+                c3[i] = SubtractProduct(c3[i], l, f3);
+            }
+        } else {
+            for (int t = 0; t < width; ++t) {
+                const double f = c[t][k - 1];
+                double* __restrict cj = c[t];
+                for (int i = k; i < n; ++i)
+                    cj[i] = SubtractProduct(cj[i], ck[i], f);
+            }
+        }
+    }
+}
+
+} // namespace
 
 void LUDCMP(Tmatrix& a, int n, TiVect& indx, double& d)
 {
@@ -374,42 +429,62 @@ void LUDCMP(Tmatrix& a, int n, TiVect& indx, double& d)
         scale[i] = 1.0 / scale[i];
     }
     std::int32_t* pivots = indx.data();
-    for (int j = 1; j <= n; ++j) {
-        double* cj = lu.col(j);
-        // Crout: a[i][j] -= sum over k < min(i, j) of a[i][k]*a[k][j]. Taken
-        // column k at a time, each element still receives its terms in the
-        // order of k, and a[k][j] is final when it is used.
-        for (int k = 1; k < j; ++k) {
-            const double akj = cj[k - 1];
-            const double* ck = lu.col(k);
-            for (int i = k + 1; i <= n; ++i)
-                cj[i - 1] = SubtractProduct(cj[i - 1], ck[i - 1], akj);
+    for (int j0 = 1; j0 <= n; j0 += kLuBlock) {
+        const int j1 = std::min(n, j0 + kLuBlock - 1);
+        // 1. The decomposed columns' terms.
+        if (j0 > 1) {
+            const int groups = (j1 - j0 + kLuGroup) / kLuGroup;
+            numeric_detail::RunTasks(groups, [&](int g) {
+                const int first = j0 + g * kLuGroup;
+                ApplyEarlierColumns(lu, n, j0 - 1, first, std::min(j1, first + kLuGroup - 1));
+            });
         }
-        // Pivot: the largest scaled candidate; the first one wins a tie, and
-        // the diagonal row stays when none exceeds zero.
-        double big = 0.0;
-        int imax = j;
-        for (int i = j; i <= n; ++i) {
-            const double candidate = scale[i] * std::fabs(cj[i - 1]);
-            if (candidate > big) {
-                big = candidate;
-                imax = i;
+        // 2. The block, column by column.
+        for (int j = j0; j <= j1; ++j) {
+            double* cj = lu.col(j);
+            for (int k = j0; k < j; ++k) {
+                const double akj = cj[k - 1];
+                const double* ck = lu.col(k);
+                for (int i = k + 1; i <= n; ++i)
+                    cj[i - 1] = SubtractProduct(cj[i - 1], ck[i - 1], akj);
+            }
+            // Pivot: the largest scaled candidate; the first one wins a tie,
+            // and the diagonal row stays when none exceeds zero.
+            double big = 0.0;
+            int imax = j;
+            for (int i = j; i <= n; ++i) {
+                const double candidate = scale[i] * std::fabs(cj[i - 1]);
+                if (candidate > big) {
+                    big = candidate;
+                    imax = i;
+                }
+            }
+            if (imax != j) {
+                for (int k = j0; k <= j1; ++k)
+                    std::swap(lu(imax, k), lu(j, k));
+                d = -d;
+                scale[imax] = scale[j];
+            }
+            pivots[j - 1] = imax;
+            if (j != n) {
+                if (cj[j - 1] == 0.0)
+                    cj[j - 1] = kTinyPivot;
+                const double inv = 1.0 / cj[j - 1];
+                for (int i = j + 1; i <= n; ++i)
+                    cj[i - 1] *= inv;
             }
         }
-        if (imax != j) {
-            for (int k = 1; k <= n; ++k)
-                std::swap(lu(imax, k), lu(j, k));
-            d = -d;
-            scale[imax] = scale[j];
-        }
-        pivots[j - 1] = imax;
-        if (j != n) {
-            if (cj[j - 1] == 0.0)
-                cj[j - 1] = kTinyPivot;
-            const double inv = 1.0 / cj[j - 1];
-            for (int i = j + 1; i <= n; ++i)
-                cj[i - 1] *= inv;
-        }
+        // 3. The block's interchanges in the other columns, in their order.
+        auto interchange = [&](int k) {
+            double* ck = lu.col(k);
+            for (int j = j0; j <= j1; ++j)
+                if (pivots[j - 1] != j)
+                    std::swap(ck[j - 1], ck[pivots[j - 1] - 1]);
+        };
+        for (int k = 1; k < j0; ++k)
+            interchange(k);
+        for (int k = j1 + 1; k <= n; ++k)
+            interchange(k);
     }
     if (lu(n, n) == 0.0)
         lu(n, n) = kTinyPivot;

@@ -24,6 +24,12 @@ namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 
+// Sets the numeric threads for one scope.
+struct ThreadsScope {
+    explicit ThreadsScope(int threads) { SetNumericThreads(threads); }
+    ~ThreadsScope() { SetNumericThreads(0); }
+};
+
 
 // Small integer matrices: every product below is exact in double.
 std::unique_ptr<Tmatrix> IntegerMatrix(std::mt19937_64& rng, int rows, int cols, const std::string& comment = "A")
@@ -337,19 +343,32 @@ TEST(LUDCMP, IsBitIdenticalToThePlainTranscription)
 {
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed());
-    for (int n : {1, 2, 5, 17, 40}) {
-        SCOPED_TRACE(n);
-        auto a = RandomMatrix(rng, n, n);
-        auto plain = Copy(*a);
-        TiVect indx(n);
-        double d = 0.0, plainD = 0.0;
-        std::vector<int> plainIndx(static_cast<std::size_t>(n) + 1);
-        LUDCMP(*a, n, indx, d);
-        PlainLUDCMP(*plain, n, plainIndx, plainD);
-        EXPECT_TRUE(SameBits(*a, *plain, n, n));
-        EXPECT_EQ(d, plainD);
-        for (int i = 1; i <= n; ++i)
-            EXPECT_EQ(indx.geti(i), plainIndx[static_cast<std::size_t>(i)]);
+    // Up to several blocks of columns; a symmetric matrix with a zero
+    // diagonal (like the spline's L) interchanges rows at most steps.
+    for (int n : {1, 2, 5, 17, 40, 70, 131}) {
+        for (bool zeroDiagonal : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (zeroDiagonal ? " zero diagonal" : ""));
+            auto a = zeroDiagonal && n > 1 ? RandomSymmetric(rng, n) : RandomMatrix(rng, n, n);
+            if (zeroDiagonal && n > 1)
+                for (int i = 1; i <= n; ++i)
+                    a->Putij(i, i, 0.0);
+            auto plain = Copy(*a);
+            double plainD = 0.0;
+            std::vector<int> plainIndx(static_cast<std::size_t>(n) + 1);
+            PlainLUDCMP(*plain, n, plainIndx, plainD);
+            for (int threads : {1, 2, 3}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                ThreadsScope scope(threads);
+                auto lu = Copy(*a);
+                TiVect indx(n);
+                double d = 0.0;
+                LUDCMP(*lu, n, indx, d);
+                EXPECT_TRUE(SameBits(*lu, *plain, n, n));
+                EXPECT_EQ(d, plainD);
+                for (int i = 1; i <= n; ++i)
+                    EXPECT_EQ(indx.geti(i), plainIndx[static_cast<std::size_t>(i)]);
+            }
+        }
     }
 }
 
@@ -398,12 +417,6 @@ TEST(lubksb, ZeroOnTheDiagonalFails)
 // --- many unit right-hand sides ----------------------------------------------------
 
 namespace {
-
-// Sets the numeric threads for one scope.
-struct ThreadsScope {
-    explicit ThreadsScope(int threads) { SetNumericThreads(threads); }
-    ~ThreadsScope() { SetNumericThreads(0); }
-};
 
 // The factors of a random matrix; `zeroDiagonal` gives a symmetric matrix
 // with a zero diagonal, like the spline's L, whose decomposition interchanges
