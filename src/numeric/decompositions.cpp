@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "numeric/internal.h"
+#include "numeric/plane_rotations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -527,7 +528,9 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
         return;
     const OneBased<double> d{dv.data()};
     const OneBased<double> e{ev.data()};
-    const auto z = ColumnsOf(zm);
+    // The rotations of z wait until many are pending (see plane_rotations.h);
+    // they are all applied before the routine returns or fails.
+    numeric_detail::PendingRotations rotations(ColumnsOf(zm), n);
     for (int i = 2; i <= n; ++i)
         e[i - 1] = e[i];
     e[n] = 0.0;
@@ -543,14 +546,17 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
             }
             if (m == l)
                 break;
-            if (iter == kMaxSweeps)
+            if (iter == kMaxSweeps) {
+                rotations.Apply();
                 throw EzelException("problem in computation - solution does not converge");
+            }
             ++iter;
             // Implicit shift.
             double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
             double r = std::sqrt(g * g + 1.0);
             g = d[m] - d[l] + e[l] / (g + SignOf(g, r));
             double s = 1.0, c = 1.0, p = 0.0;
+            rotations.BeginSweep(l, m);
             for (int i = m - 1; i >= l; --i) {
                 const double f = s * e[i];
                 const double b = c * e[i];
@@ -572,21 +578,17 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                double* __restrict zi = z.col(i);
-                double* __restrict zi1 = z.col(i + 1);
-                for (int k = 0; k < n; ++k) {
-                    const double t = zi1[k];
-                    zi1[k] = s * zi[k] + c * t;
-                    zi[k] = c * zi[k] - s * t;
-                }
+                rotations.Add(c, s);
             }
             d[l] = d[l] - p;
             e[l] = g;
             e[m] = 0.0;
+            rotations.ApplyIfMany();
         }
         if (l % kEigenvaluesPerBreath == 0)
             progress.ProcessMessages();
     }
+    rotations.Apply();
 }
 
 } // namespace korvane

@@ -443,25 +443,32 @@ TEST(SymmetricEigen, IsBitIdenticalToThePlainTranscription)
 {
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed() + 1);
-    for (int n : {1, 2, 3, 7, 16, 33}) {
+    // Sizes beyond the blocks of rows and columns the routines work in.
+    for (int n : {1, 2, 3, 7, 16, 33, 70, 150}) {
         SCOPED_TRACE(n);
         auto s = RandomSymmetric(rng, n);
-        auto work = Copy(*s);
-        TVect d(n), e(n);
-        Tridiagonalize(*work, n, d, e);
         auto plain = Copy(*s);
         std::vector<double> pd(static_cast<std::size_t>(n) + 1), pe(static_cast<std::size_t>(n) + 1);
         PlainTridiagonalize(*plain, n, pd, pe);
-        for (int i = 1; i <= n; ++i) {
-            ASSERT_EQ(d.geti(i), pd[static_cast<std::size_t>(i)]) << i;
-            ASSERT_EQ(e.geti(i), pe[static_cast<std::size_t>(i)]) << i;
-        }
-        ASSERT_TRUE(SameBits(*work, *plain, n, n));
-        TridiagonalQL(d, e, n, *work);
+        auto plainReduced = Copy(*plain);
+        const std::vector<double> pdReduced = pd, peReduced = pe;
         ASSERT_TRUE(PlainTridiagonalQL(pd, pe, n, *plain));
-        for (int i = 1; i <= n; ++i)
-            EXPECT_EQ(d.geti(i), pd[static_cast<std::size_t>(i)]) << i;
-        EXPECT_TRUE(SameBits(*work, *plain, n, n));
+        for (int threads : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            ThreadsScope scope(threads);
+            auto work = Copy(*s);
+            TVect d(n), e(n);
+            Tridiagonalize(*work, n, d, e);
+            for (int i = 1; i <= n; ++i) {
+                ASSERT_EQ(d.geti(i), pdReduced[static_cast<std::size_t>(i)]) << i;
+                ASSERT_EQ(e.geti(i), peReduced[static_cast<std::size_t>(i)]) << i;
+            }
+            ASSERT_TRUE(SameBits(*work, *plainReduced, n, n));
+            TridiagonalQL(d, e, n, *work);
+            for (int i = 1; i <= n; ++i)
+                EXPECT_EQ(d.geti(i), pd[static_cast<std::size_t>(i)]) << i;
+            EXPECT_TRUE(SameBits(*work, *plain, n, n));
+        }
     }
 }
 
@@ -480,6 +487,22 @@ TEST(SymmetricEigen, NonConvergenceRaisesItsMessage)
     } catch (const EzelException& ex) {
         EXPECT_EQ(std::string(ex.what()), "problem in computation - solution does not converge");
     }
+
+    // The rotations made before the failure have reached the vectors.
+    SCOPED_TRACE(SeedNote());
+    std::mt19937_64 rng(TestSeed());
+    const int n = 90;
+    auto s = RandomSymmetric(rng, n);
+    TVect dn(n), en(n);
+    Tridiagonalize(*s, n, dn, en);
+    dn.Puti(n - 5, std::nan(""));
+    auto plain = Copy(*s);
+    std::vector<double> pd(dn.data(), dn.data() + n), pe(en.data(), en.data() + n);
+    pd.insert(pd.begin(), 0.0);
+    pe.insert(pe.begin(), 0.0);
+    EXPECT_FALSE(PlainTridiagonalQL(pd, pe, n, *plain));
+    EXPECT_THROW(TridiagonalQL(dn, en, n, *s), EzelException);
+    EXPECT_TRUE(SameBits(*s, *plain, n, n));
 }
 
 TEST(SymmetricEigen, LetsTheInterfaceBreathe)

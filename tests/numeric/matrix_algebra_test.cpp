@@ -3,7 +3,6 @@
 // the extended-precision terms and the progress points.
 #include "model/ezel_exception.h"
 #include "numeric/matrix_algebra.h"
-#include "numeric/parallel.h"
 #include "numeric_test_support.h"
 #include "common/test_support.h"
 
@@ -23,12 +22,6 @@ using korvane::test::MessageOf;
 namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
-
-// Sets the numeric threads for one scope.
-struct ThreadsScope {
-    explicit ThreadsScope(int threads) { SetNumericThreads(threads); }
-    ~ThreadsScope() { SetNumericThreads(0); }
-};
 
 
 // Small integer matrices: every product below is exact in double.

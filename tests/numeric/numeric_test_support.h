@@ -7,6 +7,7 @@
 
 #include "model/matrix.h"
 #include "model/vectors.h"
+#include "numeric/parallel.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -18,6 +19,15 @@
 namespace korvane::test {
 
 std::uint64_t TestSeed();
+
+// Sets the number of threads of the numeric routines for one scope.
+struct ThreadsScope {
+    explicit ThreadsScope(int threads) { SetNumericThreads(threads); }
+    ~ThreadsScope() { SetNumericThreads(0); }
+    ThreadsScope(const ThreadsScope&) = delete;
+    ThreadsScope& operator=(const ThreadsScope&) = delete;
+};
+
 std::string SeedNote(); // "seed = ..." for SCOPED_TRACE
 
 // Elements uniform in [-1, 1).
