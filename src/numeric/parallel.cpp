@@ -82,6 +82,109 @@ void RunTasks(int count, const std::function<void(int)>& task, const std::functi
         std::rethrow_exception(error);
 }
 
+TaskTeam::TaskTeam()
+{
+    const int threads = NumericThreads();
+    try {
+        for (int h = 1; h < threads; ++h)
+            helpers_.emplace_back([this] { Help(); });
+    } catch (...) {
+        // No more threads to be had: the team works with the ones it has.
+    }
+}
+
+TaskTeam::~TaskTeam()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    start_.notify_all();
+    for (auto& h : helpers_)
+        h.join();
+}
+
+// Takes pieces of the current round until none is left. Called with the
+// mutex not held.
+void TaskTeam::Work()
+{
+    for (;;) {
+        int t;
+        {
+            std::lock_guard lock(mutex_);
+            if (next_ >= count_ || error_)
+                return;
+            t = next_++;
+            ++busy_;
+        }
+        std::exception_ptr error;
+        try {
+            (*task_)(t);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        bool last;
+        {
+            std::lock_guard lock(mutex_);
+            --busy_;
+            ++done_;
+            if (error && !error_)
+                error_ = error;
+            last = busy_ == 0 && (done_ == count_ || error_);
+        }
+        if (last)
+            finished_.notify_all();
+    }
+}
+
+void TaskTeam::Help()
+{
+    long long seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            start_.wait(lock, [&] { return stop_ || round_ != seen; });
+            if (stop_)
+                return;
+            seen = round_;
+        }
+        Work();
+    }
+}
+
+void TaskTeam::Run(int count, const std::function<void(int)>& task)
+{
+    if (count <= 0)
+        return;
+    if (helpers_.empty() || count == 1) {
+        for (int t = 0; t < count; ++t)
+            task(t);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        task_ = &task;
+        count_ = count;
+        next_ = 0;
+        done_ = 0;
+        busy_ = 0;
+        error_ = nullptr;
+        ++round_;
+    }
+    start_.notify_all();
+    Work();
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return busy_ == 0 && (done_ == count_ || error_); });
+        error = error_;
+        count_ = 0; // a helper waking late finds nothing left
+        task_ = nullptr;
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
 } // namespace numeric_detail
 
 } // namespace korvane

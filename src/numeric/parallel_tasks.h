@@ -2,7 +2,12 @@
 // Runs independent pieces of work on the numeric routines' threads; not part
 // of their public interface (see numeric/parallel.h).
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace korvane::numeric_detail {
 
@@ -13,5 +18,33 @@ namespace korvane::numeric_detail {
 // order. The first exception any piece raises is raised again here after
 // every thread has stopped; pieces not started by then are skipped.
 void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn = {});
+
+// A team of threads kept for a series of short rounds of work (one round per
+// step of an algorithm), so that no thread is started per round. Run(count,
+// task) does what RunTasks does, with the threads the team was built with.
+class TaskTeam {
+public:
+    TaskTeam();
+    ~TaskTeam();
+    TaskTeam(const TaskTeam&) = delete;
+    TaskTeam& operator=(const TaskTeam&) = delete;
+
+    // Threads of the team, the calling thread included.
+    int size() const { return static_cast<int>(helpers_.size()) + 1; }
+    void Run(int count, const std::function<void(int)>& task);
+
+private:
+    void Help();
+    void Work();
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable start_, finished_;
+    const std::function<void(int)>* task_ = nullptr;
+    long long round_ = 0;
+    int count_ = 0, next_ = 0, done_ = 0, busy_ = 0;
+    bool stop_ = false;
+    std::exception_ptr error_;
+};
 
 } // namespace korvane::numeric_detail

@@ -1,6 +1,7 @@
 #include "numeric/plane_rotations.h"
 
 #include "numeric/parallel_tasks.h"
+#include "numeric/vector_variants.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,12 +9,6 @@
 namespace korvane::numeric_detail {
 
 namespace {
-
-#if defined(__GNUC__) || defined(__clang__)
-#define KORVANE_NUMERIC_INLINE [[gnu::always_inline]] inline
-#else
-#define KORVANE_NUMERIC_INLINE inline
-#endif
 
 // Vectors of rows rotated together: their parts of the column a rotation
 // hands on to the next stay in registers.
@@ -96,9 +91,6 @@ KORVANE_NUMERIC_INLINE void ApplyToRows(double* z, std::ptrdiff_t ld, int r0, in
 
 using Apply = void (*)(double*, std::ptrdiff_t, int, int, const Sweeps&, const double*);
 
-// Wider vector registers do the same multiplications and additions, element
-// by element (the library is built without fused multiply-adds), so every
-// variant gives the same bits.
 typedef double Vec2 __attribute__((vector_size(16)));
 
 void ApplyBaseline(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps, const double* cs)
@@ -106,17 +98,17 @@ void ApplyBaseline(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& s
     ApplyToRows<Vec2>(z, ld, r0, r1, sweeps, cs);
 }
 
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#ifdef KORVANE_NUMERIC_X86_VARIANTS
 typedef double Vec4 __attribute__((vector_size(32)));
 typedef double Vec8 __attribute__((vector_size(64)));
 
-__attribute__((target("avx2"))) void ApplyAvx2(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps,
+KORVANE_TARGET_AVX2 void ApplyAvx2(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps,
                                                const double* cs)
 {
     ApplyToRows<Vec4>(z, ld, r0, r1, sweeps, cs);
 }
 
-__attribute__((target("avx512f"))) void ApplyAvx512(double* z, std::ptrdiff_t ld, int r0, int r1,
+KORVANE_TARGET_AVX512 void ApplyAvx512(double* z, std::ptrdiff_t ld, int r0, int r1,
                                                     const Sweeps& sweeps, const double* cs)
 {
     ApplyToRows<Vec8>(z, ld, r0, r1, sweeps, cs);
@@ -131,14 +123,16 @@ struct Variant {
 
 Variant SelectVariant()
 {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    switch (BestVectorIsa()) {
+#ifdef KORVANE_NUMERIC_X86_VARIANTS
+    case VectorIsa::Avx512:
         return {ApplyAvx512, kVectors * 8};
-    if (__builtin_cpu_supports("avx2"))
+    case VectorIsa::Avx2:
         return {ApplyAvx2, kVectors * 4};
 #endif
-    return {ApplyBaseline, kVectors * 2};
+    default:
+        return {ApplyBaseline, kVectors * 2};
+    }
 }
 
 } // namespace

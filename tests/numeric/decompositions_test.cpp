@@ -444,7 +444,7 @@ TEST(SymmetricEigen, IsBitIdenticalToThePlainTranscription)
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed() + 1);
     // Sizes beyond the blocks of rows and columns the routines work in.
-    for (int n : {1, 2, 3, 7, 16, 33, 70, 150}) {
+    for (int n : {1, 2, 3, 7, 16, 33, 70, 150, 230}) {
         SCOPED_TRACE(n);
         auto s = RandomSymmetric(rng, n);
         auto plain = Copy(*s);

@@ -1,0 +1,45 @@
+#pragma once
+// Kernels compiled for wider vector registers than the platform's baseline
+// and chosen at run time; not part of the numeric routines' public interface.
+//
+// The numeric library is built without fused multiply-adds, so a variant
+// does the same multiplications and additions, element by element, as the
+// baseline and gives the same bits; only the number of elements per
+// instruction changes.
+
+namespace korvane::numeric_detail {
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define KORVANE_NUMERIC_X86_VARIANTS 1
+#define KORVANE_TARGET_AVX2 __attribute__((target("avx2")))
+#define KORVANE_TARGET_AVX512 __attribute__((target("avx512f")))
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+// Helpers inlined into the variants are compiled for the variant's instructions.
+#define KORVANE_NUMERIC_INLINE [[gnu::always_inline]] inline
+#else
+#define KORVANE_NUMERIC_INLINE inline
+#endif
+
+enum class VectorIsa { Baseline, Avx2, Avx512 };
+
+// The widest variant the processor runs.
+inline VectorIsa BestVectorIsa()
+{
+#ifdef KORVANE_NUMERIC_X86_VARIANTS
+    static const VectorIsa best = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f"))
+            return VectorIsa::Avx512;
+        if (__builtin_cpu_supports("avx2"))
+            return VectorIsa::Avx2;
+        return VectorIsa::Baseline;
+    }();
+    return best;
+#else
+    return VectorIsa::Baseline;
+#endif
+}
+
+} // namespace korvane::numeric_detail
