@@ -359,17 +359,17 @@ void SortSVD(std::unique_ptr<Tmatrix>& a, int m, int n, TVect& w, std::unique_pt
     for (int i = 1; i <= n; ++i)
         idx.data()[i - 1] = i;
     SortDescending(w, idx, n);
-    auto left = std::make_unique<Tmatrix>("Left - sorted", Tkind::Rectangular, m, n);
-    auto right = std::make_unique<Tmatrix>("Right - sorted", Tkind::Rectangular, n, n);
-    const auto oldLeft = ColumnsOf(std::as_const(*a));
-    const auto oldRight = ColumnsOf(std::as_const(*v));
-    for (int i = 1; i <= n; ++i) {
-        const int from = idx.data()[i - 1];
-        std::copy_n(oldLeft.col(from), m, left->col(i));
-        std::copy_n(oldRight.col(from), n, right->col(i));
-    }
-    a = std::move(left);
-    v = std::move(right);
+    // One new matrix at a time, each old one freed as soon as it is copied:
+    // the largest matrices of the program pass through here.
+    auto reorder = [&](std::unique_ptr<Tmatrix>& old, const char* comment, int rows) {
+        auto sorted = std::make_unique<Tmatrix>(comment, Tkind::Rectangular, rows, n);
+        const auto from = ColumnsOf(std::as_const(*old));
+        for (int i = 1; i <= n; ++i)
+            std::copy_n(from.col(idx.data()[i - 1]), rows, sorted->col(i));
+        old = std::move(sorted);
+    };
+    reorder(a, "Left - sorted", m);
+    reorder(v, "Right - sorted", n);
 }
 
 void SortDescending(TVect& x, TiVect& idx, int n)
