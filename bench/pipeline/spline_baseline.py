@@ -11,8 +11,9 @@ matrix, by numpy.linalg.eigh. Building L is included.
   spline_baseline.py CONSENSUS.txt REPS [ENERGIES.txt]
 
 Prints "seconds=<best of REPS>" and, when the bending energies Korvane found
-are given (one per line, non-increasing), the largest relative difference of
-the n - 3 non-zero ones, which shows that both worked on the same matrices.
+are given (one per line, non-increasing), the largest difference of the n - 3
+non-zero ones relative to the largest energy, which shows that both worked on
+the same matrices.
 """
 import sys
 import time
@@ -52,7 +53,7 @@ def main():
     if len(sys.argv) == 4:
         ours = np.loadtxt(sys.argv[3], ndmin=1)[: n - 3]
         theirs = energies[::-1][: n - 3]
-        line += " energies_max_rel_diff=%.3g" % np.max(np.abs(ours - theirs) / np.abs(theirs))
+        line += " energies_agree_to=%.1e" % (np.max(np.abs(ours - theirs)) / np.max(np.abs(theirs)))
     print(line)
 
 
