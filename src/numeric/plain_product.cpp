@@ -92,30 +92,14 @@ KORVANE_NUMERIC_INLINE void Panel(const Operands& o, int i0, int i1)
         Rows<V, 1>(o, i0, i1, j);
 }
 
-typedef double Vec2 __attribute__((vector_size(16)));
-void PanelBaseline(const Operands& o, int i0, int i1) { Panel<Vec2>(o, i0, i1); }
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-typedef double Vec4 __attribute__((vector_size(32)));
-typedef double Vec8 __attribute__((vector_size(64)));
-KORVANE_TARGET_AVX2 void PanelAvx2(const Operands& o, int i0, int i1) { Panel<Vec4>(o, i0, i1); }
-KORVANE_TARGET_AVX512 void PanelAvx512(const Operands& o, int i0, int i1) { Panel<Vec8>(o, i0, i1); }
-#endif
+void PanelBaseline(const Operands& o, int i0, int i1) { Panel<numeric_detail::Doubles2>(o, i0, i1); }
+KORVANE_TARGET_AVX2 void PanelAvx2(const Operands& o, int i0, int i1) { Panel<numeric_detail::Doubles4>(o, i0, i1); }
+KORVANE_TARGET_AVX512 void PanelAvx512(const Operands& o, int i0, int i1)
+{
+    Panel<numeric_detail::Doubles8>(o, i0, i1);
+}
 
 using PanelFunction = void (*)(const Operands&, int, int);
-
-PanelFunction SelectPanel()
-{
-    switch (numeric_detail::BestVectorIsa()) {
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-    case numeric_detail::VectorIsa::Avx512:
-        return PanelAvx512;
-    case numeric_detail::VectorIsa::Avx2:
-        return PanelAvx2;
-#endif
-    default:
-        return PanelBaseline;
-    }
-}
 
 } // namespace
 
@@ -124,7 +108,8 @@ void PlainProduct(int m, int k, int n, const double* A, std::ptrdiff_t lda, cons
 {
     if (m <= 0 || n <= 0)
         return;
-    static const PanelFunction panel = SelectPanel();
+    static const PanelFunction panel =
+        numeric_detail::ChooseVariant<PanelFunction>(PanelBaseline, PanelAvx2, PanelAvx512);
     const Operands o{k, n, A, lda, B, ldb, C, ldc};
     const int panels = (m + kPanelRows - 1) / kPanelRows;
     // Small products are not worth a thread.

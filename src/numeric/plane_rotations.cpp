@@ -91,29 +91,20 @@ KORVANE_NUMERIC_INLINE void ApplyToRows(double* z, std::ptrdiff_t ld, int r0, in
 
 using Apply = void (*)(double*, std::ptrdiff_t, int, int, const Sweeps&, const double*);
 
-typedef double Vec2 __attribute__((vector_size(16)));
-
 void ApplyBaseline(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps, const double* cs)
 {
-    ApplyToRows<Vec2>(z, ld, r0, r1, sweeps, cs);
+    ApplyToRows<Doubles2>(z, ld, r0, r1, sweeps, cs);
 }
-
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-typedef double Vec4 __attribute__((vector_size(32)));
-typedef double Vec8 __attribute__((vector_size(64)));
-
 KORVANE_TARGET_AVX2 void ApplyAvx2(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps,
-                                               const double* cs)
+                                   const double* cs)
 {
-    ApplyToRows<Vec4>(z, ld, r0, r1, sweeps, cs);
+    ApplyToRows<Doubles4>(z, ld, r0, r1, sweeps, cs);
 }
-
-KORVANE_TARGET_AVX512 void ApplyAvx512(double* z, std::ptrdiff_t ld, int r0, int r1,
-                                                    const Sweeps& sweeps, const double* cs)
+KORVANE_TARGET_AVX512 void ApplyAvx512(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps,
+                                       const double* cs)
 {
-    ApplyToRows<Vec8>(z, ld, r0, r1, sweeps, cs);
+    ApplyToRows<Doubles8>(z, ld, r0, r1, sweeps, cs);
 }
-#endif
 
 // The variant for this processor and the rows it takes at a time.
 struct Variant {
@@ -123,16 +114,9 @@ struct Variant {
 
 Variant SelectVariant()
 {
-    switch (BestVectorIsa()) {
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-    case VectorIsa::Avx512:
-        return {ApplyAvx512, kVectors * 8};
-    case VectorIsa::Avx2:
-        return {ApplyAvx2, kVectors * 4};
-#endif
-    default:
-        return {ApplyBaseline, kVectors * 2};
-    }
+    const Apply apply = ChooseVariant<Apply>(ApplyBaseline, ApplyAvx2, ApplyAvx512);
+    const int lanes = apply == ApplyAvx512 ? 8 : apply == ApplyAvx2 ? 4 : 2;
+    return {apply, kVectors * lanes};
 }
 
 } // namespace

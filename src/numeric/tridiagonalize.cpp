@@ -108,26 +108,10 @@ KORVANE_NUMERIC_INLINE void Band(const BandJob& job, int r0, int r1)
 }
 
 void BandBaseline(const BandJob& job, int r0, int r1) { Band(job, r0, r1); }
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
 KORVANE_TARGET_AVX2 void BandAvx2(const BandJob& job, int r0, int r1) { Band(job, r0, r1); }
 KORVANE_TARGET_AVX512 void BandAvx512(const BandJob& job, int r0, int r1) { Band(job, r0, r1); }
-#endif
 
 using BandFunction = void (*)(const BandJob&, int, int);
-
-BandFunction SelectBand()
-{
-    switch (numeric_detail::BestVectorIsa()) {
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-    case numeric_detail::VectorIsa::Avx512:
-        return BandAvx512;
-    case numeric_detail::VectorIsa::Avx2:
-        return BandAvx2;
-#endif
-    default:
-        return BandBaseline;
-    }
-}
 
 // col[k] := col[k] + f*y[k] for k = 0..len-1.
 KORVANE_NUMERIC_INLINE void Axpy(double* __restrict col, const double* __restrict y, int len, double f)
@@ -201,29 +185,13 @@ KORVANE_NUMERIC_INLINE void AccumulateGroup(const AccumulationJob& job, int j0, 
 }
 
 void AccumulateBaseline(const AccumulationJob& job, int j0, int j1) { AccumulateGroup(job, j0, j1); }
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
 KORVANE_TARGET_AVX2 void AccumulateAvx2(const AccumulationJob& job, int j0, int j1) { AccumulateGroup(job, j0, j1); }
 KORVANE_TARGET_AVX512 void AccumulateAvx512(const AccumulationJob& job, int j0, int j1)
 {
     AccumulateGroup(job, j0, j1);
 }
-#endif
 
 using AccumulateFunction = void (*)(const AccumulationJob&, int, int);
-
-AccumulateFunction SelectAccumulate()
-{
-    switch (numeric_detail::BestVectorIsa()) {
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-    case numeric_detail::VectorIsa::Avx512:
-        return AccumulateAvx512;
-    case numeric_detail::VectorIsa::Avx2:
-        return AccumulateAvx2;
-#endif
-    default:
-        return AccumulateBaseline;
-    }
-}
 
 } // namespace
 
@@ -237,8 +205,9 @@ void Tridiagonalize(Tmatrix& am, int n, TVect& dv, TVect& ev, Progress& progress
     const auto a = ColumnsOf(am);
     double* d = dv.data(); // d[i - 1] is element i
     double* e = ev.data();
-    static const BandFunction band = SelectBand();
-    static const AccumulateFunction accumulate = SelectAccumulate();
+    static const BandFunction band = numeric_detail::ChooseVariant<BandFunction>(BandBaseline, BandAvx2, BandAvx512);
+    static const AccumulateFunction accumulate =
+        numeric_detail::ChooseVariant<AccumulateFunction>(AccumulateBaseline, AccumulateAvx2, AccumulateAvx512);
 
     // The upper triangle mirrors the lower one, a tile at a time.
     constexpr int kTile = 32;

@@ -5,7 +5,9 @@
 // The numeric library is built without fused multiply-adds, so a variant
 // does the same multiplications and additions, element by element, as the
 // baseline and gives the same bits; only the number of elements per
-// instruction changes.
+// instruction changes. A kernel is written once, inlined into one function
+// per variant (KORVANE_TARGET_AVX2, KORVANE_TARGET_AVX512), and ChooseVariant
+// picks among them.
 
 namespace korvane::numeric_detail {
 
@@ -13,6 +15,10 @@ namespace korvane::numeric_detail {
 #define KORVANE_NUMERIC_X86_VARIANTS 1
 #define KORVANE_TARGET_AVX2 __attribute__((target("avx2")))
 #define KORVANE_TARGET_AVX512 __attribute__((target("avx512f")))
+#else
+// Elsewhere the "variants" are more copies of the baseline, never chosen.
+#define KORVANE_TARGET_AVX2
+#define KORVANE_TARGET_AVX512
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -21,6 +27,12 @@ namespace korvane::numeric_detail {
 #else
 #define KORVANE_NUMERIC_INLINE inline
 #endif
+
+// Vectors of 2, 4 and 8 doubles (GCC and Clang vector extensions); each
+// variant compiles them to its own registers.
+typedef double Doubles2 __attribute__((vector_size(2 * sizeof(double))));
+typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
+typedef double Doubles8 __attribute__((vector_size(8 * sizeof(double))));
 
 enum class VectorIsa { Baseline, Avx2, Avx512 };
 
@@ -40,6 +52,21 @@ inline VectorIsa BestVectorIsa()
 #else
     return VectorIsa::Baseline;
 #endif
+}
+
+// The variant of a kernel for this processor.
+template <class F>
+F ChooseVariant(F baseline, F avx2, F avx512)
+{
+    switch (BestVectorIsa()) {
+    case VectorIsa::Avx512:
+        return avx512;
+    case VectorIsa::Avx2:
+        return avx2;
+    case VectorIsa::Baseline:
+        break;
+    }
+    return baseline;
 }
 
 } // namespace korvane::numeric_detail

@@ -14,7 +14,7 @@ namespace {
 
 // Eight specimens side by side, one in each lane.
 constexpr int kLanes = 8;
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+using Lanes = numeric_detail::Doubles8;
 // Warps whose sums are formed together.
 constexpr int kWarps = 4;
 
@@ -64,26 +64,10 @@ KORVANE_NUMERIC_INLINE void SumAll(const Job& job)
 }
 
 void SumBaseline(const Job& job) { SumAll(job); }
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
 KORVANE_TARGET_AVX2 void SumAvx2(const Job& job) { SumAll(job); }
 KORVANE_TARGET_AVX512 void SumAvx512(const Job& job) { SumAll(job); }
-#endif
 
 using SumFunction = void (*)(const Job&);
-
-SumFunction SelectSum()
-{
-    switch (numeric_detail::BestVectorIsa()) {
-#ifdef KORVANE_NUMERIC_X86_VARIANTS
-    case numeric_detail::VectorIsa::Avx512:
-        return SumAvx512;
-    case numeric_detail::VectorIsa::Avx2:
-        return SumAvx2;
-#endif
-    default:
-        return SumBaseline;
-    }
-}
 
 } // namespace
 
@@ -104,7 +88,7 @@ void WeightedWarpScores(const TdataList& aligned, const TSpecimen& consensus, co
     for (int j = 1; j <= nWarps; ++j)
         weight[static_cast<std::size_t>(j - 1)] = PartialWarpWeight(energies.data()[j - 1], alpha);
 
-    static const SumFunction sum = SelectSum();
+    static const SumFunction sum = numeric_detail::ChooseVariant<SumFunction>(SumBaseline, SumAvx2, SumAvx512);
     std::vector<double> dx(static_cast<std::size_t>(n) * kLanes), dy(dx.size());
     std::vector<double> sums(static_cast<std::size_t>(nWarps) * 2 * kLanes);
     std::vector<const TSpecimen*> block;
