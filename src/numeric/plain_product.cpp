@@ -108,7 +108,7 @@ void PlainProduct(int m, int k, int n, const double* A, std::ptrdiff_t lda, cons
 {
     if (m <= 0 || n <= 0)
         return;
-    static const PanelFunction panel =
+    const PanelFunction panel =
         numeric_detail::ChooseVariant<PanelFunction>(PanelBaseline, PanelAvx2, PanelAvx512);
     const Operands o{k, n, A, lda, B, ldb, C, ldc};
     const int panels = (m + kPanelRows - 1) / kPanelRows;

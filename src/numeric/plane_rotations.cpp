@@ -132,7 +132,7 @@ void PendingRotations::Apply()
 {
     if (sweeps_.empty())
         return;
-    static const Variant variant = SelectVariant();
+    const Variant variant = SelectVariant();
     const int blocks = (rows_ + variant.rows - 1) / variant.rows;
     RunTasks(blocks, [&](int b) {
         const int r0 = b * variant.rows;

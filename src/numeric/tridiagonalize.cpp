@@ -205,8 +205,8 @@ void Tridiagonalize(Tmatrix& am, int n, TVect& dv, TVect& ev, Progress& progress
     const auto a = ColumnsOf(am);
     double* d = dv.data(); // d[i - 1] is element i
     double* e = ev.data();
-    static const BandFunction band = numeric_detail::ChooseVariant<BandFunction>(BandBaseline, BandAvx2, BandAvx512);
-    static const AccumulateFunction accumulate =
+    const BandFunction band = numeric_detail::ChooseVariant<BandFunction>(BandBaseline, BandAvx2, BandAvx512);
+    const AccumulateFunction accumulate =
         numeric_detail::ChooseVariant<AccumulateFunction>(AccumulateBaseline, AccumulateAvx2, AccumulateAvx512);
 
     // The upper triangle mirrors the lower one, a tile at a time.

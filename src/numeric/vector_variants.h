@@ -9,6 +9,9 @@
 // per variant (KORVANE_TARGET_AVX2, KORVANE_TARGET_AVX512), and ChooseVariant
 // picks among them.
 
+#include <algorithm>
+#include <atomic>
+
 namespace korvane::numeric_detail {
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
@@ -54,11 +57,17 @@ inline VectorIsa BestVectorIsa()
 #endif
 }
 
+// The widest variant to use: all the processor runs unless a test limits it
+// (to compare the variants with each other).
+inline std::atomic<int> vectorIsaLimit{static_cast<int>(VectorIsa::Avx512)};
+inline void LimitVectorIsa(VectorIsa widest) { vectorIsaLimit.store(static_cast<int>(widest)); }
+
 // The variant of a kernel for this processor.
 template <class F>
 F ChooseVariant(F baseline, F avx2, F avx512)
 {
-    switch (BestVectorIsa()) {
+    const int usable = std::min(static_cast<int>(BestVectorIsa()), vectorIsaLimit.load(std::memory_order_relaxed));
+    switch (static_cast<VectorIsa>(usable)) {
     case VectorIsa::Avx512:
         return avx512;
     case VectorIsa::Avx2:

@@ -88,7 +88,7 @@ void WeightedWarpScores(const TdataList& aligned, const TSpecimen& consensus, co
     for (int j = 1; j <= nWarps; ++j)
         weight[static_cast<std::size_t>(j - 1)] = PartialWarpWeight(energies.data()[j - 1], alpha);
 
-    static const SumFunction sum = numeric_detail::ChooseVariant<SumFunction>(SumBaseline, SumAvx2, SumAvx512);
+    const SumFunction sum = numeric_detail::ChooseVariant<SumFunction>(SumBaseline, SumAvx2, SumAvx512);
     std::vector<double> dx(static_cast<std::size_t>(n) * kLanes), dy(dx.size());
     std::vector<double> sums(static_cast<std::size_t>(nWarps) * 2 * kLanes);
     std::vector<const TSpecimen*> block;

@@ -453,9 +453,10 @@ TEST(SymmetricEigen, IsBitIdenticalToThePlainTranscription)
         auto plainReduced = Copy(*plain);
         const std::vector<double> pdReduced = pd, peReduced = pe;
         ASSERT_TRUE(PlainTridiagonalQL(pd, pe, n, *plain));
-        for (int threads : {1, 2, 3}) {
-            SCOPED_TRACE(std::to_string(threads) + " threads");
-            ThreadsScope scope(threads);
+        for (const Execution& execution : Executions()) {
+            SCOPED_TRACE(execution.Name());
+            ThreadsScope threads(execution.threads);
+            VectorIsaScope isa(execution.isa);
             auto work = Copy(*s);
             TVect d(n), e(n);
             Tridiagonalize(*work, n, d, e);

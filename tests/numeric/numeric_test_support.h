@@ -8,6 +8,7 @@
 #include "model/matrix.h"
 #include "model/vectors.h"
 #include "numeric/parallel.h"
+#include "numeric/vector_variants.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -19,6 +20,24 @@
 namespace korvane::test {
 
 std::uint64_t TestSeed();
+
+// Limits the vector instructions of the numeric kernels for one scope, so
+// that every variant the processor runs can be compared with the plain
+// transcriptions.
+struct VectorIsaScope {
+    explicit VectorIsaScope(numeric_detail::VectorIsa widest) { numeric_detail::LimitVectorIsa(widest); }
+    ~VectorIsaScope() { numeric_detail::LimitVectorIsa(numeric_detail::VectorIsa::Avx512); }
+    VectorIsaScope(const VectorIsaScope&) = delete;
+    VectorIsaScope& operator=(const VectorIsaScope&) = delete;
+};
+
+// Threads and vector instructions to run a bit-for-bit comparison under.
+struct Execution {
+    int threads;
+    numeric_detail::VectorIsa isa;
+    std::string Name() const;
+};
+const std::vector<Execution>& Executions();
 
 // Sets the number of threads of the numeric routines for one scope.
 struct ThreadsScope {

@@ -42,10 +42,11 @@ TEST(PlainProduct, GivesTheBitsOfTheStraightforwardLoops)
                 for (int i = 0; i < m; ++i)
                     expected[static_cast<std::size_t>(j) * ldc + i] +=
                         a[static_cast<std::size_t>(t) * lda + i] * b[static_cast<std::size_t>(j) * ldb + t];
-        for (int threads : {1, 2, 3}) {
+        for (const Execution& execution : Executions()) {
             SCOPED_TRACE(std::to_string(m) + " x " + std::to_string(k) + " x " + std::to_string(n) + ", " +
-                         std::to_string(threads) + " threads");
-            ThreadsScope scope(threads);
+                         execution.Name());
+            ThreadsScope threads(execution.threads);
+            VectorIsaScope isa(execution.isa);
             std::vector<double> c(expected.size(), 7.0);
             PlainProduct(m, k, n, a.data(), lda, b.data(), ldb, c.data(), ldc);
             for (int j = 0; j < n; ++j)
