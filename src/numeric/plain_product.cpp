@@ -43,7 +43,7 @@ KORVANE_NUMERIC_INLINE void Tile(const Operands& o, int i, int j)
         for (int v = 0; v < Count; ++v)
             std::memcpy(&x[v], a + v * lanes, sizeof(V));
         for (int c = 0; c < Width; ++c) {
-            const V y = V{} + b[c][t];
+            const V y = b[c][t] - V{};
             for (int v = 0; v < Count; ++v)
                 acc[v][c] += x[v] * y;
         }

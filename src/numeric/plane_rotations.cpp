@@ -49,8 +49,8 @@ KORVANE_NUMERIC_INLINE void SweepVectors(double* z, std::ptrdiff_t ld, int count
         std::memcpy(&carry[v], last + v * lanes, sizeof(V));
     const double* rotation = cs + sweep.first;
     for (int i = sweep.m - 1; i >= sweep.l; --i, rotation += 2) {
-        const V c = V{} + rotation[0];
-        const V s = V{} + rotation[1];
+        const V c = rotation[0] - V{};
+        const V s = rotation[1] - V{};
         const double* zi = z + static_cast<std::ptrdiff_t>(i - 1) * ld;
         double* zi1 = z + static_cast<std::ptrdiff_t>(i) * ld;
         for (int v = 0; v < nv; ++v) {

@@ -37,6 +37,10 @@ typedef double Doubles2 __attribute__((vector_size(2 * sizeof(double))));
 typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
 typedef double Doubles8 __attribute__((vector_size(8 * sizeof(double))));
 
+// A vector with every lane x is written x - V{} in the kernels: x - 0 is x
+// exactly, the sign of a zero included, whereas V{} + x would turn -0 into
+// +0.
+
 enum class VectorIsa { Baseline, Avx2, Avx512 };
 
 // The widest variant the processor runs.

@@ -42,7 +42,7 @@ KORVANE_NUMERIC_INLINE void SumWarps(const Job& job, int j0)
         std::memcpy(&dx, job.dx + static_cast<std::ptrdiff_t>(i) * kLanes, sizeof dx);
         std::memcpy(&dy, job.dy + static_cast<std::ptrdiff_t>(i) * kLanes, sizeof dy);
         for (int t = 0; t < Count; ++t) {
-            const Lanes wi = Lanes{} + w[t][i];
+            const Lanes wi = w[t][i] - Lanes{};
             sx[t] += wi * dx;
             sy[t] += wi * dy;
         }
