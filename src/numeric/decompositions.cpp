@@ -32,18 +32,6 @@ struct OneBased {
     T& operator[](int i) const { return p[i - 1]; }
 };
 
-// x := x*c + y*s and y := y*c - x*s elementwise: a plane rotation of two
-// columns, as the QR sweeps of the singular value decomposition apply it.
-void RotateColumns(double* __restrict x, double* __restrict y, int len, double c, double s)
-{
-    for (int r = 0; r < len; ++r) {
-        const double xr = x[r];
-        const double yr = y[r];
-        x[r] = xr * c + yr * s;
-        y[r] = yr * c - xr * s;
-    }
-}
-
 // col[k] := col[k] + f*y[k] for k = 0..len-1.
 void Axpy(double* __restrict col, const double* __restrict y, int len, double f)
 {
@@ -217,7 +205,9 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
     }
 
     // 3. Diagonalisation of the bidiagonal form: for every singular value, from
-    // the last, at most 30 implicit-shift QR sweeps.
+    // the last, at most 30 implicit-shift QR sweeps. The rotations of the
+    // vectors wait until many are pending (see plane_rotations.h).
+    numeric_detail::PendingRotations left(a, m), right(v, n);
     for (int k = n; k >= 1; --k) {
         for (int its = 1; its <= kMaxSweeps; ++its) {
             // Split point: rv1[1] is always zero, so l = 1 ends the search
@@ -237,6 +227,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 // w[l-1] is negligible: chase rv1[l] out with rotations.
                 double c = 0.0;
                 s = 1.0;
+                left.BeginFan(nm, l);
                 for (int i = l; i <= k; ++i) {
                     const double f = s * rv1[i];
                     rv1[i] = c * rv1[i];
@@ -247,7 +238,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                     w[i] = h;
                     c = g / h;
                     s = -f / h;
-                    RotateColumns(a.col(nm), a.col(i), m, c, s);
+                    left.Add(c, s);
                 }
             }
             double z = w[k];
@@ -255,9 +246,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 // Converged: make the singular value non-negative.
                 if (z < 0.0) {
                     w[k] = -z;
-                    double* vk = v.col(k);
-                    for (int j = 0; j < n; ++j)
-                        vk[j] = -vk[j];
+                    right.Negate(k);
                 }
                 break;
             }
@@ -273,6 +262,8 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
             // QR sweep.
             double c = 1.0;
             s = 1.0;
+            right.BeginChain(l, k);
+            left.BeginChain(l, k);
             for (int j = l; j <= km; ++j) {
                 const int i = j + 1;
                 g = rv1[i];
@@ -287,7 +278,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 g = g * c - x * s;
                 h = y * s;
                 y = y * c;
-                RotateColumns(v.col(j), v.col(i), n, c, s);
+                right.Add(c, s);
                 z = Pythag(f, h);
                 w[j] = z;
                 if (z != 0.0) {
@@ -296,13 +287,17 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                RotateColumns(a.col(j), a.col(i), m, c, s);
+                left.Add(c, s);
             }
             rv1[l] = 0.0;
             rv1[k] = f;
             w[k] = x;
         }
+        left.ApplyIfMany();
+        right.ApplyIfMany();
     }
+    left.Apply();
+    right.Apply();
 }
 
 } // namespace

@@ -16,55 +16,92 @@ constexpr int kVectors = 8;
 
 using Sweeps = std::vector<PendingRotations::Sweep>;
 
-// One sweep on `len` rows starting at z (column j at z + (j - 1) * ld), one
-// row at a time: rotation i takes column i from memory and column i + 1 from
-// the previous rotation; it stores column i + 1 and hands column i on.
-void SweepRows(double* z, std::ptrdiff_t ld, int len, const PendingRotations::Sweep& sweep, const double* cs)
+// One sweep on `count` units of T (a row each for double, `lanes` rows each
+// for a vector) starting at z, column j at z + (j - 1) * ld. Count > 0 fixes
+// the number at compile time, so that the units stay in registers.
+template <typename T, int Count>
+KORVANE_NUMERIC_INLINE void ApplySweep(double* z, std::ptrdiff_t ld, int count, const PendingRotations::Sweep& sweep,
+                                       const double* cs)
 {
-    for (int k = 0; k < len; ++k) {
-        double* row = z + k;
-        double carry = row[static_cast<std::ptrdiff_t>(sweep.m - 1) * ld];
-        const double* rotation = cs + sweep.first;
-        for (int i = sweep.m - 1; i >= sweep.l; --i, rotation += 2) {
-            const double c = rotation[0], s = rotation[1];
-            const double x = row[static_cast<std::ptrdiff_t>(i - 1) * ld];
-            row[static_cast<std::ptrdiff_t>(i) * ld] = s * x + c * carry;
-            carry = c * x - s * carry;
-        }
-        row[static_cast<std::ptrdiff_t>(sweep.l - 1) * ld] = carry;
-    }
-}
-
-// The same for `count` vectors of V (rows 0 .. count * lanes - 1); with
-// count = kVectors known at compile time the vectors stay in registers.
-template <typename V, int Count>
-KORVANE_NUMERIC_INLINE void SweepVectors(double* z, std::ptrdiff_t ld, int count,
-                                         const PendingRotations::Sweep& sweep, const double* cs)
-{
-    constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
-    const int nv = Count > 0 ? Count : count;
-    V carry[kVectors];
-    const double* last = z + static_cast<std::ptrdiff_t>(sweep.m - 1) * ld;
-    for (int v = 0; v < nv; ++v)
-        std::memcpy(&carry[v], last + v * lanes, sizeof(V));
+    constexpr int lanes = static_cast<int>(sizeof(T) / sizeof(double));
+    constexpr int units = Count > 0 ? Count : kVectors;
+    const int n = Count > 0 ? Count : count;
+    auto column = [&](int j) { return z + static_cast<std::ptrdiff_t>(j - 1) * ld; };
+    // (Out arguments: a vector returned by value from code compiled for the
+    // baseline would change the calling convention.)
+    auto load = [&](int j, int u, T& x) { std::memcpy(&x, column(j) + u * lanes, sizeof(T)); };
+    auto store = [&](int j, int u, const T& x) { std::memcpy(column(j) + u * lanes, &x, sizeof(T)); };
     const double* rotation = cs + sweep.first;
-    for (int i = sweep.m - 1; i >= sweep.l; --i, rotation += 2) {
-        const V c = rotation[0] - V{};
-        const V s = rotation[1] - V{};
-        const double* zi = z + static_cast<std::ptrdiff_t>(i - 1) * ld;
-        double* zi1 = z + static_cast<std::ptrdiff_t>(i) * ld;
-        for (int v = 0; v < nv; ++v) {
-            V x;
-            std::memcpy(&x, zi + v * lanes, sizeof(V));
-            const V t = carry[v];
-            const V out = s * x + c * t;
-            std::memcpy(zi1 + v * lanes, &out, sizeof(V));
-            carry[v] = c * x - s * t;
+    const double* last = cs + sweep.end;
+    T carry[units];
+    switch (sweep.kind) {
+    case PendingRotations::Kind::QlDown: {
+        // Rotation i takes column i from memory and column i + 1 from the
+        // previous rotation; it stores column i + 1 and hands column i on.
+        for (int u = 0; u < n; ++u)
+            load(sweep.b, u, carry[u]);
+        for (int i = sweep.b - 1; i >= sweep.a; --i, rotation += 2) {
+            // Every lane := c, s (x - 0 is x exactly, the sign of a zero included).
+            const T c = rotation[0] - T{}, s = rotation[1] - T{};
+            for (int u = 0; u < n; ++u) {
+                T x;
+                load(i, u, x);
+                const T t = carry[u];
+                store(i + 1, u, s * x + c * t);
+                carry[u] = c * x - s * t;
+            }
         }
+        for (int u = 0; u < n; ++u)
+            store(sweep.a, u, carry[u]);
+        break;
     }
-    double* first = z + static_cast<std::ptrdiff_t>(sweep.l - 1) * ld;
-    for (int v = 0; v < nv; ++v)
-        std::memcpy(first + v * lanes, &carry[v], sizeof(V));
+    case PendingRotations::Kind::SvdChain: {
+        // Rotation j takes column j from the previous rotation and column
+        // j + 1 from memory; it stores column j and hands column j + 1 on.
+        for (int u = 0; u < n; ++u)
+            load(sweep.a, u, carry[u]);
+        for (int j = sweep.a; j < sweep.b; ++j, rotation += 2) {
+            // Every lane := c, s (x - 0 is x exactly, the sign of a zero included).
+            const T c = rotation[0] - T{}, s = rotation[1] - T{};
+            for (int u = 0; u < n; ++u) {
+                const T x = carry[u];
+                T y;
+                load(j + 1, u, y);
+                store(j, u, x * c + y * s);
+                carry[u] = y * c - x * s;
+            }
+        }
+        for (int u = 0; u < n; ++u)
+            store(sweep.b, u, carry[u]);
+        break;
+    }
+    case PendingRotations::Kind::SvdFan: {
+        // The first column stays in registers through the whole fan.
+        for (int u = 0; u < n; ++u)
+            load(sweep.a, u, carry[u]);
+        for (int i = sweep.b; rotation < last; ++i, rotation += 2) {
+            // Every lane := c, s (x - 0 is x exactly, the sign of a zero included).
+            const T c = rotation[0] - T{}, s = rotation[1] - T{};
+            for (int u = 0; u < n; ++u) {
+                const T x = carry[u];
+                T y;
+                load(i, u, y);
+                carry[u] = x * c + y * s;
+                store(i, u, y * c - x * s);
+            }
+        }
+        for (int u = 0; u < n; ++u)
+            store(sweep.a, u, carry[u]);
+        break;
+    }
+    case PendingRotations::Kind::Negate:
+        for (int u = 0; u < n; ++u) {
+            T x;
+            load(sweep.a, u, x);
+            store(sweep.a, u, -x);
+        }
+        break;
+    }
 }
 
 // Every sweep on rows [r0, r1) of z: kVectors vectors of V at a time, then
@@ -78,18 +115,20 @@ KORVANE_NUMERIC_INLINE void ApplyToRows(double* z, std::ptrdiff_t ld, int r0, in
     int r = r0;
     for (; r + rows <= r1; r += rows)
         for (const auto& sweep : sweeps)
-            SweepVectors<V, kVectors>(z + r, ld, kVectors, sweep, cs);
+            ApplySweep<V, kVectors>(z + r, ld, kVectors, sweep, cs);
     if (const int nv = (r1 - r) / lanes; nv > 0) {
         for (const auto& sweep : sweeps)
-            SweepVectors<V, 0>(z + r, ld, nv, sweep, cs);
+            ApplySweep<V, 0>(z + r, ld, nv, sweep, cs);
         r += nv * lanes;
     }
-    if (r < r1)
+    for (; r < r1; r += kVectors) {
+        const int len = std::min(kVectors, r1 - r);
         for (const auto& sweep : sweeps)
-            SweepRows(z + r, ld, r1 - r, sweep, cs);
+            ApplySweep<double, 0>(z + r, ld, len, sweep, cs);
+    }
 }
 
-using Apply = void (*)(double*, std::ptrdiff_t, int, int, const Sweeps&, const double*);
+using ApplyFunction = void (*)(double*, std::ptrdiff_t, int, int, const Sweeps&, const double*);
 
 void ApplyBaseline(double* z, std::ptrdiff_t ld, int r0, int r1, const Sweeps& sweeps, const double* cs)
 {
@@ -106,19 +145,6 @@ KORVANE_TARGET_AVX512 void ApplyAvx512(double* z, std::ptrdiff_t ld, int r0, int
     ApplyToRows<Doubles8>(z, ld, r0, r1, sweeps, cs);
 }
 
-// The variant for this processor and the rows it takes at a time.
-struct Variant {
-    Apply apply;
-    int rows;
-};
-
-Variant SelectVariant()
-{
-    const Apply apply = ChooseVariant<Apply>(ApplyBaseline, ApplyAvx2, ApplyAvx512);
-    const int lanes = apply == ApplyAvx512 ? 8 : apply == ApplyAvx2 ? 4 : 2;
-    return {apply, kVectors * lanes};
-}
-
 } // namespace
 
 PendingRotations::PendingRotations(Columns<double> z, int rows) : z_(z), rows_(rows)
@@ -126,17 +152,30 @@ PendingRotations::PendingRotations(Columns<double> z, int rows) : z_(z), rows_(r
     cs_.reserve(kMany + 2 * static_cast<std::size_t>(std::max(rows, 0)));
 }
 
-void PendingRotations::BeginSweep(int l, int m) { sweeps_.push_back({l, m, cs_.size()}); }
+void PendingRotations::Begin(Kind kind, int a, int b)
+{
+    if (!sweeps_.empty())
+        sweeps_.back().end = cs_.size();
+    sweeps_.push_back({kind, a, b, cs_.size(), cs_.size()});
+}
+
+void PendingRotations::BeginSweep(int l, int m) { Begin(Kind::QlDown, l, m); }
+void PendingRotations::BeginChain(int l, int k) { Begin(Kind::SvdChain, l, k); }
+void PendingRotations::BeginFan(int first, int l) { Begin(Kind::SvdFan, first, l); }
+void PendingRotations::Negate(int column) { Begin(Kind::Negate, column, 0); }
 
 void PendingRotations::Apply()
 {
     if (sweeps_.empty())
         return;
-    const Variant variant = SelectVariant();
-    const int blocks = (rows_ + variant.rows - 1) / variant.rows;
+    sweeps_.back().end = cs_.size();
+    const ApplyFunction apply = ChooseVariant<ApplyFunction>(ApplyBaseline, ApplyAvx2, ApplyAvx512);
+    const int lanes = apply == ApplyAvx512 ? 8 : apply == ApplyAvx2 ? 4 : 2;
+    const int blockRows = kVectors * lanes;
+    const int blocks = (rows_ + blockRows - 1) / blockRows;
     RunTasks(blocks, [&](int b) {
-        const int r0 = b * variant.rows;
-        variant.apply(z_.p, z_.ld, r0, std::min(rows_, r0 + variant.rows), sweeps_, cs_.data());
+        const int r0 = b * blockRows;
+        apply(z_.p, z_.ld, r0, std::min(rows_, r0 + blockRows), sweeps_, cs_.data());
     });
     sweeps_.clear();
     cs_.clear();

@@ -223,10 +223,10 @@ TEST(SVD, IsBitIdenticalToThePlainTranscription)
 {
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed());
-    const int shapes[][2] = {{1, 1}, {2, 2}, {5, 5}, {13, 13}, {23, 11}, {11, 23}, {4, 9}, {30, 30}};
+    // Up to several blocks of rows of the rotated vectors.
+    const int shapes[][2] = {{1, 1}, {2, 2}, {5, 5}, {13, 13}, {23, 11}, {11, 23}, {4, 9}, {30, 30}, {150, 40}, {90, 70}};
     for (const auto& shape : shapes) {
         const int m = shape[0], n = shape[1];
-        SCOPED_TRACE(std::to_string(m) + " x " + std::to_string(n));
         auto a = RandomMatrix(rng, m, n);
         auto plainA = Copy(*a);
         Tmatrix plainV("V", Tkind::Rectangular, n, n);
@@ -241,14 +241,19 @@ TEST(SVD, IsBitIdenticalToThePlainTranscription)
         }
         SortDescending(sorted, idx, n);
 
-        const auto r = Decompose(*a);
-        for (int k = 1; k <= n; ++k) {
-            const int from = idx.geti(k);
-            EXPECT_EQ(r.w->geti(k), sorted.geti(k)) << k;
-            for (int i = 1; i <= m; ++i)
-                ASSERT_EQ(r.u->Getij(i, k), plainA->Getij(i, from)) << i << "," << k;
-            for (int i = 1; i <= n; ++i)
-                ASSERT_EQ(r.v->Getij(i, k), plainV.Getij(i, from)) << i << "," << k;
+        for (const Execution& execution : Executions()) {
+            SCOPED_TRACE(std::to_string(m) + " x " + std::to_string(n) + ", " + execution.Name());
+            ThreadsScope threads(execution.threads);
+            VectorIsaScope isa(execution.isa);
+            const auto r = Decompose(*a);
+            for (int k = 1; k <= n; ++k) {
+                const int from = idx.geti(k);
+                EXPECT_EQ(r.w->geti(k), sorted.geti(k)) << k;
+                for (int i = 1; i <= m; ++i)
+                    ASSERT_EQ(r.u->Getij(i, k), plainA->Getij(i, from)) << i << "," << k;
+                for (int i = 1; i <= n; ++i)
+                    ASSERT_EQ(r.v->Getij(i, k), plainV.Getij(i, from)) << i << "," << k;
+            }
         }
     }
 }
