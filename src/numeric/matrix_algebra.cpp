@@ -434,10 +434,13 @@ void LUDCMP(Tmatrix& a, int n, TiVect& indx, double& d)
         // 1. The decomposed columns' terms.
         if (j0 > 1) {
             const int groups = (j1 - j0 + kLuGroup) / kLuGroup;
-            numeric_detail::RunTasks(groups, [&](int g) {
-                const int first = j0 + g * kLuGroup;
-                ApplyEarlierColumns(lu, n, j0 - 1, first, std::min(j1, first + kLuGroup - 1));
-            });
+            numeric_detail::RunTasks(
+                groups,
+                [&](int g) {
+                    const int first = j0 + g * kLuGroup;
+                    ApplyEarlierColumns(lu, n, j0 - 1, first, std::min(j1, first + kLuGroup - 1));
+                },
+                {}, static_cast<double>(j0 - 1) * n * (j1 - j0 + 1));
         }
         // 2. The block, column by column.
         for (int j = j0; j <= j1; ++j) {
@@ -644,7 +647,7 @@ void SolveUnitColumns(const Tmatrix& a, int n, const TiVect& indx, int first, in
             const int c0 = t * kUnitBlock;
             SolveUnitBlock(lu, n, rhs.data() + c0, std::min(kUnitBlock, count - c0), out);
         },
-        [&] { progress.ProcessMessages(); });
+        [&] { progress.ProcessMessages(); }, static_cast<double>(count) * n * n);
 }
 
 // --- inverse and sweep -------------------------------------------------------------

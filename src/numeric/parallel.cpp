@@ -29,11 +29,28 @@ int NumericThreads()
 
 namespace numeric_detail {
 
-void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn)
+namespace {
+
+// Set while this thread runs a piece of shared work.
+thread_local bool inPiece = false;
+
+struct PieceScope {
+    bool outer;
+    PieceScope() : outer(inPiece) { inPiece = true; }
+    ~PieceScope() { inPiece = outer; }
+    PieceScope(const PieceScope&) = delete;
+    PieceScope& operator=(const PieceScope&) = delete;
+};
+
+} // namespace
+
+void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn,
+              double multiplyAdds)
 {
     if (count <= 0)
         return;
-    const int threads = std::min(NumericThreads(), count);
+    const bool worth = multiplyAdds >= threadedWorkFloor.load(std::memory_order_relaxed);
+    const int threads = inPiece || !worth ? 1 : std::min(NumericThreads(), count);
     if (threads <= 1) {
         for (int t = 0; t < count; ++t) {
             task(t);
@@ -55,7 +72,10 @@ void RunTasks(int count, const std::function<void(int)>& task, const std::functi
             if (t >= count)
                 return;
             try {
-                task(t);
+                {
+                    PieceScope piece;
+                    task(t);
+                }
                 if (own && afterOwn)
                     afterOwn();
             } catch (...) {
@@ -84,7 +104,8 @@ void RunTasks(int count, const std::function<void(int)>& task, const std::functi
 
 TaskTeam::TaskTeam()
 {
-    const int threads = NumericThreads();
+    // A team started from within shared work would only compete with it.
+    const int threads = inPiece ? 1 : NumericThreads();
     try {
         for (int h = 1; h < threads; ++h)
             helpers_.emplace_back([this] { Help(); });
@@ -119,6 +140,7 @@ void TaskTeam::Work()
         }
         std::exception_ptr error;
         try {
+            PieceScope piece;
             (*task_)(t);
         } catch (...) {
             error = std::current_exception();
@@ -156,7 +178,7 @@ void TaskTeam::Run(int count, const std::function<void(int)>& task)
 {
     if (count <= 0)
         return;
-    if (helpers_.empty() || count == 1) {
+    if (helpers_.empty() || count == 1 || inPiece) {
         for (int t = 0; t < count; ++t)
             task(t);
         return;

@@ -2,6 +2,7 @@
 // Runs independent pieces of work on the numeric routines' threads; not part
 // of their public interface (see numeric/parallel.h).
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -17,7 +18,15 @@ namespace korvane::numeric_detail {
 // only the calling thread ever does). Pieces are handed out in increasing
 // order. The first exception any piece raises is raised again here after
 // every thread has stopped; pieces not started by then are skipped.
-void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn = {});
+//
+// Work of fewer multiply-adds than the floor (kWorthThreads unless a test
+// lowers it, to exercise the threads on small cases), or work started from
+// within a piece (a routine that uses threads called by one that does), runs
+// on the calling thread alone: starting threads would cost more than it saves.
+constexpr double kWorthThreads = 1 << 20;
+inline std::atomic<double> threadedWorkFloor{kWorthThreads};
+void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn = {},
+              double multiplyAdds = kWorthThreads);
 
 // A team of threads kept for a series of short rounds of work (one round per
 // step of an algorithm), so that no thread is started per round. Run(count,

@@ -112,16 +112,13 @@ void PlainProduct(int m, int k, int n, const double* A, std::ptrdiff_t lda, cons
         numeric_detail::ChooseVariant<PanelFunction>(PanelBaseline, PanelAvx2, PanelAvx512);
     const Operands o{k, n, A, lda, B, ldb, C, ldc};
     const int panels = (m + kPanelRows - 1) / kPanelRows;
-    // Small products are not worth a thread.
-    const double work = static_cast<double>(m) * k * n;
-    if (work < 2e6) {
-        panel(o, 0, m);
-        return;
-    }
-    numeric_detail::RunTasks(panels, [&](int p) {
-        const int i0 = p * kPanelRows;
-        panel(o, i0, std::min(m, i0 + kPanelRows));
-    });
+    numeric_detail::RunTasks(
+        panels,
+        [&](int p) {
+            const int i0 = p * kPanelRows;
+            panel(o, i0, std::min(m, i0 + kPanelRows));
+        },
+        {}, static_cast<double>(m) * k * n);
 }
 
 } // namespace korvane

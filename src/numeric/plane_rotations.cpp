@@ -173,10 +173,13 @@ void PendingRotations::Apply()
     const int lanes = apply == ApplyAvx512 ? 8 : apply == ApplyAvx2 ? 4 : 2;
     const int blockRows = kVectors * lanes;
     const int blocks = (rows_ + blockRows - 1) / blockRows;
-    RunTasks(blocks, [&](int b) {
-        const int r0 = b * blockRows;
-        apply(z_.p, z_.ld, r0, std::min(rows_, r0 + blockRows), sweeps_, cs_.data());
-    });
+    RunTasks(
+        blocks,
+        [&](int b) {
+            const int r0 = b * blockRows;
+            apply(z_.p, z_.ld, r0, std::min(rows_, r0 + blockRows), sweeps_, cs_.data());
+        },
+        {}, static_cast<double>(cs_.size()) * rows_);
     sweeps_.clear();
     cs_.clear();
 }

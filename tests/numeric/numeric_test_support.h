@@ -8,6 +8,7 @@
 #include "model/matrix.h"
 #include "model/vectors.h"
 #include "numeric/parallel.h"
+#include "numeric/parallel_tasks.h"
 #include "numeric/vector_variants.h"
 
 #include <cstdint>
@@ -39,10 +40,19 @@ struct Execution {
 };
 const std::vector<Execution>& Executions();
 
-// Sets the number of threads of the numeric routines for one scope.
+// Sets the number of threads of the numeric routines for one scope; with
+// more than one, even the small cases of the tests are shared out.
 struct ThreadsScope {
-    explicit ThreadsScope(int threads) { SetNumericThreads(threads); }
-    ~ThreadsScope() { SetNumericThreads(0); }
+    explicit ThreadsScope(int threads)
+    {
+        SetNumericThreads(threads);
+        numeric_detail::threadedWorkFloor.store(threads > 1 ? 0.0 : numeric_detail::kWorthThreads);
+    }
+    ~ThreadsScope()
+    {
+        SetNumericThreads(0);
+        numeric_detail::threadedWorkFloor.store(numeric_detail::kWorthThreads);
+    }
     ThreadsScope(const ThreadsScope&) = delete;
     ThreadsScope& operator=(const ThreadsScope&) = delete;
 };
