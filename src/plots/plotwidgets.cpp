@@ -1,0 +1,79 @@
+#include "plots/plotwidgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+PlotBox::PlotBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+    setMinimumSize(60, 60);
+}
+
+void PlotBox::paintEvent(QPaintEvent*)
+{
+    if (!draw_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(font());
+    ++paintCount_;
+    draw_(painter, width(), height());
+}
+
+void PlotBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        emit RightButtonReleased();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+SpinButton::SpinButton(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto make = [this, layout](Qt::ArrowType arrow, const char* name) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setArrowType(arrow);
+        b->setAutoRepeat(true);
+        b->setFixedSize(18, 12);
+        b->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(b);
+        return b;
+    };
+    up_ = make(Qt::UpArrow, "UpButton");
+    down_ = make(Qt::DownArrow, "DownButton");
+    connect(up_, &QToolButton::clicked, this, &SpinButton::UpClicked);
+    connect(down_, &QToolButton::clicked, this, &SpinButton::DownClicked);
+}
+
+ColorButton::ColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    setAutoDefault(false);
+}
+
+void ColorButton::SetColor(const QColor& color)
+{
+    color_ = color;
+    QPixmap swatch(14, 14);
+    swatch.fill(color);
+    {
+        QPainter p(&swatch);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawRect(0, 0, 13, 13);
+    }
+    setIcon(QIcon(swatch));
+}
+
+} // namespace korvane
