@@ -640,3 +640,64 @@ TEST(VarVectWindow, OptionsSavesCopiesAndClosingFromOutside)
 
 } // namespace
 } // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Pictures of every window for looking at, written only when
+// KORVANE_SCREENSHOTS names a folder (never part of a normal run).
+TEST(Screenshots, EveryWindowOfBothExamples)
+{
+    const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set KORVANE_SCREENSHOTS to a folder to write the pictures";
+    auto save = [&](QWidget& w, const QString& name) {
+        w.activateWindow();
+        Settle();
+        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    };
+    for (const test::ExampleAnalysis* a : {&test::VarShapeExample(), &test::ShapeShapeExample()}) {
+        const QString mode = a->shapeShape ? QStringLiteral("shape-shape") : QStringLiteral("var-shape");
+        {
+            ConsensusWindow c(*a);
+            ShowAndPaint(*c.w);
+            save(*c.w, QStringLiteral("consensus-points-") + mode);
+            c.w->PointsMenu->trigger();
+            c.w->VectorsMenu->trigger();
+            save(*c.w, QStringLiteral("consensus-vectors-") + mode);
+            TOptionsConsen& o = c.settings.ConsensusOptions();
+            o.LabelPoints = true;
+            o.PointFill = true;
+            o.BackgroundColor = PackedFromColor(QColor(250, 246, 230));
+            o.PointColor = PackedFromColor(QColor(20, 60, 160));
+            c.w->PointsMenu->trigger();
+            save(*c.w, QStringLiteral("consensus-labels-") + mode);
+            c.w->ShowOptions();
+            save(*c.w->consensusOpF(), QStringLiteral("consensus-options-") + mode);
+        }
+        {
+            LRcorrWindow c(*a);
+            ShowAndPaint(*c.w);
+            save(*c.w, QStringLiteral("lrcorr-") + mode);
+            c.w->FixedScaleMenu->trigger();
+            c.w->StepUp();
+            c.settings.LRcorrOptions().LabelPoints = true;
+            save(*c.w, QStringLiteral("lrcorr-dim2-free-labels-") + mode);
+            c.w->ShowOptions();
+            save(*c.w->OptionsDialog(), QStringLiteral("lrcorr-options-") + mode);
+        }
+        if (!a->shapeShape) {
+            VarVectWindow c(*a);
+            ShowAndPaint(*c.w);
+            save(*c.w, QStringLiteral("varvect-") + mode);
+            c.w->SetInput(a->VarVectInput(false));
+            c.w->StepX(1);
+            save(*c.w, QStringLiteral("varvect-raw-") + mode);
+            c.w->ShowOptions();
+            save(*c.w->OptionsDialog(), QStringLiteral("varvect-options-") + mode);
+        }
+    }
+}
+
+} // namespace
+} // namespace korvane
