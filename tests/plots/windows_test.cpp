@@ -674,6 +674,12 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             save(*c.w, QStringLiteral("consensus-labels-") + mode);
             c.w->ShowOptions();
             save(*c.w->consensusOpF(), QStringLiteral("consensus-options-") + mode);
+            // The picture files, for opening in other programs.
+            c.d.picture = PictureFileChoice{folder + QStringLiteral("/consensus-") + mode + QStringLiteral(".emf"), 1};
+            for (const char* ext : {".emf", ".svg", ".pdf", ".bmp"}) {
+                c.d.picture->fileName = folder + QStringLiteral("/consensus-") + mode + QString::fromUtf8(ext);
+                c.w->SavePlot(2);
+            }
         }
         {
             LRcorrWindow c(*a);
@@ -683,6 +689,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             c.w->StepUp();
             c.settings.LRcorrOptions().LabelPoints = true;
             save(*c.w, QStringLiteral("lrcorr-dim2-free-labels-") + mode);
+            for (const char* ext : {".emf", ".svg", ".pdf"}) {
+                c.d.picture = PictureFileChoice{folder + QStringLiteral("/lrcorr-") + mode + QString::fromUtf8(ext), 1};
+                c.w->SavePlot();
+            }
             c.w->ShowOptions();
             save(*c.w->OptionsDialog(), QStringLiteral("lrcorr-options-") + mode);
         }
