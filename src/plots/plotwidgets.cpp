@@ -1,8 +1,13 @@
 #include "plots/plotwidgets.h"
 
+#include "plots/plotoptions.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,9 +63,18 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent)
     connect(down_, &QToolButton::clicked, this, &SpinButton::DownClicked);
 }
 
-ColorButton::ColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+ColorButton::ColorButton(const char* name, const char* hint, Ask ask, QWidget* parent)
+    : QPushButton(QStringLiteral("Color"), parent), ask_(std::move(ask))
 {
+    setObjectName(QString::fromUtf8(name));
+    if (hint)
+        setToolTip(QString::fromUtf8(hint));
     setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        const QColor chosen = ask_ ? ask_(window(), color_) : QColor();
+        if (chosen.isValid())
+            SetColor(chosen);
+    });
 }
 
 void ColorButton::SetColor(const QColor& color)
@@ -74,6 +88,51 @@ void ColorButton::SetColor(const QColor& color)
         p.drawRect(0, 0, 13, 13);
     }
     setIcon(QIcon(swatch));
+}
+
+QSpinBox* NamedSpin(QWidget* parent, const char* name, int min, int max, const char* hint)
+{
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, max);
+    if (hint)
+        s->setToolTip(QString::fromUtf8(hint));
+    return s;
+}
+
+QComboBox* PenStyleCombo(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->addItems(PenStyleNames());
+    return c;
+}
+
+void SolidWhenWide(QSpinBox* width, QComboBox* style)
+{
+    QObject::connect(width, &QSpinBox::valueChanged, style, [style](int w) {
+        if (w != 1)
+            style->setCurrentText(PenStyleNames()[0]);
+    });
+}
+
+OkApplyCancel AddOkApplyCancel(QWidget* dialog)
+{
+    auto button = [dialog](const char* text, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(text), dialog);
+        b->setObjectName(QString::fromUtf8(text) + QStringLiteral("Btn"));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoDefault(false);
+        return b;
+    };
+    OkApplyCancel b{button("OK", "Save and then close this window"), button("Apply", "Save the changes to the plot"),
+                    button("Cancel", "Close this window"), new QHBoxLayout};
+    b.ok->setDefault(true);
+    b.row->addStretch(1);
+    b.row->addWidget(b.ok);
+    b.row->addWidget(b.apply);
+    b.row->addWidget(b.cancel);
+    return b;
 }
 
 } // namespace korvane
