@@ -25,10 +25,11 @@ namespace korvane {
 
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 11> kContextPages{{
+constexpr std::array<std::pair<int, const char*>, 12> kContextPages{{
     {kHelpContents, "index.html"},
     {kHelpReport, "report.html"},
     {kHelpMainWindow, "mainwindow.html"},
+    {kHelpConsensus, "consensusplot.html"},
     {kHelpLRcorr, "corrplot.html"},
     {kHelpLRcorrOp, "corrplot-options.html"},
     {kHelpVarVect, "varvect.html"},

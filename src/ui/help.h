@@ -21,6 +21,7 @@ namespace korvane {
 inline constexpr int kHelpContents = 1;
 inline constexpr int kHelpReport = 29;      // report listing
 inline constexpr int kHelpMainWindow = 32;  // main window
+inline constexpr int kHelpConsensus = 37;   // consensus plot
 inline constexpr int kHelpLRcorr = 38;      // correlation between vectors
 inline constexpr int kHelpLRcorrOp = 39;    // its options
 inline constexpr int kHelpVarVect = 40;     // variable vs. vector

@@ -1,0 +1,312 @@
+#include "plots/consensusf.h"
+
+#include "plots/consensusopf.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotprint.h"
+#include "plots/plotsettings.h"
+#include "plots/plotwidgets.h"
+#include "ui/help.h"
+#include "ui/winpos.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+QAction* Item(QMenu* menu, const QString& caption, const char* name, bool checkable = false, bool checked = false)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromUtf8(name));
+    a->setCheckable(checkable);
+    a->setChecked(checked);
+    return a;
+}
+
+} // namespace
+
+TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const ConsensusPlotInput& input, QWidget* parent,
+                         PlotDialogs dialogs)
+    : QMainWindow(parent), host_(host), options_(options), input_(input), dialogs_(std::move(dialogs))
+{
+    setObjectName(QStringLiteral("consensusF"));
+    setWindowTitle(QStringLiteral("Consensus"));
+    setWindowFlag(Qt::Window, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    // An open plot must not keep the program running once the main window
+    // has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Two panes share the height in Shape/Shape mode; one pane of a
+    // configuration that is usually wider than high in Var/Shape mode.
+    resize(input.shapeShape ? QSize(560, 640) : QSize(660, 460));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 6);
+    for (int k = 0; k < 2; ++k) {
+        group_[k] = new QGroupBox(k == 0 ? QStringLiteral("Shape 1") : QStringLiteral("Shape 2"), central);
+        group_[k]->setObjectName(k == 0 ? QStringLiteral("Shape1Group") : QStringLiteral("Shape2Group"));
+        pb_[k] = new PlotBox(group_[k]);
+        pb_[k]->setObjectName(k == 0 ? QStringLiteral("ConsensusPB1") : QStringLiteral("ConsensusPB"));
+        auto* inner = new QVBoxLayout(group_[k]);
+        inner->setContentsMargins(2, 2, 2, 2);
+        inner->addWidget(pb_[k]);
+        layout->addWidget(group_[k], 1);
+        const int pane = k + 1;
+        pb_[k]->SetDrawProc([this, pane](QPainter& p, int w, int h) {
+            if (!isVisible() || !Pane(pane).HasConsensus())
+                return;
+            SetCurrentBackgroundColor(palette().color(QPalette::Button));
+            DrawPane(pane, p, w, h);
+        });
+        connect(pb_[k], &PlotBox::RightButtonReleased, this, &TconsensusF::ShowOptions);
+    }
+    pb_[1]->setToolTip(QStringLiteral("Right click for options"));
+    setCentralWidget(central);
+
+    BuildMenus();
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { host_.ShowHelp(kHelpConsensus); });
+
+    new WinPosKeeper(*this, &host_.SettingsFile(), "consensusF");
+    ApplyMode();
+}
+
+TconsensusF::~TconsensusF() = default;
+
+void TconsensusF::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    SavePlot1Menu = Item(file, QStringLiteral("Save plot1..."), "Saveplot1Menu");
+    SavePlot2Menu = Item(file, QStringLiteral("Save plot2..."), "Saveplot2Menu");
+    PrintPlot1Menu = Item(file, QStringLiteral("Print plot1..."), "Printplot1Menu");
+    PrintPlot2Menu = Item(file, QStringLiteral("Print plot2..."), "Printplot2Menu");
+    file->addSeparator();
+    ViewReportMenu = Item(file, QStringLiteral("View report..."), "ViewreportMenu");
+    file->addSeparator();
+    ExitMenu = Item(file, QStringLiteral("e&Xit"), "eXitMenu");
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    CopyBitmap1Menu = Item(edit, QStringLiteral("Copy bitmap 1"), "Copybitmap1Menu");
+    CopyBitmap2Menu = Item(edit, QStringLiteral("Copy bitmap 2"), "Copybitmap2Menu");
+    CopyMetafile1Menu = Item(edit, QStringLiteral("Copy metafile 1"), "Copymetafile1Menu");
+    CopyMetafile2Menu = Item(edit, QStringLiteral("Copy metafile 2"), "Copymetafile2Menu");
+
+    QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
+    DisplayShape1Menu = Item(opts, QStringLiteral("Display shape1"), "Displayshape1Menu", true, true);
+    DisplayShape2Menu = Item(opts, QStringLiteral("Display shape 2"), "Displayshape2Menu", true, true);
+    opts->addSeparator();
+    OptionsMenu = Item(opts, QStringLiteral("Options..."), "OptionsMenu");
+    DefaultsMenu = Item(opts, QStringLiteral("Defaults"), "DefaultsMenu");
+    opts->addSeparator();
+    // The aligned specimens show as points when the window opens, so the
+    // spread around the consensus is seen at once.
+    PointsMenu = Item(opts, QStringLiteral("Points"), "PointsMenu", true, true);
+    VectorsMenu = Item(opts, QStringLiteral("Vectors"), "VectorsMenu", true, false);
+    ShowLinksMenu = Item(opts, QStringLiteral("Show links"), "ShowlinksMenu", true, false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    ContentsMenu = Item(help, QStringLiteral("Contents"), "ContentsMenu");
+    help->addSeparator();
+    AboutMenu = Item(help, QStringLiteral("About..."), "AboutMenu");
+
+    connect(SavePlot1Menu, &QAction::triggered, this, [this] { SavePlot(1); });
+    connect(SavePlot2Menu, &QAction::triggered, this, [this] { SavePlot(2); });
+    connect(PrintPlot1Menu, &QAction::triggered, this, [this] { PrintPlot(1); });
+    connect(PrintPlot2Menu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
+    connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
+    connect(CopyBitmap1Menu, &QAction::triggered, this, [this] { CopyBitmap(1); });
+    connect(CopyBitmap2Menu, &QAction::triggered, this, [this] { CopyBitmap(2); });
+    connect(CopyMetafile1Menu, &QAction::triggered, this, [this] { CopyMetafile(1); });
+    connect(CopyMetafile2Menu, &QAction::triggered, this, [this] { CopyMetafile(2); });
+    connect(DisplayShape1Menu, &QAction::toggled, this, &TconsensusF::Relayout);
+    connect(DisplayShape2Menu, &QAction::toggled, this, &TconsensusF::Relayout);
+    connect(OptionsMenu, &QAction::triggered, this, &TconsensusF::ShowOptions);
+    connect(DefaultsMenu, &QAction::triggered, this, &TconsensusF::Defaults);
+    for (QAction* a : {PointsMenu, VectorsMenu, ShowLinksMenu})
+        connect(a, &QAction::toggled, this, &TconsensusF::RepaintPanes);
+    connect(ContentsMenu, &QAction::triggered, this, [this] { host_.ShowHelp(kHelpContents); });
+    connect(AboutMenu, &QAction::triggered, this, [this] { about_ = host_.ShowAbout(); });
+}
+
+QAction* TconsensusF::MenuItem(const QString& caption) const
+{
+    for (QAction* a : findChildren<QAction*>())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+bool TconsensusF::AnyLinks() const
+{
+    return input_.shapeShape ? input_.shape1.HasLinks() || input_.shape2.HasLinks() : input_.shape2.HasLinks();
+}
+
+void TconsensusF::ApplyMode()
+{
+    const bool ss = input_.shapeShape;
+    group_[1]->setTitle(ss ? QStringLiteral("Shape 2") : QStringLiteral("Shape"));
+    DisplayShape1Menu->setVisible(ss);
+    if (!ss)
+        DisplayShape1Menu->setChecked(false);
+    // Pane 1 has nothing to show, save or copy in Var/Shape mode.
+    for (QAction* a : {SavePlot1Menu, PrintPlot1Menu, CopyBitmap1Menu, CopyMetafile1Menu})
+        a->setVisible(ss);
+    const bool links = AnyLinks();
+    ShowLinksMenu->setEnabled(links);
+    if (links != linksAvailable_ || !links)
+        ShowLinksMenu->setChecked(links);
+    linksAvailable_ = links;
+    Relayout();
+}
+
+void TconsensusF::SetInput(const ConsensusPlotInput& input)
+{
+    const bool modeChanged = input.shapeShape != input_.shapeShape;
+    input_ = input;
+    if (modeChanged && input_.shapeShape)
+        DisplayShape1Menu->setChecked(true);
+    extent_ = {};
+    ApplyMode();
+    if (opF_)
+        opF_->LinksGroup->setEnabled(AnyLinks());
+}
+
+void TconsensusF::Relayout()
+{
+    group_[0]->setVisible(input_.shapeShape && DisplayShape1Menu->isChecked());
+    group_[1]->setVisible(DisplayShape2Menu->isChecked());
+    RepaintPanes();
+}
+
+void TconsensusF::RepaintPanes()
+{
+    for (PlotBox* pb : pb_)
+        pb->update();
+}
+
+bool TconsensusF::plot_consen()
+{
+    SetCurrentBackgroundColor(palette().color(QPalette::Button));
+    if (input_.shape1.HasConsensus())
+        pb_[0]->update();
+    pb_[1]->update();
+    return true;
+}
+
+ConsensusView TconsensusF::View() const
+{
+    return {PointsMenu->isChecked(), VectorsMenu->isChecked(), ShowLinksMenu->isEnabled() && ShowLinksMenu->isChecked()};
+}
+
+void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
+{
+    const QSize extent = DrawConsensusPlot(painter, width, height, Pane(pane), options_, View());
+    extent_[static_cast<std::size_t>(pane - 1)] = extent;
+    lastExtent_ = extent;
+}
+
+QSize TconsensusF::PaneExtent(int pane) const
+{
+    const QSize stored = extent_[static_cast<std::size_t>(pane - 1)];
+    if (!stored.isEmpty())
+        return stored;
+    // A pane that has not drawn (hidden): the extent it would get at its size.
+    const PlotBox* pb = pb_[static_cast<std::size_t>(pane - 1)];
+    const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 300);
+    TOptionsConsen scratch = options_;
+    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), scratch);
+}
+
+DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)
+{
+    return [this, pane, forPrinter](QPainter& p, int w, int h) {
+        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
+                                             : palette().color(QPalette::Button));
+        DrawConsensusPlot(p, w, h, Pane(pane), options_, View());
+    };
+}
+
+void TconsensusF::SavePlot(int pane)
+{
+    if (!Pane(pane).HasConsensus())
+        return;
+    const QSize size = PaneExtent(pane);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(pane, false));
+    });
+}
+
+void TconsensusF::PrintPlot(int pane)
+{
+    if (!Pane(pane).HasConsensus())
+        return;
+    QPrinter printer;
+    SetUpPlotPrinter(printer, logicalDpiY());
+    if (!dialogs_.print(this, printer))
+        return;
+    const QString failure = korvane::PrintPlot(printer, PictureProc(pane, true),
+                                               QStringLiteral("Consensus configuration"), CaptionRoom::Once,
+                                               logicalDpiY());
+    SetCurrentBackgroundColor(palette().color(QPalette::Button));
+    if (!failure.isEmpty())
+        QtErrorSink(this, dialogs_.presenter).DefaultError(failure.toStdString());
+}
+
+void TconsensusF::CopyBitmap(int pane)
+{
+    if (!Pane(pane).HasConsensus())
+        return;
+    const QSize size = PaneExtent(pane);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(pane, false)));
+    });
+}
+
+void TconsensusF::CopyMetafile(int pane)
+{
+    if (!Pane(pane).HasConsensus())
+        return;
+    const QSize size = PaneExtent(pane);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(pane, false), devicePixelRatioF());
+    });
+}
+
+void TconsensusF::ShowOptions()
+{
+    if (!opF_)
+        opF_ = new TconsensusOpF(
+            options_, &host_.SettingsFile(), [this] { return host_.DecimalCharacter(); },
+            [this] { RepaintPanes(); }, dialogs_, this);
+    opF_->Setup(AnyLinks());
+}
+
+void TconsensusF::Defaults()
+{
+    RunShowingErrors(this, dialogs_.presenter, [this] {
+        RestoreDefaults(options_);
+        RepaintPanes();
+        if (opF_ && opF_->isVisible())
+            opF_->Setup(AnyLinks());
+    });
+}
+
+void TconsensusF::closeEvent(QCloseEvent* event)
+{
+    if (opF_)
+        opF_->close();
+    if (about_ && about_->isVisible())
+        about_->close();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace korvane

@@ -1,0 +1,108 @@
+#pragma once
+// The consensus window "Consensus": the consensus configuration of each
+// shape dataset with, on request, every aligned specimen's landmarks as
+// points or as arrows from the consensus landmark, and the links.
+//
+// Two panes: "Shape 1" for dataset 1 (Shape/Shape only) and "Shape 2"
+// (captioned "Shape" in Var/Shape mode). The Options menu chooses the panes
+// shown (both share the height), the points, vectors and links; a right
+// click opens the options dialog. The window draws what its input names and
+// nothing else; the main window feeds it with SetInput and closes it when
+// those results are reset. It saves its placement under "consensusF" when it
+// closes and is freed then.
+
+#include "plots/consensusplot.h"
+#include "plots/plotdialogs.h"
+#include "plots/picturefiles.h"
+#include "plots/plothost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+
+class QAction;
+class QGroupBox;
+
+namespace korvane {
+
+class PlotBox;
+class TconsensusOpF;
+
+class TconsensusF : public QMainWindow {
+    Q_OBJECT
+public:
+    // `options` (ConsensusOptions) and the host's settings file must outlive
+    // the window.
+    TconsensusF(PlotHost& host, TOptionsConsen& options, const ConsensusPlotInput& input, QWidget* parent = nullptr,
+                PlotDialogs dialogs = DefaultPlotDialogs());
+    ~TconsensusF() override;
+
+    // New data (the same analysis state after a command, or its pointers
+    // again): captions, the panes offered and "Show links" follow the mode
+    // and the links of the input; the panes repaint.
+    void SetInput(const ConsensusPlotInput& input);
+    const ConsensusPlotInput& Input() const { return input_; }
+
+    // Sets the current background colour for the screen and repaints the
+    // panes that have a consensus; true.
+    bool plot_consen();
+
+    // The size of the last drawn plot (whichever pane drew last), and of each
+    // pane's own last plot: the size of its pictures and copies.
+    int ConsensusPlotWidth() const { return lastExtent_.width(); }
+    int ConsensusPlotHeight() const { return lastExtent_.height(); }
+    QSize PaneExtent(int pane) const;
+
+    // The commands of the menus, pane 1 or 2.
+    void SavePlot(int pane);
+    void PrintPlot(int pane);
+    void CopyBitmap(int pane);
+    void CopyMetafile(int pane);
+    void ShowOptions();
+    void Defaults();
+
+    // The drawing routine of a pane, as the screen, the printer, the files
+    // and the clipboard use it.
+    void DrawPane(int pane, QPainter& painter, int width, int height);
+    ConsensusView View() const;
+
+    PlotBox* ConsensusPB1() const { return pb_[0]; }
+    PlotBox* ConsensusPB() const { return pb_[1]; }
+    QGroupBox* PaneGroup(int pane) const { return group_[static_cast<std::size_t>(pane - 1)]; }
+    TconsensusOpF* consensusOpF() const { return opF_; }
+    // A menu item by its caption ("Save plot1...", "Points", ...).
+    QAction* MenuItem(const QString& caption) const;
+
+    QAction *SavePlot1Menu, *SavePlot2Menu, *PrintPlot1Menu, *PrintPlot2Menu, *ViewReportMenu, *ExitMenu;
+    QAction *CopyBitmap1Menu, *CopyBitmap2Menu, *CopyMetafile1Menu, *CopyMetafile2Menu;
+    QAction *DisplayShape1Menu, *DisplayShape2Menu, *OptionsMenu, *DefaultsMenu, *PointsMenu, *VectorsMenu,
+        *ShowLinksMenu;
+    QAction *ContentsMenu, *AboutMenu;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void ApplyMode();
+    void Relayout();
+    void RepaintPanes();
+    const ConsensusPaneData& Pane(int pane) const { return pane == 1 ? input_.shape1 : input_.shape2; }
+    DrawProc PictureProc(int pane, bool forPrinter);
+    bool AnyLinks() const;
+
+    PlotHost& host_;
+    TOptionsConsen& options_;
+    ConsensusPlotInput input_;
+    PlotDialogs dialogs_;
+    std::array<PlotBox*, 2> pb_{};
+    std::array<QGroupBox*, 2> group_{};
+    std::array<QSize, 2> extent_{};
+    QSize lastExtent_;
+    QPointer<TconsensusOpF> opF_;
+    QPointer<QWidget> about_;
+    bool linksAvailable_ = false;
+};
+
+} // namespace korvane

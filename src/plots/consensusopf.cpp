@@ -1,0 +1,174 @@
+#include "plots/consensusopf.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "plots/plotwidgets.h"
+#include "ui/winpos.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+
+TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::function<char()> decimal,
+                             std::function<void()> repaint, const PlotDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), options_(options), decimal_(std::move(decimal)), repaint_(std::move(repaint)),
+      dialogs_(dialogs)
+{
+    setObjectName(QStringLiteral("consensusOpF"));
+    setWindowTitle(QStringLiteral("Consensus plot options"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(false);
+
+    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
+    XMargSpin = NamedSpin(margins, "XMargSpin", 0, 99);
+    YMargSpin = NamedSpin(margins, "YMargSpin", 0, 99);
+    auto* marginsForm = new QFormLayout(margins);
+    marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
+    marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
+
+    auto* points = new QGroupBox(QStringLiteral("Points"), this);
+    RadiusSpin = NamedSpin(points, "RadiusSpin", 0, 99);
+    LabelPointsCheck = new QCheckBox(QStringLiteral("Label points?"), points);
+    LabelPointsCheck->setObjectName(QStringLiteral("LabelPointsCheck"));
+    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72);
+    PointFillCheck = new QCheckBox(QStringLiteral("Fill"), points);
+    PointFillCheck->setObjectName(QStringLiteral("PointFillCheck"));
+    Button1 = new ColorButton("Button1", nullptr, dialogs_.color, points);
+    auto* pointsForm = new QFormLayout(points);
+    pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
+    pointsForm->addRow(LabelPointsCheck);
+    pointsForm->addRow(QStringLiteral("Label size:"), LabelSizeSpin);
+    pointsForm->addRow(PointFillCheck);
+    pointsForm->addRow(Button1);
+
+    auto* arrows = new QGroupBox(QStringLiteral("Arrows"), this);
+    WidthSpin = NamedSpin(arrows, "WidthSpin", 0, 9);
+    ArrowStyleCombo = PenStyleCombo(arrows, "ArrowStyleCombo");
+    MaxArrowEdit = new QLineEdit(arrows);
+    MaxArrowEdit->setObjectName(QStringLiteral("MaxArrowEdit"));
+    MaxArrowEdit->setToolTip(QStringLiteral("Maximum length of arrowhead"));
+    Button2 = new ColorButton("Button2", nullptr, dialogs_.color, arrows);
+    auto* arrowsForm = new QFormLayout(arrows);
+    arrowsForm->addRow(QStringLiteral("Width:"), WidthSpin);
+    arrowsForm->addRow(QStringLiteral("Style:"), ArrowStyleCombo);
+    arrowsForm->addRow(QStringLiteral("Maximum length of arrowhead:"), MaxArrowEdit);
+    arrowsForm->addRow(Button2);
+
+    auto* background = new QGroupBox(QStringLiteral("Background"), this);
+    Button3 = new ColorButton("Button3", nullptr, dialogs_.color, background);
+    (new QVBoxLayout(background))->addWidget(Button3);
+
+    LinksGroup = new QGroupBox(QStringLiteral("Links"), this);
+    LinksGroup->setObjectName(QStringLiteral("LinksGroup"));
+    LinksWidthSpin = NamedSpin(LinksGroup, "LinksWidthSpin", 1, 5);
+    LinksStyleCombo = PenStyleCombo(LinksGroup, "LinksStyleCombo");
+    LinksColorBtn = new ColorButton("LinksColorBtn", nullptr, dialogs_.color, LinksGroup);
+    auto* linksForm = new QFormLayout(LinksGroup);
+    linksForm->addRow(QStringLiteral("Width:"), LinksWidthSpin);
+    linksForm->addRow(QStringLiteral("Style:"), LinksStyleCombo);
+    linksForm->addRow(LinksColorBtn);
+
+    const OkApplyCancel buttons = AddOkApplyCancel(this);
+    OKBtn = buttons.ok;
+    ApplyBtn = buttons.apply;
+    CancelBtn = buttons.cancel;
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(margins, 0, 0);
+    grid->addWidget(background, 1, 0);
+    grid->addWidget(points, 0, 1, 2, 1);
+    grid->addWidget(arrows, 0, 2, 2, 1);
+    grid->addWidget(LinksGroup, 0, 3, 2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons.row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    SolidWhenWide(WidthSpin, ArrowStyleCombo);
+    SolidWhenWide(LinksWidthSpin, LinksStyleCombo);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Apply()) {
+            hide();
+            close();
+        }
+    });
+    connect(ApplyBtn, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::close);
+
+    new WinPosKeeper(*this, ini, "consensusOpF");
+    LoadControls();
+}
+
+void TconsensusOpF::LoadControls()
+{
+    const TOptionsConsen& o = options_;
+    XMargSpin->setValue(o.xMargin);
+    YMargSpin->setValue(o.yMargin);
+    RadiusSpin->setValue(o.radius);
+    PointFillCheck->setChecked(o.PointFill);
+    LabelPointsCheck->setChecked(o.LabelPoints);
+    LabelSizeSpin->setValue(o.LabelSize);
+    // The width first: its rule would otherwise overrule the stored style.
+    WidthSpin->setValue(o.ArrowWidth);
+    ArrowStyleCombo->setCurrentText(PenStyleName(o.ArrowStyle));
+    MaxArrowEdit->setText(QString::fromStdString(FormatWith(decimal_(), "%5.2f", {o.MaxArrowProp})));
+    LinksWidthSpin->setValue(o.LinksWidth);
+    LinksStyleCombo->setCurrentText(PenStyleName(o.LinksStyle));
+    Button1->SetColor(ColorFromPacked(o.PointColor));
+    Button2->SetColor(ColorFromPacked(o.ArrowColor));
+    Button3->SetColor(ColorFromPacked(o.BackgroundColor));
+    LinksColorBtn->SetColor(ColorFromPacked(o.LinksColor));
+}
+
+void TconsensusOpF::Setup(bool anyLinks)
+{
+    hide();
+    LoadControls();
+    LinksGroup->setEnabled(anyLinks);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TconsensusOpF::Apply()
+{
+    return RunShowingErrors(this, dialogs_.presenter, [this] {
+        // The one entry that can fail is read first: a text that is no number
+        // leaves every setting as it was.
+        const double maxArrow = StrToFloat(MaxArrowEdit->text().trimmed().toStdString(), decimal_());
+        if (WidthSpin->value() != 1)
+            ArrowStyleCombo->setCurrentText(PenStyleNames()[0]);
+        TOptionsConsen& o = options_;
+        o.xMargin = XMargSpin->value();
+        o.yMargin = YMargSpin->value();
+        o.radius = RadiusSpin->value();
+        o.PointFill = PointFillCheck->isChecked();
+        o.LabelPoints = LabelPointsCheck->isChecked();
+        o.LabelSize = LabelSizeSpin->value();
+        o.ArrowWidth = WidthSpin->value();
+        o.ArrowStyle = PenStyleFromName(ArrowStyleCombo->currentText());
+        o.MaxArrowProp = maxArrow;
+        o.LinksWidth = LinksWidthSpin->value();
+        o.LinksStyle = PenStyleFromName(LinksStyleCombo->currentText());
+        o.PointColor = PackedFromColor(Button1->Color());
+        o.ArrowColor = PackedFromColor(Button2->Color());
+        o.BackgroundColor = PackedFromColor(Button3->Color());
+        o.LinksColor = PackedFromColor(LinksColorBtn->Color());
+        o.Save();
+        if (repaint_)
+            repaint_();
+    });
+}
+
+} // namespace korvane

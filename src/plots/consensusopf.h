@@ -1,0 +1,64 @@
+#pragma once
+// "Consensus plot options": the dialog that edits the consensus plot's
+// settings (margins, points, arrows, background, links).
+//
+// The colour buttons change four working colours that only Apply copies into
+// the settings. Apply writes every control into the settings, saves them and
+// repaints the plot; OK applies, hides and closes; Cancel closes. A width
+// other than 1 turns the style box beside it to "Solid" at once (wide lines
+// are drawn solid). The dialog belongs to its consensus window, which shows
+// it again with Setup.
+
+#include "plots/plotdialogs.h"
+#include "plots/plotoptions.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace korvane {
+
+class ColorButton;
+
+class TconsensusOpF : public QDialog {
+    Q_OBJECT
+public:
+    // `ini` holds the placement; `decimal` gives the decimal character of the
+    // arrowhead length; `repaint` redraws the plot after Apply.
+    TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::function<char()> decimal,
+                  std::function<void()> repaint, const PlotDialogs& dialogs, QWidget* parent = nullptr);
+
+    // Hides the dialog, loads every control and the working colours from the
+    // settings, enables the links group when either dataset has links, and
+    // shows it.
+    void Setup(bool anyLinks);
+    // Loads the controls from the settings without showing the dialog.
+    void LoadControls();
+    // Copies the controls into the settings, saves them and repaints; false
+    // (nothing changed, an error shown) when the arrowhead length is no
+    // number or the settings file cannot be written.
+    bool Apply();
+
+    QSpinBox *XMargSpin = nullptr, *YMargSpin = nullptr, *RadiusSpin = nullptr, *LabelSizeSpin = nullptr,
+             *WidthSpin = nullptr, *LinksWidthSpin = nullptr;
+    QCheckBox *LabelPointsCheck = nullptr, *PointFillCheck = nullptr;
+    QComboBox *ArrowStyleCombo = nullptr, *LinksStyleCombo = nullptr;
+    QLineEdit* MaxArrowEdit = nullptr;
+    ColorButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *LinksColorBtn = nullptr;
+    QGroupBox* LinksGroup = nullptr;
+    QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
+
+private:
+    TOptionsConsen& options_;
+    std::function<char()> decimal_;
+    std::function<void()> repaint_;
+    PlotDialogs dialogs_;
+};
+
+} // namespace korvane

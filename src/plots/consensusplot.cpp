@@ -1,0 +1,102 @@
+#include "plots/consensusplot.h"
+
+#include "plots/plotdrawing.h"
+#include "plots/plotgeometry.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+// The landmark a links cell names, or 0 when it names none of 1..n.
+int LinkedLandmark(double cell, int n)
+{
+    if (!std::isfinite(cell) || std::abs(cell) > 1e9)
+        return 0;
+    const int i = RoundHalfEven(cell);
+    return i >= 1 && i <= n ? i : 0;
+}
+
+void DrawLinks(QPainter& painter, const ConsensusPaneData& pane, const TOptionsConsen& o,
+               const std::vector<Ticoords>& at)
+{
+    const int n = static_cast<int>(at.size());
+    const int rows = std::min(pane.nLinks, pane.links->nRows());
+    if (pane.links->nCols() < 2)
+        return;
+    painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
+    for (int r = 1; r <= rows; ++r) {
+        const int a = LinkedLandmark(pane.links->Getij(r, 1), n);
+        const int b = LinkedLandmark(pane.links->Getij(r, 2), n);
+        if (a && b)
+            DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y);
+    }
+}
+
+} // namespace
+
+QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, TOptionsConsen& o)
+{
+    if (!pane.HasConsensus())
+        return {};
+    const auto& e = pane.extent; // min x, max y, max x, min y
+    SetConsensusScale(o, width, height, e[0], e[3], e[2], e[1]);
+    const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
+    return {corner.x + o.xMargin, corner.y + o.yMargin};
+}
+
+QSize DrawConsensusPlot(QPainter& painter, int width, int height, const ConsensusPaneData& pane,
+                        TOptionsConsen& o, const ConsensusView& view)
+{
+    if (!pane.HasConsensus())
+        return {};
+    const QSize extent = ConsensusPlotExtent(width, height, pane, o);
+    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
+
+    if (o.LabelPoints)
+        painter.setFont(PlotFont(o.LabelSize));
+
+    const Txy& consensus = *pane.consensus->xy();
+    const int n = consensus.n();
+    std::vector<Ticoords> at(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        at[static_cast<std::size_t>(i)] = ToScreen(o, consensus.data()[i].x, consensus.data()[i].y);
+
+    if (view.showLinks && pane.HasLinks())
+        DrawLinks(painter, pane, o, at);
+
+    const QColor pointColor = ColorFromPacked(o.PointColor);
+    for (int i = 0; i < n; ++i) {
+        const Ticoords c = at[static_cast<std::size_t>(i)];
+        if (o.radius > 0)
+            DrawPointCircle(painter, c.x, c.y, o.radius, pointColor, o.PointFill);
+        if (!(view.points || view.vectors) || !pane.aligned)
+            continue;
+        for (const auto& specimen : *pane.aligned) {
+            const Txy* xy = specimen->xy();
+            if (!xy || xy->n() <= i)
+                continue;
+            const Ticoords a = ToScreen(o, xy->data()[i].x, xy->data()[i].y);
+            // The specimens' points are filled where the consensus points are
+            // hollow, and the other way round.
+            if (view.points && o.radius > 0)
+                DrawPointCircle(painter, a.x, a.y, o.radius, pointColor, !o.PointFill);
+            if (view.vectors && o.ArrowWidth > 0)
+                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, o.ArrowColor, o.MaxArrowProp, c.x, c.y, a.x, a.y);
+        }
+    }
+    // The numbers go on top of everything, so that the specimens drawn after
+    // a landmark do not hide its number.
+    if (o.LabelPoints)
+        for (int i = 0; i < n; ++i)
+            DrawPointLabel(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y, o.radius,
+                           QString::number(i + 1), extent.width());
+    return extent;
+}
+
+} // namespace korvane

@@ -1,0 +1,165 @@
+#include "plots/corrplots.h"
+
+#include "model/numfmt.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotgeometry.h"
+
+#include <QPainter>
+
+namespace korvane {
+
+namespace {
+
+// Column c of a scores matrix as the abscissa or ordinate of every specimen.
+std::vector<double> Column(const Tmatrix& m, int c, int n)
+{
+    n = std::max(0, std::min(n, m.nRows()));
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i)
+        v[static_cast<std::size_t>(i - 1)] = m.Getij(i, c);
+    return v;
+}
+
+} // namespace
+
+bool PlsScoresData::Complete() const
+{
+    return nDims > 0 && Scores1 && Scores2 && Scores1Min && Scores1Max && Scores2Min && Scores2Max;
+}
+
+QSize DrawScatterPlot(QPainter& painter, int width, int height, const ScatterData& data, TOptions_YX& o)
+{
+    SetIndependentScale(o, width, height, data.xmin, data.ymin, data.xmax, data.ymax);
+    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
+    const QSize extent(corner.x + o.xMargin, corner.y + o.yMargin);
+    DrawFramedAxes(painter, o, extent.width(), extent.height(), data.xmin, data.ymin, data.xmax, data.ymax);
+
+    const QColor pointColor = ColorFromPacked(o.PointColor);
+    const std::size_t n = std::min(data.x.size(), data.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Ticoords p = ToScreen(o, data.x[i], data.y[i]);
+        if (o.radius > 0)
+            DrawPointCircle(painter, p.x, p.y, o.radius, pointColor, o.PointFill);
+        if (o.LabelPoints)
+            DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i + 1), extent.width());
+    }
+    return extent;
+}
+
+ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale)
+{
+    const PlsScoresData& s = input.scores;
+    ScatterData data;
+    if (!s.Complete() || d < 1 || d > s.nDims)
+        return data;
+    data.x = Column(*s.Scores2, d, s.nSpecimens);
+    data.y = Column(*s.Scores1, d, s.nSpecimens);
+    if (fixedScale) {
+        data.xmin = s.Scores2AllMin;
+        data.xmax = s.Scores2AllMax;
+        data.ymin = s.Scores1AllMin;
+        data.ymax = s.Scores1AllMax;
+    } else {
+        data.xmin = s.Scores2Min->geti(d);
+        data.xmax = s.Scores2Max->geti(d);
+        data.ymin = s.Scores1Min->geti(d);
+        data.ymax = s.Scores1Max->geti(d);
+    }
+    return data;
+}
+
+QSize plot_LRcorr(QPainter& painter, int width, int height, const LRcorrPlotInput& input, int d, bool fixedScale,
+                  TOptions_YX& options)
+{
+    if (!input.scores.Complete())
+        return {};
+    return DrawScatterPlot(painter, width, height, LRcorrData(input, d, fixedScale), options);
+}
+
+QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal)
+{
+    if (!input.VectorCorrs || d < 1 || d > input.VectorCorrs->n())
+        return QStringLiteral("r = ??");
+    return QString::fromStdString(FormatWith(decimal, "r = %8.5f", {input.VectorCorrs->geti(d)}));
+}
+
+QString LRcorrCaption(const LRcorrPlotInput& input)
+{
+    return input.shapeShape ? QStringLiteral("Correlation between shape1 and shape2 vectors")
+                            : QStringLiteral("Correlation between var. and shape vectors");
+}
+
+ScatterData VarVectData(const VarVectPlotInput& input, int y, int c, bool fixedScale)
+{
+    const PlsScoresData& s = input.scores;
+    const int K = s.nDims;
+    ScatterData data;
+    if (!s.Complete() || !input.Variables || !input.VarMins || !input.VarMaxs || y < 1 || y > input.nVars || c < 1 ||
+        c > 2 * K)
+        return data;
+    if (c <= K) {
+        data.x = Column(*s.Scores1, c, s.nSpecimens);
+        data.xmin = fixedScale ? s.Scores1AllMin : s.Scores1Min->geti(c);
+        data.xmax = fixedScale ? s.Scores1AllMax : s.Scores1Max->geti(c);
+    } else {
+        data.x = Column(*s.Scores2, c - K, s.nSpecimens);
+        data.xmin = fixedScale ? s.Scores2AllMin : s.Scores2Min->geti(c - K);
+        data.xmax = fixedScale ? s.Scores2AllMax : s.Scores2Max->geti(c - K);
+    }
+    data.y = Column(*input.Variables, y, s.nSpecimens);
+    data.ymin = input.VarMins->geti(y);
+    data.ymax = input.VarMaxs->geti(y);
+    if (input.standardized && input.VarMeans && input.VarStdDevs) {
+        const double mean = input.VarMeans->geti(y);
+        const double sd = input.VarStdDevs->geti(y);
+        for (double& v : data.y)
+            v = (v - mean) / sd;
+        data.ymin = (data.ymin - mean) / sd;
+        data.ymax = (data.ymax - mean) / sd;
+    }
+    return data;
+}
+
+QSize plot_VarVect(QPainter& painter, int width, int height, const VarVectPlotInput& input, int y, int c,
+                   bool fixedScale, TOptions_YX& options)
+{
+    if (!input.scores.Complete() || !input.Variables)
+        return {};
+    return DrawScatterPlot(painter, width, height, VarVectData(input, y, c, fixedScale), options);
+}
+
+QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal)
+{
+    const int K = input.scores.nDims;
+    const Tmatrix* corr = c <= K ? input.CorrWithVectors1 : input.CorrWithVectors2;
+    const int col = c <= K ? c : c - K;
+    if (!corr || y < 1 || y > corr->nRows() || col < 1 || col > corr->nCols())
+        return QStringLiteral("r= 0.?????");
+    return QString::fromStdString(FormatWith(decimal, "r=%8.5f", {corr->Getij(y, col)}));
+}
+
+QStringList VariableNames(const VarVectPlotInput& input)
+{
+    QStringList names;
+    for (int j = 1; j <= input.nVars; ++j) {
+        const Tmatrix* v = input.Variables;
+        if (v && v->ColLabs && j <= static_cast<int>(v->ColLabs->size()))
+            names << QString::fromStdString(v->ColLabel(j));
+        else
+            names << QString::fromStdString(Format("%d", j));
+    }
+    return names;
+}
+
+QStringList VectorNames(int nDims)
+{
+    QStringList names;
+    for (int k = 1; k <= nDims; ++k)
+        names << QString::fromStdString(Format("VarVec%d", k));
+    for (int k = 1; k <= nDims; ++k)
+        names << QString::fromStdString(Format("ShpVec%d", k));
+    return names;
+}
+
+} // namespace korvane

@@ -1,0 +1,99 @@
+#pragma once
+// The two correlation plots of a PLS result: the vector-correlation plot
+// (every specimen's block-2 score against its block-1 score on one
+// dimension) and the variables-versus-vectors plot (one variable of block 1
+// against the scores on one vector of either block).
+//
+// Both are scatter plots with framed axes whose two axes scale on their own
+// (no equal units). They read only what their inputs name; the main window
+// fills the inputs from the analysis.
+
+#include "model/matrix.h"
+#include "model/vectors.h"
+#include "plots/plotoptions.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QPainter;
+
+namespace korvane {
+
+// The scores of both blocks (nSpecimens x nDims each) with their ranges per
+// dimension and over all dimensions (every range holds 0).
+struct PlsScoresData {
+    int nDims = 0;
+    int nSpecimens = 0;
+    const Tmatrix* Scores1 = nullptr;
+    const Tmatrix* Scores2 = nullptr;
+    const TVect* Scores1Min = nullptr;
+    const TVect* Scores1Max = nullptr;
+    const TVect* Scores2Min = nullptr;
+    const TVect* Scores2Max = nullptr;
+    double Scores1AllMin = 0, Scores1AllMax = 0, Scores2AllMin = 0, Scores2AllMax = 0;
+
+    bool Complete() const;
+};
+
+struct LRcorrPlotInput {
+    bool shapeShape = false;
+    PlsScoresData scores;
+    const TVect* VectorCorrs = nullptr; // one correlation per dimension
+};
+
+struct VarVectPlotInput {
+    PlsScoresData scores;
+    int nVars = 0;
+    const Tmatrix* Variables = nullptr; // nSpecimens x nVars, the selected variables
+    const TVect* VarMeans = nullptr;
+    const TVect* VarStdDevs = nullptr;
+    const TVect* VarMins = nullptr;
+    const TVect* VarMaxs = nullptr;
+    const Tmatrix* CorrWithVectors1 = nullptr; // rows: the columns of both blocks
+    const Tmatrix* CorrWithVectors2 = nullptr;
+    bool standardized = true; // the main window's "Standarize variables"
+};
+
+// The points of a scatter plot and the data rectangle they are shown in.
+struct ScatterData {
+    std::vector<double> x, y;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+// Steps common to both plots: each axis fills width x height less the
+// margins on its own, the canvas is filled with CurrentBackgroundColor, the
+// framed axes are drawn on the plot's extent, then every point (numbered
+// from 1 in the painter's font when the settings label points). Returns the
+// extent. A point that has no pixel (not a number) raises EPlatformError
+// "Invalid floating point operation", the points before it drawn.
+QSize DrawScatterPlot(QPainter& painter, int width, int height, const ScatterData& data, TOptions_YX& options);
+
+// The vector-correlation plot of dimension d (1-based): block-2 scores
+// across, block-1 scores up; with `fixedScale` the ranges over all
+// dimensions, otherwise those of d.
+ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale);
+QSize plot_LRcorr(QPainter& painter, int width, int height, const LRcorrPlotInput& input, int d, bool fixedScale,
+                  TOptions_YX& options);
+// "r = %8.5f" of the correlation of dimension d, with `decimal` as the
+// decimal character.
+QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal);
+// The window's caption in the mode of the input.
+QString LRcorrCaption(const LRcorrPlotInput& input);
+
+// The variables plot of variable y (1..nVars) against vector c (1..nDims:
+// the block-1 vectors, nDims+1..2 nDims: the block-2 vectors).
+ScatterData VarVectData(const VarVectPlotInput& input, int y, int c, bool fixedScale);
+QSize plot_VarVect(QPainter& painter, int width, int height, const VarVectPlotInput& input, int y, int c,
+                   bool fixedScale, TOptions_YX& options);
+// "r=%8.5f" of the correlation of variable y with vector c.
+QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal);
+// The variables' names: the column labels of Variables (their numbers when
+// the matrix has none).
+QStringList VariableNames(const VarVectPlotInput& input);
+// "VarVec1".."VarVecK", then "ShpVec1".."ShpVecK".
+QStringList VectorNames(int nDims);
+
+} // namespace korvane

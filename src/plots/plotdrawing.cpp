@@ -1,0 +1,196 @@
+#include "plots/plotdrawing.h"
+
+#include "plots/plotgeometry.h"
+#include "shape/thin_plate_spline.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPalette>
+#include <QPolygonF>
+
+#include <cmath>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+std::optional<QColor>& CurrentBackground()
+{
+    static std::optional<QColor> color;
+    return color;
+}
+
+// The tick marks of one axis, across it: `vertical` axes get horizontal
+// ticks. `at` is the axis's other coordinate in data units.
+void DrawTicks(QPainter& painter, const TOptions& s, bool vertical, double at, double step, double min, double max)
+{
+    const double pixels = std::abs((max - min) * (vertical ? s.FactY : s.FactX));
+    for (const Tick& t : TickMarks(ReadableTickStep(step, max - min, pixels), min, max)) {
+        const int half = t.isLong ? 2 * s.radius : s.radius;
+        const Ticoords p = vertical ? ToScreen(s, at, t.value) : ToScreen(s, t.value, at);
+        if (vertical)
+            DrawPixelLine(painter, p.x - half, p.y, p.x + half, p.y);
+        else
+            DrawPixelLine(painter, p.x, p.y - half, p.x, p.y + half);
+    }
+}
+
+void DrawVerticalAxis(QPainter& painter, const TOptions& s, double x, double ymin, double ymax, double step)
+{
+    const Ticoords a = ToScreen(s, x, ymin);
+    const Ticoords b = ToScreen(s, x, ymax);
+    DrawPixelLine(painter, a.x, a.y, b.x, b.y);
+    DrawTicks(painter, s, true, x, step, ymin, ymax);
+}
+
+void DrawHorizontalAxis(QPainter& painter, const TOptions& s, double y, double xmin, double xmax, double step)
+{
+    const Ticoords a = ToScreen(s, xmin, y);
+    const Ticoords b = ToScreen(s, xmax, y);
+    DrawPixelLine(painter, a.x, a.y, b.x, b.y);
+    DrawTicks(painter, s, false, y, step, xmin, xmax);
+}
+
+void BeginAxes(QPainter& painter, const TOptions_YX& s, int width, int height)
+{
+    painter.fillRect(0, 0, width, height, ColorFromPacked(s.BackgroundColor));
+    painter.setPen(PlotPen(s.AxesColor, s.AxesWidth, s.AxesStyle));
+    painter.setBrush(Qt::NoBrush);
+}
+
+} // namespace
+
+QColor CurrentBackgroundColor()
+{
+    if (CurrentBackground())
+        return *CurrentBackground();
+    return QApplication::palette().color(QPalette::Button);
+}
+
+void SetCurrentBackgroundColor(const QColor& color) { CurrentBackground() = color; }
+
+QFont PlotFont(int pointSize)
+{
+    QFont font(QStringLiteral("Arial"));
+    // Fontconfig maps Arial to Liberation Sans; naming the twin as well keeps
+    // the metrics where no such alias is configured.
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSize(std::max(1, pointSize));
+    return font;
+}
+
+QPen PlotPen(const QColor& color, int width, TPenStyle style)
+{
+    QPen pen(color);
+    pen.setWidth(std::max(0, width));
+    pen.setStyle(QtPenStyle(style));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+QPen PlotPen(std::int32_t packedColor, int width, TPenStyle style)
+{
+    return PlotPen(ColorFromPacked(packedColor), width, style);
+}
+
+QPointF StrokePoint(const QPainter& painter, int x, int y)
+{
+    const int w = painter.pen().width();
+    const double o = painter.testRenderHint(QPainter::Antialiasing) && (w <= 1 || w % 2 == 1) ? 0.5 : 0.0;
+    return {x + o, y + o};
+}
+
+void DrawPixelLine(QPainter& painter, int x1, int y1, int x2, int y2)
+{
+    painter.drawLine(StrokePoint(painter, x1, y1), StrokePoint(painter, x2, y2));
+}
+
+void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color, bool filled)
+{
+    painter.setPen(PlotPen(color, 1, TPenStyle::psSolid));
+    painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+    painter.drawEllipse(StrokePoint(painter, x, y), r, r);
+}
+
+void DrawTextAt(QPainter& painter, int x, int y, const QString& text)
+{
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    painter.drawText(QPointF(x, y + metrics.ascent()), text);
+}
+
+void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text, int rightEdge)
+{
+    painter.setPen(QPen(Qt::black));
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+    const int left = x + r + width > rightEdge ? x - r - width : x + r;
+    DrawTextAt(painter, left, y - 2 * r, text);
+}
+
+void DrawAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin, double xmax,
+              double ymax)
+{
+    BeginAxes(painter, s, width, height);
+    const double step = AxesTickStep(xmax - xmin, ymax - ymin);
+    if (xmin * xmax <= 0)
+        DrawVerticalAxis(painter, s, 0.0, ymin, ymax, step);
+    if (ymin * ymax <= 0)
+        DrawHorizontalAxis(painter, s, 0.0, xmin, xmax, step);
+}
+
+void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin,
+                    double xmax, double ymax)
+{
+    BeginAxes(painter, s, width, height);
+    const FramedAxesSteps steps = FramedAxesTickSteps(xmax - xmin, ymax - ymin);
+    DrawVerticalAxis(painter, s, xmin * xmax <= 0 ? 0.0 : xmin, ymin, ymax, steps.vertical);
+    DrawHorizontalAxis(painter, s, ymin * ymax <= 0 ? 0.0 : ymin, xmin, xmax, steps.horizontal);
+}
+
+void DrawSplineGrid(const TOptionsGrid& grid, const TSpecimen& reference, const Txy* coefficients, double xmin,
+                    double ymin, double xmax, double ymax, QPainter& painter)
+{
+    const SplineGridLayout g = SplineGridLines(grid.nX, grid.nY, grid.Square, xmax - xmin, ymax - ymin);
+    painter.setPen(PlotPen(grid.GridColor, grid.GridWidth, grid.GridStyle));
+    painter.setBrush(Qt::NoBrush);
+    auto mapped = [&](double x, double y) {
+        double mx = x, my = y;
+        SplineMap(reference, coefficients, x, y, mx, my);
+        const Ticoords p = ToScreen(grid, mx, my);
+        return StrokePoint(painter, p.x, p.y);
+    };
+    QPolygonF line;
+    for (int i = 0; i < g.nVertical; ++i) {
+        line.clear();
+        const double x = xmin + i * g.xStep;
+        for (int k = 0; k < g.nHorizontal; ++k)
+            line << mapped(x, ymin + k * g.yStep);
+        painter.drawPolyline(line);
+    }
+    for (int k = 0; k < g.nHorizontal; ++k) {
+        line.clear();
+        const double y = ymin + k * g.yStep;
+        for (int i = 0; i < g.nVertical; ++i)
+            line << mapped(xmin + i * g.xStep, y);
+        painter.drawPolyline(line);
+    }
+}
+
+void DrawArrow(QPainter& painter, int penWidth, TPenStyle penStyle, std::int32_t packedColor, double headLength,
+               int x1, int y1, int x2, int y2)
+{
+    painter.setPen(PlotPen(packedColor, penWidth, penStyle));
+    DrawPixelLine(painter, x1, y1, x2, y2);
+    if (const std::optional<ArrowHead> head = ArrowHeadFor(x1, y1, x2, y2, headLength)) {
+        const QPointF points[3] = {StrokePoint(painter, head->left.x, head->left.y),
+                                   StrokePoint(painter, head->tip.x, head->tip.y),
+                                   StrokePoint(painter, head->right.x, head->right.y)};
+        painter.drawPolyline(points, 3);
+    }
+}
+
+} // namespace korvane

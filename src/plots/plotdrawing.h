@@ -1,0 +1,86 @@
+#pragma once
+// The drawing primitives every plot shares, on any QPainter: the screen, a
+// printer, an image, an SVG or PDF file and our metafile writer.
+//
+// Positions are whole pixels, as ToScreen gives them. When the painter
+// anti-aliases, strokes of odd width are drawn through the centres of the
+// pixels (half a pixel to the right and down), so that a one-pixel line
+// covers one row of pixels instead of smearing over two; without
+// anti-aliasing the pixel grid takes the positions as they are.
+
+#include "model/dataset.h"
+#include "plots/plotoptions.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QPointF>
+#include <QString>
+
+class QPainter;
+
+namespace korvane {
+
+// The colour a plot fills its whole canvas with before it fills its plot
+// rectangle with the settings' background colour: the windows set it to the
+// button-face colour for the screen and the clipboard, and to the plot's
+// background colour for printing. Until it is set it is the application's
+// button colour.
+QColor CurrentBackgroundColor();
+void SetCurrentBackgroundColor(const QColor& color);
+
+// The font of plot texts: "Arial" at `pointSize` (Liberation Sans, its
+// metric twin, where Arial is not installed).
+QFont PlotFont(int pointSize);
+
+// A pen of the plots: colour, width (0 = the thinnest line) and style;
+// round caps and joins.
+QPen PlotPen(std::int32_t packedColor, int width, TPenStyle style);
+QPen PlotPen(const QColor& color, int width, TPenStyle style);
+
+// The point to stroke through for the pixel (x, y) with the painter's pen.
+QPointF StrokePoint(const QPainter& painter, int x, int y);
+
+// A line between two pixels with the painter's pen.
+void DrawPixelLine(QPainter& painter, int x1, int y1, int x2, int y2);
+
+// A circle of radius r around the pixel (x, y) with pen `color`, solid,
+// width 1; filled with `color` when `filled`.
+void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color, bool filled);
+
+// `text` with its top left corner at (x, y), in the painter's font and pen
+// colour, on a transparent background.
+void DrawTextAt(QPainter& painter, int x, int y, const QString& text);
+
+// The number of a point of radius r at (x, y): its top left corner at
+// (x + r, y - 2 r), black, on a transparent background; a label that would
+// run past `rightEdge` (the right edge of the picture) goes to the left of
+// the point instead, so that it stays readable.
+void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text, int rightEdge);
+
+// The axes through the origin (ordinations): the background of width x
+// height in the settings' background colour, then, when the x range holds 0,
+// the vertical axis x = 0 from ymin to ymax, and when the y range holds 0,
+// the horizontal axis y = 0 from xmin to xmax, with tick marks. The scaling
+// of `s` must be set.
+void DrawAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin, double xmax,
+              double ymax);
+
+// The axes of the correlation plots: through the origin where a range holds
+// 0, otherwise along the left (x = xmin) and lower (y = ymin) edge.
+void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin,
+                    double xmax, double ymax);
+
+// The deformation grid of the rectangle xmin..xmax, ymin..ymax: every line
+// of the grid traced through the thin-plate spline of `reference` with
+// `coefficients` and mapped to pixels with the scaling of `grid`.
+void DrawSplineGrid(const TOptionsGrid& grid, const TSpecimen& reference, const Txy* coefficients, double xmin,
+                    double ymin, double xmax, double ymax, QPainter& painter);
+
+// A line from (x1, y1) to (x2, y2) with its head at (x2, y2): the head is
+// `headLength` pixels long, at most a quarter of the line, and not drawn
+// when that is 3 pixels or less.
+void DrawArrow(QPainter& painter, int penWidth, TPenStyle penStyle, std::int32_t packedColor, double headLength,
+               int x1, int y1, int x2, int y2);
+
+} // namespace korvane

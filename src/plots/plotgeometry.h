@@ -1,0 +1,98 @@
+#pragma once
+// The arithmetic of the plots, free of any window or painter: the mapping of
+// data to pixels, the scale factors, the steps and places of tick marks, the
+// direction of an arrow and its head, and the lines of a deformation grid.
+//
+// Pixels count from the top left corner, y pointing down; data y points up.
+// "Nearest integer" is RoundHalfEven: halves go to the even neighbour, and a
+// value with no integer (not a number, out of range) raises EPlatformError
+// "Invalid floating point operation".
+
+#include "model/coords.h"
+#include "plots/plotoptions.h"
+
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+// The pixel of the data point (x, y) under the scaling stored in `s`:
+// (N((x - min_x) FactX) + xMargin, N((max_y - y) FactY) + yMargin).
+Ticoords ToScreen(const TOptions& s, double x, double y);
+
+// Stores the limits and ranges, and one factor for both axes that fits the
+// data rectangle into width x height less the margins (shapes keep their
+// proportions). An empty x range raises EzelException
+// "Range of x = 0 when scaling to screen." (after the limits are stored).
+void SetScreenScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax);
+
+// As SetScreenScale, but a range that is not positive gives the factor 1
+// without failing before the factors are made equal; a data rectangle with no
+// width thus takes the factor of its height.
+void SetConsensusScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax);
+
+// The scatter plots' scaling: each axis fills its length on its own (no equal
+// units). A range that is not positive gives the factor 1, so that a
+// degenerate plot draws its points on the axis instead of failing.
+void SetIndependentScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax);
+
+// The tick step of the axes through the origin: 0.01, raised to 0.1, 1, 10 or
+// 100 when either range exceeds 0.3, 3, 30 or 300.
+double AxesTickStep(double xRange, double yRange);
+
+// The tick steps of the framed axes. Vertical: 0.0001, raised to 0.001 ...
+// 100 when the y range exceeds 0.003 ... 300. Horizontal: the vertical step,
+// set to 0.1, 1, 10 or 100 when the x range exceeds 0.3, 3, 30 or 300 (each
+// rule that holds replaces the one before, so a wide y range does not decide
+// the ticks of a narrow x range).
+struct FramedAxesSteps {
+    double vertical;
+    double horizontal;
+};
+FramedAxesSteps FramedAxesTickSteps(double xRange, double yRange);
+
+// One tick mark: its value and whether it is long (every tenth tick, counted
+// outwards from 0 on each side).
+struct Tick {
+    double value;
+    bool isLong;
+};
+// The ticks at the multiples of `step` between `min` and `max`, outwards from
+// 0 (step, 2 step, ... by repeated addition; -step, -2 step, ...), never at 0.
+// Nothing for a step that is not positive and finite.
+std::vector<Tick> TickMarks(double step, double min, double max);
+
+// `step`, made ten times larger as often as needed so that an axis of
+// `pixels` length gets at most one tick every two pixels: only very long
+// ranges are affected, whose ticks would otherwise merge into a bar (and take
+// long to draw).
+double ReadableTickStep(double step, double range, double pixels);
+
+// The direction of the vector with horizontal component b and vertical
+// component a, in radians, in (-pi, pi].
+double ArrowAngle(double a, double b);
+
+// The head of an arrow from (x1, y1) to (x2, y2), in pixels: `headLength`, at
+// most a quarter of the arrow's length; no head when that is 3 pixels or
+// less. The head is the polyline left -> tip -> right, each side pi/7 off the
+// shaft.
+struct ArrowHead {
+    Ticoords left, tip, right;
+    double length;
+};
+std::optional<ArrowHead> ArrowHeadFor(int x1, int y1, int x2, int y2, double headLength);
+
+// The lines of a deformation grid over a data rectangle dx wide and dy high:
+// `nVertical` lines at xmin + i xStep and `nHorizontal` at ymin + k yStep.
+// With `square`, the cells are square: the longer side is cut into nX - 1
+// cells and the shorter side gets as many cells as fit, rounded, plus two
+// lines (at least two). Counts below 2 in the settings count as 2.
+struct SplineGridLayout {
+    int nVertical;
+    int nHorizontal;
+    double xStep;
+    double yStep;
+};
+SplineGridLayout SplineGridLines(int nX, int nY, bool square, double dx, double dy);
+
+} // namespace korvane

@@ -1,0 +1,147 @@
+#pragma once
+// The settings of the plot windows: one object per plot, read from one
+// section of the settings file when it is created and written back by Save
+// when an options dialog accepts its changes.
+//
+// Colours are stored as packed colour values (red + 256 green + 65536 blue:
+// 255 red, 32768 dark green, 0 black, 16777215 white), pen styles as their
+// ordinals, Booleans as "True"/"False" and doubles with the program's decimal
+// character. A stored value that is no valid number raises EConvertError from
+// the constructor, so the object is not created and the error reaches the
+// window that wanted it.
+//
+// Besides its settings an object carries the scaling of the last mapping of
+// data to the drawing area (min_x ... FactY); the drawing routines set and
+// read it, and it is never stored.
+
+#include "io/inifile.h"
+#include "io/settings.h"
+
+#include <QColor>
+#include <QPen>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+
+namespace korvane {
+
+// A packed colour value and the colour it stands for.
+QColor ColorFromPacked(std::int32_t packed);
+std::int32_t PackedFromColor(const QColor& color);
+
+// The pen of a stored pen style: solid, dash, dot, dash-dot, dash-dot-dot,
+// none; "inside frame" draws solid.
+Qt::PenStyle QtPenStyle(TPenStyle style);
+
+// The names of the style boxes, for the pen styles 0 to 4.
+const QStringList& PenStyleNames();
+// The style whose name is `name`; solid for a name that is not in the list.
+TPenStyle PenStyleFromName(const QString& name);
+// The name of a style; "Solid" for the styles without a name in the boxes.
+QString PenStyleName(TPenStyle style);
+
+class TOptions {
+public:
+    // Reads the keys of `section`, the default for every missing key. `ini`
+    // must outlive the object; Save writes to it.
+    TOptions(IniFile& ini, std::string section);
+    virtual ~TOptions() = default;
+    TOptions(const TOptions&) = default;
+    TOptions& operator=(const TOptions&) = default;
+
+    const std::string& name() const { return name_; }
+    IniFile& iniFile() const { return *ini_; }
+
+    // Writes Radius, PointFill, LabelPoints, LabelSize, xMargin, yMargin,
+    // BackgroundColor and PointColor, in this order ("Image" is never
+    // written). Each Save writes the settings file once, with all its keys.
+    void Save() const;
+
+    std::int32_t PointColor = 0;
+    int radius = 3;
+    bool PointFill = false;
+    bool LabelPoints = false;
+    int LabelSize = 10;
+    int xMargin = 15;
+    int yMargin = 15;
+    std::int32_t BackgroundColor = 16777215;
+    bool ShowImage = false;
+
+    // The last mapping to the drawing area.
+    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    double FactX = 1, FactY = 1, range_x = 0, range_y = 0;
+
+protected:
+    // The base keys, into an open batch of the settings file.
+    void WriteKeys() const;
+
+private:
+    IniFile* ini_;
+    std::string name_;
+};
+
+// The deformation-grid visualisation.
+class TOptionsGrid : public TOptions {
+public:
+    TOptionsGrid(IniFile& ini, std::string section);
+    // The base keys, then CurveWidth, CurveStyle, CurveColor, GridColor,
+    // GridWidth, GridStyle, nX, nY, LinksWidth, LinksStyle, LinksColor,
+    // Vectors, MaxArrowProp and SeqDelay ("Square" is never written).
+    void Save() const;
+
+    int CurveWidth = 1;
+    TPenStyle CurveStyle = TPenStyle::psDot;
+    std::int32_t CurveColor = 255;
+    std::int32_t GridColor = 32768;
+    int GridWidth = 1;
+    TPenStyle GridStyle = TPenStyle::psDot;
+    int nX = 10;
+    int nY = 10;
+    bool Square = true;
+    int LinksWidth = 1;
+    TPenStyle LinksStyle = TPenStyle::psDot;
+    std::int32_t LinksColor = 0;
+    bool Vectors = false;
+    double MaxArrowProp = 0.03;
+    int SeqDelay = 500; // milliseconds
+};
+
+// The consensus plot.
+class TOptionsConsen : public TOptions {
+public:
+    TOptionsConsen(IniFile& ini, std::string section = "PlotConsensusOp");
+    // The base keys, then CurveWidth, CurveStyle, CurveColor, LinksWidth,
+    // LinksStyle, LinksColor, ArrowColor, ArrowWidth, ArrowStyle and
+    // MaxArrowProp.
+    void Save() const;
+
+    int CurveWidth = 1;
+    TPenStyle CurveStyle = TPenStyle::psDot;
+    std::int32_t CurveColor = 255;
+    int LinksWidth = 1;
+    TPenStyle LinksStyle = TPenStyle::psDot;
+    std::int32_t LinksColor = 0;
+    std::int32_t ArrowColor = 32768;
+    int ArrowWidth = 1;
+    TPenStyle ArrowStyle = TPenStyle::psDash;
+    double MaxArrowProp = 30; // the largest arrowhead, in pixels
+};
+
+// The scatter plots: correlations, variables against vectors, ordinations.
+class TOptions_YX : public TOptions {
+public:
+    TOptions_YX(IniFile& ini, std::string section);
+    // The base keys, then AxesColor, AxesWidth and AxesStyle.
+    void Save() const;
+
+    std::int32_t AxesColor = 0;
+    int AxesWidth = 1;
+    TPenStyle AxesStyle = TPenStyle::psSolid;
+    // Not stored.
+    std::int32_t VectColor = 0;
+    bool LabelVects = false;
+    int VectLabelSize = 10;
+};
+
+} // namespace korvane

@@ -1,0 +1,33 @@
+#pragma once
+// Printing a plot: one page with the plot above a one-line caption in black
+// 14-point Arial.
+//
+// The caption's room t is (the form's pixels per inch) / 2 + the font's
+// height on the printer + 5 pixels. The plot is drawn on the page width less
+// 50 pixels and the page height less 50 pixels and one t (the consensus plot)
+// or two (the correlation plots); the caption's top is at 15, page height -
+// 1.5 t. A plot that fails to draw still gets its caption, and the page is
+// ended.
+
+#include "plots/picturefiles.h"
+
+#include <QString>
+
+class QPrinter;
+
+namespace korvane {
+
+enum class CaptionRoom { Once, Twice };
+
+// The printer of the plot windows: pixels at the form's resolution, so that
+// margins, point sizes and line widths keep their proportions on paper.
+void SetUpPlotPrinter(QPrinter& printer, int formDpi);
+
+// Prints and returns the error text of a plot that failed to draw (empty
+// when it drew).
+QString PrintPlot(QPrinter& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi);
+
+// The caption's room t for a form of `formDpi` and a printer of `printerDpi`.
+double CaptionRoomPixels(int formDpi, int printerDpi);
+
+} // namespace korvane

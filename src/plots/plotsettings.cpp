@@ -1,0 +1,22 @@
+#include "plots/plotsettings.h"
+
+namespace korvane {
+
+PlotSettings::PlotSettings(IniFile& ini)
+    : consensus_(std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp")),
+      lrcorr_(std::make_unique<TOptions_YX>(ini, "LRcorr")),
+      varvect_(std::make_unique<TOptions_YX>(ini, "VarVect")),
+      plsord1_(std::make_unique<TOptions_YX>(ini, "PLSOrd")),
+      plsord2_(std::make_unique<TOptions_YX>(ini, "PLSOrd")),
+      ordvis_(std::make_unique<TOptionsGrid>(ini, "OrdVis"))
+{
+}
+
+void RestoreDefaults(TOptionsConsen& options)
+{
+    IniFile& ini = options.iniFile();
+    ini.EraseSection(options.name());
+    options = TOptionsConsen(ini, options.name());
+}
+
+} // namespace korvane

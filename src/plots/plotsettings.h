@@ -1,0 +1,43 @@
+#pragma once
+// The program's six plot-settings objects, kept for the whole run.
+//
+// The main window creates one PlotSettings after its report window and
+// releases it at shutdown, after the plot windows have closed (they hold
+// references into it). Creation reads, in this order: ConsensusOptions
+// ("PlotConsensusOp"), LRcorrOptions ("LRcorr"), VarVectOptions ("VarVect"),
+// PLSOrdOptions1 and PLSOrdOptions2 (both "PLSOrd") and OrdVisOptions
+// ("OrdVis"). A stored value that is no valid number raises EConvertError
+// and no object exists then.
+
+#include "io/inifile.h"
+#include "plots/plotoptions.h"
+
+#include <memory>
+
+namespace korvane {
+
+class PlotSettings {
+public:
+    explicit PlotSettings(IniFile& ini);
+    PlotSettings(const PlotSettings&) = delete;
+    PlotSettings& operator=(const PlotSettings&) = delete;
+
+    TOptionsConsen& ConsensusOptions() { return *consensus_; }
+    TOptions_YX& LRcorrOptions() { return *lrcorr_; }
+    TOptions_YX& VarVectOptions() { return *varvect_; }
+    TOptions_YX& PLSOrdOptions1() { return *plsord1_; }
+    TOptions_YX& PLSOrdOptions2() { return *plsord2_; }
+    TOptionsGrid& OrdVisOptions() { return *ordvis_; }
+
+private:
+    std::unique_ptr<TOptionsConsen> consensus_;
+    std::unique_ptr<TOptions_YX> lrcorr_, varvect_, plsord1_, plsord2_;
+    std::unique_ptr<TOptionsGrid> ordvis_;
+};
+
+// The consensus window's "Defaults": erases the section of `options` from
+// its settings file and reads the object anew, so that it holds the
+// defaults. The object stays the same one (windows keep their reference).
+void RestoreDefaults(TOptionsConsen& options);
+
+} // namespace korvane

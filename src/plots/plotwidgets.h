@@ -1,0 +1,99 @@
+#pragma once
+// The small widgets the plot windows are built from: the paint box that
+// draws a plot with its routine, the up/down spin button beside a read-only
+// entry, and the colour button of the options dialogs.
+
+#include "plots/picturefiles.h"
+
+#include <QColor>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QHBoxLayout;
+class QSpinBox;
+class QToolButton;
+
+namespace korvane {
+
+// A widget whose paint event draws a plot routine with the widget's size,
+// anti-aliased and sharp at any device pixel ratio. A right-button release
+// on it is signalled (the plots open their options dialog on it).
+class PlotBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlotBox(QWidget* parent = nullptr);
+
+    void SetDrawProc(DrawProc draw) { draw_ = std::move(draw); }
+    // Number of times the plot was drawn (a repaint that does not happen
+    // shows here).
+    int PaintCount() const { return paintCount_; }
+
+signals:
+    void RightButtonReleased();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    DrawProc draw_;
+    int paintCount_ = 0;
+};
+
+// Two small arrow buttons, one above the other, that step a value shown
+// elsewhere.
+class SpinButton : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpinButton(QWidget* parent = nullptr);
+
+    QToolButton* UpButton() const { return up_; }
+    QToolButton* DownButton() const { return down_; }
+
+signals:
+    void UpClicked();
+    void DownClicked();
+
+private:
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+// A "Color" button of an options dialog: it shows its colour as a swatch,
+// and a click asks for a new one (`ask`, the colour dialog) and keeps it
+// when one is chosen.
+class ColorButton : public QPushButton {
+    Q_OBJECT
+public:
+    using Ask = std::function<QColor(QWidget* parent, const QColor& initial)>;
+    ColorButton(const char* name, const char* hint, Ask ask, QWidget* parent);
+
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& color);
+
+private:
+    QColor color_;
+    Ask ask_;
+};
+
+// The controls the options dialogs share.
+QSpinBox* NamedSpin(QWidget* parent, const char* name, int min, int max, const char* hint = nullptr);
+// A box of the five pen style names.
+QComboBox* PenStyleCombo(QWidget* parent, const char* name);
+// Wide lines are drawn solid: a width other than 1 sets the style box to
+// "Solid" at once.
+void SolidWhenWide(QSpinBox* width, QComboBox* style);
+
+// OK, Apply and Cancel with their hints, right-aligned in a row.
+struct OkApplyCancel {
+    QPushButton* ok;
+    QPushButton* apply;
+    QPushButton* cancel;
+    QHBoxLayout* row;
+};
+OkApplyCancel AddOkApplyCancel(QWidget* dialog);
+
+} // namespace korvane

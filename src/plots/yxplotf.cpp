@@ -1,0 +1,251 @@
+#include "plots/yxplotf.h"
+
+#include "model/ezel_exception.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotprint.h"
+#include "plots/plotwidgets.h"
+#include "plots/yxplotopf.h"
+#include "ui/help.h"
+#include "ui/winpos.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+QAction* Item(QMenu* menu, const QString& caption, const char* name)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromUtf8(name));
+    return a;
+}
+
+} // namespace
+
+TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int helpContext,
+                   const QString& copyMetafileCaption, PlotDialogs dialogs, QWidget* parent)
+    : QMainWindow(parent), host_(host), options_(options), dialogs_(std::move(dialogs))
+{
+    setObjectName(QString::fromUtf8(name));
+    setWindowFlag(Qt::Window, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(520, 480);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 6);
+    topRow_ = new QHBoxLayout;
+    layout->addLayout(topRow_);
+    PlotYXPB = new PlotBox(central);
+    PlotYXPB->setObjectName(QStringLiteral("PlotYXPB"));
+    PlotYXPB->setToolTip(QStringLiteral("Right click for options"));
+    layout->addWidget(PlotYXPB, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    CloseBtn = new QPushButton(QStringLiteral("Close"), central);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    bottom->addWidget(CloseBtn);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    PlotYXPB->SetDrawProc([this](QPainter& p, int w, int h) {
+        if (!isVisible())
+            return;
+        SetCurrentBackgroundColor(palette().color(QPalette::Button));
+        DrawPlot(p, w, h);
+    });
+    connect(PlotYXPB, &PlotBox::RightButtonReleased, this, &TYXPlotF::RightClickOptions);
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    SavePlotMenu = Item(file, QStringLiteral("Save plot..."), "SaveplotMenu");
+    PrintPlotMenu = Item(file, QStringLiteral("Print plot..."), "PrintplotMenu");
+    file->addSeparator();
+    ViewReportMenu = Item(file, QStringLiteral("View report"), "ViewreportMenu");
+    file->addSeparator();
+    ExitMenu = Item(file, QStringLiteral("e&Xit"), "eXitMenu");
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    CopyBitmapMenu = Item(edit, QStringLiteral("Copy bitmap"), "CopybitmapMenu");
+    CopyMetafileMenu = Item(edit, copyMetafileCaption, "CopymetafileMenu");
+    QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
+    OptionsMenu = Item(opts, QStringLiteral("Options..."), "OptionsMenu");
+    DefaultsMenu = Item(opts, QStringLiteral("Defaults"), "DefaultsMenu");
+    FixedScaleMenu = Item(opts, QStringLiteral("Fixed scale"), "FixedscaleMenu");
+    FixedScaleMenu->setCheckable(true);
+    FixedScaleMenu->setChecked(true);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    ContentsMenu = Item(help, QStringLiteral("Contents"), "ContentsMenu");
+    AboutMenu = Item(help, QStringLiteral("About"), "AboutMenu");
+
+    connect(SavePlotMenu, &QAction::triggered, this, &TYXPlotF::SavePlot);
+    connect(PrintPlotMenu, &QAction::triggered, this, &TYXPlotF::PrintPlot);
+    connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
+    connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
+    connect(CopyBitmapMenu, &QAction::triggered, this, &TYXPlotF::CopyBitmap);
+    connect(CopyMetafileMenu, &QAction::triggered, this, &TYXPlotF::CopyMetafile);
+    connect(OptionsMenu, &QAction::triggered, this, &TYXPlotF::ShowOptions);
+    // "Defaults" has no action in these windows.
+    connect(FixedScaleMenu, &QAction::toggled, this, &TYXPlotF::Changed);
+    connect(ContentsMenu, &QAction::triggered, this, [this] { host_.ShowHelp(kHelpContents); });
+    connect(AboutMenu, &QAction::triggered, this, [this] { about_ = host_.ShowAbout(); });
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [this, helpContext] { host_.ShowHelp(helpContext); });
+
+    new WinPosKeeper(*this, &host_.SettingsFile(), name);
+}
+
+TYXPlotF::~TYXPlotF() = default;
+
+bool TYXPlotF::FixedScale() const { return FixedScaleMenu->isChecked(); }
+
+void TYXPlotF::do_Plot_YX() { PlotYXPB->update(); }
+
+void TYXPlotF::Changed()
+{
+    failureShown_ = false;
+    do_Plot_YX();
+}
+
+void TYXPlotF::DrawPlot(QPainter& painter, int width, int height)
+{
+    try {
+        const QSize extent = Plot(painter, width, height);
+        if (!extent.isEmpty())
+            extent_ = extent;
+    } catch (const std::exception& e) {
+        ReportFailure(QString::fromUtf8(e.what()));
+    }
+    plotted_ = true;
+}
+
+void TYXPlotF::ReportFailure(const QString& message)
+{
+    // Shown once per plot, after the paint event: a box opened while
+    // painting would paint again under it and report again.
+    if (failureShown_)
+        return;
+    failureShown_ = true;
+    QTimer::singleShot(0, this, [this, message] {
+        QtErrorSink(this, dialogs_.presenter).ShowError(message.toStdString());
+    });
+}
+
+QSize TYXPlotF::CurrentExtent()
+{
+    if (!extent_.isEmpty())
+        return extent_;
+    // Not drawn yet: the extent of the plot at the size of its box.
+    QImage scratch(PlotYXPB->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QPainter p(&scratch);
+    DrawPlot(p, scratch.width(), scratch.height());
+    return extent_.isEmpty() ? PlotYXPB->size() : extent_;
+}
+
+DrawProc TYXPlotF::PictureProc(bool forPrinter)
+{
+    return [this, forPrinter](QPainter& p, int w, int h) {
+        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
+                                             : palette().color(QPalette::Button));
+        p.setFont(PlotYXPB->font());
+        Plot(p, w, h);
+    };
+}
+
+void TYXPlotF::SavePlot()
+{
+    const QSize size = CurrentExtent();
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(false));
+    });
+}
+
+void TYXPlotF::PrintPlot()
+{
+    QPrinter printer;
+    SetUpPlotPrinter(printer, logicalDpiY());
+    if (!dialogs_.print(this, printer))
+        return;
+    const QString failure =
+        korvane::PrintPlot(printer, PictureProc(true), PrintCaption(), CaptionRoom::Twice, logicalDpiY());
+    SetCurrentBackgroundColor(palette().color(QPalette::Button));
+    if (!failure.isEmpty())
+        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
+}
+
+void TYXPlotF::CopyBitmap()
+{
+    const QSize size = CurrentExtent();
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(false)));
+    });
+}
+
+void TYXPlotF::CopyMetafile()
+{
+    const QSize size = CurrentExtent();
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(false), devicePixelRatioF());
+    });
+}
+
+void TYXPlotF::ShowOptions()
+{
+    if (!opF_) {
+        opF_ = CreateOptionsDialog();
+        return;
+    }
+    opF_->show();
+    opF_->raise();
+    opF_->activateWindow();
+}
+
+void TYXPlotF::RightClickOptions()
+{
+    if (!opF_)
+        opF_ = CreateOptionsDialog();
+    else
+        opF_->Setup();
+}
+
+void TYXPlotF::AddStepper(const QString& label, const char* editName, const char* spinName, QLineEdit*& edit,
+                          SpinButton*& spin)
+{
+    auto* l = new QLabel(label, centralWidget());
+    edit = new QLineEdit(centralWidget());
+    edit->setObjectName(QString::fromUtf8(editName));
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(90);
+    edit->setMaximumWidth(160);
+    l->setBuddy(edit);
+    spin = new SpinButton(centralWidget());
+    spin->setObjectName(QString::fromUtf8(spinName));
+    topRow_->addWidget(l);
+    topRow_->addWidget(edit);
+    topRow_->addWidget(spin);
+    topRow_->addSpacing(12);
+}
+
+void TYXPlotF::closeEvent(QCloseEvent* event)
+{
+    if (opF_)
+        opF_->close();
+    if (about_ && about_->isVisible())
+        about_->close();
+    plotted_ = false;
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace korvane

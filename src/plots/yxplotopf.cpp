@@ -1,0 +1,164 @@
+#include "plots/yxplotopf.h"
+
+#include "plots/picturefiles.h"
+#include "plots/plotwidgets.h"
+#include "ui/help.h"
+#include "ui/winpos.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+
+TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, const QString& caption,
+                       std::function<void(int)> showHelp, int helpContext, std::function<void()> repaint,
+                       const PlotDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), options_(options), repaint_(std::move(repaint)), dialogs_(dialogs)
+{
+    setObjectName(QString::fromUtf8(name));
+    setWindowTitle(caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+
+    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
+    XMargSpin = NamedSpin(margins, "XMargSpin", 0, 99, "Change amount of space in X margins");
+    YMargSpin = NamedSpin(margins, "YMargSpin", 0, 99, "Change amount of space in Y margins");
+    auto* marginsForm = new QFormLayout(margins);
+    marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
+    marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
+
+    auto* points = new QGroupBox(QStringLiteral("Points"), this);
+    RadiusSpin = NamedSpin(points, "RadiusSpin", 1, 99, "Radius of dot at landmark");
+    PointsColorBtn = new ColorButton("PointsColorBtn", "Color of landmark points", dialogs_.color, points);
+    LabelPointsCheck = new QCheckBox(QStringLiteral("Label points"), points);
+    LabelPointsCheck->setObjectName(QStringLiteral("LabelPointsCheck"));
+    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72, "Size of labels in points");
+    PointFillCheck = new QCheckBox(QStringLiteral("Fill"), points);
+    PointFillCheck->setObjectName(QStringLiteral("PointFillCheck"));
+    auto* pointsForm = new QFormLayout(points);
+    pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
+    pointsForm->addRow(PointsColorBtn);
+    pointsForm->addRow(LabelPointsCheck);
+    pointsForm->addRow(QStringLiteral("Label size:"), LabelSizeSpin);
+    pointsForm->addRow(PointFillCheck);
+
+    auto* axes = new QGroupBox(QStringLiteral("Axes"), this);
+    AxesWidthSpin = NamedSpin(axes, "AxesWidthSpin", 1, 9);
+    AxesStyleCombo = PenStyleCombo(axes, "AxesStyleCombo");
+    AxesColorBtn = new ColorButton("AxesColorBtn", "Color of axes", dialogs_.color, axes);
+    auto* axesForm = new QFormLayout(axes);
+    axesForm->addRow(QStringLiteral("Width:"), AxesWidthSpin);
+    axesForm->addRow(QStringLiteral("Style:"), AxesStyleCombo);
+    axesForm->addRow(AxesColorBtn);
+
+    auto* background = new QGroupBox(QStringLiteral("Background"), this);
+    BackgroundColorBtn = new ColorButton("BackgroundColorBtn", "Color of background", dialogs_.color, background);
+    (new QVBoxLayout(background))->addWidget(BackgroundColorBtn);
+
+    const OkApplyCancel buttons = AddOkApplyCancel(this);
+    OKBtn = buttons.ok;
+    ApplyBtn = buttons.apply;
+    CancelBtn = buttons.cancel;
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(margins);
+    left->addWidget(background);
+    left->addStretch(1);
+    auto* groups = new QHBoxLayout;
+    groups->addLayout(left);
+    groups->addWidget(points);
+    groups->addWidget(axes);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(groups);
+    layout->addLayout(buttons.row);
+    // A fixed dialog border: the dialog keeps the size of its controls.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    SolidWhenWide(AxesWidthSpin, AxesStyleCombo);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Apply())
+            close();
+    });
+    connect(ApplyBtn, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::close);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [showHelp, helpContext] {
+        if (showHelp)
+            showHelp(helpContext);
+    });
+
+    new WinPosKeeper(*this, ini, name);
+    LoadControls();
+    show();
+}
+
+void TYXPlotOpF::LoadControls()
+{
+    const TOptions_YX& o = options_;
+    XMargSpin->setValue(o.xMargin);
+    YMargSpin->setValue(o.yMargin);
+    RadiusSpin->setValue(o.radius);
+    LabelPointsCheck->setChecked(o.LabelPoints);
+    LabelSizeSpin->setValue(o.LabelSize);
+    PointFillCheck->setChecked(o.PointFill);
+    AxesWidthSpin->setValue(o.AxesWidth);
+    AxesStyleCombo->setCurrentText(PenStyleName(o.AxesStyle));
+    PointsColorBtn->SetColor(ColorFromPacked(o.PointColor));
+    AxesColorBtn->SetColor(ColorFromPacked(o.AxesColor));
+    BackgroundColorBtn->SetColor(ColorFromPacked(o.BackgroundColor));
+}
+
+void TYXPlotOpF::Setup()
+{
+    hide();
+    LoadControls();
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TYXPlotOpF::Apply()
+{
+    return RunShowingErrors(this, dialogs_.presenter, [this] {
+        TOptions_YX& o = options_;
+        o.xMargin = XMargSpin->value();
+        o.yMargin = YMargSpin->value();
+        o.radius = RadiusSpin->value();
+        o.LabelPoints = LabelPointsCheck->isChecked();
+        o.LabelSize = LabelSizeSpin->value();
+        o.PointFill = PointFillCheck->isChecked();
+        o.AxesWidth = AxesWidthSpin->value();
+        o.AxesStyle = PenStyleFromName(AxesStyleCombo->currentText());
+        o.PointColor = PackedFromColor(PointsColorBtn->Color());
+        o.AxesColor = PackedFromColor(AxesColorBtn->Color());
+        o.BackgroundColor = PackedFromColor(BackgroundColorBtn->Color());
+        o.Save();
+        if (repaint_)
+            repaint_();
+    });
+}
+
+TLRcorrOpF::TLRcorrOpF(TOptions_YX& options, IniFile* ini, std::function<void(int)> showHelp,
+                       std::function<void()> repaint, const PlotDialogs& dialogs, QWidget* parent)
+    : TYXPlotOpF(options, ini, "LRcorrOpF", QStringLiteral("Y vs. X plot options"), std::move(showHelp),
+                 kHelpLRcorrOp, std::move(repaint), dialogs, parent)
+{
+}
+
+TVarVectOpF::TVarVectOpF(TOptions_YX& options, IniFile* ini, std::function<void(int)> showHelp,
+                         std::function<void()> repaint, const PlotDialogs& dialogs, QWidget* parent)
+    : TYXPlotOpF(options, ini, "VarVectOpF", QStringLiteral("Variable vs. vector plot options"), std::move(showHelp),
+                 kHelpVarVectOp, std::move(repaint), dialogs, parent)
+{
+}
+
+} // namespace korvane
