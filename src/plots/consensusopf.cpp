@@ -37,15 +37,6 @@ QComboBox* StyleCombo(QWidget* parent, const char* name)
     return c;
 }
 
-// Wide lines are drawn solid: a width other than 1 sets the style box.
-void SolidWhenWide(QSpinBox* width, QComboBox* style)
-{
-    QObject::connect(width, &QSpinBox::valueChanged, style, [style](int w) {
-        if (w != 1)
-            style->setCurrentText(PenStyleNames()[0]);
-    });
-}
-
 } // namespace
 
 TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::function<char()> decimal,

@@ -1,8 +1,12 @@
 #include "plots/plotwidgets.h"
 
+#include "plots/plotoptions.h"
+
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +78,41 @@ void ColorButton::SetColor(const QColor& color)
         p.drawRect(0, 0, 13, 13);
     }
     setIcon(QIcon(swatch));
+}
+
+QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, const char* hint)
+{
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromUtf8(name));
+    s->setRange(min, max);
+    if (hint)
+        s->setToolTip(QString::fromUtf8(hint));
+    return s;
+}
+
+ColorButton* MakeColorButton(QWidget* parent, const char* name, const char* hint, const QString& text)
+{
+    auto* b = new ColorButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    if (hint)
+        b->setToolTip(QString::fromUtf8(hint));
+    return b;
+}
+
+QComboBox* MakeStyleCombo(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->addItems(PenStyleNames());
+    return c;
+}
+
+void SolidWhenWide(QSpinBox* width, QComboBox* style)
+{
+    QObject::connect(width, &QSpinBox::valueChanged, style, [style](int w) {
+        if (w != 1)
+            style->setCurrentText(PenStyleNames()[0]);
+    });
 }
 
 } // namespace korvane

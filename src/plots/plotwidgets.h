@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QComboBox;
+class QSpinBox;
 class QToolButton;
 
 namespace korvane {
@@ -69,5 +71,15 @@ public:
 private:
     QColor color_;
 };
+
+// The controls of the options dialogs, named for their settings.
+QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, const char* hint = nullptr);
+ColorButton* MakeColorButton(QWidget* parent, const char* name, const char* hint = nullptr,
+                             const QString& text = QStringLiteral("Color"));
+// A box of the pen styles "Solid" ... "DashDotDot".
+QComboBox* MakeStyleCombo(QWidget* parent, const char* name);
+// Wide lines are drawn solid: a width other than 1 turns the style box to
+// "Solid" at once.
+void SolidWhenWide(QSpinBox* width, QComboBox* style);
 
 } // namespace korvane
