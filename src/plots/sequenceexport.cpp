@@ -17,7 +17,9 @@
 
 #include <gif_lib.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace korvane {
@@ -45,11 +47,12 @@ QString NumberedFrameName(const QString& fileName, int frame, int count)
 {
     const QFileInfo info(fileName);
     const int digits = std::max(3, static_cast<int>(QString::number(count).size()));
-    const QString name = QStringLiteral("%1-%2.%3")
-                             .arg(info.completeBaseName())
-                             .arg(frame, digits, 10, QLatin1Char('0'))
-                             .arg(info.suffix());
-    return info.dir().filePath(name);
+    // The folder part exactly as given, the name numbered.
+    const QString folder = fileName.left(fileName.size() - info.fileName().size());
+    return folder + QStringLiteral("%1-%2.%3")
+                        .arg(info.completeBaseName())
+                        .arg(frame, digits, 10, QLatin1Char('0'))
+                        .arg(info.suffix());
 }
 
 // --- GIF -----------------------------------------------------------------------------
@@ -111,6 +114,20 @@ void PutFrame(GifFileType* gif, const QImage& frame, int width, int height, int 
     if (GifQuantizeBuffer(static_cast<unsigned>(width), static_cast<unsigned>(height), &colorCount, r.data(), g.data(),
                           b.data(), index.data(), colors) == GIF_ERROR)
         GifFailed(D_GIF_ERR_NOT_ENOUGH_MEM);
+    // The quantiser keeps 5 bits of each primary (white would come out light
+    // grey): each palette entry becomes the mean of the pixels it stands for.
+    std::vector<std::array<std::uint64_t, 4>> sums(256);
+    for (std::size_t k = 0; k < n; ++k) {
+        auto& s = sums[index[k]];
+        s[0] += r[k], s[1] += g[k], s[2] += b[k], ++s[3];
+    }
+    for (int c = 0; c < 256; ++c) {
+        const auto& s = sums[static_cast<std::size_t>(c)];
+        if (s[3] == 0)
+            continue;
+        auto mean = [&](std::uint64_t sum) { return static_cast<GifByteType>((sum + s[3] / 2) / s[3]); };
+        colors[c] = GifColorType{mean(s[0]), mean(s[1]), mean(s[2])};
+    }
     const std::unique_ptr<ColorMapObject, MapFreer> map(GifMakeMapObject(256, colors));
     if (!map)
         GifFailed(E_GIF_ERR_NOT_ENOUGH_MEM);
