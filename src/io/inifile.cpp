@@ -125,11 +125,39 @@ std::string IniFile::Text(const Contents& c)
 
 void IniFile::Commit(Contents next)
 {
+    if (committed_) {
+        contents_ = std::move(next);
+        return;
+    }
     // The file holds either its old contents or the new ones in full.
     SafeFile file(fileName_);
     file.Write(Text(next));
     file.Commit();
     contents_ = std::move(next);
+}
+
+IniFile::Batch::Batch(IniFile& ini) : ini_(ini)
+{
+    if (ini_.committed_)
+        throw EInOutError("Settings file " + ini_.fileName_ + " has a batch of changes open already");
+    ini_.committed_ = ini_.contents_;
+}
+
+IniFile::Batch::~Batch()
+{
+    if (open_) {
+        ini_.contents_ = std::move(*ini_.committed_);
+        ini_.committed_.reset();
+    }
+}
+
+void IniFile::Batch::Commit()
+{
+    Contents next = std::move(ini_.contents_);
+    ini_.contents_ = std::move(*ini_.committed_);
+    ini_.committed_.reset();
+    open_ = false;
+    ini_.Commit(std::move(next));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const

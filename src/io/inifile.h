@@ -23,6 +23,7 @@
 // raised, the old file stays as it was and so does the object, which always
 // holds what the disk holds.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,27 @@ public:
     // them); a value no line break. Breaking these rules raises EInOutError.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
+
+    // Several changes written as one: while a Batch lives, WriteString and
+    // EraseSection change only the object (reads see the changes), and
+    // Commit writes the file once, atomically, with all of them. A batch
+    // that ends without Commit -- a write that failed, an exception on the
+    // way -- takes its changes back, so the object again holds what the
+    // disk holds. A settings object saving a dozen keys costs one write.
+    class Batch {
+    public:
+        explicit Batch(IniFile& ini);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        // Raises EInOutError as a single write does; the changes are then
+        // taken back.
+        void Commit();
+
+    private:
+        IniFile& ini_;
+        bool open_ = true;
+    };
 
     // The keys of a section in file order (empty for a missing section).
     std::vector<std::string> ReadSection(std::string_view section) const;
@@ -72,11 +94,14 @@ private:
     static Section* Find(Contents& c, std::string_view section);
     static const Line* FindKey(const Section& s, std::string_view key);
     static std::string Text(const Contents& c);
-    // Writes `next` to the disk, then makes it the object's contents.
+    // Writes `next` to the disk, then makes it the object's contents; within
+    // a batch it only becomes the contents.
     void Commit(Contents next);
 
     std::string fileName_;
     Contents contents_;
+    // The contents on the disk while a batch is open.
+    std::optional<Contents> committed_;
 };
 
 } // namespace korvane

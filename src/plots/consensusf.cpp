@@ -43,7 +43,9 @@ TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const Consensu
     // An open plot must not keep the program running once the main window
     // has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(560, 620);
+    // Two panes share the height in Shape/Shape mode; one pane of a
+    // configuration that is usually wider than high in Var/Shape mode.
+    resize(input.shapeShape ? QSize(560, 640) : QSize(660, 460));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -48,10 +48,6 @@ QSize DrawConsensusPlot(QPainter& painter, int width, int height, const Consensu
         const Ticoords c = at[static_cast<std::size_t>(i)];
         if (o.radius > 0)
             DrawPointCircle(painter, c.x, c.y, o.radius, pointColor, o.PointFill);
-        if (o.LabelPoints) {
-            painter.setPen(QPen(Qt::black));
-            DrawTextAt(painter, c.x + o.radius, c.y - 2 * o.radius, QString::number(i + 1));
-        }
         if (!(view.points || view.vectors) || !pane.aligned)
             continue;
         for (const auto& specimen : *pane.aligned) {
@@ -67,6 +63,12 @@ QSize DrawConsensusPlot(QPainter& painter, int width, int height, const Consensu
                 DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, o.ArrowColor, o.MaxArrowProp, c.x, c.y, a.x, a.y);
         }
     }
+    // The numbers go on top of everything, so that the specimens drawn after
+    // a landmark do not hide its number.
+    if (o.LabelPoints)
+        for (int i = 0; i < n; ++i)
+            DrawPointLabel(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y, o.radius,
+                           QString::number(i + 1), extent.width());
     return extent;
 }
 

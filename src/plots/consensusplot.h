@@ -53,8 +53,8 @@ QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, 
 
 // Draws one pane on width x height: the canvas in CurrentBackgroundColor,
 // the plot rectangle in the settings' background colour, the links, then per
-// landmark its consensus point (and number) followed by that landmark of
-// every aligned specimen as a point or an arrow. Returns the plot's extent,
+// landmark its consensus point followed by that landmark of every aligned
+// specimen as a point or an arrow, and the landmarks' numbers last. Returns the plot's extent,
 // the size of its pictures and copies. A links row that names a landmark
 // outside 1..n is left out. The scaling is stored in `options`. Nothing is
 // drawn (an empty size) without a consensus.

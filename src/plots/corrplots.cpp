@@ -41,10 +41,8 @@ QSize DrawScatterPlot(QPainter& painter, int width, int height, const ScatterDat
         const Ticoords p = ToScreen(o, data.x[i], data.y[i]);
         if (o.radius > 0)
             DrawPointCircle(painter, p.x, p.y, o.radius, pointColor, o.PointFill);
-        if (o.LabelPoints) {
-            painter.setPen(QPen(Qt::black));
-            DrawTextAt(painter, p.x + o.radius, p.y - 2 * o.radius, QString::number(i + 1));
-        }
+        if (o.LabelPoints)
+            DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i + 1), extent.width());
     }
     return extent;
 }

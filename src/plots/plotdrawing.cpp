@@ -145,6 +145,15 @@ void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const st
     }
 }
 
+void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text, int rightEdge)
+{
+    painter.setPen(QPen(Qt::black));
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
+    const int left = x + r + width > rightEdge ? x - r - width : x + r;
+    DrawTextAt(painter, left, y - 2 * r, text);
+}
+
 void DrawAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin, double xmax,
               double ymax)
 {

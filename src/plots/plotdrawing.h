@@ -61,6 +61,12 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text);
 // landmark outside 1..n (n = at.size()) is left out.
 void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at);
 
+// The number of a point of radius r at (x, y): its top left corner at
+// (x + r, y - 2 r), black, on a transparent background; a label that would
+// run past `rightEdge` (the right edge of the picture) goes to the left of
+// the point instead, so that it stays readable.
+void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text, int rightEdge);
+
 // The axes through the origin (ordinations): the background of width x
 // height in the settings' background colour, then, when the x range holds 0,
 // the vertical axis x = 0 from ymin to ymax, and when the y range holds 0,

@@ -72,6 +72,13 @@ TOptions::TOptions(IniFile& ini, std::string section) : ini_(&ini), name_(std::m
 
 void TOptions::Save() const
 {
+    IniFile::Batch batch(*ini_);
+    WriteKeys();
+    batch.Commit();
+}
+
+void TOptions::WriteKeys() const
+{
     IniFile& ini = *ini_;
     const std::string& s = name_;
     IniWriteInt(ini, s, "Radius", radius);
@@ -106,8 +113,9 @@ TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section) : TOptions(ini, st
 
 void TOptionsGrid::Save() const
 {
-    TOptions::Save();
     IniFile& ini = iniFile();
+    IniFile::Batch batch(ini);
+    TOptions::WriteKeys();
     const std::string& s = name();
     IniWriteInt(ini, s, "CurveWidth", CurveWidth);
     IniWritePenStyle(ini, s, "CurveStyle", CurveStyle);
@@ -123,6 +131,7 @@ void TOptionsGrid::Save() const
     IniWriteBool(ini, s, "Vectors", Vectors);
     IniWriteFloat(ini, s, "MaxArrowProp", MaxArrowProp);
     IniWriteInt(ini, s, "SeqDelay", SeqDelay);
+    batch.Commit();
 }
 
 TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
@@ -142,8 +151,9 @@ TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section) : TOptions(ini
 
 void TOptionsConsen::Save() const
 {
-    TOptions::Save();
     IniFile& ini = iniFile();
+    IniFile::Batch batch(ini);
+    TOptions::WriteKeys();
     const std::string& s = name();
     IniWriteInt(ini, s, "CurveWidth", CurveWidth);
     IniWritePenStyle(ini, s, "CurveStyle", CurveStyle);
@@ -155,6 +165,7 @@ void TOptionsConsen::Save() const
     IniWriteInt(ini, s, "ArrowWidth", ArrowWidth);
     IniWritePenStyle(ini, s, "ArrowStyle", ArrowStyle);
     IniWriteFloat(ini, s, "MaxArrowProp", MaxArrowProp);
+    batch.Commit();
 }
 
 TOptions_YX::TOptions_YX(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
@@ -167,12 +178,14 @@ TOptions_YX::TOptions_YX(IniFile& ini, std::string section) : TOptions(ini, std:
 
 void TOptions_YX::Save() const
 {
-    TOptions::Save();
     IniFile& ini = iniFile();
+    IniFile::Batch batch(ini);
+    TOptions::WriteKeys();
     const std::string& s = name();
     IniWriteInt(ini, s, "AxesColor", AxesColor);
     IniWriteInt(ini, s, "AxesWidth", AxesWidth);
     IniWritePenStyle(ini, s, "AxesStyle", AxesStyle);
+    batch.Commit();
 }
 
 } // namespace korvane

@@ -54,7 +54,8 @@ public:
     IniFile& iniFile() const { return *ini_; }
 
     // Writes Radius, PointFill, LabelPoints, LabelSize, xMargin, yMargin,
-    // BackgroundColor and PointColor, in this order ("Image" is never written).
+    // BackgroundColor and PointColor, in this order ("Image" is never
+    // written). Each Save writes the settings file once, with all its keys.
     void Save() const;
 
     std::int32_t PointColor = 0;
@@ -70,6 +71,10 @@ public:
     // The last mapping to the drawing area.
     double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
     double FactX = 1, FactY = 1, range_x = 0, range_y = 0;
+
+protected:
+    // The base keys, into an open batch of the settings file.
+    void WriteKeys() const;
 
 private:
     IniFile* ini_;

@@ -284,3 +284,57 @@ TEST(IniFile, RewriteKeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
+
+TEST(IniFile, ABatchWritesItsChangesOnceAndTakesThemBackWhenItIsNotCommitted)
+{
+    TempFolder dir;
+    const std::string name = dir.File("Korvane.ini");
+    IniFile ini(name);
+    ini.WriteString("A", "kept", "1");
+    const std::string before = ReadAll(name);
+    {
+        IniFile::Batch batch(ini);
+        ini.WriteString("A", "x", "2");
+        ini.WriteString("B", "y", "3");
+        ini.EraseSection("A");
+        ini.WriteString("A", "z", "4");
+        // Reads see the changes; the disk does not yet.
+        EXPECT_EQ(ini.ReadString("B", "y", ""), "3");
+        EXPECT_FALSE(ini.ValueExists("A", "kept"));
+        EXPECT_EQ(ReadAll(name), before);
+        EXPECT_THROW(IniFile::Batch{ini}, EInOutError); // one batch at a time
+        batch.Commit();
+    }
+    EXPECT_EQ(ReadAll(name), "[B]\ny=3\n[A]\nz=4\n");
+    EXPECT_EQ(IniFile(name).ReadString("A", "z", ""), "4");
+
+    // Not committed: the object holds what the disk holds again.
+    const std::string committed = ReadAll(name);
+    {
+        IniFile::Batch batch(ini);
+        ini.WriteString("B", "y", "changed");
+    }
+    EXPECT_EQ(ini.ReadString("B", "y", ""), "3");
+    EXPECT_EQ(ReadAll(name), committed);
+    // A write refused inside a batch takes the batch back too.
+    EXPECT_THROW(
+        {
+            IniFile::Batch batch(ini);
+            ini.WriteString("B", "y", "5");
+            ini.WriteString("B", "bad=key", "6");
+            batch.Commit();
+        },
+        EInOutError);
+    EXPECT_EQ(ini.ReadString("B", "y", ""), "3");
+}
+
+TEST(IniFile, ABatchThatCannotBeWrittenLeavesTheObjectAsTheDisk)
+{
+    TempFolder dir;
+    IniFile ini(dir.File("gone/Korvane.ini"));
+    IniFile::Batch batch(ini);
+    ini.WriteString("A", "b", "c");
+    EXPECT_THROW(batch.Commit(), EInOutError);
+    EXPECT_FALSE(ini.SectionExists("A"));
+    IniFile::Batch again(ini); // the batch is over
+}

@@ -67,7 +67,7 @@ std::set<std::string> Promised(bool shapeShape, int nDims, const std::string& ex
 TEST(AnalysisFigures, VarShapeInEveryFormat)
 {
     const Example& example = VarShape();
-    const AnalysisFigures input = example.Figures();
+    const AnalysisFigures input = FiguresOf(example);
     for (const auto& [format, ext] : {std::pair{FigureFormat::SVG, ".svg"}, std::pair{FigureFormat::PDF, ".pdf"},
                                       std::pair{FigureFormat::PNG, ".png"}}) {
         const std::vector<FigureFile> files = RenderAnalysisFigures(input, format);
@@ -99,7 +99,7 @@ TEST(AnalysisFigures, VarShapeInEveryFormat)
 TEST(AnalysisFigures, ShapeShapeNamesBothShapes)
 {
     const Example& example = ShapeShape();
-    const std::vector<FigureFile> files = RenderAnalysisFigures(example.Figures(), FigureFormat::SVG);
+    const std::vector<FigureFile> files = RenderAnalysisFigures(FiguresOf(example), FigureFormat::SVG);
     EXPECT_EQ(Names(files), Promised(true, example.nDims, ".svg"));
     for (const FigureFile& f : files)
         EXPECT_TRUE(QSvgRenderer(f.bytes).isValid()) << f.name;

@@ -1,101 +1,48 @@
 #pragma once
-// The ordination and visualisation windows' test fixtures: both bundled
-// examples analysed by the core routines up to the PLS scores (so that the
-// windows get what a real analysis gives them), a plot host and dialogs
-// that answer without showing anything, and a reader of GIF frames.
+// What the ordination and visualisation windows' tests add to the plot
+// tests' helpers: the inputs of the ordination and of the figures made from
+// an analysed example, dialogs that also answer the visualisation's
+// questions, and a reader of GIF frames.
 
-#include "model/dataset.h"
-#include "model/matrix.h"
-#include "model/vectors.h"
 #include "plots/figures.h"
 #include "plots/ordvisf.h"
-#include "plots/plotdialogs.h"
-#include "plots/plothost.h"
-#include "plots/plotsettings.h"
-#include "pls/block_statistics.h"
+#include "plots_test_support.h"
 #include "pls/ordination.h"
-#include "pls/projections.h"
-#include "ui/ui_test_support.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 
-#include <array>
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace korvane::test::ordination {
 
-// One shape dataset after the superimposition and the partial warps.
-struct ShapeData {
-    std::unique_ptr<TdataList> data, aligned;
-    std::unique_ptr<TSpecimen> consensus;
-    std::array<double, 4> extent{};
-    std::unique_ptr<Tmatrix> links, W, L, Linv, warps, uniformCoeffs;
-    std::unique_ptr<TVect> energies;
-};
+using Example = ExampleAnalysis;
+using Host = FakeHost;
+using test::ReadAll;
 
-// A bundled example analysed with the program's default options (uniform
-// component included, variables standardised), all PLS dimensions.
-struct Example {
-    bool shapeShape = false;
-    bool standardizeWarps = false;
-    ShapeData shape1, shape2;
-    std::unique_ptr<Tmatrix> Variables, Block1, Block2, AllCovariances;
-    BlockStatisticsOut stats;
-    std::unique_ptr<Tmatrix> Vectors1, Vectors2, CorrWith1, CorrWith2, CorrAmong1, CorrAmong2, Scores1, Scores2;
-    std::unique_ptr<TVect> VectorCorrs, SingularValues;
-    ScoreStatistics scoreStats;
-    int nDims = 0, nSpecimens = 0, nVars = 0;
+inline const Example& VarShape() { return VarShapeExample(); }
+inline const Example& ShapeShape() { return ShapeShapeExample(); }
 
-    OrdinationData Ordination() const;
-    AnalysisFigures Figures() const;
-};
+// What the main window will hand the ordination window and the figures
+// (uniform component included, alpha 0, warps not standardised).
+OrdinationData OrdinationOf(const Example& example);
+AnalysisFigures FiguresOf(const Example& example);
 
-// The papionin skulls against their variables (Var/Shape), and the outline
-// against the inner points (Shape/Shape, partial warps standardised); each
-// computed once per test program.
-const Example& VarShape();
-const Example& ShapeShape();
-
-// A host that records what the windows ask of it; its settings file lives
-// in a temporary folder.
-class Host : public PlotHost {
-public:
-    void ViewReport() override { ++reportShown; }
-    IniFile& SettingsFile() override { return ini.ini(); }
-    void ShowHelp(int context) override { helpContexts.push_back(context); }
-    QWidget* ShowAbout() override { return nullptr; }
-    char DecimalCharacter() const override { return decimal; }
-    void SaveProjections(int block) override { projectionsSaved.push_back(block); }
-
-    TempIni ini;
-    int reportShown = 0;
-    std::vector<int> helpContexts, projectionsSaved;
-    char decimal = '.';
-};
-
-// Dialogs that answer from prepared values.
-struct Answers {
-    std::optional<PictureFileChoice> picture;
-    QString printFile; // the PDF the "printer" writes; empty: cancelled
-    QColor color;      // invalid: cancelled
+// Dialogs that answer from prepared values, the estimate's file and the
+// export's choice too.
+struct Answers : ScriptedDialogs {
     std::optional<QString> estimateFile;
     std::optional<SequenceExportChoice> exportChoice;
-    RecordingPresenter presenter;
     QString lastTitle;
 
-    PlotDialogs Plot();
+    PlotDialogs Plot() { return Dialogs(); }
     VisDialogs Vis();
 };
 
 // The number of images in a GIF file, counted by walking its blocks; -1
 // when the file is no well-formed GIF. `loops` tells whether it carries the
-// looping extension.
+// looping extension, `firstDelay` the first frame's delay in hundredths of
+// a second.
 int GifFrameCount(const QByteArray& gif, bool* loops = nullptr, int* firstDelay = nullptr);
-
-QByteArray ReadAll(const QString& path);
 
 } // namespace korvane::test::ordination

@@ -36,7 +36,7 @@ void Shoot(const Example& example, const QString& folder, const QString& name)
     Host host;
     Answers answers;
     PlotSettings settings(host.SettingsFile());
-    const OrdinationData data = example.Ordination();
+    const OrdinationData data = OrdinationOf(example);
     TPLSOrdF w(host, settings.PLSOrdOptions1(), settings.PLSOrdOptions2(), settings.OrdVisOptions(), data, nullptr,
                answers.Plot(), answers.Vis());
     w.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         example_ = GetParam() ? &ShapeShape() : &VarShape();
-        data_ = example_->Ordination();
+        data_ = OrdinationOf(*example_);
         settings_ = std::make_unique<PlotSettings>(host_.SettingsFile());
         settings_->OrdVisOptions().SeqDelay = 5;
         w_ = new TPLSOrdF(host_, settings_->PLSOrdOptions1(), settings_->PLSOrdOptions2(),
