@@ -5,6 +5,7 @@
 // questions, and a reader of GIF frames.
 
 #include "plots/figures.h"
+#include "plots/plotsettings.h"
 #include "plots/ordvisf.h"
 #include "plots_test_support.h"
 #include "pls/ordination.h"
