@@ -38,7 +38,7 @@ Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
 // The specimens, each as a circle (and its number); a point without a pixel
 // is skipped and reported.
 void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                   QString& failure)
+                   int rightEdge, QString& failure)
 {
     const QColor color = ColorFromPacked(o.PointColor);
     if (o.LabelPoints)
@@ -52,11 +52,12 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
             if (o.radius > 0)
                 DrawPointCircle(painter, p.x, p.y, o.radius, color, o.PointFill);
             if (o.LabelPoints) {
-                painter.setPen(QPen(Qt::black));
-                if (ord.OneDimensional())
+                if (ord.OneDimensional()) {
+                    painter.setPen(QPen(Qt::black));
                     DrawTextAt(painter, p.x - 4, p.y - 6 * o.radius, QString::number(i));
-                else
-                    DrawTextAt(painter, p.x + o.radius, p.y - 2 * o.radius, QString::number(i));
+                } else {
+                    DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i), rightEdge);
+                }
             }
         } catch (const EPlatformError&) {
             failure = kInvalidOperation;
@@ -67,7 +68,7 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
 // The singular vectors as arrows from the origin, scaled so that the
 // longest reaches the edge of the plot on its side.
 void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                const Limits& l, Ticoords origin, QString& failure)
+                const Limits& l, Ticoords origin, int rightEdge, QString& failure)
 {
     const Tmatrix& v = *b.Vectors;
     double loX = 0, hiX = 0, loY = 0, hiY = 0;
@@ -93,7 +94,7 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
             const Ticoords p = ToScreen(o, s * v.Getij(k, ord.XVect), s * v.Getij(k, ord.YVect));
             DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y);
             if (o.LabelVects && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
-                DrawTextAt(painter, p.x + o.radius, p.y - 2 * o.radius, QString::fromStdString(v.RowLabel(k)));
+                DrawPointLabel(painter, p.x, p.y, o.radius, QString::fromStdString(v.RowLabel(k)), rightEdge);
         } catch (const EPlatformError&) {
             failure = kInvalidOperation;
         }
@@ -158,9 +159,9 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
 
     painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
     DrawAxes(painter, o, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
-    DrawSpecimens(painter, ord, b, o, result.failure);
+    DrawSpecimens(painter, ord, b, o, px.extent.width(), result.failure);
     if (biplot && !ord.OneDimensional())
-        DrawBiplot(painter, ord, b, o, l, px.origin, result.failure);
+        DrawBiplot(painter, ord, b, o, l, px.origin, px.extent.width(), result.failure);
 
     if (overlay.pick) {
         try {

@@ -63,7 +63,7 @@ void DrawLinksOf(QPainter& painter, const ShapePicture& p, const TOptionsGrid& o
 
 // A landmark: its circle (filled with the point colour, or with the
 // background so that grid lines do not run through it) and its number.
-void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid& o)
+void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid& o, int rightEdge)
 {
     const QColor color = ColorFromPacked(o.PointColor);
     if (o.radius > 0) {
@@ -77,8 +77,7 @@ void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid
     }
     if (o.LabelPoints) {
         painter.setFont(PlotFont(o.LabelSize));
-        painter.setPen(QPen(Qt::black));
-        DrawTextAt(painter, at.x + o.radius, at.y - 2 * o.radius, QString::number(number));
+        DrawPointLabel(painter, at.x, at.y, o.radius, QString::number(number), rightEdge);
     }
 }
 
@@ -152,7 +151,7 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePic
         const std::vector<Ticoords> at = Pixels(o, *m.images, n);
         DrawLinksOf(painter, p, o, at);
         for (int i = 0; i < n; ++i)
-            DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o);
+            DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o, result.extent.width());
         DrawCurves(painter, *p.consensus, p.coeffs, o);
         result.fitted = std::move(m.fitted);
     } catch (const EPlatformError&) {
@@ -176,7 +175,7 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const Shape
         const double head = width * o.MaxArrowProp;
         for (int i = 0; i < n; ++i) {
             const Ticoords a = from[static_cast<std::size_t>(i)], b = to[static_cast<std::size_t>(i)];
-            DrawLandmark(painter, a, i + 1, o);
+            DrawLandmark(painter, a, i + 1, o, result.extent.width());
             DrawArrow(painter, 1, TPenStyle::psSolid, o.PointColor, head, a.x, a.y, b.x, b.y);
         }
         DrawCurves(painter, *p.consensus, nullptr, o);
