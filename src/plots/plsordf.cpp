@@ -574,8 +574,15 @@ void TPLSOrdF::DeliverEstimates()
 {
     if (!plotStarted_ || ordClosing_ || !(ord_->VisPoint || ord_->VisSeq))
         return;
+    auto due = [this](int block) { return ord_->Pending(block) && ShowsBlock(block); };
+    if (!visF_ && (due(1) || due(2))) {
+        // A new visualisation shows both predictions, whichever was asked for.
+        visF_ = new TOrdVisF(*this, host_, visOptions_, dialogs_, visDialogs_);
+        visF_->show();
+        ord_->VarVisPending = ord_->ShapeVisPending = true;
+    }
     for (int block : {1, 2}) {
-        if (!ord_->Pending(block) || !ShowsBlock(block))
+        if (!due(block))
             continue;
         try {
             ord_->UpdateEstimate(block);
@@ -583,10 +590,6 @@ void TPLSOrdF::DeliverEstimates()
             ord_->Pending(block) = false;
             ReportFailure(QString::fromUtf8(e.what()));
             continue;
-        }
-        if (!visF_) {
-            visF_ = new TOrdVisF(*this, host_, visOptions_, dialogs_, visDialogs_);
-            visF_->show();
         }
         const bool point = ord_->VisPoint;
         if (block == 1)
