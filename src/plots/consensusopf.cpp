@@ -19,25 +19,6 @@
 
 namespace korvane {
 
-namespace {
-
-QSpinBox* Spin(QWidget* parent, const char* name, int min, int max)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromUtf8(name));
-    s->setRange(min, max);
-    return s;
-}
-
-QComboBox* StyleCombo(QWidget* parent, const char* name)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromUtf8(name));
-    c->addItems(PenStyleNames());
-    return c;
-}
-
-} // namespace
 
 TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::function<char()> decimal,
                              std::function<void()> repaint, const PlotDialogs& dialogs, QWidget* parent)
@@ -50,21 +31,20 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     setModal(false);
 
     auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    XMargSpin = Spin(margins, "XMargSpin", 0, 99);
-    YMargSpin = Spin(margins, "YMargSpin", 0, 99);
+    XMargSpin = NamedSpin(margins, "XMargSpin", 0, 99);
+    YMargSpin = NamedSpin(margins, "YMargSpin", 0, 99);
     auto* marginsForm = new QFormLayout(margins);
     marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
     marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
 
     auto* points = new QGroupBox(QStringLiteral("Points"), this);
-    RadiusSpin = Spin(points, "RadiusSpin", 0, 99);
+    RadiusSpin = NamedSpin(points, "RadiusSpin", 0, 99);
     LabelPointsCheck = new QCheckBox(QStringLiteral("Label points?"), points);
     LabelPointsCheck->setObjectName(QStringLiteral("LabelPointsCheck"));
-    LabelSizeSpin = Spin(points, "LabelSizeSpin", 3, 72);
+    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72);
     PointFillCheck = new QCheckBox(QStringLiteral("Fill"), points);
     PointFillCheck->setObjectName(QStringLiteral("PointFillCheck"));
-    Button1 = new ColorButton(QStringLiteral("Color"), points);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = new ColorButton("Button1", nullptr, dialogs_.color, points);
     auto* pointsForm = new QFormLayout(points);
     pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
     pointsForm->addRow(LabelPointsCheck);
@@ -73,13 +53,12 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     pointsForm->addRow(Button1);
 
     auto* arrows = new QGroupBox(QStringLiteral("Arrows"), this);
-    WidthSpin = Spin(arrows, "WidthSpin", 0, 9);
-    ArrowStyleCombo = StyleCombo(arrows, "ArrowStyleCombo");
+    WidthSpin = NamedSpin(arrows, "WidthSpin", 0, 9);
+    ArrowStyleCombo = PenStyleCombo(arrows, "ArrowStyleCombo");
     MaxArrowEdit = new QLineEdit(arrows);
     MaxArrowEdit->setObjectName(QStringLiteral("MaxArrowEdit"));
     MaxArrowEdit->setToolTip(QStringLiteral("Maximum length of arrowhead"));
-    Button2 = new ColorButton(QStringLiteral("Color"), arrows);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = new ColorButton("Button2", nullptr, dialogs_.color, arrows);
     auto* arrowsForm = new QFormLayout(arrows);
     arrowsForm->addRow(QStringLiteral("Width:"), WidthSpin);
     arrowsForm->addRow(QStringLiteral("Style:"), ArrowStyleCombo);
@@ -87,33 +66,23 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     arrowsForm->addRow(Button2);
 
     auto* background = new QGroupBox(QStringLiteral("Background"), this);
-    Button3 = new ColorButton(QStringLiteral("Color"), background);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3 = new ColorButton("Button3", nullptr, dialogs_.color, background);
     (new QVBoxLayout(background))->addWidget(Button3);
 
     LinksGroup = new QGroupBox(QStringLiteral("Links"), this);
     LinksGroup->setObjectName(QStringLiteral("LinksGroup"));
-    LinksWidthSpin = Spin(LinksGroup, "LinksWidthSpin", 1, 5);
-    LinksStyleCombo = StyleCombo(LinksGroup, "LinksStyleCombo");
-    LinksColorBtn = new ColorButton(QStringLiteral("Color"), LinksGroup);
-    LinksColorBtn->setObjectName(QStringLiteral("LinksColorBtn"));
+    LinksWidthSpin = NamedSpin(LinksGroup, "LinksWidthSpin", 1, 5);
+    LinksStyleCombo = PenStyleCombo(LinksGroup, "LinksStyleCombo");
+    LinksColorBtn = new ColorButton("LinksColorBtn", nullptr, dialogs_.color, LinksGroup);
     auto* linksForm = new QFormLayout(LinksGroup);
     linksForm->addRow(QStringLiteral("Width:"), LinksWidthSpin);
     linksForm->addRow(QStringLiteral("Style:"), LinksStyleCombo);
     linksForm->addRow(LinksColorBtn);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setToolTip(QStringLiteral("Save and then close this window"));
-    OKBtn->setDefault(true);
-    ApplyBtn = new QPushButton(QStringLiteral("Apply"), this);
-    ApplyBtn->setObjectName(QStringLiteral("ApplyBtn"));
-    ApplyBtn->setToolTip(QStringLiteral("Save the changes to the plot"));
-    ApplyBtn->setAutoDefault(false);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setToolTip(QStringLiteral("Close this window"));
-    CancelBtn->setAutoDefault(false);
+    const OkApplyCancel buttons = AddOkApplyCancel(this);
+    OKBtn = buttons.ok;
+    ApplyBtn = buttons.apply;
+    CancelBtn = buttons.cancel;
 
     auto* grid = new QGridLayout;
     grid->addWidget(margins, 0, 0);
@@ -121,20 +90,13 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     grid->addWidget(points, 0, 1, 2, 1);
     grid->addWidget(arrows, 0, 2, 2, 1);
     grid->addWidget(LinksGroup, 0, 3, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(ApplyBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SolidWhenWide(WidthSpin, ArrowStyleCombo);
     SolidWhenWide(LinksWidthSpin, LinksStyleCombo);
-    for (ColorButton* b : {Button1, Button2, Button3, LinksColorBtn})
-        connect(b, &QPushButton::clicked, this, [this, b] { PickColor(b); });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (Apply()) {
             hide();
@@ -207,13 +169,6 @@ bool TconsensusOpF::Apply()
         if (repaint_)
             repaint_();
     });
-}
-
-void TconsensusOpF::PickColor(ColorButton* button)
-{
-    const QColor chosen = dialogs_.color(this, button->Color());
-    if (chosen.isValid())
-        button->SetColor(chosen);
 }
 
 } // namespace korvane

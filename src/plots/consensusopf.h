@@ -55,8 +55,6 @@ public:
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
 
 private:
-    void PickColor(ColorButton* button);
-
     TOptionsConsen& options_;
     std::function<char()> decimal_;
     std::function<void()> repaint_;

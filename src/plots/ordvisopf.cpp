@@ -25,15 +25,6 @@ namespace korvane {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* text, const char* name, const char* hint)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QCheckBox* Check(QWidget* parent, const char* text, const char* name)
 {
     auto* c = new QCheckBox(QString::fromUtf8(text), parent);
@@ -63,17 +54,17 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     setAttribute(Qt::WA_DeleteOnClose, true);
 
     auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    XMargSpin = MakeSpin(margins, "XMargSpin", 1, 999, "X margin around plot");
-    YMargSpin = MakeSpin(margins, "YMargSpin", 1, 999, "Y margin around plot");
+    XMargSpin = NamedSpin(margins, "XMargSpin", 1, 999, "X margin around plot");
+    YMargSpin = NamedSpin(margins, "YMargSpin", 1, 999, "Y margin around plot");
     auto* marginsForm = new QFormLayout(margins);
     marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
     marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
 
     auto* points = new QGroupBox(QStringLiteral("Landmarks"), this);
-    RadiusSpin = MakeSpin(points, "RadiusSpin", 1, 20, "Radius of dot at landmark");
-    Button1 = MakeColorButton(points, "Button1", "Color of landmark points");
+    RadiusSpin = NamedSpin(points, "RadiusSpin", 1, 20, "Radius of dot at landmark");
+    Button1 = new ColorButton("Button1", "Color of landmark points", dialogs_.color, points);
     LabelPointsCheck = Check(points, "Label?", "LabelPointsCheck");
-    LabelSizeSpin = MakeSpin(points, "LabelSizeSpin", 3, 72, "Size of labels");
+    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72, "Size of labels");
     PointFillCheck = Check(points, "Fill?", "PointFillCheck");
     auto* pointsForm = new QFormLayout(points);
     pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
@@ -83,15 +74,15 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     pointsForm->addRow(PointFillCheck);
 
     auto* background = new QGroupBox(QStringLiteral("Background"), this);
-    Button3 = MakeColorButton(background, "Button3", "Color of background");
+    Button3 = new ColorButton("Button3", "Color of background", dialogs_.color, background);
     (new QVBoxLayout(background))->addWidget(Button3);
 
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
-    GridSpin = MakeSpin(grid, "GridSpin", 1, 5, "Width of grid lines");
-    GridStyleCombo = MakeStyleCombo(grid, "GridStyleCombo");
-    Button4 = MakeColorButton(grid, "Button4", "Color of grid lines");
-    nXSpin = MakeSpin(grid, "nXSpin", 2, 99, "No. of X grid lines");
-    nYSpin = MakeSpin(grid, "nYSpin", 2, 99, "No. of Y grid lines");
+    GridSpin = NamedSpin(grid, "GridSpin", 1, 5, "Width of grid lines");
+    GridStyleCombo = PenStyleCombo(grid, "GridStyleCombo");
+    Button4 = new ColorButton("Button4", "Color of grid lines", dialogs_.color, grid);
+    nXSpin = NamedSpin(grid, "nXSpin", 2, 99, "No. of X grid lines");
+    nYSpin = NamedSpin(grid, "nYSpin", 2, 99, "No. of Y grid lines");
     SquareCB = Check(grid, "Square", "SquareCB");
     XGridLab = new QLabel(QStringLiteral("X"), grid);
     XGridLab->setObjectName(QStringLiteral("XGridLab"));
@@ -110,9 +101,9 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     // The curves of a consensus are drawn with these settings; the program
     // reads no curves into a consensus, so the group stays hidden.
     CurvesBox = new QGroupBox(QStringLiteral("Curves"), this);
-    WidthSpin = MakeSpin(CurvesBox, "WidthSpin", 1, 5);
-    CurveStyleCombo = MakeStyleCombo(CurvesBox, "CurveStyleCombo");
-    Button2 = MakeColorButton(CurvesBox, "Button2", "Color of curves");
+    WidthSpin = NamedSpin(CurvesBox, "WidthSpin", 1, 5);
+    CurveStyleCombo = PenStyleCombo(CurvesBox, "CurveStyleCombo");
+    Button2 = new ColorButton("Button2", "Color of curves", dialogs_.color, CurvesBox);
     auto* curvesForm = new QFormLayout(CurvesBox);
     curvesForm->addRow(QStringLiteral("Width:"), WidthSpin);
     curvesForm->addRow(QStringLiteral("Style:"), CurveStyleCombo);
@@ -130,18 +121,21 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
 
     LinksBox = new QGroupBox(QStringLiteral("Links"), this);
     LinksBox->setObjectName(QStringLiteral("LinksBox"));
-    LinksWidthSpin = MakeSpin(LinksBox, "LinksWidthSpin", 1, 5);
-    LinksStyleCombo = MakeStyleCombo(LinksBox, "LinksStyleCombo");
-    LinksColorBtn = MakeColorButton(LinksBox, "LinksColorBtn", "Color of links");
+    LinksWidthSpin = NamedSpin(LinksBox, "LinksWidthSpin", 1, 5);
+    LinksStyleCombo = PenStyleCombo(LinksBox, "LinksStyleCombo");
+    LinksColorBtn = new ColorButton("LinksColorBtn", "Color of links", dialogs_.color, LinksBox);
     auto* linksForm = new QFormLayout(LinksBox);
     linksForm->addRow(QStringLiteral("Width:"), LinksWidthSpin);
     linksForm->addRow(QStringLiteral("Style:"), LinksStyleCombo);
     linksForm->addRow(LinksColorBtn);
 
-    OKBtn = Button(this, "OK", "OKBtn", "Apply changes and exit");
-    OKBtn->setDefault(true);
-    ApplyBtn = Button(this, "Apply", "ApplyBtn", "Apply changes to plot");
-    CancelBtn = Button(this, "Cancel", "CancelBtn", "Cancel, do not save changes");
+    const OkApplyCancel buttons = AddOkApplyCancel(this);
+    OKBtn = buttons.ok;
+    ApplyBtn = buttons.apply;
+    CancelBtn = buttons.cancel;
+    OKBtn->setToolTip(QStringLiteral("Apply changes and exit"));
+    ApplyBtn->setToolTip(QStringLiteral("Apply changes to plot"));
+    CancelBtn->setToolTip(QStringLiteral("Cancel, do not save changes"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(margins);
@@ -157,22 +151,15 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     groups->addWidget(points);
     groups->addWidget(grid);
     groups->addLayout(right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(ApplyBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SolidWhenWide(GridSpin, GridStyleCombo);
     SolidWhenWide(WidthSpin, CurveStyleCombo);
     SolidWhenWide(LinksWidthSpin, LinksStyleCombo);
     connect(SquareCB, &QCheckBox::toggled, this, &TOrdVisOpF::SquareChanged);
-    for (ColorButton* b : {Button1, Button2, Button3, Button4, LinksColorBtn})
-        connect(b, &QPushButton::clicked, this, [this, b] { PickColor(b); });
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (Apply())
             close();
@@ -264,13 +251,6 @@ bool TOrdVisOpF::Apply()
         if (repaint_)
             repaint_();
     });
-}
-
-void TOrdVisOpF::PickColor(ColorButton* button)
-{
-    const QColor chosen = dialogs_.color(this, button->Color());
-    if (chosen.isValid())
-        button->SetColor(chosen);
 }
 
 } // namespace korvane

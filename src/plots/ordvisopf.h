@@ -57,7 +57,6 @@ public:
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
 
 private:
-    void PickColor(ColorButton* button);
     void SquareChanged(bool square);
 
     TOptionsGrid& options_;

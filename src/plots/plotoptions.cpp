@@ -56,6 +56,28 @@ QString PenStyleName(TPenStyle style)
     return i >= 0 && i < PenStyleNames().size() ? PenStyleNames()[i] : PenStyleNames()[0];
 }
 
+namespace {
+
+// The three keys of a pen stored as <prefix>Width, <prefix>Style and
+// <prefix>Color, in this order.
+void ReadPen(const IniFile& ini, const std::string& s, const std::string& prefix, int& width, TPenStyle& style,
+             std::int32_t& color)
+{
+    width = IniReadInt(ini, s, prefix + "Width", width);
+    style = IniReadPenStyle(ini, s, prefix + "Style", style);
+    color = IniReadInt(ini, s, prefix + "Color", color);
+}
+
+void WritePen(IniFile& ini, const std::string& s, const std::string& prefix, int width, TPenStyle style,
+              std::int32_t color)
+{
+    IniWriteInt(ini, s, prefix + "Width", width);
+    IniWritePenStyle(ini, s, prefix + "Style", style);
+    IniWriteInt(ini, s, prefix + "Color", color);
+}
+
+} // namespace
+
 TOptions::TOptions(IniFile& ini, std::string section) : ini_(&ini), name_(std::move(section))
 {
     const std::string& s = name_;
@@ -94,18 +116,14 @@ void TOptions::WriteKeys() const
 TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
 {
     const std::string& s = name();
-    CurveWidth = IniReadInt(ini, s, "CurveWidth", CurveWidth);
-    CurveStyle = IniReadPenStyle(ini, s, "CurveStyle", CurveStyle);
-    CurveColor = IniReadInt(ini, s, "CurveColor", CurveColor);
+    ReadPen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
     GridColor = IniReadInt(ini, s, "GridColor", GridColor);
     GridWidth = IniReadInt(ini, s, "GridWidth", GridWidth);
     GridStyle = IniReadPenStyle(ini, s, "GridStyle", GridStyle);
     nX = IniReadInt(ini, s, "nX", nX);
     nY = IniReadInt(ini, s, "nY", nY);
     Square = IniReadBool(ini, s, "Square", Square);
-    LinksWidth = IniReadInt(ini, s, "LinksWidth", LinksWidth);
-    LinksStyle = IniReadPenStyle(ini, s, "LinksStyle", LinksStyle);
-    LinksColor = IniReadInt(ini, s, "LinksColor", LinksColor);
+    ReadPen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
     Vectors = IniReadBool(ini, s, "Vectors", Vectors);
     MaxArrowProp = IniReadFloat(ini, s, "MaxArrowProp", MaxArrowProp);
     SeqDelay = IniReadInt(ini, s, "SeqDelay", SeqDelay);
@@ -117,17 +135,13 @@ void TOptionsGrid::Save() const
     IniFile::Batch batch(ini);
     TOptions::WriteKeys();
     const std::string& s = name();
-    IniWriteInt(ini, s, "CurveWidth", CurveWidth);
-    IniWritePenStyle(ini, s, "CurveStyle", CurveStyle);
-    IniWriteInt(ini, s, "CurveColor", CurveColor);
+    WritePen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
     IniWriteInt(ini, s, "GridColor", GridColor);
     IniWriteInt(ini, s, "GridWidth", GridWidth);
     IniWritePenStyle(ini, s, "GridStyle", GridStyle);
     IniWriteInt(ini, s, "nX", nX);
     IniWriteInt(ini, s, "nY", nY);
-    IniWriteInt(ini, s, "LinksWidth", LinksWidth);
-    IniWritePenStyle(ini, s, "LinksStyle", LinksStyle);
-    IniWriteInt(ini, s, "LinksColor", LinksColor);
+    WritePen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
     IniWriteBool(ini, s, "Vectors", Vectors);
     IniWriteFloat(ini, s, "MaxArrowProp", MaxArrowProp);
     IniWriteInt(ini, s, "SeqDelay", SeqDelay);
@@ -137,12 +151,8 @@ void TOptionsGrid::Save() const
 TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
 {
     const std::string& s = name();
-    CurveWidth = IniReadInt(ini, s, "CurveWidth", CurveWidth);
-    CurveStyle = IniReadPenStyle(ini, s, "CurveStyle", CurveStyle);
-    CurveColor = IniReadInt(ini, s, "CurveColor", CurveColor);
-    LinksWidth = IniReadInt(ini, s, "LinksWidth", LinksWidth);
-    LinksStyle = IniReadPenStyle(ini, s, "LinksStyle", LinksStyle);
-    LinksColor = IniReadInt(ini, s, "LinksColor", LinksColor);
+    ReadPen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
+    ReadPen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
     ArrowColor = IniReadInt(ini, s, "ArrowColor", ArrowColor);
     ArrowWidth = IniReadInt(ini, s, "ArrowWidth", ArrowWidth);
     ArrowStyle = IniReadPenStyle(ini, s, "ArrowStyle", ArrowStyle);
@@ -155,12 +165,8 @@ void TOptionsConsen::Save() const
     IniFile::Batch batch(ini);
     TOptions::WriteKeys();
     const std::string& s = name();
-    IniWriteInt(ini, s, "CurveWidth", CurveWidth);
-    IniWritePenStyle(ini, s, "CurveStyle", CurveStyle);
-    IniWriteInt(ini, s, "CurveColor", CurveColor);
-    IniWriteInt(ini, s, "LinksWidth", LinksWidth);
-    IniWritePenStyle(ini, s, "LinksStyle", LinksStyle);
-    IniWriteInt(ini, s, "LinksColor", LinksColor);
+    WritePen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
+    WritePen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
     IniWriteInt(ini, s, "ArrowColor", ArrowColor);
     IniWriteInt(ini, s, "ArrowWidth", ArrowWidth);
     IniWritePenStyle(ini, s, "ArrowStyle", ArrowStyle);

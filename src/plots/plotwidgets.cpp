@@ -3,6 +3,7 @@
 #include "plots/plotoptions.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -62,9 +63,18 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent)
     connect(down_, &QToolButton::clicked, this, &SpinButton::DownClicked);
 }
 
-ColorButton::ColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+ColorButton::ColorButton(const char* name, const char* hint, Ask ask, QWidget* parent)
+    : QPushButton(QStringLiteral("Color"), parent), ask_(std::move(ask))
 {
+    setObjectName(QString::fromUtf8(name));
+    if (hint)
+        setToolTip(QString::fromUtf8(hint));
     setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        const QColor chosen = ask_ ? ask_(window(), color_) : QColor();
+        if (chosen.isValid())
+            SetColor(chosen);
+    });
 }
 
 void ColorButton::SetColor(const QColor& color)
@@ -80,7 +90,7 @@ void ColorButton::SetColor(const QColor& color)
     setIcon(QIcon(swatch));
 }
 
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, const char* hint)
+QSpinBox* NamedSpin(QWidget* parent, const char* name, int min, int max, const char* hint)
 {
     auto* s = new QSpinBox(parent);
     s->setObjectName(QString::fromUtf8(name));
@@ -90,16 +100,7 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, const ch
     return s;
 }
 
-ColorButton* MakeColorButton(QWidget* parent, const char* name, const char* hint, const QString& text)
-{
-    auto* b = new ColorButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    if (hint)
-        b->setToolTip(QString::fromUtf8(hint));
-    return b;
-}
-
-QComboBox* MakeStyleCombo(QWidget* parent, const char* name)
+QComboBox* PenStyleCombo(QWidget* parent, const char* name)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromUtf8(name));
@@ -113,6 +114,25 @@ void SolidWhenWide(QSpinBox* width, QComboBox* style)
         if (w != 1)
             style->setCurrentText(PenStyleNames()[0]);
     });
+}
+
+OkApplyCancel AddOkApplyCancel(QWidget* dialog)
+{
+    auto button = [dialog](const char* text, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(text), dialog);
+        b->setObjectName(QString::fromUtf8(text) + QStringLiteral("Btn"));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoDefault(false);
+        return b;
+    };
+    OkApplyCancel b{button("OK", "Save and then close this window"), button("Apply", "Save the changes to the plot"),
+                    button("Cancel", "Close this window"), new QHBoxLayout};
+    b.ok->setDefault(true);
+    b.row->addStretch(1);
+    b.row->addWidget(b.ok);
+    b.row->addWidget(b.apply);
+    b.row->addWidget(b.cancel);
+    return b;
 }
 
 } // namespace korvane

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
+class QHBoxLayout;
 class QSpinBox;
 class QToolButton;
 
@@ -59,27 +62,38 @@ private:
     QToolButton* down_;
 };
 
-// A "Color" button that shows its colour as a swatch.
+// A "Color" button of an options dialog: it shows its colour as a swatch,
+// and a click asks for a new one (`ask`, the colour dialog) and keeps it
+// when one is chosen.
 class ColorButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit ColorButton(const QString& text, QWidget* parent = nullptr);
+    using Ask = std::function<QColor(QWidget* parent, const QColor& initial)>;
+    ColorButton(const char* name, const char* hint, Ask ask, QWidget* parent);
 
     QColor Color() const { return color_; }
     void SetColor(const QColor& color);
 
 private:
     QColor color_;
+    Ask ask_;
 };
 
-// The controls of the options dialogs, named for their settings.
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, const char* hint = nullptr);
-ColorButton* MakeColorButton(QWidget* parent, const char* name, const char* hint = nullptr,
-                             const QString& text = QStringLiteral("Color"));
-// A box of the pen styles "Solid" ... "DashDotDot".
-QComboBox* MakeStyleCombo(QWidget* parent, const char* name);
-// Wide lines are drawn solid: a width other than 1 turns the style box to
+// The controls the options dialogs share.
+QSpinBox* NamedSpin(QWidget* parent, const char* name, int min, int max, const char* hint = nullptr);
+// A box of the five pen style names.
+QComboBox* PenStyleCombo(QWidget* parent, const char* name);
+// Wide lines are drawn solid: a width other than 1 sets the style box to
 // "Solid" at once.
 void SolidWhenWide(QSpinBox* width, QComboBox* style);
+
+// OK, Apply and Cancel with their hints, right-aligned in a row.
+struct OkApplyCancel {
+    QPushButton* ok;
+    QPushButton* apply;
+    QPushButton* cancel;
+    QHBoxLayout* row;
+};
+OkApplyCancel AddOkApplyCancel(QWidget* dialog);
 
 } // namespace korvane

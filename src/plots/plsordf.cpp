@@ -88,7 +88,7 @@ void TPLSOrdF::BuildControls()
     auto* tools = new QHBoxLayout(ToolPanel);
     tools->setContentsMargins(0, 0, 0, 0);
     auto spin = [&](const char* name, const char* label, const char* hint) {
-        auto* s = MakeSpin(ToolPanel, name, 1, std::max(1, ord_->Data().nDims), hint);
+        auto* s = NamedSpin(ToolPanel, name, 1, std::max(1, ord_->Data().nDims), hint);
         auto* l = new QLabel(QString::fromUtf8(label), ToolPanel);
         l->setBuddy(s);
         tools->addWidget(l);

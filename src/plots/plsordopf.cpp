@@ -25,19 +25,14 @@ TPLSOrdOpF::TPLSOrdOpF(TOptions_YX& options1, TOptions_YX& options2, IniFile* in
     vectors->setObjectName(QStringLiteral("VectorsGroup"));
     LabelVectsCheck = new QCheckBox(QStringLiteral("Label vectors"), vectors);
     LabelVectsCheck->setObjectName(QStringLiteral("LabelVectsCheck"));
-    VectLabelSizeSpin = MakeSpin(vectors, "VectLabelSizeSpin", 3, 72, "Size of labels of vectors");
-    VectsColorBtn = MakeColorButton(vectors, "VectsColorBtn", "Color of vectors");
+    VectLabelSizeSpin = NamedSpin(vectors, "VectLabelSizeSpin", 3, 72, "Size of labels of vectors");
+    VectsColorBtn = new ColorButton("VectsColorBtn", "Color of vectors", dialogs.color, vectors);
     auto* form = new QFormLayout(vectors);
     form->addRow(LabelVectsCheck);
     form->addRow(QStringLiteral("Label size:"), VectLabelSizeSpin);
     form->addRow(VectsColorBtn);
     // Between the groups and the buttons of the dialog.
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, vectors);
-    connect(VectsColorBtn, &QPushButton::clicked, this, [this, askColor = dialogs.color] {
-        const QColor chosen = askColor(this, VectsColorBtn->Color());
-        if (chosen.isValid())
-            VectsColorBtn->SetColor(chosen);
-    });
     OrdOpSetup();
 }
 

@@ -17,36 +17,6 @@
 
 namespace korvane {
 
-namespace {
-
-QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, const char* hint = nullptr)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromUtf8(name));
-    s->setRange(min, max);
-    if (hint)
-        s->setToolTip(QString::fromUtf8(hint));
-    return s;
-}
-
-ColorButton* ColorBtn(QWidget* parent, const char* name, const char* hint)
-{
-    auto* b = new ColorButton(QStringLiteral("Color"), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(QString::fromUtf8(hint));
-    return b;
-}
-
-QPushButton* Button(QWidget* parent, const char* text, const char* name, const char* hint)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, const QString& caption,
                        std::function<void(int)> showHelp, int helpContext, std::function<void()> repaint,
@@ -60,18 +30,18 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     setAttribute(Qt::WA_DeleteOnClose, true);
 
     auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    XMargSpin = Spin(margins, "XMargSpin", 0, 99, "Change amount of space in X margins");
-    YMargSpin = Spin(margins, "YMargSpin", 0, 99, "Change amount of space in Y margins");
+    XMargSpin = NamedSpin(margins, "XMargSpin", 0, 99, "Change amount of space in X margins");
+    YMargSpin = NamedSpin(margins, "YMargSpin", 0, 99, "Change amount of space in Y margins");
     auto* marginsForm = new QFormLayout(margins);
     marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
     marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
 
     auto* points = new QGroupBox(QStringLiteral("Points"), this);
-    RadiusSpin = Spin(points, "RadiusSpin", 1, 99, "Radius of dot at landmark");
-    PointsColorBtn = ColorBtn(points, "PointsColorBtn", "Color of landmark points");
+    RadiusSpin = NamedSpin(points, "RadiusSpin", 1, 99, "Radius of dot at landmark");
+    PointsColorBtn = new ColorButton("PointsColorBtn", "Color of landmark points", dialogs_.color, points);
     LabelPointsCheck = new QCheckBox(QStringLiteral("Label points"), points);
     LabelPointsCheck->setObjectName(QStringLiteral("LabelPointsCheck"));
-    LabelSizeSpin = Spin(points, "LabelSizeSpin", 3, 72, "Size of labels in points");
+    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72, "Size of labels in points");
     PointFillCheck = new QCheckBox(QStringLiteral("Fill"), points);
     PointFillCheck->setObjectName(QStringLiteral("PointFillCheck"));
     auto* pointsForm = new QFormLayout(points);
@@ -82,24 +52,22 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     pointsForm->addRow(PointFillCheck);
 
     auto* axes = new QGroupBox(QStringLiteral("Axes"), this);
-    AxesWidthSpin = Spin(axes, "AxesWidthSpin", 1, 9);
-    AxesStyleCombo = new QComboBox(axes);
-    AxesStyleCombo->setObjectName(QStringLiteral("AxesStyleCombo"));
-    AxesStyleCombo->addItems(PenStyleNames());
-    AxesColorBtn = ColorBtn(axes, "AxesColorBtn", "Color of axes");
+    AxesWidthSpin = NamedSpin(axes, "AxesWidthSpin", 1, 9);
+    AxesStyleCombo = PenStyleCombo(axes, "AxesStyleCombo");
+    AxesColorBtn = new ColorButton("AxesColorBtn", "Color of axes", dialogs_.color, axes);
     auto* axesForm = new QFormLayout(axes);
     axesForm->addRow(QStringLiteral("Width:"), AxesWidthSpin);
     axesForm->addRow(QStringLiteral("Style:"), AxesStyleCombo);
     axesForm->addRow(AxesColorBtn);
 
     auto* background = new QGroupBox(QStringLiteral("Background"), this);
-    BackgroundColorBtn = ColorBtn(background, "BackgroundColorBtn", "Color of background");
+    BackgroundColorBtn = new ColorButton("BackgroundColorBtn", "Color of background", dialogs_.color, background);
     (new QVBoxLayout(background))->addWidget(BackgroundColorBtn);
 
-    OKBtn = Button(this, "OK", "OKBtn", "Save and then close this window");
-    OKBtn->setDefault(true);
-    ApplyBtn = Button(this, "Apply", "ApplyBtn", "Save the changes to the plot");
-    CancelBtn = Button(this, "Cancel", "CancelBtn", "Close this window");
+    const OkApplyCancel buttons = AddOkApplyCancel(this);
+    OKBtn = buttons.ok;
+    ApplyBtn = buttons.apply;
+    CancelBtn = buttons.cancel;
 
     auto* left = new QVBoxLayout;
     left->addWidget(margins);
@@ -109,23 +77,13 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     groups->addLayout(left);
     groups->addWidget(points);
     groups->addWidget(axes);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(ApplyBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     // A fixed dialog border: the dialog keeps the size of its controls.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(AxesWidthSpin, &QSpinBox::valueChanged, this, [this](int w) {
-        if (w != 1)
-            AxesStyleCombo->setCurrentText(PenStyleNames()[0]);
-    });
-    for (ColorButton* b : {PointsColorBtn, AxesColorBtn, BackgroundColorBtn})
-        connect(b, &QPushButton::clicked, this, [this, b] { PickColor(b); });
+    SolidWhenWide(AxesWidthSpin, AxesStyleCombo);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (Apply())
             close();
@@ -187,13 +145,6 @@ bool TYXPlotOpF::Apply()
         if (repaint_)
             repaint_();
     });
-}
-
-void TYXPlotOpF::PickColor(ColorButton* button)
-{
-    const QColor chosen = dialogs_.color(this, button->Color());
-    if (chosen.isValid())
-        button->SetColor(chosen);
 }
 
 TLRcorrOpF::TLRcorrOpF(TOptions_YX& options, IniFile* ini, std::function<void(int)> showHelp,

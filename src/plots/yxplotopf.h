@@ -48,8 +48,6 @@ protected:
                const PlotDialogs& dialogs, QWidget* parent);
 
 private:
-    void PickColor(ColorButton* button);
-
     TOptions_YX& options_;
     std::function<void()> repaint_;
     PlotDialogs dialogs_;

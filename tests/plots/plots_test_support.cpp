@@ -229,17 +229,6 @@ SmallFixture MakeSmallFixture()
     return f;
 }
 
-ConsensusPaneData SmallFixture::Pane() const
-{
-    ConsensusPaneData p;
-    p.consensus = consensus.get();
-    p.aligned = aligned.get();
-    p.links = links.get();
-    p.nLinks = links->nRows();
-    p.extent = extent;
-    return p;
-}
-
 QWidget* FakeHost::ShowAbout()
 {
     if (!about)

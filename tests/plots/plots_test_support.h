@@ -71,13 +71,7 @@ const ExampleAnalysis& ShapeShapeExample();
 
 // 4 landmarks, 3 aligned specimens near them, 3 links (one naming landmark
 // 9, which does not exist), extent from the points.
-struct SmallFixture {
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::unique_ptr<Tmatrix> links;
-    std::array<double, 4> extent{};
-    ConsensusPaneData Pane() const;
-};
+using SmallFixture = ShapeBlock;
 SmallFixture MakeSmallFixture();
 
 // A host that records what the windows ask of it.

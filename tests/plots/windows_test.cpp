@@ -680,6 +680,8 @@ TEST(Screenshots, EveryWindowOfBothExamples)
                 c.d.picture->fileName = folder + QStringLiteral("/consensus-") + mode + QString::fromUtf8(ext);
                 c.w->SavePlot(2);
             }
+            c.d.printFile = folder + QStringLiteral("/consensus-printed-") + mode + QStringLiteral(".pdf");
+            c.w->PrintPlot(2);
         }
         {
             LRcorrWindow c(*a);
@@ -693,6 +695,8 @@ TEST(Screenshots, EveryWindowOfBothExamples)
                 c.d.picture = PictureFileChoice{folder + QStringLiteral("/lrcorr-") + mode + QString::fromUtf8(ext), 1};
                 c.w->SavePlot();
             }
+            c.d.printFile = folder + QStringLiteral("/lrcorr-printed-") + mode + QStringLiteral(".pdf");
+            c.w->PrintPlot();
             c.w->ShowOptions();
             save(*c.w->OptionsDialog(), QStringLiteral("lrcorr-options-") + mode);
         }

@@ -37,7 +37,7 @@ TEST(Help, EveryContextTheWindowsUseHasItsOwnPage)
     App();
     const std::vector<int> contexts = HelpContexts();
     EXPECT_EQ(std::set<int>(contexts.begin(), contexts.end()),
-              (std::set<int>{1, 29, 32, 38, 39, 40, 41, 42, 43, 44, 45}));
+              (std::set<int>{1, 29, 32, 37, 38, 39, 40, 41, 42, 43, 44, 45}));
     std::set<QString> pages;
     for (int context : contexts) {
         const QUrl page = HelpPageForContext(context);
