@@ -332,7 +332,7 @@ QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const 
     PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, p, options_)
                                     : plot_Warp(painter, width, height, p, options_);
     if (!r.failure.isEmpty())
-        ReportFailure(r.failure);
+        reportFailure_(r.failure);
     return r.extent;
 }
 
@@ -343,22 +343,9 @@ QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
         extent_[Index(block)] = extent;
         return extent;
     } catch (const std::exception& e) {
-        ReportFailure(QString::fromUtf8(e.what()));
+        reportFailure_(QString::fromUtf8(e.what()));
     }
     return {};
-}
-
-void TOrdVisF::ReportFailure(const QString& message)
-{
-    // Once per failure, after the paint: a box opened while painting would
-    // paint again under it and report again.
-    if (failureShown_)
-        return;
-    failureShown_ = true;
-    QTimer::singleShot(0, this, [this, message] {
-        QtErrorSink(this, dialogs_.presenter).ShowError(message.toStdString());
-        failureShown_ = false;
-    });
 }
 
 QSize TOrdVisF::Extent(int block)
@@ -473,8 +460,13 @@ void TOrdVisF::CopyMetafile(int block)
 void TOrdVisF::ShowOptions()
 {
     if (!opF_)
-        opF_ = new TOrdVisOpF(options_, &host_.SettingsFile(), AnyLinks(), [this] { RepaintPictures(); }, dialogs_,
-                              this);
+        opF_ = new TOrdVisOpF(
+            options_, &host_.SettingsFile(), AnyLinks(),
+            [this] {
+                reportFailure_.Reset();
+                RepaintPictures();
+            },
+            dialogs_, this);
     opF_->VisOpSetup();
 }
 
@@ -482,6 +474,7 @@ void TOrdVisF::Defaults()
 {
     RunShowingErrors(this, dialogs_.presenter, [this] {
         RestoreDefaults(options_);
+        reportFailure_.Reset();
         RepaintPictures();
         if (opF_ && opF_->isVisible())
             opF_->VisOpSetup();

@@ -19,6 +19,7 @@
 #include "plots/picturefiles.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
+#include "plots/plotwidgets.h"
 #include "plots/sequenceexport.h"
 
 #include <QMainWindow>
@@ -132,7 +133,6 @@ private:
     ShapePicture Picture(int block) const;
     QSize Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region);
     DrawProc PictureProc(int block, bool forPrinter);
-    void ReportFailure(const QString& message);
     void Start(int block, bool sequence);
     void StopPlaying();
     QString Caption(const char* varShape, const char* shapeShape) const;
@@ -152,7 +152,7 @@ private:
     QTimer timer_;
     int seqFrame_ = 0;
     bool visClosing_ = false;
-    bool failureShown_ = false;
+    PaintFailureReport reportFailure_{this, dialogs_.presenter};
     QPointer<TOrdVisOpF> opF_;
     QPointer<QWidget> about_;
 };

@@ -303,6 +303,8 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
         return;
     OrdinationOverlay overlay;
     if (live) {
+        SetCurrentBackgroundColor(palette().color(QPalette::Button));
+        plotStarted_ = true;
         if (ord_->VisPoint)
             overlay.pick = ord_->Pos(block);
         overlay.focus = pickDragging_ && dragBlock_ == block;
@@ -318,41 +320,20 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
                 pick_[Index(block)] = *r.pick;
         }
         if (!r.failure.isEmpty())
-            ReportFailure(r.failure);
+            reportFailure_(r.failure);
     } catch (const std::exception& e) {
-        ReportFailure(QString::fromUtf8(e.what()));
+        reportFailure_(QString::fromUtf8(e.what()));
     }
 }
 
 void TPLSOrdF::plot_VarOrd(QPainter& painter, int width, int height, bool live)
 {
-    if (live)
-        SetCurrentBackgroundColor(palette().color(QPalette::Button));
     DrawPlot(1, painter, width, height, live);
-    if (live)
-        plotStarted_ = true;
 }
 
 void TPLSOrdF::plot_ShapeOrd(QPainter& painter, int width, int height, bool live)
 {
-    if (live)
-        SetCurrentBackgroundColor(palette().color(QPalette::Button));
     DrawPlot(2, painter, width, height, live);
-    if (live)
-        plotStarted_ = true;
-}
-
-void TPLSOrdF::ReportFailure(const QString& message)
-{
-    // Once per failure and after the paint: a box opened while painting
-    // would paint again under it and report again.
-    if (failureShown_)
-        return;
-    failureShown_ = true;
-    QTimer::singleShot(0, this, [this, message] {
-        QtErrorSink(this, dialogs_.presenter).ShowError(message.toStdString());
-        failureShown_ = false;
-    });
 }
 
 QSize TPLSOrdF::Extent(int block)
@@ -446,7 +427,11 @@ void TPLSOrdF::ShowOptions()
     if (!opF_) {
         opF_ = new TPLSOrdOpF(
             options1_, options2_, &host_.SettingsFile(), [this](int context) { host_.ShowHelp(context); },
-            [this] { RepaintPlots(); }, dialogs_, this);
+            [this] {
+                reportFailure_.Reset();
+                RepaintPlots();
+            },
+            dialogs_, this);
         return;
     }
     opF_->OrdOpSetup();
@@ -457,6 +442,7 @@ void TPLSOrdF::Defaults()
     RunShowingErrors(this, dialogs_.presenter, [this] {
         RestoreDefaults(options1_);
         options2_ = options1_;
+        reportFailure_.Reset();
         if (opF_ && opF_->isVisible())
             opF_->OrdOpSetup();
         RepaintPlots();
@@ -470,6 +456,8 @@ void TPLSOrdF::DimensionChanged(bool xAxis, int value)
     if (!plotStarted_ || !ord_->ValidDimension(value))
         return;
     (xAxis ? ord_->XVect : ord_->YVect) = value;
+    // Other scores: a failure to draw them is news.
+    reportFailure_.Reset();
     for (int block : {1, 2}) {
         if (!ShowsBlock(block))
             continue;
@@ -588,7 +576,7 @@ void TPLSOrdF::DeliverEstimates()
             ord_->UpdateEstimate(block);
         } catch (const std::exception& e) {
             ord_->Pending(block) = false;
-            ReportFailure(QString::fromUtf8(e.what()));
+            reportFailure_(QString::fromUtf8(e.what()));
             continue;
         }
         const bool point = ord_->VisPoint;

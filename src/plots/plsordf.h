@@ -20,6 +20,7 @@
 #include "plots/picturefiles.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
+#include "plots/plotwidgets.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -126,7 +127,6 @@ private:
     void DrawPlot(int block, QPainter& painter, int width, int height, bool live);
     DrawProc PictureProc(int block, bool forPrinter);
     QSize Extent(int block);
-    void ReportFailure(const QString& message);
 
     // Dimensions, modes, positions.
     void DimensionChanged(bool xAxis, int value);
@@ -164,7 +164,7 @@ private:
     bool pickDragging_ = false;
     int dragBlock_ = 0;
     bool endingModes_ = false;
-    bool failureShown_ = false;
+    PaintFailureReport reportFailure_{this, dialogs_.presenter};
 
     QPointer<TOrdVisF> visF_;
     QPointer<TPLSOrdOpF> opF_;

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace korvane {
 namespace {
 
@@ -153,6 +155,32 @@ TEST_P(OrdinationWindow, CaptionsNameTheBlocksAndTheCorrelationOfThePlottedScore
     EXPECT_EQ(w_->ShapesGB->title(), ss ? "Shapes2" : "Shapes");
     const OrdinationPixels& px = w_->Pixels(2);
     EXPECT_LT(px.extent.height(), px.extent.width() / 4);
+}
+
+TEST_P(OrdinationWindow, ASpecimenWithoutAPixelIsReportedOnceAndTheRestIsDrawn)
+{
+    // Scores that are no number (as a failed computation would leave them)
+    // for specimen 3.
+    std::unique_ptr<Tmatrix> scores;
+    data_.block2.Scores->CopyTo(scores);
+    scores->Putij(3, 1, std::nan(""));
+    OrdinationData broken = data_;
+    broken.block2.Scores = scores.get();
+    TPLSOrdF w(host_, settings_->PLSOrdOptions1(), settings_->PLSOrdOptions2(), settings_->OrdVisOptions(), broken,
+               nullptr, answers_.Plot(), answers_.Vis());
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.StartPlot();
+    for (int k = 0; k < 3; ++k) {
+        w.OrdinationPB->repaint();
+        Settle();
+    }
+    ASSERT_EQ(answers_.presenter.boxes.size(), 1u);
+    EXPECT_EQ(answers_.presenter.boxes[0].text, "Invalid floating point operation in PLSOrd");
+    EXPECT_FALSE(w.Pixels(2).extent.isEmpty());
+    w.close();
+    Settle();
 }
 
 TEST_P(OrdinationWindow, APickedPointIsPredictedShownAndSaved)
