@@ -608,10 +608,10 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
 
     const int count = static_cast<int>(positions.size());
     if (choice.format == SequenceFormat::Gif) {
-        std::vector<QImage> frames;
+        TAnimatedGif animation(frameSize.width(), frameSize.height(), options_.SeqDelay);
         for (std::size_t f = 0; f < positions.size(); ++f)
-            frames.push_back(RenderImage(frameSize.width(), frameSize.height(), 1, frameProc(f)));
-        const QByteArray gif = EncodeAnimatedGif(frames, options_.SeqDelay);
+            animation.AddFrame(RenderImage(frameSize.width(), frameSize.height(), 1, frameProc(f)));
+        const QByteArray gif = animation.Finish();
         SafeFile out(QFile::encodeName(choice.fileName).toStdString());
         out.Write(std::string_view(gif.constData(), static_cast<std::size_t>(gif.size())));
         out.Commit();

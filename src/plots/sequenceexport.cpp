@@ -97,6 +97,8 @@ void PutLooping(GifFileType* gif)
 
 void PutFrame(GifFileType* gif, const QImage& frame, int width, int height, int delayCs)
 {
+    // Every frame takes the animation's size (a larger one is cut, a
+    // smaller one padded).
     const QImage rgb = frame.convertToFormat(QImage::Format_RGB888).copy(0, 0, width, height);
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<GifByteType> r(n), g(n), b(n), index(n);
@@ -150,27 +152,41 @@ void PutFrame(GifFileType* gif, const QImage& frame, int width, int height, int 
 
 } // namespace
 
-QByteArray EncodeAnimatedGif(const std::vector<QImage>& frames, int delayMs)
+struct TAnimatedGif::Encoder {
+    std::unique_ptr<GifFileType, GifCloser> gif;
+};
+
+TAnimatedGif::TAnimatedGif(int width, int height, int delayMs)
+    : width_(width), height_(height), delayCs_(std::min(65535, static_cast<int>(std::lround(std::max(0, delayMs) / 10.0)))),
+      encoder_(std::make_unique<Encoder>())
 {
-    QByteArray bytes;
-    if (frames.empty())
-        return bytes;
-    const int width = frames.front().width(), height = frames.front().height();
     int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&bytes, AppendToBytes, &error));
-    if (!gif)
+    encoder_->gif.reset(EGifOpen(&bytes_, AppendToBytes, &error));
+    if (!encoder_->gif)
         GifFailed(error);
-    EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, nullptr) == GIF_ERROR)
+    GifFileType* gif = encoder_->gif.get();
+    EGifSetGifVersion(gif, true);
+    if (EGifPutScreenDesc(gif, width_, height_, 8, 0, nullptr) == GIF_ERROR)
         GifFailed(gif->Error);
-    PutLooping(gif.get());
-    const int delayCs = static_cast<int>(std::lround(std::max(0, delayMs) / 10.0));
-    for (const QImage& frame : frames)
-        PutFrame(gif.get(), frame, width, height, std::min(delayCs, 65535));
-    GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &error) == GIF_ERROR)
+    PutLooping(gif);
+}
+
+TAnimatedGif::~TAnimatedGif() = default;
+
+void TAnimatedGif::AddFrame(const QImage& frame)
+{
+    if (!encoder_->gif)
+        throw EPlatformError("The animated GIF is finished already.");
+    PutFrame(encoder_->gif.get(), frame, width_, height_, delayCs_);
+    ++frames_;
+}
+
+QByteArray TAnimatedGif::Finish()
+{
+    int error = 0;
+    if (GifFileType* gif = encoder_->gif.release(); gif && EGifCloseFile(gif, &error) == GIF_ERROR)
         GifFailed(error);
-    return bytes;
+    return bytes_;
 }
 
 // --- the dialog ----------------------------------------------------------------------

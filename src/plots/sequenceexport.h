@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,10 +49,29 @@ std::vector<SequencePosition> InterpolatedPositions(const TVisSeqList& sequence,
 // count needs them).
 QString NumberedFrameName(const QString& fileName, int frame, int count);
 
-// An animated GIF of `frames` (all of the size of the first), looping for
-// ever, each shown for `delayMs` milliseconds (rounded to hundredths of a
-// second). Raises EPlatformError when the encoder fails.
-QByteArray EncodeAnimatedGif(const std::vector<QImage>& frames, int delayMs);
+// An animated GIF of width x height built frame by frame (only the encoded
+// file is kept, so a long sequence needs little memory): it loops for ever
+// and shows each frame for `delayMs` milliseconds (rounded to hundredths of a
+// second). The encoder's failures raise EPlatformError.
+class TAnimatedGif {
+public:
+    TAnimatedGif(int width, int height, int delayMs);
+    ~TAnimatedGif();
+    TAnimatedGif(const TAnimatedGif&) = delete;
+    TAnimatedGif& operator=(const TAnimatedGif&) = delete;
+
+    void AddFrame(const QImage& frame);
+    int Frames() const { return frames_; }
+    // The whole file; no frame can be added after it.
+    QByteArray Finish();
+
+private:
+    struct Encoder;
+    int width_, height_, delayCs_;
+    int frames_ = 0;
+    QByteArray bytes_;
+    std::unique_ptr<Encoder> encoder_;
+};
 
 // The export's own questions: the format, the number of positions between
 // two picked ones, and the file.

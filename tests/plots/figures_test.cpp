@@ -1,6 +1,7 @@
 // The figures of an analysis for the command line: the promised files, in
 // each format, drawn from both bundled examples; and the animated GIF
 // writer's frames.
+#include "model/ezel_exception.h"
 #include "ordination_fixture.h"
 #include "plots/figures.h"
 #include "plots/sequenceexport.h"
@@ -138,7 +139,7 @@ TEST(SequenceExport, PositionsBetweenThePickedOnes)
 
 TEST(SequenceExport, AnimatedGifHoldsEveryFrameWithItsOwnPalette)
 {
-    std::vector<QImage> frames;
+    TAnimatedGif animation(120, 80, 250);
     for (int f = 0; f < 5; ++f) {
         QImage image(120, 80, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -146,9 +147,11 @@ TEST(SequenceExport, AnimatedGifHoldsEveryFrameWithItsOwnPalette)
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0, 128, 0), 2));
         p.drawEllipse(QPointF(20 + 20 * f, 40), 15, 15);
-        frames.push_back(image);
+        p.end();
+        animation.AddFrame(image);
     }
-    const QByteArray gif = EncodeAnimatedGif(frames, 250);
+    EXPECT_EQ(animation.Frames(), 5);
+    const QByteArray gif = animation.Finish();
     bool loops = false;
     int delay = 0;
     EXPECT_EQ(GifFrameCount(gif, &loops, &delay), 5);
@@ -160,7 +163,7 @@ TEST(SequenceExport, AnimatedGifHoldsEveryFrameWithItsOwnPalette)
         EXPECT_EQ(first.size(), QSize(120, 80));
         EXPECT_EQ(QColor(first.pixel(100, 10)), QColor(Qt::white));
     }
-    EXPECT_TRUE(EncodeAnimatedGif({}, 100).isEmpty());
+    EXPECT_THROW(animation.AddFrame(QImage(120, 80, QImage::Format_RGB32)), EPlatformError);
 }
 
 } // namespace
