@@ -582,7 +582,9 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
         p.region = t.region;
         return vectors ? plot_Vectors(painter, w, h, p, options_).extent : plot_Warp(painter, w, h, p, options_).extent;
     };
-    // Each picture at the size of its box on the screen, cut to its extent.
+    // Each picture at the size of its box on the screen, cut to its extent;
+    // a grey line between two pictures.
+    constexpr int kGap = 9;
     QSize frameSize;
     for (Track& t : tracks) {
         const PlotBox* pb = Box(t.block);
@@ -590,13 +592,18 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
         QImage scratch(box, QImage::Format_RGB32);
         QPainter p(&scratch);
         t.size = drawTrack(t, 0, p, box.width(), box.height());
-        frameSize = QSize(std::max(frameSize.width(), t.size.width()), frameSize.height() + t.size.height());
+        const int gap = frameSize.isEmpty() ? 0 : kGap;
+        frameSize = QSize(std::max(frameSize.width(), t.size.width()), frameSize.height() + gap + t.size.height());
     }
     auto frameProc = [&](std::size_t f) -> DrawProc {
         return [&, f](QPainter& painter, int w, int h) {
             painter.fillRect(0, 0, w, h, ColorFromPacked(options_.BackgroundColor));
             int y = 0;
             for (const Track& t : tracks) {
+                if (y > 0) {
+                    painter.fillRect(0, y + kGap / 2, w, 1, Qt::gray);
+                    y += kGap;
+                }
                 painter.save();
                 painter.translate(0, y);
                 drawTrack(t, f, painter, t.size.width(), t.size.height());

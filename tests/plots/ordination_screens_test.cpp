@@ -1,8 +1,8 @@
 // Pictures of the ordination and visualisation windows for a person to look
 // at: written only when KORVANE_SCREENSHOTS names a folder, e.g.
 //     KORVANE_SCREENSHOTS=/tmp/screens build/tests/test_plots --gtest_filter='OrdinationScreens.*'
-// (the ordination with a picked point, with the biplot, with a sequence and
-// in one dimension; the visualisation as a grid and as vectors, with the
+// (the ordination with a picked point, with the biplot, with a sequence --
+// exported as a GIF and as PNG frames -- and in one dimension; the visualisation as a grid and as vectors, with the
 // profile in Var/Shape mode; for both bundled examples).
 #include "ordination_fixture.h"
 #include "plots/plsordf.h"
@@ -75,6 +75,14 @@ void Shoot(const Example& example, const QString& folder, const QString& name)
                           QPoint(px.origin.x, px.origin.y) + d);
     Settle();
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath(name + "-sequence.png")));
+    // The sequence exported as an animation and as frames.
+    answers.exportChoice = SequenceExportChoice{QDir(folder).filePath(name + "-sequence.gif"), SequenceFormat::Gif, 8};
+    w.OrdVisF()->ExportSequenceMenu->trigger();
+    QDir(folder).mkpath(name + "-frames");
+    answers.exportChoice =
+        SequenceExportChoice{QDir(folder).filePath(name + "-frames/frame.png"), SequenceFormat::PngFrames, 2};
+    w.OrdVisF()->ExportSequenceMenu->trigger();
+    EXPECT_TRUE(answers.presenter.boxes.empty());
     w.Yspin->setValue(1);
     w.PointsSB->click();
     Settle();
