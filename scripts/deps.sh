@@ -6,6 +6,7 @@ korvane_packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-liberation2
+  libgif-dev
 )
 
 # Where the package manager's output goes: the build folder of run.sh.

@@ -10,35 +10,6 @@
 
 namespace korvane {
 
-namespace {
-
-// The landmark a links cell names, or 0 when it names none of 1..n.
-int LinkedLandmark(double cell, int n)
-{
-    if (!std::isfinite(cell) || std::abs(cell) > 1e9)
-        return 0;
-    const int i = RoundHalfEven(cell);
-    return i >= 1 && i <= n ? i : 0;
-}
-
-void DrawLinks(QPainter& painter, const ConsensusPaneData& pane, const TOptionsConsen& o,
-               const std::vector<Ticoords>& at)
-{
-    const int n = static_cast<int>(at.size());
-    const int rows = std::min(pane.nLinks, pane.links->nRows());
-    if (pane.links->nCols() < 2)
-        return;
-    painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
-    for (int r = 1; r <= rows; ++r) {
-        const int a = LinkedLandmark(pane.links->Getij(r, 1), n);
-        const int b = LinkedLandmark(pane.links->Getij(r, 2), n);
-        if (a && b)
-            DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y);
-    }
-}
-
-} // namespace
-
 QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, TOptionsConsen& o)
 {
     if (!pane.HasConsensus())
@@ -67,8 +38,10 @@ QSize DrawConsensusPlot(QPainter& painter, int width, int height, const Consensu
     for (int i = 0; i < n; ++i)
         at[static_cast<std::size_t>(i)] = ToScreen(o, consensus.data()[i].x, consensus.data()[i].y);
 
-    if (view.showLinks && pane.HasLinks())
-        DrawLinks(painter, pane, o, at);
+    if (view.showLinks && pane.HasLinks()) {
+        painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
+        DrawLinkLines(painter, *pane.links, pane.nLinks, at);
+    }
 
     const QColor pointColor = ColorFromPacked(o.PointColor);
     for (int i = 0; i < n; ++i) {

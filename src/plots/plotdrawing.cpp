@@ -53,6 +53,15 @@ void DrawHorizontalAxis(QPainter& painter, const TOptions& s, double y, double x
     DrawTicks(painter, s, false, y, step, xmin, xmax);
 }
 
+// The landmark a links cell names, or 0 when it names none of 1..n.
+int LinkedLandmark(double cell, int n)
+{
+    if (!std::isfinite(cell) || std::abs(cell) > 1e9)
+        return 0;
+    const int i = RoundHalfEven(cell);
+    return i >= 1 && i <= n ? i : 0;
+}
+
 void BeginAxes(QPainter& painter, const TOptions_YX& s, int width, int height)
 {
     painter.fillRect(0, 0, width, height, ColorFromPacked(s.BackgroundColor));
@@ -120,6 +129,20 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text)
     painter.setBackgroundMode(Qt::TransparentMode);
     const QFontMetricsF metrics(painter.font(), painter.device());
     painter.drawText(QPointF(x, y + metrics.ascent()), text);
+}
+
+void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at)
+{
+    if (links.nCols() < 2)
+        return;
+    const int n = static_cast<int>(at.size());
+    const int rows = std::min(nLinks, links.nRows());
+    for (int r = 1; r <= rows; ++r) {
+        const int a = LinkedLandmark(links.Getij(r, 1), n);
+        const int b = LinkedLandmark(links.Getij(r, 2), n);
+        if (a && b)
+            DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y);
+    }
 }
 
 void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text, int rightEdge)

@@ -9,6 +9,7 @@
 // anti-aliasing the pixel grid takes the positions as they are.
 
 #include "model/dataset.h"
+#include "model/matrix.h"
 #include "plots/plotoptions.h"
 
 #include <QColor>
@@ -16,6 +17,8 @@
 #include <QPen>
 #include <QPointF>
 #include <QString>
+
+#include <vector>
 
 class QPainter;
 
@@ -51,6 +54,12 @@ void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color
 // `text` with its top left corner at (x, y), in the painter's font and pen
 // colour, on a transparent background.
 void DrawTextAt(QPainter& painter, int x, int y, const QString& text);
+
+// The links between landmarks with the painter's pen: a line between the
+// pixels `at` of the two landmarks that each of the first nLinks rows of
+// `links` names (its two values rounded to integers). A row that names a
+// landmark outside 1..n (n = at.size()) is left out.
+void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at);
 
 // The number of a point of radius r at (x, y): its top left corner at
 // (x + r, y - 2 r), black, on a transparent background; a label that would

@@ -12,4 +12,6 @@ QWidget* PlotHost::ShowAbout() { return ShowAboutBox(SettingsFile()); }
 
 char PlotHost::DecimalCharacter() const { return DecimalChar(); }
 
+void PlotHost::SaveProjections(int) {}
+
 } // namespace korvane

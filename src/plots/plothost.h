@@ -24,6 +24,10 @@ public:
     virtual QWidget* ShowAbout();
     // The decimal character of the numbers the windows show and read.
     virtual char DecimalCharacter() const;
+    // The ordination's File > Save > "Variable projections..." (block 1) and
+    // "Shape projections..." (block 2): the main window's commands that save
+    // the scores. A host without them does nothing.
+    virtual void SaveProjections(int block);
 };
 
 } // namespace korvane

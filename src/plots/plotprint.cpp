@@ -23,7 +23,8 @@ void SetUpPlotPrinter(QPrinter& printer, int formDpi)
     printer.setFullPage(false);
 }
 
-QString PrintPlot(QPrinter& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi)
+QString PrintPlotLaidOut(QPrinter& printer, const DrawProc& draw, const QString& caption, int formDpi,
+                         const std::function<PrintLayout(QSize page, double t)>& layout)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -31,22 +32,29 @@ QString PrintPlot(QPrinter& printer, const DrawProc& draw, const QString& captio
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double t = CaptionRoomPixels(formDpi, printer.resolution());
-    const int width = page.width() - 50;
-    const int height = static_cast<int>(page.height() - (room == CaptionRoom::Once ? 1 : 2) * t - 50);
+    const PrintLayout at = layout(page.size(), CaptionRoomPixels(formDpi, printer.resolution()));
     QString failure;
     painter.save();
     try {
-        draw(painter, width, height);
+        draw(painter, at.plot.width(), at.plot.height());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     painter.restore();
     painter.setFont(PlotFont(14));
     painter.setPen(QPen(Qt::black));
-    DrawTextAt(painter, 15, static_cast<int>(std::nearbyint(page.height() - 1.5 * t)), caption);
+    DrawTextAt(painter, at.caption.x(), at.caption.y(), caption);
     painter.end();
     return failure;
+}
+
+QString PrintPlot(QPrinter& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi)
+{
+    return PrintPlotLaidOut(printer, draw, caption, formDpi, [room](QSize page, double t) {
+        const int height = static_cast<int>(page.height() - (room == CaptionRoom::Once ? 1 : 2) * t - 50);
+        return PrintLayout{QSize(page.width() - 50, height),
+                           QPoint(15, static_cast<int>(std::nearbyint(page.height() - 1.5 * t)))};
+    });
 }
 
 } // namespace korvane

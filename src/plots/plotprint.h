@@ -11,7 +11,11 @@
 
 #include "plots/picturefiles.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
+
+#include <functional>
 
 class QPrinter;
 
@@ -26,6 +30,18 @@ void SetUpPlotPrinter(QPrinter& printer, int formDpi);
 // Prints and returns the error text of a plot that failed to draw (empty
 // when it drew).
 QString PrintPlot(QPrinter& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi);
+
+// Where a plot goes on the page: its size (drawn from the page's top left)
+// and the top left corner of its caption.
+struct PrintLayout {
+    QSize plot;
+    QPoint caption;
+};
+
+// Prints with the layout that `layout` gives for the page's size in printer
+// pixels and the caption's room t; the rest as PrintPlot above.
+QString PrintPlotLaidOut(QPrinter& printer, const DrawProc& draw, const QString& caption, int formDpi,
+                         const std::function<PrintLayout(QSize page, double t)>& layout);
 
 // The caption's room t for a form of `formDpi` and a printer of `printerDpi`.
 double CaptionRoomPixels(int formDpi, int printerDpi);

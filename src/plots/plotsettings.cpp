@@ -12,11 +12,20 @@ PlotSettings::PlotSettings(IniFile& ini)
 {
 }
 
-void RestoreDefaults(TOptionsConsen& options)
+namespace {
+
+template <class Options>
+void ReadDefaults(Options& options)
 {
     IniFile& ini = options.iniFile();
     ini.EraseSection(options.name());
-    options = TOptionsConsen(ini, options.name());
+    options = Options(ini, options.name());
 }
+
+} // namespace
+
+void RestoreDefaults(TOptionsConsen& options) { ReadDefaults(options); }
+void RestoreDefaults(TOptions_YX& options) { ReadDefaults(options); }
+void RestoreDefaults(TOptionsGrid& options) { ReadDefaults(options); }
 
 } // namespace korvane

@@ -35,9 +35,11 @@ private:
     std::unique_ptr<TOptionsGrid> ordvis_;
 };
 
-// The consensus window's "Defaults": erases the section of `options` from
+// The "Defaults" of the plot windows: erases the section of `options` from
 // its settings file and reads the object anew, so that it holds the
 // defaults. The object stays the same one (windows keep their reference).
 void RestoreDefaults(TOptionsConsen& options);
+void RestoreDefaults(TOptions_YX& options);
+void RestoreDefaults(TOptionsGrid& options);
 
 } // namespace korvane

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -133,6 +134,18 @@ OkApplyCancel AddOkApplyCancel(QWidget* dialog)
     b.row->addWidget(b.apply);
     b.row->addWidget(b.cancel);
     return b;
+}
+
+void PaintFailureReport::operator()(const QString& message)
+{
+    if (pending_ || !owner_ || message == shown_)
+        return;
+    pending_ = true;
+    shown_ = message;
+    QTimer::singleShot(0, owner_, [this, message] {
+        QtErrorSink(owner_, presenter_).ShowError(message.toStdString());
+        pending_ = false;
+    });
 }
 
 } // namespace korvane

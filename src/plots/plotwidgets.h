@@ -4,8 +4,10 @@
 // entry, and the colour button of the options dialogs.
 
 #include "plots/picturefiles.h"
+#include "ui/qt_sinks.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -95,5 +97,22 @@ struct OkApplyCancel {
     QHBoxLayout* row;
 };
 OkApplyCancel AddOkApplyCancel(QWidget* dialog);
+
+// Shows a failure of a plot's drawing in the error box after the paint
+// event that met it (a box opened while painting would paint the plot again
+// under it), and only once: every later paint meets the same failure until
+// the plot's data or view change, which Reset says.
+class PaintFailureReport {
+public:
+    PaintFailureReport(QWidget* owner, MessagePresenter* presenter) : owner_(owner), presenter_(presenter) {}
+    void operator()(const QString& message);
+    void Reset() { shown_.clear(); }
+
+private:
+    QPointer<QWidget> owner_;
+    MessagePresenter* presenter_;
+    bool pending_ = false;
+    QString shown_;
+};
 
 } // namespace korvane

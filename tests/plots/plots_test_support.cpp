@@ -43,10 +43,9 @@ ShapeBlock Superimpose(const std::string& file, const std::string& links, bool f
     Require(ComputeConsensus(NoProgress(), b.consensus, *work, 0, 1, true, false, b.aligned, b.extent, AddProc(),
                              errors),
             errors, "the consensus of " + file);
-    std::unique_ptr<Tmatrix> L, uniform, warps, Linv;
-    std::unique_ptr<TVect> energies;
+    std::unique_ptr<Tmatrix> L, uniform;
     Require(ComputePartialWarps(*b.aligned, *b.consensus, L, NoProgress(), TUniformMethod::uni_Bookstein96, AddProc(),
-                                uniform, energies, warps, b.W, Linv, 0.0, errors),
+                                uniform, b.energies, b.warps, b.W, b.Linv, 0.0, errors),
             errors, "the partial warps of " + file);
     if (!links.empty())
         ReadLinksFile(Example(links), b.links, errors);
@@ -88,6 +87,8 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
     a->VarStdDevs = std::move(stats.VarStdDevs);
     a->VarMins = std::move(stats.VarMins);
     a->VarMaxs = std::move(stats.VarMaxs);
+    a->PWStdDev1 = std::move(stats.PWStdDev1);
+    a->PWStdDev2 = std::move(stats.PWStdDev2);
     const PlsReportOptions options{shapeShape, true, false, true, false, 0.0};
     double total = 0;
     TwoBlockPLS(*a->AllCovariances, a->Block1->nCols(), a->Block2->nCols(), a->nDims, nLarger, options, a->Vectors1,
@@ -100,6 +101,8 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
     a->Scores1Max = std::move(scores.Scores1Max);
     a->Scores2Min = std::move(scores.Scores2Min);
     a->Scores2Max = std::move(scores.Scores2Max);
+    a->Scores1StdDev = std::move(scores.Scores1StdDev);
+    a->Scores2StdDev = std::move(scores.Scores2StdDev);
     a->Scores1AllMin = scores.Scores1AllMin;
     a->Scores1AllMax = scores.Scores1AllMax;
     a->Scores2AllMin = scores.Scores2AllMin;

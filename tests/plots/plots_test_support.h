@@ -36,6 +36,9 @@ struct ShapeBlock {
     std::array<double, 4> extent{};
     std::unique_ptr<Tmatrix> links;
     std::unique_ptr<Tmatrix> W;
+    // The spline of the consensus.
+    std::unique_ptr<Tmatrix> Linv, warps;
+    std::unique_ptr<TVect> energies;
     ConsensusPaneData Pane() const;
 };
 
@@ -49,7 +52,8 @@ struct ExampleAnalysis {
     std::unique_ptr<Tmatrix> Vectors1, Vectors2, CorrWithVectors1, CorrWithVectors2, CorrAmong1, CorrAmong2;
     std::unique_ptr<TVect> VectorCorrs, SingularValues;
     std::unique_ptr<Tmatrix> Scores1, Scores2;
-    std::unique_ptr<TVect> Scores1Min, Scores1Max, Scores2Min, Scores2Max;
+    std::unique_ptr<TVect> Scores1Min, Scores1Max, Scores2Min, Scores2Max, Scores1StdDev, Scores2StdDev;
+    std::unique_ptr<TVect> PWStdDev1, PWStdDev2;
     double Scores1AllMin = 0, Scores1AllMax = 0, Scores2AllMin = 0, Scores2AllMax = 0;
     int nDims = 0, nSpecimens = 0, nVars = 0;
 
@@ -79,10 +83,11 @@ public:
     void ShowHelp(int context) override { helpContexts.push_back(context); }
     QWidget* ShowAbout() override;
     char DecimalCharacter() const override { return decimal; }
+    void SaveProjections(int block) override { projectionsSaved.push_back(block); }
 
     TempIni ini;
     int reportShown = 0;
-    std::vector<int> helpContexts;
+    std::vector<int> helpContexts, projectionsSaved;
     char decimal = '.';
     std::unique_ptr<QWidget> about;
 };

@@ -1,0 +1,202 @@
+#include "plots/figures.h"
+
+#include "model/ezel_exception.h"
+#include "plots/ordinationplot.h"
+#include "plots/ordvisplot.h"
+#include "plots/picturefiles.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotsettings.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cctype>
+#include <functional>
+
+namespace korvane {
+
+namespace {
+
+// The size a figure is laid out on; it is then cut to the plot's extent.
+constexpr int kPlotSide = 800;
+constexpr int kPngScale = 2;
+
+struct Renderer {
+    FigureFormat format;
+    std::vector<FigureFile>& out;
+
+    const char* Extension() const
+    {
+        switch (format) {
+        case FigureFormat::SVG:
+            return ".svg";
+        case FigureFormat::PDF:
+            return ".pdf";
+        case FigureFormat::PNG:
+            return ".png";
+        }
+        return "";
+    }
+
+    PictureKind Kind() const
+    {
+        return format == FigureFormat::SVG ? PictureKind::SVG
+               : format == FigureFormat::PDF ? PictureKind::PDF
+                                             : PictureKind::PNG;
+    }
+
+    // `draw` returns the plot's extent on the size it is given: laid out on
+    // width x height first, the figure is the extent.
+    void Add(const std::string& name, int width, int height, const std::function<QSize(QPainter&, int, int)>& draw)
+    {
+        try {
+            QImage scratch(width, height, QImage::Format_RGB32);
+            QSize extent;
+            {
+                QPainter p(&scratch);
+                extent = draw(p, width, height);
+            }
+            if (extent.isEmpty())
+                extent = QSize(width, height);
+            const DrawProc proc = [&draw](QPainter& p, int w, int h) { draw(p, w, h); };
+            out.push_back({name + Extension(),
+                           RenderPicture(Kind(), extent.width(), extent.height(), proc, kPngScale)});
+        } catch (const EzelException& e) {
+            throw EzelException("Figure " + name + Extension() + ": " + e.what());
+        } catch (const EPlatformError& e) {
+            throw EzelException("Figure " + name + Extension() + ": " + e.what());
+        }
+    }
+};
+
+// The background outside a plot's own rectangle: the plot's background
+// colour, as on paper.
+class BackgroundScope {
+public:
+    BackgroundScope() : saved_(CurrentBackgroundColor()) {}
+    ~BackgroundScope() { SetCurrentBackgroundColor(saved_); }
+    BackgroundScope(const BackgroundScope&) = delete;
+    BackgroundScope& operator=(const BackgroundScope&) = delete;
+
+private:
+    QColor saved_;
+};
+
+void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, TOptionsConsen& o)
+{
+    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    const ConsensusView view{true, false, true};
+    auto pane = [&](const ConsensusPaneData& data, const std::string& name) {
+        if (!data.HasConsensus())
+            return;
+        r.Add(name, kPlotSide, kPlotSide,
+              [&](QPainter& p, int w, int h) { return DrawConsensusPlot(p, w, h, data, o, view); });
+    };
+    if (input.shapeShape) {
+        pane(input.shape1, "consensus-shape1");
+        pane(input.shape2, "consensus-shape2");
+    } else {
+        pane(input.shape2, "consensus");
+    }
+}
+
+void CorrelationFigures(Renderer& r, const LRcorrPlotInput& input, TOptions_YX& o)
+{
+    if (!input.scores.Complete())
+        return;
+    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    for (int d = 1; d <= input.scores.nDims; ++d)
+        r.Add("correlation-pls" + std::to_string(d), 640, 480,
+              [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, input, d, false, o); });
+}
+
+std::string BlockName(const OrdinationData& data, int block)
+{
+    if (data.shapeShape)
+        return block == 1 ? "shape1" : "shape2";
+    return block == 1 ? "variables" : "shape";
+}
+
+void OrdinationFigures(Renderer& r, const OrdinationData& data, TOptions_YX& o)
+{
+    TOrdination ord(data);
+    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    for (int block : {1, 2})
+        r.Add("ordination-" + BlockName(data, block), kPlotSide, kPlotSide, [&, block](QPainter& p, int w, int h) {
+            return DrawOrdination(p, w, h, ord, block, o, false).pixels.extent;
+        });
+}
+
+// The predictions at the smallest and largest block-2 score of every
+// dimension.
+void PredictionFigures(Renderer& r, const OrdinationData& data, TOptionsGrid& o)
+{
+    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    for (int d = 1; d <= data.nDims; ++d) {
+        for (const bool atMax : {false, true}) {
+            TOrdination ord(data);
+            ord.XVect = ord.YVect = d;
+            ord.VisPoint = true;
+            ord.ShapePos = {atMax ? data.block2.ScoresMax->geti(d) : data.block2.ScoresMin->geti(d), 0.0};
+            ord.CarryFrom(2);
+            const std::string at = atMax ? "-max" : "-min";
+            for (int block : {2, 1}) {
+                ord.UpdateEstimate(block);
+                const std::string name = "pls" + std::to_string(d) + "-" + BlockName(data, block) + at;
+                const OrdinationBlock& b = data.Block(block);
+                if (!b.IsShape()) {
+                    r.Add(name, 600, 400, [&](QPainter& p, int w, int h) {
+                        return plot_VarProfile(p, w, h, ord.EstimatedVi(), data.nVars, o);
+                    });
+                    continue;
+                }
+                ShapePicture picture;
+                picture.consensus = b.Consensus;
+                picture.coeffs = ord.Coeffs(block);
+                picture.links = b.Links;
+                picture.nLinks = b.nLinks;
+                picture.showLinks = true;
+                r.Add(name, kPlotSide, kPlotSide,
+                      [&](QPainter& p, int w, int h) { return plot_Warp(p, w, h, picture, o).extent; });
+                r.Add(name + "-vectors", kPlotSide, kPlotSide,
+                      [&](QPainter& p, int w, int h) { return plot_Vectors(p, w, h, picture, o).extent; });
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::optional<FigureFormat> FigureFormatNamed(std::string_view name)
+{
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "svg")
+        return FigureFormat::SVG;
+    if (lower == "pdf")
+        return FigureFormat::PDF;
+    if (lower == "png")
+        return FigureFormat::PNG;
+    return std::nullopt;
+}
+
+std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, FigureFormat format)
+{
+    // Every setting at its default: a settings file that does not exist, and
+    // is never written.
+    IniFile defaults{std::string()};
+    PlotSettings settings(defaults);
+    BackgroundScope background;
+    std::vector<FigureFile> out;
+    Renderer r{format, out};
+    ConsensusFigures(r, input.consensus, settings.ConsensusOptions());
+    CorrelationFigures(r, input.correlations, settings.LRcorrOptions());
+    if (input.ordination.Complete()) {
+        OrdinationFigures(r, input.ordination, settings.PLSOrdOptions1());
+        PredictionFigures(r, input.ordination, settings.OrdVisOptions());
+    }
+    return out;
+}
+
+} // namespace korvane

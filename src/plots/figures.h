@@ -1,0 +1,58 @@
+#pragma once
+// The figures of an analysis, for the command line: every plot a user would
+// otherwise open, save and name by hand, drawn by the windows' own drawing
+// routines with the default plot settings and rendered in memory.
+//
+// The figures of one run:
+//   consensus.EXT                       Var/Shape; in Shape/Shape
+//                                       consensus-shape1.EXT, consensus-shape2.EXT
+//   correlation-plsD.EXT                block-2 against block-1 scores, each D
+//   ordination-variables.EXT,           dimensions 1 and 2 (1 alone with one
+//   ordination-shape.EXT                dimension); Shape/Shape: ...-shape1, ...-shape2
+//   plsD-shape-min.EXT, -max            the deformation grid of the shape
+//   plsD-shape-min-vectors.EXT, ...     predicted at the smallest and largest
+//                                       block-2 score of D, and its vectors
+//   plsD-variables-min.EXT, -max        Var/Shape: the profile of the variables
+//                                       there; Shape/Shape: plsD-shape1-min.EXT ...
+//                                       and the block-2 files named shape2
+// A position on one dimension is the one-dimensional position on (D, D);
+// block 1 takes the position carried across, as the ordination window does.
+//
+// A QGuiApplication (offscreen will do) must exist: text needs its fonts.
+
+#include "plots/consensusplot.h"
+#include "plots/corrplots.h"
+#include "pls/ordination.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+enum class FigureFormat { SVG, PDF, PNG };
+
+// "svg", "pdf" or "png" in any case; nothing for any other name.
+std::optional<FigureFormat> FigureFormatNamed(std::string_view name);
+
+struct AnalysisFigures {
+    ConsensusPlotInput consensus;
+    LRcorrPlotInput correlations;
+    OrdinationData ordination;
+};
+
+struct FigureFile {
+    std::string name; // the file's name, no folder
+    QByteArray bytes;
+};
+
+// Every figure of the analysis, in the order listed above. The consensus
+// figures need a consensus, the others Complete() PLS results; what the
+// input lacks is left out. A figure that cannot be drawn raises the
+// program's exception naming it, and nothing is returned.
+std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, FigureFormat format);
+
+} // namespace korvane

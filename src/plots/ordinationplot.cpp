@@ -1,0 +1,205 @@
+#include "plots/ordinationplot.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotgeometry.h"
+
+#include <QPainter>
+
+namespace korvane {
+
+namespace {
+
+const QString kInvalidOperation = QStringLiteral("Invalid floating point operation in PLSOrd");
+constexpr int kMarkRadius = 5;  // the pick and the frames of a sequence
+constexpr int kBiplotHead = 15; // arrowheads of the singular vectors
+constexpr int kFrameHead = 15;  // arrowheads between frames
+
+struct Limits {
+    double min_x, max_x, min_y, max_y;
+};
+
+Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
+{
+    Limits l{};
+    l.min_x = b.ScoresMin->geti(ord.XVect);
+    l.max_x = b.ScoresMax->geti(ord.XVect);
+    if (ord.OneDimensional()) {
+        l.min_y = 0;
+        l.max_y = (l.max_x - l.min_x) / 20;
+    } else {
+        l.min_y = b.ScoresMin->geti(ord.YVect);
+        l.max_y = b.ScoresMax->geti(ord.YVect);
+    }
+    return l;
+}
+
+// The specimens, each as a circle (and its number); a point without a pixel
+// is skipped and reported.
+void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
+                   int rightEdge, QString& failure)
+{
+    const QColor color = ColorFromPacked(o.PointColor);
+    if (o.LabelPoints)
+        painter.setFont(PlotFont(o.LabelSize));
+    const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
+    for (int i = 1; i <= n; ++i) {
+        try {
+            const double x = b.Scores->Getij(i, ord.XVect);
+            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
+            const Ticoords p = ToScreen(o, x, y);
+            if (o.radius > 0)
+                DrawPointCircle(painter, p.x, p.y, o.radius, color, o.PointFill);
+            if (o.LabelPoints) {
+                if (ord.OneDimensional()) {
+                    painter.setPen(QPen(Qt::black));
+                    DrawTextAt(painter, p.x - 4, p.y - 6 * o.radius, QString::number(i));
+                } else {
+                    DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i), rightEdge);
+                }
+            }
+        } catch (const EPlatformError&) {
+            failure = kInvalidOperation;
+        }
+    }
+}
+
+// The singular vectors as arrows from the origin, scaled so that the
+// longest reaches the edge of the plot on its side.
+void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
+                const Limits& l, Ticoords origin, int rightEdge, QString& failure)
+{
+    const Tmatrix& v = *b.Vectors;
+    double loX = 0, hiX = 0, loY = 0, hiY = 0;
+    for (int k = 1; k <= v.nRows(); ++k) {
+        loX = std::min(loX, v.Getij(k, ord.XVect));
+        hiX = std::max(hiX, v.Getij(k, ord.XVect));
+        loY = std::min(loY, v.Getij(k, ord.YVect));
+        hiY = std::max(hiY, v.Getij(k, ord.YVect));
+    }
+    double s = 999;
+    if (hiX > 0)
+        s = l.max_x / hiX;
+    if (loX < 0 && l.min_x / loX < s)
+        s = l.min_x / loX;
+    if (hiY > 0 && l.max_y / hiY < s)
+        s = l.max_y / hiY;
+    if (loY < 0 && l.min_y / loY < s)
+        s = l.min_y / loY;
+    if (o.LabelVects)
+        painter.setFont(PlotFont(o.VectLabelSize));
+    for (int k = 1; k <= v.nRows(); ++k) {
+        try {
+            const Ticoords p = ToScreen(o, s * v.Getij(k, ord.XVect), s * v.Getij(k, ord.YVect));
+            DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y);
+            if (o.LabelVects && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
+                DrawPointLabel(painter, p.x, p.y, o.radius, QString::fromStdString(v.RowLabel(k)), rightEdge);
+        } catch (const EPlatformError&) {
+            failure = kInvalidOperation;
+        }
+    }
+}
+
+// The frames of a sequence in red: circles numbered from 1, each joined to
+// the one before by an arrow.
+void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TOptions_YX& o)
+{
+    const QColor red(Qt::red);
+    painter.setFont(PlotFont(o.LabelSize));
+    std::optional<Ticoords> previous;
+    int f = 0;
+    for (const auto& frame : seq) {
+        ++f;
+        const Tcoords pos = block == 1 ? frame->XY1 : frame->XY2;
+        const Ticoords p = ToScreen(o, pos.x, pos.y);
+        if (previous)
+            DrawArrow(painter, 1, TPenStyle::psSolid, PackedFromColor(red), kFrameHead, previous->x, previous->y, p.x,
+                      p.y);
+        DrawPointCircle(painter, p.x, p.y, kMarkRadius, red, false);
+        painter.setPen(red);
+        DrawTextAt(painter, p.x + o.radius, p.y - 2 * o.radius, QString::number(f));
+        previous = p;
+    }
+}
+
+} // namespace
+
+Ticoords OrdinationPixels::PixelOf(Tcoords pos, const TOptions& o) const
+{
+    TOptions scaled = o;
+    scaled.min_x = min_x;
+    scaled.max_y = max_y;
+    scaled.FactX = FactX;
+    scaled.FactY = FactY;
+    return ToScreen(scaled, pos.x, pos.y);
+}
+
+Tcoords OrdinationPixels::PositionOf(int px, int py, const TOptions& o) const
+{
+    return {(px - o.xMargin) / FactX + min_x, max_y - (py - o.yMargin) / FactY};
+}
+
+OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const TOrdination& ord, int block,
+                                    TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay)
+{
+    const OrdinationBlock& b = ord.Data().Block(block);
+    const Limits l = PlotLimits(ord, b);
+    SetScreenScale(o, width, height, l.min_x, l.min_y, l.max_x, l.max_y);
+
+    OrdinationPlotResult result;
+    OrdinationPixels& px = result.pixels;
+    px.min_x = o.min_x;
+    px.max_y = o.max_y;
+    px.FactX = o.FactX;
+    px.FactY = o.FactY;
+    const Ticoords corner = ToScreen(o, l.max_x, l.min_y);
+    px.extent = QSize(corner.x + o.xMargin, corner.y + o.yMargin);
+    px.origin = ToScreen(o, 0, 0);
+
+    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    DrawAxes(painter, o, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
+    DrawSpecimens(painter, ord, b, o, px.extent.width(), result.failure);
+    if (biplot && !ord.OneDimensional())
+        DrawBiplot(painter, ord, b, o, l, px.origin, px.extent.width(), result.failure);
+
+    if (overlay.pick) {
+        try {
+            const Ticoords p = ToScreen(o, overlay.pick->x, overlay.pick->y);
+            result.pick = p;
+            if (p.x >= 0 && p.x < width && p.y >= 0 && p.y < height)
+                DrawPointCircle(painter, p.x, p.y, kMarkRadius, Qt::red, false);
+            if (overlay.focus) {
+                painter.setPen(QPen(QColor(0, 0, 0, 160), 1, Qt::DotLine));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(QRectF(p.x - 10, p.y - 10, 20, 20).translated(0.5, 0.5));
+            }
+        } catch (const EPlatformError&) {
+            result.failure = kInvalidOperation;
+        }
+    }
+    if (overlay.sequence && b.IsShape()) {
+        try {
+            DrawSequence(painter, *overlay.sequence, block, o);
+        } catch (const EPlatformError&) {
+            result.failure = kInvalidOperation;
+        }
+    }
+    return result;
+}
+
+QString OrdinationCaption(const TOrdination& ord, int block, char decimal)
+{
+    const bool ss = ord.ShapeShape();
+    if (ord.OneDimensional()) {
+        if (block == 1)
+            return ss ? QStringLiteral("Shape1") : QStringLiteral("Variables");
+        return ss ? QStringLiteral("Shapes2") : QStringLiteral("Shapes");
+    }
+    const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect, ord.YVect);
+    const char* form = block == 1 ? (ss ? "Shape1, r=%6.3f " : "Variables, r=%6.3f ")
+                                  : (ss ? "Shape2, r=%6.3f " : "Shape, r=%6.3f ");
+    return QString::fromStdString(FormatWith(decimal, form, {r}));
+}
+
+} // namespace korvane

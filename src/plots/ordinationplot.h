@@ -1,0 +1,69 @@
+#pragma once
+// One PLS ordination plot: the specimens' scores of one block on the pair of
+// dimensions (XVect, YVect) with equal units on both axes, the axes through
+// the origin, the optional biplot of the block's singular vectors and, on
+// the screen, the picked position or the path of a sequence.
+//
+// With XVect = YVect the plot is one-dimensional: the specimens lie on a
+// line whose height is a twentieth of its length.
+
+#include "model/coords.h"
+#include "pls/ordination.h"
+#include "plots/plotoptions.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace korvane {
+
+// How a plot maps scores to pixels, as last drawn: the pixel of the origin,
+// the scaling (min_x, max_y, FactX, FactY) and the extent of the picture
+// with both margins.
+struct OrdinationPixels {
+    Ticoords origin;
+    double min_x = 0, max_y = 0, FactX = 1, FactY = 1;
+    QSize extent;
+
+    Ticoords PixelOf(Tcoords pos, const TOptions& o) const;
+    // The score position of a pixel (the inverse of PixelOf, unrounded).
+    Tcoords PositionOf(int px, int py, const TOptions& o) const;
+};
+
+// What the screen adds to a plot.
+struct OrdinationOverlay {
+    // Point mode: the picked position, marked by a red circle of radius 5
+    // when its pixel lies on the canvas.
+    std::optional<Tcoords> pick;
+    // While the pick is dragged: the focus rectangle around it.
+    bool focus = false;
+    // Sequence mode, shape block: the frames' positions joined by arrows.
+    const TVisSeqList* sequence = nullptr;
+};
+
+struct OrdinationPlotResult {
+    OrdinationPixels pixels;
+    // The pixel of the picked position, when there is one.
+    std::optional<Ticoords> pick;
+    // "Invalid floating point operation in PLSOrd" when a point or vector
+    // had no pixel (those were left out); empty otherwise.
+    QString failure;
+};
+
+// Draws the ordination of `block` (1 or 2) on width x height. The scaling
+// is left in `o`. A dimension whose scores are all 0 raises EzelException
+// "Range of x = 0 when scaling to screen." before anything is drawn.
+OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const TOrdination& ord, int block,
+                                    TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay = {});
+
+// The caption of a plot's group box: "Variables, r=  0.812 " with the
+// correlation of the two plotted scores, or the block's name alone in a
+// one-dimensional plot (Shape/Shape: "Shape1, r=...", "Shape2, r=...",
+// "Shape1", "Shapes2").
+QString OrdinationCaption(const TOrdination& ord, int block, char decimal);
+
+} // namespace korvane

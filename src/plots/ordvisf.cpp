@@ -1,0 +1,648 @@
+#include "plots/ordvisf.h"
+
+#include "io/safefile.h"
+#include "io/settingsfile.h"
+#include "io/zelformat.h"
+#include "model/ezel_exception.h"
+#include "plots/ordvisopf.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotprint.h"
+#include "plots/plotsettings.h"
+#include "plots/plotwidgets.h"
+#include "plots/plsordf.h"
+#include "plots/plsordopf.h"
+#include "pls/ordination.h"
+#include "shape/shape_estimate.h"
+#include "ui/help.h"
+#include "ui/winpos.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+QAction* Item(QMenu* menu, const QString& caption, const char* name, bool checkable = false)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromUtf8(name));
+    a->setCheckable(checkable);
+    return a;
+}
+
+QToolButton* SpeedButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const char* hint,
+                         bool toggle)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setCheckable(toggle);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRaise(true);
+    return b;
+}
+
+std::optional<QString> AskEstimateFile(QWidget* parent, const QString& title, const QString& initialFolder)
+{
+    QFileDialog dialog(parent, title, initialFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Data files (*.ZEL *.QMT *.zel *.qmt)"),
+                           QStringLiteral("Matlab files (*.M *.m)")});
+    dialog.setDefaultSuffix(QStringLiteral("zel"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+constexpr int kButtonPanelHeight = 36;
+
+} // namespace
+
+VisDialogs DefaultVisDialogs()
+{
+    VisDialogs d;
+    d.saveEstimate = AskEstimateFile;
+    d.exportSequence = AskSequenceExport;
+    return d;
+}
+
+TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, PlotDialogs dialogs,
+                   VisDialogs visDialogs, QWidget* parent)
+    : QMainWindow(parent), ordF_(ordination), ord_(ordination.Ordination()), host_(host), options_(options),
+      dialogs_(std::move(dialogs)), visDialogs_(std::move(visDialogs))
+{
+    setObjectName(QStringLiteral("OrdVisF"));
+    setWindowTitle(QStringLiteral("PLS visualization plot"));
+    setWindowFlag(Qt::Window, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(520, 640);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 0);
+    for (int block : {1, 2}) {
+        auto* box = new QGroupBox(central);
+        box->setObjectName(block == 1 ? QStringLiteral("VariablesBox") : QStringLiteral("ShapesBox"));
+        auto* pb = new PlotBox(box);
+        pb->setObjectName(block == 1 ? QStringLiteral("VarVisualPB") : QStringLiteral("VisualPB"));
+        pb->setToolTip(QStringLiteral("Right click for options"));
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(2, 2, 2, 2);
+        inner->addWidget(pb);
+        layout->addWidget(box, 1);
+        box->hide();
+        (block == 1 ? VariablesBox : ShapesBox) = box;
+        (block == 1 ? VarVisualPB : VisualPB) = pb;
+        pb->SetDrawProc([this, block](QPainter& p, int w, int h) {
+            if (visClosing_ || !Started(block))
+                return;
+            SetCurrentBackgroundColor(palette().color(QPalette::Button));
+            DrawPicture(block, p, w, h);
+        });
+        connect(pb, &PlotBox::RightButtonReleased, this, &TOrdVisF::ShowOptions);
+    }
+
+    ButtonPanel = new QWidget(central);
+    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    ButtonPanel->setFixedHeight(kButtonPanelHeight);
+    auto* bar = new QHBoxLayout(ButtonPanel);
+    bar->setContentsMargins(0, 2, 0, 2);
+    PlaySeqSB = SpeedButton(ButtonPanel, "PlaySeqSB", QStyle::SP_MediaPlay, "Show sequence of plots", true);
+    LoopSeqSB = SpeedButton(ButtonPanel, "LoopSeqSB", QStyle::SP_BrowserReload, "Loop sequence continuously", true);
+    StopSeqSB = SpeedButton(ButtonPanel, "StopSeqSB", QStyle::SP_MediaStop, "Stop sequence", false);
+    SeqLabel = new QLabel(QStringLiteral(" "), ButtonPanel);
+    SeqLabel->setObjectName(QStringLiteral("SeqLabel"));
+    SeqLabel->setMinimumWidth(80);
+    CloseBtn = new QPushButton(QStringLiteral("Close"), ButtonPanel);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    bar->addWidget(PlaySeqSB);
+    bar->addWidget(LoopSeqSB);
+    bar->addWidget(StopSeqSB);
+    bar->addSpacing(8);
+    bar->addWidget(SeqLabel);
+    bar->addStretch(1);
+    bar->addWidget(CloseBtn);
+    // The Close button keeps 95 pixels between its left edge and the bar's
+    // right edge.
+    CloseBtn->setFixedWidth(89);
+    bar->addSpacing(6);
+    layout->addWidget(ButtonPanel);
+    ButtonPanel->hide();
+    StopSeqSB->setEnabled(false);
+    setCentralWidget(central);
+
+    connect(PlaySeqSB, &QToolButton::clicked, this, &TOrdVisF::PlayClicked);
+    connect(LoopSeqSB, &QToolButton::clicked, this, &TOrdVisF::LoopClicked);
+    connect(StopSeqSB, &QToolButton::clicked, this, &TOrdVisF::StopClicked);
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(&timer_, &QTimer::timeout, this, &TOrdVisF::Tick);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    Saveestimate1Menu = Item(file, QStringLiteral("Save estimate 1"), "Saveestimate1Menu");
+    Saveestimate2Menu = Item(file, QStringLiteral("Save estimate 2"), "Saveestimate2Menu");
+    Saveestimate1Menu->setToolTip(QStringLiteral("Requires vector mode"));
+    Saveestimate2Menu->setToolTip(QStringLiteral("Requires vector mode"));
+    file->addSeparator();
+    SaveVarPlotMenu = Item(file, QString(), "SavevariablesplotMenu");
+    SaveShapePlotMenu = Item(file, QString(), "SaveshapeplotMenu");
+    PrintVarPlotMenu = Item(file, QString(), "PrintvariablesplotMenu");
+    PrintShapePlotMenu = Item(file, QString(), "PrintshapeplotMenu");
+    file->addSeparator();
+    ExportSequenceMenu = Item(file, QStringLiteral("Export sequence..."), "ExportsequenceMenu");
+    file->addSeparator();
+    ViewReportMenu = Item(file, QStringLiteral("View report..."), "ViewreportMenu");
+    ExitMenu = Item(file, QStringLiteral("e&Xit"), "eXitMenu");
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    CopyVarBitmapMenu = Item(edit, QString(), "CopyvariablesplotbitmapMenu");
+    CopyVarMetafileMenu = Item(edit, QString(), "CopyvariablesplotmetafileMenu");
+    CopyShapeBitmapMenu = Item(edit, QString(), "CopyshapeplotbitmapMenu");
+    CopyShapeMetafileMenu = Item(edit, QString(), "CopyshapeplotmetafileMenu");
+
+    QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
+    PlotOptionsMenu = Item(opts, QStringLiteral("Plot options..."), "PlotoptionsMenu");
+    DefaultsMenu = Item(opts, QStringLiteral("Defaults"), "DefaultsMenu");
+    opts->addSeparator();
+    VectorsMenu = Item(opts, QStringLiteral("Vectors"), "VectorsMenu", true);
+    ShowLinksMenu = Item(opts, QStringLiteral("Show links"), "ShowlinksMenu", true);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    ContentsMenu = Item(help, QStringLiteral("Contents"), "ContentsMenu");
+    AboutMenu = Item(help, QStringLiteral("About..."), "AboutMenu");
+
+    connect(Saveestimate1Menu, &QAction::triggered, this, [this] { SaveEstimate(1); });
+    connect(Saveestimate2Menu, &QAction::triggered, this, [this] { SaveEstimate(2); });
+    connect(SaveVarPlotMenu, &QAction::triggered, this, [this] { SavePlot(1); });
+    connect(SaveShapePlotMenu, &QAction::triggered, this, [this] { SavePlot(2); });
+    connect(PrintVarPlotMenu, &QAction::triggered, this, [this] { PrintPlot(1); });
+    connect(PrintShapePlotMenu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    connect(ExportSequenceMenu, &QAction::triggered, this, &TOrdVisF::ExportSequence);
+    connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
+    connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
+    connect(CopyVarBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(1); });
+    connect(CopyShapeBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(2); });
+    connect(CopyVarMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(1); });
+    connect(CopyShapeMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(2); });
+    connect(PlotOptionsMenu, &QAction::triggered, this, &TOrdVisF::ShowOptions);
+    connect(DefaultsMenu, &QAction::triggered, this, &TOrdVisF::Defaults);
+    connect(VectorsMenu, &QAction::toggled, this, &TOrdVisF::RepaintPictures);
+    connect(ShowLinksMenu, &QAction::toggled, this, &TOrdVisF::RepaintPictures);
+    connect(ContentsMenu, &QAction::triggered, this, [this] { host_.ShowHelp(kHelpContents); });
+    connect(AboutMenu, &QAction::triggered, this, [this] { about_ = host_.ShowAbout(); });
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [this] { host_.ShowHelp(kHelpOrdVis); });
+
+    // Captions of the mode.
+    const bool ss = ord_.ShapeShape();
+    VariablesBox->setTitle(ss ? QStringLiteral("Shape1 visualization") : QStringLiteral("Variables profile"));
+    ShapesBox->setTitle(ss ? QStringLiteral("Shape2 visualization") : QStringLiteral("Shape visualization"));
+    SaveVarPlotMenu->setText(Caption("Save variable plot...", "Save shape1 plot..."));
+    SaveShapePlotMenu->setText(Caption("Save shape plot...", "Save shape2 plot..."));
+    PrintVarPlotMenu->setText(Caption("Print variable plot...", "Print shape1 plot..."));
+    PrintShapePlotMenu->setText(Caption("Print shape plot...", "Print shape2 plot..."));
+    CopyVarBitmapMenu->setText(Caption("Copy variable plot bitmap", "Copy shape1 plot bitmap"));
+    CopyVarMetafileMenu->setText(Caption("Copy variable plot metafile", "Copy shape1 plot metafile"));
+    CopyShapeBitmapMenu->setText(Caption("Copy shape plot bitmap", "Copy shape2 plot bitmap"));
+    CopyShapeMetafileMenu->setText(Caption("Copy shape plot metafile", "Copy shape2 plot metafile"));
+    ShowLinksMenu->setEnabled(AnyLinks());
+    ShowLinksMenu->setChecked(AnyLinks());
+    Saveestimate1Menu->setVisible(ss);
+    Saveestimate1Menu->setEnabled(ss);
+    Saveestimate1Menu->setText(QStringLiteral("Save estimated shape 1"));
+    Saveestimate2Menu->setText(ss ? QStringLiteral("Save estimated shape 2") : QStringLiteral("Save estimated shape"));
+
+    new WinPosKeeper(*this, &host_.SettingsFile(), "OrdVisF");
+}
+
+TOrdVisF::~TOrdVisF() = default;
+
+TOrdVisOpF* TOrdVisF::OptionsDialog() const { return opF_; }
+
+QString TOrdVisF::Caption(const char* varShape, const char* shapeShape) const
+{
+    return QString::fromUtf8(ord_.ShapeShape() ? shapeShape : varShape);
+}
+
+bool TOrdVisF::IsShape(int block) const { return ord_.Data().Block(block).IsShape(); }
+
+bool TOrdVisF::AnyLinks() const
+{
+    const OrdinationData& d = ord_.Data();
+    const bool links2 = d.block2.Links && d.block2.nLinks > 0;
+    const bool links1 = d.shapeShape && d.block1.Links && d.block1.nLinks > 0;
+    return links1 || links2;
+}
+
+bool TOrdVisF::VectorsMode() const { return VectorsMenu->isChecked(); }
+bool TOrdVisF::ShowLinks() const { return ShowLinksMenu->isEnabled() && ShowLinksMenu->isChecked(); }
+
+// --- entering the modes -------------------------------------------------------------------
+
+void TOrdVisF::Start(int block, bool sequence)
+{
+    started_[Index(block)] = true;
+    if (sequence) {
+        ButtonPanel->show();
+        // A new frame while the sequence plays leaves it playing.
+        if (!timer_.isActive())
+            StopSeqSB->setEnabled(false);
+    } else {
+        ButtonPanel->hide();
+    }
+    Relayout();
+    Box(block)->update();
+}
+
+void TOrdVisF::VisWarps() { Start(2, false); }
+void TOrdVisF::VisSeqWarps() { Start(2, true); }
+void TOrdVisF::VisVars() { Start(1, false); }
+void TOrdVisF::VisSeqVars() { Start(1, true); }
+
+void TOrdVisF::Relayout()
+{
+    if (visClosing_)
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
+    const bool show1 = ordF_.ShowsBlock(1), show2 = ordF_.ShowsBlock(2);
+    const bool s1 = Started(1), s2 = Started(2);
+    if (s1 && show1 && show2) {
+        VariablesBox->show();
+        ShapesBox->show();
+        // The profile needs less room than a shape.
+        layout->setStretchFactor(VariablesBox, 1);
+        layout->setStretchFactor(ShapesBox, ord_.ShapeShape() ? 1 : 2);
+    } else if (s2 && show2) {
+        VariablesBox->hide();
+        ShapesBox->show();
+    } else if (s1 && show1) {
+        VariablesBox->show();
+        ShapesBox->hide();
+    } else {
+        VariablesBox->hide();
+        ShapesBox->hide();
+    }
+    RepaintPictures();
+}
+
+void TOrdVisF::RepaintPictures()
+{
+    if (Started(1) && ordF_.ShowsBlock(1))
+        VarVisualPB->update();
+    if (Started(2) && ordF_.ShowsBlock(2))
+        VisualPB->update();
+}
+
+// --- drawing ------------------------------------------------------------------------------
+
+ShapePicture TOrdVisF::Picture(int block) const
+{
+    const OrdinationBlock& b = ord_.Data().Block(block);
+    ShapePicture p;
+    p.consensus = b.Consensus;
+    p.coeffs = ord_.Coeffs(block);
+    p.links = b.Links;
+    p.nLinks = b.nLinks;
+    p.showLinks = ShowLinks();
+    return p;
+}
+
+QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region)
+{
+    if (!IsShape(block))
+        return plot_VarProfile(painter, width, height, ord_.EstimatedVi(), ord_.Data().nVars, options_);
+    ShapePicture p = Picture(block);
+    p.region = region;
+    PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, p, options_)
+                                    : plot_Warp(painter, width, height, p, options_);
+    if (!r.failure.isEmpty())
+        reportFailure_(r.failure);
+    return r.extent;
+}
+
+QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
+{
+    try {
+        const QSize extent = Draw(block, painter, width, height, std::nullopt);
+        extent_[Index(block)] = extent;
+        return extent;
+    } catch (const std::exception& e) {
+        reportFailure_(QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+QSize TOrdVisF::Extent(int block)
+{
+    const QSize stored = extent_[Index(block)];
+    if (!stored.isEmpty())
+        return stored;
+    const PlotBox* pb = Box(block);
+    const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
+    QImage scratch(size, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    const QSize extent = DrawPicture(block, p, size.width(), size.height());
+    return extent.isEmpty() ? size : extent;
+}
+
+DrawProc TOrdVisF::PictureProc(int block, bool forPrinter)
+{
+    return [this, block, forPrinter](QPainter& p, int w, int h) {
+        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
+                                             : palette().color(QPalette::Button));
+        Draw(block, p, w, h, std::nullopt);
+    };
+}
+
+std::unique_ptr<Txy> TOrdVisF::FittedEstimate(int block) const
+{
+    if (!IsShape(block) || !ord_.Coeffs(block))
+        return nullptr;
+    std::unique_ptr<Txy> images, fitted;
+    FittedSplineImage(*ord_.Data().Block(block).Consensus, *ord_.Coeffs(block), images, fitted);
+    return fitted;
+}
+
+// --- commands -----------------------------------------------------------------------------
+
+void TOrdVisF::SaveEstimate(int block)
+{
+    if (!Started(block) || !IsShape(block))
+        return;
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        const std::unique_ptr<Txy> fitted = FittedEstimate(block);
+        if (!fitted)
+            return;
+        IniFile& ini = host_.SettingsFile();
+        const QString title = QStringLiteral("Save estimated shape %1 as").arg(block);
+        const std::optional<QString> name =
+            visDialogs_.saveEstimate(this, title, QString::fromStdString(ReadDataDirectory(ini)));
+        if (!name || name->isEmpty())
+            return;
+        const std::string fileName = QFile::encodeName(*name).toStdString();
+        QtProgress busy;
+        Save(*fitted, fileName, block == 1 ? "Estimated shape 1 from Korvane" : "Estimated shape 2 from Korvane",
+             busy);
+        WriteDataDirectory(ini, ExtractFilePath(fileName));
+    });
+}
+
+void TOrdVisF::SavePlot(int block)
+{
+    if (!Started(block))
+        return;
+    const QSize size = Extent(block);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(block, false));
+    });
+}
+
+void TOrdVisF::PrintPlot(int block)
+{
+    if (!Started(block))
+        return;
+    QPrinter printer;
+    SetUpPlotPrinter(printer, logicalDpiY());
+    if (!dialogs_.print(this, printer))
+        return;
+    // The vector picture keeps a margin on the right; the grid and the
+    // profile use the page's width.
+    const bool narrow = IsShape(block) && VectorsMode();
+    const QString failure = PrintPlotLaidOut(printer, PictureProc(block, true), QStringLiteral("PLS visualization"),
+                                             logicalDpiY(), [narrow](QSize page, double t) {
+                                                 const int m = static_cast<int>(t);
+                                                 return PrintLayout{
+                                                     QSize(narrow ? page.width() - m : page.width(), page.height() - m),
+                                                     QPoint(5, page.height() - m)};
+                                             });
+    SetCurrentBackgroundColor(palette().color(QPalette::Button));
+    if (!failure.isEmpty())
+        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
+}
+
+void TOrdVisF::CopyBitmap(int block)
+{
+    if (!Started(block))
+        return;
+    const QSize size = Extent(block);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(block, false)));
+    });
+}
+
+void TOrdVisF::CopyMetafile(int block)
+{
+    if (!Started(block))
+        return;
+    // The upper picture goes at the size of its box, the lower at its extent.
+    const QSize size = block == 1 && VarVisualPB->isVisible() ? VarVisualPB->size() : Extent(block);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(block, false), devicePixelRatioF());
+    });
+}
+
+void TOrdVisF::ShowOptions()
+{
+    if (!opF_)
+        opF_ = new TOrdVisOpF(
+            options_, &host_.SettingsFile(), AnyLinks(),
+            [this] {
+                reportFailure_.Reset();
+                RepaintPictures();
+            },
+            dialogs_, this);
+    opF_->VisOpSetup();
+}
+
+void TOrdVisF::Defaults()
+{
+    RunShowingErrors(this, dialogs_.presenter, [this] {
+        RestoreDefaults(options_);
+        reportFailure_.Reset();
+        RepaintPictures();
+        if (opF_ && opF_->isVisible())
+            opF_->VisOpSetup();
+    });
+}
+
+// --- playing a sequence -----------------------------------------------------------------------
+
+void TOrdVisF::PlayClicked(bool down)
+{
+    if (down && ord_.FrameCount() >= 1) {
+        seqFrame_ = 0;
+        timer_.start(options_.SeqDelay);
+        StopSeqSB->setEnabled(true);
+    } else {
+        StopPlaying();
+    }
+}
+
+void TOrdVisF::LoopClicked(bool down) { PlayClicked(down); }
+
+void TOrdVisF::StopClicked() { StopPlaying(); }
+
+void TOrdVisF::StopPlaying()
+{
+    timer_.stop();
+    PlaySeqSB->setChecked(false);
+    LoopSeqSB->setChecked(false);
+    StopSeqSB->setEnabled(false);
+}
+
+void TOrdVisF::Tick()
+{
+    const int count = ord_.FrameCount();
+    if (visClosing_ || seqFrame_ >= count) {
+        StopPlaying();
+        return;
+    }
+    ++seqFrame_;
+    SeqLabel->setText(QStringLiteral("Seq. #%1").arg(seqFrame_));
+    ord_.ShowFrame(seqFrame_);
+    if (ord_.ShapeShape())
+        VarVisualPB->update();
+    VisualPB->update();
+    if (seqFrame_ == count && LoopSeqSB->isChecked())
+        seqFrame_ = 0;
+}
+
+// --- exporting a sequence ---------------------------------------------------------------------
+
+void TOrdVisF::ExportSequence()
+{
+    RunShowingErrors(this, dialogs_.presenter, [this] {
+        if (ord_.FrameCount() == 0)
+            throw EzelException("There is no sequence to export: pick positions in sequence mode first.");
+        const QString folder = QString::fromStdString(ReadDataDirectory(host_.SettingsFile()));
+        const std::optional<SequenceExportChoice> choice = visDialogs_.exportSequence(this, folder);
+        if (!choice)
+            return;
+        QtProgress busy;
+        busy.BeginBusy();
+        WriteSequence(*choice);
+        WriteDataDirectory(host_.SettingsFile(), ExtractFilePath(QFile::encodeName(choice->fileName).toStdString()));
+    });
+}
+
+void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
+{
+    const std::vector<SequencePosition> positions = InterpolatedPositions(*ord_.Sequence(), choice.between);
+    // The shape pictures of a frame, top to bottom as the window shows them.
+    std::vector<int> blocks;
+    for (int block : {1, 2})
+        if (IsShape(block) && ordF_.ShowsBlock(block))
+            blocks.push_back(block);
+    if (blocks.empty())
+        blocks.push_back(2);
+
+    struct Track {
+        int block;
+        std::vector<std::unique_ptr<Txy>> coeffs; // one per frame
+        PictureRegion region;
+        QSize size;
+    };
+    std::vector<Track> tracks;
+    for (int block : blocks) {
+        Track t{block, {}, {}, {}};
+        const OrdinationBlock& b = ord_.Data().Block(block);
+        for (std::size_t f = 0; f < positions.size(); ++f) {
+            auto c = std::make_unique<Txy>(b.nLM() + 3);
+            ord_.CoefficientsAt(block, block == 1 ? positions[f].pos1 : positions[f].pos2, *c);
+            ShapePicture p = Picture(block);
+            p.coeffs = c.get();
+            const PictureRegion r = VectorsMode() ? VectorsRegion(p) : WarpRegion(p);
+            t.region = f == 0 ? r : t.region.United(r);
+            t.coeffs.push_back(std::move(c));
+        }
+        tracks.push_back(std::move(t));
+    }
+
+    const bool vectors = VectorsMode();
+    SetCurrentBackgroundColor(ColorFromPacked(options_.BackgroundColor));
+    auto drawTrack = [&](const Track& t, std::size_t f, QPainter& painter, int w, int h) {
+        ShapePicture p = Picture(t.block);
+        p.coeffs = t.coeffs[f].get();
+        p.region = t.region;
+        return vectors ? plot_Vectors(painter, w, h, p, options_).extent : plot_Warp(painter, w, h, p, options_).extent;
+    };
+    // Each picture at the size of its box on the screen, cut to its extent;
+    // a grey line between two pictures.
+    constexpr int kGap = 9;
+    QSize frameSize;
+    for (Track& t : tracks) {
+        const PlotBox* pb = Box(t.block);
+        const QSize box = pb->isVisible() && pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
+        QImage scratch(box, QImage::Format_RGB32);
+        QPainter p(&scratch);
+        t.size = drawTrack(t, 0, p, box.width(), box.height());
+        const int gap = frameSize.isEmpty() ? 0 : kGap;
+        frameSize = QSize(std::max(frameSize.width(), t.size.width()), frameSize.height() + gap + t.size.height());
+    }
+    auto frameProc = [&](std::size_t f) -> DrawProc {
+        return [&, f](QPainter& painter, int w, int h) {
+            painter.fillRect(0, 0, w, h, ColorFromPacked(options_.BackgroundColor));
+            int y = 0;
+            for (const Track& t : tracks) {
+                if (y > 0) {
+                    painter.fillRect(0, y + kGap / 2, w, 1, Qt::gray);
+                    y += kGap;
+                }
+                painter.save();
+                painter.translate(0, y);
+                drawTrack(t, f, painter, t.size.width(), t.size.height());
+                painter.restore();
+                y += t.size.height();
+            }
+        };
+    };
+
+    const int count = static_cast<int>(positions.size());
+    if (choice.format == SequenceFormat::Gif) {
+        TAnimatedGif animation(frameSize.width(), frameSize.height(), options_.SeqDelay);
+        for (std::size_t f = 0; f < positions.size(); ++f)
+            animation.AddFrame(RenderImage(frameSize.width(), frameSize.height(), 1, frameProc(f)));
+        const QByteArray gif = animation.Finish();
+        SafeFile out(QFile::encodeName(choice.fileName).toStdString());
+        out.Write(std::string_view(gif.constData(), static_cast<std::size_t>(gif.size())));
+        out.Commit();
+    } else {
+        for (int f = 0; f < count; ++f)
+            WritePicture(NumberedFrameName(choice.fileName, f + 1, count), frameSize.width(), frameSize.height(),
+                         frameProc(static_cast<std::size_t>(f)));
+    }
+    SetCurrentBackgroundColor(palette().color(QPalette::Button));
+}
+
+// --- closing ------------------------------------------------------------------------------
+
+void TOrdVisF::closeEvent(QCloseEvent* event)
+{
+    timer_.stop();
+    if (about_ && about_->isVisible())
+        about_->close();
+    if (opF_)
+        opF_->close();
+    started_ = {};
+    visClosing_ = true;
+    QMainWindow::closeEvent(event);
+    ordF_.VisualizationClosed();
+}
+
+} // namespace korvane

@@ -1,0 +1,160 @@
+#pragma once
+// The visualisation window "PLS visualization plot": what the position
+// picked in the ordination predicts.
+//
+// The lower picture shows the block-2 prediction as a deformation grid or,
+// with Options > "Vectors", as arrows from the consensus landmarks. The upper
+// picture shows the block-1 prediction: the same pictures of shape 1 in
+// Shape/Shape mode, the profile of the variables in Var/Shape mode. In
+// sequence mode a button bar plays the frames on a timer, once or in a loop,
+// and File > "Export sequence..." writes them as numbered PNG or SVG files
+// or as one animated GIF, with interpolated positions between the frames.
+//
+// The ordination window creates this window and drives it through VisWarps,
+// VisSeqWarps, VisVars and VisSeqVars; closing it ends the ordination's
+// point and sequence mode. It saves its placement under "OrdVisF" and is
+// freed when it closes.
+
+#include "plots/ordvisplot.h"
+#include "plots/picturefiles.h"
+#include "plots/plotdialogs.h"
+#include "plots/plothost.h"
+#include "plots/plotwidgets.h"
+#include "plots/sequenceexport.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace korvane {
+
+class PlotBox;
+class TOrdination;
+class TOrdVisOpF;
+class TPLSOrdF;
+
+// The questions the visualisation window asks, replaceable for tests.
+struct VisDialogs {
+    // The estimated shape's file ("Save estimated shape 2 as", ...), opened
+    // in `initialFolder`; nothing when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& title, const QString& initialFolder)>
+        saveEstimate;
+    // What "Export sequence..." writes; nothing when cancelled.
+    std::function<std::optional<SequenceExportChoice>(QWidget* parent, const QString& initialFolder)>
+        exportSequence;
+};
+VisDialogs DefaultVisDialogs();
+
+class TOrdVisF : public QMainWindow {
+    Q_OBJECT
+public:
+    // `options` (OrdVisOptions) and the host's settings file must outlive the
+    // window; so must the ordination window, which closes this one first.
+    TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, PlotDialogs dialogs = DefaultPlotDialogs(),
+             VisDialogs visDialogs = DefaultVisDialogs(), QWidget* parent = nullptr);
+    ~TOrdVisF() override;
+
+    // Point mode / sequence mode for the lower (Warps) or upper (Vars)
+    // picture: the picture has something to show and is repainted; the
+    // button bar shows in sequence mode.
+    void VisWarps();
+    void VisSeqWarps();
+    void VisVars();
+    void VisSeqVars();
+
+    bool Started(int block) const { return started_[Index(block)]; }
+    bool VectorsMode() const;
+    bool ShowLinks() const;
+
+    // The drawing routine of picture `block` (1 upper, 2 lower) as the
+    // screen uses it: the profile in Var/Shape mode, otherwise the vector or
+    // grid picture. Returns the picture's extent.
+    QSize DrawPicture(int block, QPainter& painter, int width, int height);
+    // The extent of picture `block` as last drawn (the size of its copies
+    // and saved pictures).
+    QSize Extent(int block);
+    // The prediction of shape block `block` superimposed on its consensus
+    // now; null for the variables block.
+    std::unique_ptr<Txy> FittedEstimate(int block) const;
+
+    // Playing a sequence.
+    int SeqFrame() const { return seqFrame_; }
+    bool Playing() const { return timer_.isActive(); }
+    void PlayClicked(bool down);
+    void LoopClicked(bool down);
+    void StopClicked();
+    void Tick();
+
+    // The commands of the menus, for picture 1 (upper) or 2 (lower).
+    void SaveEstimate(int block);
+    void SavePlot(int block);
+    void PrintPlot(int block);
+    void CopyBitmap(int block);
+    void CopyMetafile(int block);
+    void ExportSequence();
+    void ShowOptions();
+    void Defaults();
+
+    void Relayout();
+    void RepaintPictures();
+
+    QLabel* SeqLabel = nullptr;
+    QWidget* ButtonPanel = nullptr;
+    QToolButton *PlaySeqSB = nullptr, *LoopSeqSB = nullptr, *StopSeqSB = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    QGroupBox *VariablesBox = nullptr, *ShapesBox = nullptr;
+    PlotBox *VarVisualPB = nullptr, *VisualPB = nullptr;
+    QAction *Saveestimate1Menu, *Saveestimate2Menu, *SaveVarPlotMenu, *SaveShapePlotMenu, *PrintVarPlotMenu,
+        *PrintShapePlotMenu, *ExportSequenceMenu, *ViewReportMenu, *ExitMenu;
+    QAction *CopyVarBitmapMenu, *CopyVarMetafileMenu, *CopyShapeBitmapMenu, *CopyShapeMetafileMenu;
+    QAction *PlotOptionsMenu, *DefaultsMenu, *VectorsMenu, *ShowLinksMenu;
+    QAction *ContentsMenu, *AboutMenu;
+    TOrdVisOpF* OptionsDialog() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    static std::size_t Index(int block) { return block == 1 ? 0 : 1; }
+    PlotBox* Box(int block) const { return block == 1 ? VarVisualPB : VisualPB; }
+    bool IsShape(int block) const;
+    bool AnyLinks() const;
+    ShapePicture Picture(int block) const;
+    QSize Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region);
+    DrawProc PictureProc(int block, bool forPrinter);
+    void Start(int block, bool sequence);
+    void StopPlaying();
+    QString Caption(const char* varShape, const char* shapeShape) const;
+
+    // Export: the frames' positions, one fixed region per picture, the
+    // frames' picture.
+    void WriteSequence(const SequenceExportChoice& choice);
+
+    TPLSOrdF& ordF_;
+    TOrdination& ord_;
+    PlotHost& host_;
+    TOptionsGrid& options_;
+    PlotDialogs dialogs_;
+    VisDialogs visDialogs_;
+    std::array<bool, 2> started_{};
+    std::array<QSize, 2> extent_{};
+    QTimer timer_;
+    int seqFrame_ = 0;
+    bool visClosing_ = false;
+    PaintFailureReport reportFailure_{this, dialogs_.presenter};
+    QPointer<TOrdVisOpF> opF_;
+    QPointer<QWidget> about_;
+};
+
+} // namespace korvane

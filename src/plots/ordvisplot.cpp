@@ -1,0 +1,229 @@
+#include "plots/ordvisplot.h"
+
+#include "model/ezel_exception.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotgeometry.h"
+#include "shape/shape_estimate.h"
+#include "shape/thin_plate_spline.h"
+
+#include <QPainter>
+#include <QPolygonF>
+
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+const QString kInvalidOperation = QStringLiteral("Invalid floating point operation");
+
+PictureRegion ConsensusBox(const TSpecimen& consensus)
+{
+    return {consensus.xMin(), consensus.yMin(), consensus.xMax(), consensus.yMax()};
+}
+
+// The images of the consensus landmarks and the prediction superimposed on
+// the consensus.
+struct MappedLandmarks {
+    std::unique_ptr<Txy> images, fitted;
+};
+
+MappedLandmarks MapLandmarks(const ShapePicture& p)
+{
+    MappedLandmarks m;
+    FittedSplineImage(*p.consensus, *p.coeffs, m.images, m.fitted);
+    return m;
+}
+
+// Fills the canvas and the plot area and returns the extent of the plot.
+QSize BeginPicture(QPainter& painter, int width, int height, const TOptions& o)
+{
+    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
+    const QSize extent(corner.x + o.xMargin, corner.y + o.yMargin);
+    painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
+    return extent;
+}
+
+std::vector<Ticoords> Pixels(const TOptions& o, const Txy& points, int n)
+{
+    std::vector<Ticoords> at(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        at[static_cast<std::size_t>(i)] = ToScreen(o, points.data()[i].x, points.data()[i].y);
+    return at;
+}
+
+void DrawLinksOf(QPainter& painter, const ShapePicture& p, const TOptionsGrid& o, const std::vector<Ticoords>& at)
+{
+    if (!p.showLinks || !p.links || p.nLinks <= 0)
+        return;
+    painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
+    DrawLinkLines(painter, *p.links, p.nLinks, at);
+}
+
+// A landmark: its circle (filled with the point colour, or with the
+// background so that grid lines do not run through it) and its number.
+void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid& o, int rightEdge)
+{
+    const QColor color = ColorFromPacked(o.PointColor);
+    if (o.radius > 0) {
+        if (o.PointFill) {
+            DrawPointCircle(painter, at.x, at.y, o.radius, color, true);
+        } else {
+            painter.setPen(PlotPen(color, 1, TPenStyle::psSolid));
+            painter.setBrush(ColorFromPacked(o.BackgroundColor));
+            painter.drawEllipse(StrokePoint(painter, at.x, at.y), o.radius, o.radius);
+        }
+    }
+    if (o.LabelPoints) {
+        painter.setFont(PlotFont(o.LabelSize));
+        DrawPointLabel(painter, at.x, at.y, o.radius, QString::number(number), rightEdge);
+    }
+}
+
+// The consensus's curves, each point carried through the spline when
+// `coeffs` is given.
+void DrawCurves(QPainter& painter, const TSpecimen& consensus, const Txy* coeffs, const TOptionsGrid& o)
+{
+    if (consensus.nCurves() == 0)
+        return;
+    painter.setPen(PlotPen(o.CurveColor, o.CurveWidth, o.CurveStyle));
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& curve : *consensus.Curves()) {
+        QPolygonF line;
+        for (int j = 0; j < curve->n(); ++j) {
+            double x = curve->data()[j].x, y = curve->data()[j].y;
+            if (coeffs)
+                SplineMap(consensus, coeffs, x, y, x, y);
+            const Ticoords p = ToScreen(o, x, y);
+            line << StrokePoint(painter, p.x, p.y);
+        }
+        painter.drawPolyline(line);
+    }
+}
+
+} // namespace
+
+PictureRegion PictureRegion::United(const PictureRegion& other) const
+{
+    return {std::min(xmin, other.xmin), std::min(ymin, other.ymin), std::max(xmax, other.xmax),
+            std::max(ymax, other.ymax)};
+}
+
+PictureRegion WarpRegion(const ShapePicture& p)
+{
+    const PictureRegion box = ConsensusBox(*p.consensus);
+    PictureRegion r;
+    SplineExtent(*p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, r.xmin, r.ymin, r.xmax, r.ymax);
+    return r;
+}
+
+PictureRegion VectorsRegion(const ShapePicture& p)
+{
+    PictureRegion r = ConsensusBox(*p.consensus);
+    const MappedLandmarks m = MapLandmarks(p);
+    for (int i = 0; i < m.fitted->n(); ++i) {
+        const Tcoords f = m.fitted->data()[i];
+        if (f.x < r.xmin)
+            r.xmin = f.x;
+        else if (f.x > r.xmax)
+            r.xmax = f.x;
+        if (f.y < r.ymin)
+            r.ymin = f.y;
+        else if (f.y > r.ymax)
+            r.ymax = f.y;
+    }
+    return r;
+}
+
+PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
+{
+    const PictureRegion region = p.region ? *p.region : WarpRegion(p);
+    SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
+    PictureResult result;
+    result.extent = BeginPicture(painter, width, height, o);
+
+    const PictureRegion box = ConsensusBox(*p.consensus);
+    DrawSplineGrid(o, *p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, painter);
+    try {
+        MappedLandmarks m = MapLandmarks(p);
+        const int n = p.consensus->nLM();
+        const std::vector<Ticoords> at = Pixels(o, *m.images, n);
+        DrawLinksOf(painter, p, o, at);
+        for (int i = 0; i < n; ++i)
+            DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o, result.extent.width());
+        DrawCurves(painter, *p.consensus, p.coeffs, o);
+        result.fitted = std::move(m.fitted);
+    } catch (const EPlatformError&) {
+        result.failure = kInvalidOperation;
+    }
+    return result;
+}
+
+PictureResult plot_Vectors(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
+{
+    MappedLandmarks m = MapLandmarks(p);
+    const PictureRegion region = p.region ? *p.region : VectorsRegion(p);
+    SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
+    PictureResult result;
+    result.extent = BeginPicture(painter, width, height, o);
+    try {
+        const int n = p.consensus->nLM();
+        const std::vector<Ticoords> from = Pixels(o, *p.consensus->xy(), n);
+        const std::vector<Ticoords> to = Pixels(o, *m.fitted, n);
+        DrawLinksOf(painter, p, o, from);
+        const double head = width * o.MaxArrowProp;
+        for (int i = 0; i < n; ++i) {
+            const Ticoords a = from[static_cast<std::size_t>(i)], b = to[static_cast<std::size_t>(i)];
+            DrawLandmark(painter, a, i + 1, o, result.extent.width());
+            DrawArrow(painter, 1, TPenStyle::psSolid, o.PointColor, head, a.x, a.y, b.x, b.y);
+        }
+        DrawCurves(painter, *p.consensus, nullptr, o);
+    } catch (const EPlatformError&) {
+        result.failure = kInvalidOperation;
+    }
+    result.fitted = std::move(m.fitted);
+    return result;
+}
+
+QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& estimate, int nVars, TOptionsGrid& o)
+{
+    nVars = std::min(nVars, estimate.n());
+    double lo = 0, hi = 0;
+    for (int i = 1; i <= nVars; ++i) {
+        lo = std::min(lo, estimate.geti(i));
+        hi = std::max(hi, estimate.geti(i));
+    }
+    if (!(hi - lo > 0)) {
+        lo = -0.1;
+        hi = 0.1;
+    }
+    SetIndependentScale(o, width, height, 0, 1.4 * lo, nVars + 1, 1.4 * hi);
+    const QSize extent = BeginPicture(painter, width, height, o);
+
+    const QColor color = ColorFromPacked(o.PointColor);
+    const QPen pen = PlotPen(color, 1, TPenStyle::psSolid);
+    if (o.LabelPoints)
+        painter.setFont(PlotFont(o.LabelSize));
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        const Ticoords a = ToScreen(o, x1, y1), b = ToScreen(o, x2, y2);
+        painter.setPen(pen);
+        DrawPixelLine(painter, a.x, a.y, b.x, b.y);
+    };
+    line(0, 0, nVars + 1, 0);
+    for (int i = 1; i <= nVars; ++i) {
+        const double v = estimate.geti(i);
+        line(i, 0, i, v);
+        const Ticoords tip = ToScreen(o, i, v);
+        if (o.radius > 0)
+            DrawPointCircle(painter, tip.x, tip.y, o.radius, color, o.PointFill);
+        if (o.LabelPoints) {
+            painter.setPen(QPen(Qt::black));
+            const int y = v > 0 ? tip.y - 6 * o.radius : tip.y + o.radius;
+            DrawTextAt(painter, tip.x - 3, y, QString::number(i));
+        }
+    }
+    return extent;
+}
+
+} // namespace korvane

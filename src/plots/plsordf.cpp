@@ -1,0 +1,779 @@
+#include "plots/plsordf.h"
+
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "plots/plotdrawing.h"
+#include "plots/plotprint.h"
+#include "plots/plotsettings.h"
+#include "plots/plotwidgets.h"
+#include "plots/plsordopf.h"
+#include "ui/help.h"
+#include "ui/winpos.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace korvane {
+
+namespace {
+
+QAction* Item(QMenu* menu, const char* name, bool checkable = false, bool checked = false)
+{
+    QAction* a = menu->addAction(QString());
+    a->setObjectName(QString::fromUtf8(name));
+    a->setCheckable(checkable);
+    a->setChecked(checked);
+    return a;
+}
+
+// A press this close to the picked pixel (in |dx| + |dy|) takes hold of it.
+constexpr int kGrabDistance = 6;
+
+} // namespace
+
+TPLSOrdF::TPLSOrdF(PlotHost& host, TOptions_YX& options1, TOptions_YX& options2, TOptionsGrid& visOptions,
+                   const OrdinationData& input, QWidget* parent, PlotDialogs dialogs, VisDialogs visDialogs)
+    : QMainWindow(parent), host_(host), options1_(options1), options2_(options2), visOptions_(visOptions),
+      dialogs_(std::move(dialogs)), visDialogs_(std::move(visDialogs))
+{
+    if (!input.Complete())
+        throw EzelException("The ordination needs the results of a PLS.");
+    ord_ = std::make_unique<TOrdination>(input);
+
+    setObjectName(QStringLiteral("PLSOrdF"));
+    setWindowTitle(QStringLiteral("Partial least-squares ordination plot"));
+    setWindowFlag(Qt::Window, true);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(560, 760);
+
+    BuildControls();
+    BuildMenus();
+    ApplyModeCaptions();
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [this] { host_.ShowHelp(kHelpPLSOrd); });
+    new WinPosKeeper(*this, &host_.SettingsFile(), "PLSOrdF");
+}
+
+TPLSOrdF::~TPLSOrdF() = default;
+
+TPLSOrdOpF* TPLSOrdF::OptionsDialog() const { return opF_; }
+
+// --- building ---------------------------------------------------------------------------
+
+void TPLSOrdF::BuildControls()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 6);
+
+    ToolPanel = new QWidget(central);
+    ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
+    auto* tools = new QHBoxLayout(ToolPanel);
+    tools->setContentsMargins(0, 0, 0, 0);
+    auto spin = [&](const char* name, const char* label, const char* hint) {
+        auto* s = NamedSpin(ToolPanel, name, 1, std::max(1, ord_->Data().nDims), hint);
+        auto* l = new QLabel(QString::fromUtf8(label), ToolPanel);
+        l->setBuddy(s);
+        tools->addWidget(l);
+        tools->addWidget(s);
+        return s;
+    };
+    Xspin = spin("Xspin", "X:", "Vector to plot along the abscissa");
+    Yspin = spin("Yspin", "Y:", "Vector to plot along the ordinate");
+    Xspin->setValue(ord_->XVect);
+    Yspin->setValue(ord_->YVect);
+    tools->addSpacing(16);
+    auto speed = [&](const char* name, const char* text, const char* hint) {
+        auto* b = new QToolButton(ToolPanel);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setCheckable(true);
+        // Like the speed buttons they stand for, they never take the focus
+        // from a position being typed.
+        b->setFocusPolicy(Qt::NoFocus);
+        tools->addWidget(b);
+        return b;
+    };
+    PointsSB = speed("PointsSB", "Point", "Visualize a point in shape space");
+    SequenceSB = speed("SequenceSB", "Sequence", "Visualize a sequence of points in shape space");
+    tools->addStretch(1);
+    layout->addWidget(ToolPanel);
+
+    for (int block : {1, 2}) {
+        auto* box = new QGroupBox(central);
+        box->setObjectName(block == 1 ? QStringLiteral("VariablesGB") : QStringLiteral("ShapesGB"));
+        auto* pb = new PlotBox(box);
+        pb->setObjectName(block == 1 ? QStringLiteral("VarOrdinationPB") : QStringLiteral("OrdinationPB"));
+        pb->setToolTip(QStringLiteral("Right click for options"));
+        pb->setMouseTracking(false);
+        pb->installEventFilter(this);
+        auto* label = new QLabel(box);
+        label->setObjectName(block == 1 ? QStringLiteral("VariableLab") : QStringLiteral("ShapeLab"));
+        auto* edit = new QLineEdit(box);
+        edit->setObjectName(block == 1 ? QStringLiteral("VarVisPointEdit") : QStringLiteral("ShapeVisPointEdit"));
+        edit->setToolTip(QStringLiteral("Coordinates of current point"));
+        edit->setMaximumWidth(220);
+        edit->installEventFilter(this);
+        label->setBuddy(edit);
+        label->hide();
+        edit->hide();
+        auto* row = new QHBoxLayout;
+        row->addWidget(label);
+        row->addWidget(edit);
+        row->addStretch(1);
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(2, 2, 2, 2);
+        inner->addWidget(pb, 1);
+        inner->addLayout(row);
+        layout->addWidget(box, 1);
+        (block == 1 ? VariablesGB : ShapesGB) = box;
+        (block == 1 ? VarOrdinationPB : OrdinationPB) = pb;
+        (block == 1 ? VariableLab : ShapeLab) = label;
+        (block == 1 ? VarVisPointEdit : ShapeVisPointEdit) = edit;
+        pb->SetDrawProc([this, block](QPainter& p, int w, int h) {
+            if (block == 1)
+                plot_VarOrd(p, w, h, true);
+            else
+                plot_ShapeOrd(p, w, h, true);
+        });
+        connect(pb, &PlotBox::RightButtonReleased, this, &TPLSOrdF::ShowOptions);
+    }
+    setCentralWidget(central);
+
+    connect(Xspin, &QSpinBox::valueChanged, this, [this](int v) { DimensionChanged(true, v); });
+    connect(Yspin, &QSpinBox::valueChanged, this, [this](int v) { DimensionChanged(false, v); });
+    connect(PointsSB, &QToolButton::clicked, this, &TPLSOrdF::PointsClicked);
+    connect(SequenceSB, &QToolButton::clicked, this, &TPLSOrdF::SequenceClicked);
+}
+
+void TPLSOrdF::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    SaveVarPlotMenu = Item(file, "SavevariableplotMenu");
+    SaveShapePlotMenu = Item(file, "SaveshapeplotMenu");
+    PrintVarPlotMenu = Item(file, "PrintvariableplotMenu");
+    PrintShapePlotMenu = Item(file, "PrintshapeplotMenu");
+    QMenu* save = file->addMenu(QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("SaveMenu"));
+    SaveVarProjMenu = Item(save, "VariableprojectionsMenu");
+    SaveShapeProjMenu = Item(save, "ShapeprojectionsMenu");
+    file->addSeparator();
+    ViewReportMenu = Item(file, "ViewreportMenu");
+    ViewReportMenu->setText(QStringLiteral("View report"));
+    ExitMenu = Item(file, "eXitMenu");
+    ExitMenu->setText(QStringLiteral("e&Xit"));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    CopyVarBitmapMenu = Item(edit, "CopyvariableplotbitmapMenu");
+    CopyVarMetafileMenu = Item(edit, "CopyvariableplotmetafileMenu");
+    CopyShapeBitmapMenu = Item(edit, "CopyshapeplotbitmapMenu");
+    CopyShapeMetafileMenu = Item(edit, "CopyshapeplotmetafileMenu");
+
+    QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
+    OptionMenu = Item(opts, "OptionMenu");
+    OptionMenu->setText(QStringLiteral("Option"));
+    DefaultsMenu = Item(opts, "DefaultsMenu");
+    DefaultsMenu->setText(QStringLiteral("Defaults"));
+    opts->addSeparator();
+    ShowVariablesMenu = Item(opts, "ShowvariablesMenu", true, true);
+    ShowShapeMenu = Item(opts, "ShowshapeMenu", true, true);
+    BiplotMenu = Item(opts, "BiplotMenu", true, false);
+    BiplotMenu->setText(QStringLiteral("Biplot"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    ContentsMenu = Item(help, "ContentsMenu");
+    ContentsMenu->setText(QStringLiteral("Contents"));
+    AboutMenu = Item(help, "AboutMenu");
+    AboutMenu->setText(QStringLiteral("About"));
+
+    connect(SaveVarPlotMenu, &QAction::triggered, this, [this] { SavePlot(1); });
+    connect(SaveShapePlotMenu, &QAction::triggered, this, [this] { SavePlot(2); });
+    connect(PrintVarPlotMenu, &QAction::triggered, this, [this] { PrintPlot(1); });
+    connect(PrintShapePlotMenu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    connect(SaveVarProjMenu, &QAction::triggered, this, [this] { SaveProjections(1); });
+    connect(SaveShapeProjMenu, &QAction::triggered, this, [this] { SaveProjections(2); });
+    connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
+    connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
+    connect(CopyVarBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(1); });
+    connect(CopyShapeBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(2); });
+    connect(CopyVarMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(1); });
+    connect(CopyShapeMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(2); });
+    connect(OptionMenu, &QAction::triggered, this, &TPLSOrdF::ShowOptions);
+    connect(DefaultsMenu, &QAction::triggered, this, &TPLSOrdF::Defaults);
+    for (QAction* a : {ShowVariablesMenu, ShowShapeMenu, BiplotMenu})
+        connect(a, &QAction::toggled, this, &TPLSOrdF::Relayout);
+    connect(ContentsMenu, &QAction::triggered, this, [this] { host_.ShowHelp(kHelpContents); });
+    connect(AboutMenu, &QAction::triggered, this, [this] { about_ = host_.ShowAbout(); });
+}
+
+void TPLSOrdF::ApplyModeCaptions()
+{
+    const bool ss = ord_->ShapeShape();
+    auto set = [ss](QAction* a, const char* varShape, const char* shapeShape) {
+        a->setText(QString::fromUtf8(ss ? shapeShape : varShape));
+    };
+    ShapeLab->setText(ss ? QStringLiteral("Shape2 pos.") : QStringLiteral("Shape pos."));
+    VariableLab->setText(ss ? QStringLiteral("Shape1 pos.") : QStringLiteral("Variable pos."));
+    VariablesGB->setTitle(ss ? QStringLiteral("Shape1") : QStringLiteral("Variables"));
+    ShapesGB->setTitle(ss ? QStringLiteral("Shape2") : QStringLiteral("Shape"));
+    set(ShowVariablesMenu, "Show variables", "Show shape1");
+    set(ShowShapeMenu, "Show shape", "Show shape2");
+    set(SaveVarPlotMenu, "Save variable plot...", "Save shape1 plot...");
+    set(SaveShapePlotMenu, "Save shape plot...", "Save shape2 plot...");
+    set(PrintVarPlotMenu, "Print variable plot...", "Print shape1 plot...");
+    set(PrintShapePlotMenu, "Print shape plot...", "Print shape2 plot...");
+    set(CopyVarBitmapMenu, "Copy variable plot bitmap", "Copy shape1 plot bitmap");
+    set(CopyVarMetafileMenu, "Copy variable plot metafile", "Copy shape1 plot metafile");
+    set(CopyShapeBitmapMenu, "Copy shape plot bitmap", "Copy shape2 plot bitmap");
+    set(CopyShapeMetafileMenu, "Copy shape plot metafile", "Copy shape2 plot metafile");
+    set(SaveVarProjMenu, "Variable projections...", "Shape1 projections...");
+    set(SaveShapeProjMenu, "Shape projections...", "Shape2 projections...");
+}
+
+// --- layout ------------------------------------------------------------------------------
+
+bool TPLSOrdF::ShowsBlock(int block) const
+{
+    return (block == 1 ? ShowVariablesMenu : ShowShapeMenu)->isChecked();
+}
+
+bool TPLSOrdF::Biplot() const { return BiplotMenu->isChecked(); }
+
+void TPLSOrdF::StartPlot()
+{
+    plotStarted_ = true;
+    Relayout();
+}
+
+void TPLSOrdF::Relayout()
+{
+    if (ordClosing_ || !plotStarted_)
+        return;
+    const bool inMode = ord_->VisPoint || ord_->VisSeq;
+    for (int block : {1, 2}) {
+        QGroupBox* box = block == 1 ? VariablesGB : ShapesGB;
+        box->setVisible(ShowsBlock(block));
+        EditLabel(block)->setVisible(inMode);
+        Edit(block)->setVisible(inMode);
+    }
+    if (visF_)
+        visF_->Relayout();
+    UpdateViews();
+}
+
+void TPLSOrdF::UpdateViews()
+{
+    const char decimal = host_.DecimalCharacter();
+    VariablesGB->setTitle(OrdinationCaption(*ord_, 1, decimal));
+    ShapesGB->setTitle(OrdinationCaption(*ord_, 2, decimal));
+    DeliverEstimates();
+    RepaintPlots();
+}
+
+void TPLSOrdF::RepaintPlots()
+{
+    for (int block : {1, 2})
+        if (ShowsBlock(block))
+            Box(block)->update();
+}
+
+// --- drawing -----------------------------------------------------------------------------
+
+void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, bool live)
+{
+    if (ordClosing_)
+        return;
+    OrdinationOverlay overlay;
+    if (live) {
+        SetCurrentBackgroundColor(palette().color(QPalette::Button));
+        plotStarted_ = true;
+        if (ord_->VisPoint)
+            overlay.pick = ord_->Pos(block);
+        overlay.focus = pickDragging_ && dragBlock_ == block;
+        if (ord_->VisSeq)
+            overlay.sequence = ord_->Sequence();
+    }
+    try {
+        const OrdinationPlotResult r =
+            DrawOrdination(painter, width, height, *ord_, block, Options(block), Biplot(), overlay);
+        if (live) {
+            pixels_[Index(block)] = r.pixels;
+            if (r.pick)
+                pick_[Index(block)] = *r.pick;
+        }
+        if (!r.failure.isEmpty())
+            reportFailure_(r.failure);
+    } catch (const std::exception& e) {
+        reportFailure_(QString::fromUtf8(e.what()));
+    }
+}
+
+void TPLSOrdF::plot_VarOrd(QPainter& painter, int width, int height, bool live)
+{
+    DrawPlot(1, painter, width, height, live);
+}
+
+void TPLSOrdF::plot_ShapeOrd(QPainter& painter, int width, int height, bool live)
+{
+    DrawPlot(2, painter, width, height, live);
+}
+
+QSize TPLSOrdF::Extent(int block)
+{
+    const QSize stored = pixels_[Index(block)].extent;
+    if (!stored.isEmpty())
+        return stored;
+    // Not drawn yet (hidden): the extent it gets at the size of its box.
+    const PlotBox* pb = Box(block);
+    const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
+    QImage scratch(size, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    TOptions_YX scaling = Options(block);
+    try {
+        return DrawOrdination(p, size.width(), size.height(), *ord_, block, scaling, Biplot()).pixels.extent;
+    } catch (const std::exception&) {
+        return size;
+    }
+}
+
+DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
+{
+    return [this, block, forPrinter](QPainter& p, int w, int h) {
+        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(Options(block).BackgroundColor)
+                                             : palette().color(QPalette::Button));
+        DrawOrdination(p, w, h, *ord_, block, Options(block), Biplot());
+    };
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+void TPLSOrdF::SavePlot(int block)
+{
+    const QSize size = Extent(block);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(block, false));
+    });
+}
+
+void TPLSOrdF::PrintPlot(int block)
+{
+    QPrinter printer;
+    SetUpPlotPrinter(printer, logicalDpiY());
+    if (!dialogs_.print(this, printer))
+        return;
+    const QString caption = QStringLiteral("%1%2, %3")
+                                .arg(block == 1 ? QStringLiteral("Variables ordination: ")
+                                                : QStringLiteral("Shape ordination: "))
+                                .arg(ord_->XVect)
+                                .arg(ord_->YVect);
+    const QString failure =
+        PrintPlotLaidOut(printer, PictureProc(block, true), caption, logicalDpiY(), [](QSize page, double t) {
+            const int m = static_cast<int>(t);
+            return PrintLayout{QSize(page.width() - m, page.height() - m), QPoint(5, page.height() - m)};
+        });
+    SetCurrentBackgroundColor(palette().color(QPalette::Button));
+    if (!failure.isEmpty())
+        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
+}
+
+void TPLSOrdF::CopyBitmap(int block)
+{
+    const QSize size = Extent(block);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        // What the screen shows, pick and sequence included.
+        OrdinationOverlay overlay;
+        if (ord_->VisPoint)
+            overlay.pick = ord_->Pos(block);
+        if (ord_->VisSeq)
+            overlay.sequence = ord_->Sequence();
+        const DrawProc draw = [this, block, overlay](QPainter& p, int w, int h) {
+            SetCurrentBackgroundColor(palette().color(QPalette::Button));
+            DrawOrdination(p, w, h, *ord_, block, Options(block), Biplot(), overlay);
+        };
+        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), draw));
+    });
+}
+
+void TPLSOrdF::CopyMetafile(int block)
+{
+    const QSize size = Extent(block);
+    RunShowingErrors(this, dialogs_.presenter, [&] {
+        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(block, false), devicePixelRatioF());
+    });
+}
+
+void TPLSOrdF::SaveProjections(int block) { host_.SaveProjections(block); }
+
+void TPLSOrdF::ShowOptions()
+{
+    if (!opF_) {
+        opF_ = new TPLSOrdOpF(
+            options1_, options2_, &host_.SettingsFile(), [this](int context) { host_.ShowHelp(context); },
+            [this] {
+                reportFailure_.Reset();
+                RepaintPlots();
+            },
+            dialogs_, this);
+        return;
+    }
+    opF_->OrdOpSetup();
+}
+
+void TPLSOrdF::Defaults()
+{
+    RunShowingErrors(this, dialogs_.presenter, [this] {
+        RestoreDefaults(options1_);
+        options2_ = options1_;
+        reportFailure_.Reset();
+        if (opF_ && opF_->isVisible())
+            opF_->OrdOpSetup();
+        RepaintPlots();
+    });
+}
+
+// --- dimensions and modes ---------------------------------------------------------------------
+
+void TPLSOrdF::DimensionChanged(bool xAxis, int value)
+{
+    if (!plotStarted_ || !ord_->ValidDimension(value))
+        return;
+    (xAxis ? ord_->XVect : ord_->YVect) = value;
+    // Other scores: a failure to draw them is news.
+    reportFailure_.Reset();
+    for (int block : {1, 2}) {
+        if (!ShowsBlock(block))
+            continue;
+        Ticoords& pick = pick_[Index(block)];
+        const Ticoords origin = pixels_[Index(block)].origin;
+        Tcoords& pos = ord_->Pos(block);
+        if (xAxis)
+            pick.x = origin.x, pos.x = 0;
+        else
+            pick.y = origin.y, pos.y = 0;
+        // A one-dimensional plot has no second coordinate.
+        if (ord_->OneDimensional())
+            pos.y = 0;
+    }
+    if (ord_->VisSeq) {
+        SequenceSB->setChecked(false);
+        EndModes();
+    }
+    for (int block : {1, 2})
+        if (ShowsBlock(block))
+            ord_->Pending(block) = ord_->VisPoint;
+    if (ord_->VisPoint) {
+        VarVisOut();
+        ShapeVisOut();
+    }
+    UpdateViews();
+}
+
+void TPLSOrdF::ShowEdits(bool show, const QString& text)
+{
+    for (int block : {1, 2}) {
+        Edit(block)->setText(text);
+        Edit(block)->setVisible(show);
+        EditLabel(block)->setVisible(show);
+    }
+}
+
+void TPLSOrdF::PointsClicked(bool down)
+{
+    if (down) {
+        SequenceSB->setChecked(false);
+        ord_->StartPointMode();
+        for (int block : {1, 2})
+            pick_[Index(block)] = pixels_[Index(block)].origin;
+        // "0,0", or "0 0" where the comma is the decimal character.
+        ShowEdits(true, host_.DecimalCharacter() == ',' ? QStringLiteral("0 0") : QStringLiteral("0,0"));
+        SetSeqLabel(QStringLiteral(" "));
+    } else if (!SequenceSB->isChecked()) {
+        EndModes();
+    }
+    UpdateViews();
+}
+
+void TPLSOrdF::SequenceClicked(bool down)
+{
+    if (down) {
+        PointsSB->setChecked(false);
+        ord_->StartSequenceMode();
+        ShowEdits(true, QString());
+        SetSeqLabel(QStringLiteral(" "));
+    } else if (!PointsSB->isChecked()) {
+        EndModes();
+    }
+    UpdateViews();
+}
+
+void TPLSOrdF::EndModes()
+{
+    if (endingModes_)
+        return;
+    endingModes_ = true;
+    PointsSB->setChecked(false);
+    SequenceSB->setChecked(false);
+    pickDragging_ = false;
+    ord_->EndModes();
+    ShowEdits(false, QString());
+    if (QPointer<TOrdVisF> vis = visF_) {
+        visF_ = nullptr;
+        vis->close();
+    }
+    endingModes_ = false;
+}
+
+void TPLSOrdF::VisualizationClosed()
+{
+    visF_ = nullptr;
+    if (ordClosing_)
+        return;
+    EndModes();
+    RepaintPlots();
+}
+
+void TPLSOrdF::SetSeqLabel(const QString& text)
+{
+    if (visF_)
+        visF_->SeqLabel->setText(text);
+}
+
+// --- the predictions --------------------------------------------------------------------------
+
+void TPLSOrdF::DeliverEstimates()
+{
+    if (!plotStarted_ || ordClosing_ || !(ord_->VisPoint || ord_->VisSeq))
+        return;
+    auto due = [this](int block) { return ord_->Pending(block) && ShowsBlock(block); };
+    if (!visF_ && (due(1) || due(2))) {
+        // A new visualisation shows both predictions, whichever was asked for.
+        visF_ = new TOrdVisF(*this, host_, visOptions_, dialogs_, visDialogs_);
+        visF_->show();
+        ord_->VarVisPending = ord_->ShapeVisPending = true;
+    }
+    for (int block : {1, 2}) {
+        if (!due(block))
+            continue;
+        try {
+            ord_->UpdateEstimate(block);
+        } catch (const std::exception& e) {
+            ord_->Pending(block) = false;
+            reportFailure_(QString::fromUtf8(e.what()));
+            continue;
+        }
+        const bool point = ord_->VisPoint;
+        if (block == 1)
+            point ? visF_->VisVars() : visF_->VisSeqVars();
+        else
+            point ? visF_->VisWarps() : visF_->VisSeqWarps();
+    }
+}
+
+// --- positions ----------------------------------------------------------------------------------
+
+void TPLSOrdF::VarVisOut()
+{
+    VarVisPointEdit->setText(QString::fromStdString(FormatPosition(ord_->VarPos, 5, 3, host_.DecimalCharacter())));
+}
+
+void TPLSOrdF::ShapeVisOut()
+{
+    ShapeVisPointEdit->setText(
+        QString::fromStdString(FormatPosition(ord_->ShapePos, 7, 6, host_.DecimalCharacter())));
+}
+
+int TPLSOrdF::BlockOf(const QObject* object) const
+{
+    if (object == VarOrdinationPB || object == VarVisPointEdit)
+        return 1;
+    if (object == OrdinationPB || object == ShapeVisPointEdit)
+        return 2;
+    return 0;
+}
+
+void TPLSOrdF::MovePick(int block, QPoint at)
+{
+    const OrdinationPixels& px = pixels_[Index(block)];
+    Ticoords& pick = pick_[Index(block)];
+    pick = {at.x(), at.y()};
+    // A one-dimensional plot is picked along its line.
+    if (ord_->OneDimensional())
+        pick.y = px.origin.y;
+    Tcoords pos = px.PositionOf(pick.x, pick.y, Options(block));
+    if (ord_->OneDimensional())
+        pos.y = 0;
+    ord_->Pos(block) = pos;
+}
+
+void TPLSOrdF::CarryAcross(int block)
+{
+    // The variables follow a position picked in the shape plot only while
+    // they are shown.
+    if (block == 2 && !ShowsBlock(1))
+        return;
+    ord_->CarryFrom(block);
+    ord_->Pending(block == 1 ? 2 : 1) = true;
+}
+
+void TPLSOrdF::ShowPositions(int pickedBlock)
+{
+    if (ord_->VisSeq && pickedBlock == 1) {
+        const char d = host_.DecimalCharacter();
+        VarVisPointEdit->setText(QString::fromStdString(FormatPosition(ord_->VarPos, 5, 4, d)));
+        ShapeVisPointEdit->setText(QString::fromStdString(FormatPosition(ord_->ShapePos, 7, 5, d)));
+        return;
+    }
+    VarVisOut();
+    ShapeVisOut();
+}
+
+void TPLSOrdF::MousePress(int block, QPoint at)
+{
+    if (!ord_->VisPoint)
+        return;
+    const Ticoords pick = pick_[Index(block)];
+    pickDragging_ = std::abs(at.x() - pick.x) + std::abs(at.y() - pick.y) <= kGrabDistance;
+    dragBlock_ = block;
+}
+
+void TPLSOrdF::MouseMove(int block, QPoint at)
+{
+    if (!pickDragging_ || block != dragBlock_ || !ord_->VisPoint)
+        return;
+    // The prediction follows the pick while it is dragged.
+    MovePick(block, at);
+    ord_->Pending(block) = true;
+    CarryAcross(block);
+    ShowPositions(block);
+    DeliverEstimates();
+    RepaintPlots();
+}
+
+void TPLSOrdF::MouseRelease(int block, QPoint at)
+{
+    if (ord_->VisPoint) {
+        SetSeqLabel(QStringLiteral(" "));
+        if (pickDragging_ && block == dragBlock_) {
+            MovePick(block, at);
+            ord_->Pending(block) = true;
+        }
+        pickDragging_ = false;
+        CarryAcross(block);
+        ShowPositions(block);
+    } else if (ord_->VisSeq) {
+        MovePick(block, at);
+        ord_->CarryFrom(block);
+        ord_->AddFrame();
+        SetSeqLabel(QStringLiteral("Seq. #%1").arg(ord_->FrameCount()));
+        ord_->VarVisPending = ord_->ShapeVisPending = true;
+        ShowPositions(block);
+    } else {
+        return;
+    }
+    DeliverEstimates();
+    RepaintPlots();
+}
+
+void TPLSOrdF::TypedPosition(int block)
+{
+    if (!(ord_->VisPoint || ord_->VisSeq) || !Edit(block)->isVisible())
+        return;
+    try {
+        ParsePosition(Edit(block)->text().toStdString(), host_.DecimalCharacter(), ord_->OneDimensional(),
+                      ord_->Pos(block));
+    } catch (const EConvertError& e) {
+        QtErrorSink(this, dialogs_.presenter).DefaultError(e.what());
+        return;
+    }
+    ord_->Pending(block) = true;
+    ord_->CarryFrom(block);
+    if (block == 1)
+        ShapeVisOut();
+    else
+        VarVisOut();
+    if (ord_->VisSeq) {
+        ord_->AddFrame();
+        SetSeqLabel(QStringLiteral("Seq. #%1").arg(ord_->FrameCount()));
+    }
+    ord_->Pending(block == 1 ? 2 : 1) = true;
+    DeliverEstimates();
+    RepaintPlots();
+}
+
+bool TPLSOrdF::eventFilter(QObject* watched, QEvent* event)
+{
+    const int block = BlockOf(watched);
+    if (block == 0 || ordClosing_)
+        return QMainWindow::eventFilter(watched, event);
+    if (watched == Edit(block)) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                TypedPosition(block);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // Leaving the field applies it; the window losing the focus (a
+            // message box, another window) does not.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                TypedPosition(block);
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse || mouse->button() == Qt::RightButton)
+        return QMainWindow::eventFilter(watched, event);
+    const QPoint at = mouse->position().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        MousePress(block, at);
+        break;
+    case QEvent::MouseMove:
+        MouseMove(block, at);
+        break;
+    case QEvent::MouseButtonRelease:
+        MouseRelease(block, at);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- closing ------------------------------------------------------------------------------------
+
+void TPLSOrdF::closeEvent(QCloseEvent* event)
+{
+    plotStarted_ = false;
+    ordClosing_ = true;
+    if (QPointer<TOrdVisF> vis = visF_) {
+        visF_ = nullptr;
+        vis->close();
+    }
+    if (opF_)
+        opF_->close();
+    if (about_ && about_->isVisible())
+        about_->close();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace korvane

@@ -1,0 +1,174 @@
+#pragma once
+// The ordination window "Partial least-squares ordination plot": the block-1
+// scores in the upper plot, the block-2 scores in the lower one, on the pair
+// of PLS dimensions chosen with the two spins.
+//
+// Point mode ("Visualize a point in shape space") and sequence mode
+// ("Visualize a sequence of points") turn positions picked with the mouse or
+// typed into the edits into predictions, which the visualisation window
+// (TOrdVisF) draws; a position picked in one plot is carried to the other.
+// In point mode the picked position can be dragged: the prediction follows
+// the mouse. In sequence mode every click adds a numbered frame.
+//
+// The window reads the analysis through its OrdinationData (which must stay
+// valid and unchanged while it is open: the main window closes it when
+// those results are reset) and never changes it. It saves its placement
+// under "PLSOrdF" when it closes and is freed then.
+
+#include "plots/ordinationplot.h"
+#include "plots/ordvisf.h"
+#include "plots/picturefiles.h"
+#include "plots/plotdialogs.h"
+#include "plots/plothost.h"
+#include "plots/plotwidgets.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QToolButton;
+class QWidget;
+
+namespace korvane {
+
+class PlotBox;
+class TPLSOrdOpF;
+
+class TPLSOrdF : public QMainWindow {
+    Q_OBJECT
+public:
+    // The settings objects (PLSOrdOptions1, PLSOrdOptions2, OrdVisOptions)
+    // and the host's settings file must outlive the window. `input` must be
+    // Complete().
+    TPLSOrdF(PlotHost& host, TOptions_YX& options1, TOptions_YX& options2, TOptionsGrid& visOptions,
+             const OrdinationData& input, QWidget* parent = nullptr, PlotDialogs dialogs = DefaultPlotDialogs(),
+             VisDialogs visDialogs = DefaultVisDialogs());
+    ~TPLSOrdF() override;
+
+    // Lays the window out and lets it react to the spins and to resizing.
+    void StartPlot();
+    bool PlotStarted() const { return plotStarted_; }
+
+    TOrdination& Ordination() { return *ord_; }
+    const TOrdination& Ordination() const { return *ord_; }
+    // The visualisation window, when it is open.
+    TOrdVisF* OrdVisF() const { return visF_; }
+    TPLSOrdOpF* OptionsDialog() const;
+
+    // The pixels of plot `block` as last drawn on the screen.
+    const OrdinationPixels& Pixels(int block) const { return pixels_[Index(block)]; }
+    // The picked pixel of plot `block` (point and sequence mode).
+    Ticoords Pick(int block) const { return pick_[Index(block)]; }
+
+    // The options' "Show variables" / "Show shape" (the plot is shown).
+    bool ShowsBlock(int block) const;
+    bool Biplot() const;
+
+    // The drawing routines of the two plots; `live` adds the pick, the
+    // sequence and the focus rectangle and keeps the pixels for the mouse.
+    void plot_VarOrd(QPainter& painter, int width, int height, bool live);
+    void plot_ShapeOrd(QPainter& painter, int width, int height, bool live);
+
+    // The positions into their edits.
+    void VarVisOut();
+    void ShapeVisOut();
+
+    // The commands of the menus, for plot 1 or 2.
+    void SavePlot(int block);
+    void PrintPlot(int block);
+    void CopyBitmap(int block);
+    void CopyMetafile(int block);
+    void SaveProjections(int block);
+    void ShowOptions();
+    void Defaults();
+
+    // Repaints the plots that are shown.
+    void RepaintPlots();
+    // The visualisation window has closed: both modes end.
+    void VisualizationClosed();
+
+    QSpinBox *Xspin = nullptr, *Yspin = nullptr;
+    QToolButton *PointsSB = nullptr, *SequenceSB = nullptr;
+    QLabel *VariableLab = nullptr, *ShapeLab = nullptr;
+    QLineEdit *VarVisPointEdit = nullptr, *ShapeVisPointEdit = nullptr;
+    QGroupBox *VariablesGB = nullptr, *ShapesGB = nullptr;
+    PlotBox *VarOrdinationPB = nullptr, *OrdinationPB = nullptr;
+    QWidget* ToolPanel = nullptr;
+    QAction *SaveVarPlotMenu, *SaveShapePlotMenu, *PrintVarPlotMenu, *PrintShapePlotMenu, *SaveVarProjMenu,
+        *SaveShapeProjMenu, *ViewReportMenu, *ExitMenu;
+    QAction *CopyVarBitmapMenu, *CopyVarMetafileMenu, *CopyShapeBitmapMenu, *CopyShapeMetafileMenu;
+    QAction *OptionMenu, *DefaultsMenu, *ShowVariablesMenu, *ShowShapeMenu, *BiplotMenu;
+    QAction *ContentsMenu, *AboutMenu;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static std::size_t Index(int block) { return block == 1 ? 0 : 1; }
+    int BlockOf(const QObject* plotBox) const;
+    PlotBox* Box(int block) const { return block == 1 ? VarOrdinationPB : OrdinationPB; }
+    QLineEdit* Edit(int block) const { return block == 1 ? VarVisPointEdit : ShapeVisPointEdit; }
+    QLabel* EditLabel(int block) const { return block == 1 ? VariableLab : ShapeLab; }
+    TOptions_YX& Options(int block) { return block == 1 ? options1_ : options2_; }
+
+    void BuildControls();
+    void BuildMenus();
+    void ApplyModeCaptions();
+    void Relayout();
+
+    void DrawPlot(int block, QPainter& painter, int width, int height, bool live);
+    DrawProc PictureProc(int block, bool forPrinter);
+    QSize Extent(int block);
+
+    // Dimensions, modes, positions.
+    void DimensionChanged(bool xAxis, int value);
+    void PointsClicked(bool down);
+    void SequenceClicked(bool down);
+    void EndModes();
+    void ShowEdits(bool show, const QString& text);
+    void SetSeqLabel(const QString& text);
+
+    // The mouse and the edits.
+    void MousePress(int block, QPoint at);
+    void MouseMove(int block, QPoint at);
+    void MouseRelease(int block, QPoint at);
+    void MovePick(int block, QPoint at);
+    void CarryAcross(int block);
+    void ShowPositions(int pickedBlock);
+    void TypedPosition(int block);
+
+    // The predictions due, handed to the visualisation window.
+    void DeliverEstimates();
+    void UpdateViews();
+
+    PlotHost& host_;
+    TOptions_YX& options1_;
+    TOptions_YX& options2_;
+    TOptionsGrid& visOptions_;
+    PlotDialogs dialogs_;
+    VisDialogs visDialogs_;
+    std::unique_ptr<TOrdination> ord_;
+
+    std::array<OrdinationPixels, 2> pixels_{};
+    std::array<Ticoords, 2> pick_{};
+    bool plotStarted_ = false;
+    bool ordClosing_ = false;
+    bool pickDragging_ = false;
+    int dragBlock_ = 0;
+    bool endingModes_ = false;
+    PaintFailureReport reportFailure_{this, dialogs_.presenter};
+
+    QPointer<TOrdVisF> visF_;
+    QPointer<TPLSOrdOpF> opF_;
+    QPointer<QWidget> about_;
+};
+
+} // namespace korvane

@@ -1,0 +1,255 @@
+// Positions in the PLS ordination, their predictions and the state the
+// ordination and visualisation windows share.
+#include "pls/ordination.h"
+
+#include "io/textinput.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+#include "shape/procrustes.h"
+#include "shape/shape_estimate.h"
+
+namespace korvane {
+
+bool OrdinationData::Complete() const
+{
+    for (const OrdinationBlock* b : {&block1, &block2})
+        if (!b->Vectors || !b->Scores || !b->ScoresMin || !b->ScoresMax || !b->ScoresStdDev || !b->CorrAmongVectors)
+            return false;
+    return nDims >= 1 && block2.IsShape() && (!shapeShape || block1.IsShape());
+}
+
+// --- carrying a position across ---------------------------------------------------
+
+namespace {
+
+Tcoords Carry(Tcoords pos, const TVect& from, const TVect& to, int xVect, int yVect)
+{
+    return {pos.x * to.geti(xVect) / from.geti(xVect), pos.y * to.geti(yVect) / from.geti(yVect)};
+}
+
+} // namespace
+
+Tcoords CarryToBlock2(const OrdinationData& data, Tcoords pos1, int xVect, int yVect)
+{
+    return Carry(pos1, *data.block1.ScoresStdDev, *data.block2.ScoresStdDev, xVect, yVect);
+}
+
+Tcoords CarryToBlock1(const OrdinationData& data, Tcoords pos2, int xVect, int yVect)
+{
+    return Carry(pos2, *data.block2.ScoresStdDev, *data.block1.ScoresStdDev, xVect, yVect);
+}
+
+// --- typed positions ---------------------------------------------------------------
+
+void ParsePosition(std::string_view text, char decimal, bool oneDimensional, Tcoords& pos)
+{
+    const std::string t = Trim(text);
+    // With the decimal comma the comma belongs to the numbers.
+    const char separator = decimal == ',' ? ' ' : ',';
+    const std::size_t cut = t.find(separator);
+    const std::string first = t.substr(0, cut);
+    const std::string rest = cut == std::string::npos ? std::string() : Trim(std::string_view(t).substr(cut + 1));
+    pos.x = StrToFloat(first, decimal);
+    pos.y = oneDimensional ? 0.0 : StrToFloat(rest, decimal);
+}
+
+std::string FormatPosition(Tcoords pos, int width, int decimals, char decimal)
+{
+    const char* form = decimal == ',' ? "%*.*f %*.*f" : "%*.*f,%*.*f";
+    return FormatWith(decimal, form, {width, decimals, pos.x, width, decimals, pos.y});
+}
+
+// --- predictions -------------------------------------------------------------------
+
+namespace {
+
+// Vectors[k][x] pos.x + Vectors[k][y] pos.y, the second term dropped on a
+// one-dimensional plot.
+double Combination(const Tmatrix& vectors, int k, int xVect, int yVect, Tcoords pos)
+{
+    double v = vectors.Getij(k, xVect) * pos.x;
+    if (xVect != yVect)
+        v += vectors.Getij(k, yVect) * pos.y;
+    return v;
+}
+
+void RequireDimension(const OrdinationData& data, int d)
+{
+    if (d < 1 || d > data.nDims)
+        throw EzelException(Format("There is no PLS dimension %d (1 to %d).", d, data.nDims));
+}
+
+} // namespace
+
+void EstimateProfile(const Tmatrix& vectors1, int xVect, int yVect, Tcoords pos, TVect& out)
+{
+    for (int k = 1; k <= vectors1.nRows(); ++k)
+        out.Puti(k, Combination(vectors1, k, xVect, yVect, pos));
+}
+
+void EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos,
+                          std::unique_ptr<TVect>& pw)
+{
+    const Tmatrix& vectors = *block.Vectors;
+    if (!pw || pw->n() != vectors.nRows())
+        pw = std::make_unique<TVect>(vectors.nRows());
+    for (int k = 1; k <= vectors.nRows(); ++k) {
+        double v = Combination(vectors, k, xVect, yVect, pos);
+        // The PLS saw each warp score divided by its standard deviation.
+        if (block.standardized)
+            v *= block.PWStdDev->geti(k);
+        pw->Puti(k, v);
+    }
+}
+
+void EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect, int yVect,
+                        Tcoords pos, std::unique_ptr<TSpecimen>& estimate)
+{
+    const OrdinationBlock& b = data.Block(block);
+    std::unique_ptr<TVect> pw;
+    EstimatePartialWarps(b, xVect, yVect, pos, pw);
+    EstimateShape(*b.Consensus, *pw, *b.PrincipalWarps, estimate, data.Alpha, *b.BendingEnergies, uvec);
+}
+
+namespace {
+
+// The uniform directions the weight matrix's last two columns stand for;
+// null when it has none.
+std::unique_ptr<Tmatrix> UniformDirections(const OrdinationData& data, int block)
+{
+    std::unique_ptr<Tmatrix> uvec;
+    if (data.includeUniform && data.Block(block).IsShape())
+        MakeUvec(*data.Block(block).Consensus, uvec);
+    return uvec;
+}
+
+} // namespace
+
+std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect)
+{
+    RequireDimension(data, xVect);
+    RequireDimension(data, yVect);
+    const OrdinationBlock& b = data.Block(block);
+    if (!b.IsShape())
+        throw EzelException("Block 1 holds variables, not a shape, in Var/Shape mode.");
+    const Tcoords pos = block == 2 ? pos2 : CarryToBlock1(data, pos2, xVect, yVect);
+    const std::unique_ptr<Tmatrix> uvec = UniformDirections(data, block);
+    std::unique_ptr<TSpecimen> estimate;
+    EstimateBlockShape(data, block, uvec.get(), xVect, yVect, pos, estimate);
+    Txy coeffs(b.nLM() + 3);
+    SplineCoefficients(*estimate->xy(), *b.LInverse, coeffs);
+    std::unique_ptr<Txy> images, fitted;
+    FittedSplineImage(*b.Consensus, coeffs, images, fitted);
+    return fitted;
+}
+
+// --- sequences ----------------------------------------------------------------------
+
+TVisFrame::TVisFrame(int n1, int n2)
+    : Fn1(static_cast<std::uint32_t>(n1)), Fn2(static_cast<std::uint32_t>(n2)),
+      Coeff1(std::make_unique<Txy>(n1)), Coeff(std::make_unique<Txy>(n2))
+{
+}
+
+// --- the shared state -----------------------------------------------------------------
+
+TOrdination::TOrdination(const OrdinationData& data)
+    : data_(data), uvec1_(UniformDirections(data, 1)), uvec2_(UniformDirections(data, 2))
+{
+    XVect = 1;
+    YVect = data.nDims >= 2 ? 2 : 1;
+    for (int block : {1, 2}) {
+        if (!IsShape(block))
+            continue;
+        auto& coeffs = block == 1 ? varCoeffs_ : shapeCoeffs_;
+        coeffs = std::make_unique<Txy>(data.Block(block).nLM() + 3);
+        IdentitySplineCoefficients(data.Block(block).nLM(), *coeffs);
+    }
+    estimatedVi_ = std::make_unique<TVect>(data.block1.Vectors ? data.block1.Vectors->nRows() : 0);
+}
+
+void TOrdination::CarryFrom(int block)
+{
+    if (block == 1)
+        ShapePos = CarryToBlock2(data_, VarPos, XVect, YVect);
+    else
+        VarPos = CarryToBlock1(data_, ShapePos, XVect, YVect);
+}
+
+void TOrdination::StartPointMode()
+{
+    VarPos = ShapePos = Tcoords{};
+    VisPoint = true;
+    VisSeq = false;
+    seq_.reset();
+    VarVisPending = ShapeVisPending = true;
+}
+
+void TOrdination::StartSequenceMode()
+{
+    seq_ = std::make_unique<TVisSeqList>();
+    VisSeq = true;
+    VisPoint = false;
+    VarVisPending = ShapeVisPending = true;
+}
+
+void TOrdination::EndModes()
+{
+    VisPoint = VisSeq = false;
+    VarVisPending = ShapeVisPending = false;
+    seq_.reset();
+}
+
+void TOrdination::CoefficientsAt(int block, Tcoords pos, Txy& coeffs) const
+{
+    std::unique_ptr<TSpecimen> estimate;
+    EstimateBlockShape(data_, block, Uvec(block), XVect, YVect, pos, estimate);
+    SplineCoefficients(*estimate->xy(), *data_.Block(block).LInverse, coeffs);
+}
+
+void TOrdination::AddFrame()
+{
+    if (!seq_)
+        return;
+    const int n1 = IsShape(1) ? data_.block1.nLM() + 3 : 0;
+    auto frame = std::make_unique<TVisFrame>(n1, data_.block2.nLM() + 3);
+    frame->XY1 = VarPos;
+    frame->XY2 = ShapePos;
+    if (IsShape(1))
+        CoefficientsAt(1, VarPos, *frame->Coeff1);
+    CoefficientsAt(2, ShapePos, *frame->Coeff);
+    frame->ok = true;
+    seq_->Add(std::move(frame));
+}
+
+void TOrdination::UpdateEstimate(int block)
+{
+    Pending(block) = false;
+    if (!IsShape(block)) {
+        EstimateProfile(*data_.block1.Vectors, XVect, YVect, VarPos, *estimatedVi_);
+        return;
+    }
+    Txy& coeffs = block == 1 ? *varCoeffs_ : *shapeCoeffs_;
+    if (VisSeq) {
+        if (FrameCount() == 0)
+            IdentitySplineCoefficients(data_.Block(block).nLM(), coeffs);
+        else
+            ShowFrame(FrameCount());
+        return;
+    }
+    CoefficientsAt(block, Pos(block), coeffs);
+}
+
+void TOrdination::ShowFrame(int f)
+{
+    const TVisFrame& frame = seq_->Item(f);
+    auto copy = [](const Txy& from, Txy& to) {
+        for (int i = 0; i < to.n(); ++i)
+            to.data()[i] = from.data()[i];
+    };
+    if (varCoeffs_)
+        copy(*frame.Coeff1, *varCoeffs_);
+    copy(*frame.Coeff, *shapeCoeffs_);
+}
+
+} // namespace korvane

@@ -1,0 +1,392 @@
+// The PLS ordination's arithmetic: carrying positions across, typed
+// positions, predictions from a position, and the state of point and
+// sequence mode.
+#include "common/test_support.h"
+#include "model/numfmt.h"
+#include "pls/ordination.h"
+#include "shape/procrustes.h"
+#include "shape/shape_estimate.h"
+#include "shape/thin_plate_spline.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+using Points = std::vector<Tcoords>;
+
+std::unique_ptr<TVect> Vect(std::initializer_list<double> values)
+{
+    auto v = std::make_unique<TVect>(static_cast<int>(values.size()));
+    int i = 0;
+    for (double x : values)
+        v->Puti(++i, x);
+    return v;
+}
+
+std::unique_ptr<Tmatrix> Matrix(int rows, int cols, std::initializer_list<double> byRow)
+{
+    auto m = std::make_unique<Tmatrix>("m", Tkind::Rectangular, rows, cols);
+    auto it = byRow.begin();
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j)
+            m->Putij(i, j, *it++);
+    return m;
+}
+
+// A small analysis written down by hand: Var/Shape with 3 variables and a
+// pentagon of landmarks (2 warps, 4 warp columns, plus 2 uniform columns),
+// 2 dimensions, 4 specimens. Only the numbers the ordination reads are
+// filled in.
+struct Fixture {
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<Tmatrix> Linv, warps;
+    std::unique_ptr<TVect> energies;
+    std::unique_ptr<Tmatrix> vectors1 = Matrix(3, 2, {0.6, 0.0, 0.8, 0.6, 0.0, 0.8});
+    std::unique_ptr<Tmatrix> vectors2 =
+        Matrix(6, 2, {0.5, 0.1, -0.5, 0.2, 0.5, -0.3, 0.1, 0.4, 0.3, 0.5, -0.2, 0.2});
+    std::unique_ptr<Tmatrix> scores = Matrix(4, 2, {1, 2, -1, 0.5, 0.5, -2, -0.5, -0.5});
+    std::unique_ptr<Tmatrix> corr = Matrix(2, 2, {1, 0.25, 0.25, 1});
+    std::unique_ptr<TVect> min = Vect({-1, -2}), max = Vect({1, 2});
+    std::unique_ptr<TVect> sd1 = Vect({2, 4}), sd2 = Vect({3, 0.5});
+    std::unique_ptr<TVect> pwsd = Vect({2, 3, 0.5, 1, 4, 0.25});
+    OrdinationData data;
+
+    Fixture()
+    {
+        consensus = std::make_unique<TSpecimen>(5, 2);
+        const Tcoords p[5] = {{0, 0.5}, {-0.45, 0.15}, {-0.3, -0.4}, {0.3, -0.4}, {0.45, 0.15}};
+        for (int i = 1; i <= 5; ++i)
+            consensus->PutXY(i, p[i - 1]);
+        consensus->Centroids();
+        consensus->MinMax();
+        std::unique_ptr<Tmatrix> L;
+        std::unique_ptr<TiVect> indx;
+        BuildLMatrix(*consensus, L, indx);
+        ComputeLInverse(5, *L, Linv, *indx);
+        SymmetricEigen(5, *Linv, energies, warps);
+
+        data.nDims = 2;
+        data.nSpecimens = 4;
+        data.nVars = 3;
+        data.includeUniform = true;
+        for (OrdinationBlock* b : {&data.block1, &data.block2}) {
+            b->Scores = scores.get();
+            b->ScoresMin = min.get();
+            b->ScoresMax = max.get();
+            b->CorrAmongVectors = corr.get();
+        }
+        data.block1.Vectors = vectors1.get();
+        data.block1.ScoresStdDev = sd1.get();
+        data.block2.Vectors = vectors2.get();
+        data.block2.ScoresStdDev = sd2.get();
+        data.block2.Consensus = consensus.get();
+        data.block2.LInverse = Linv.get();
+        data.block2.PrincipalWarps = warps.get();
+        data.block2.BendingEnergies = energies.get();
+        data.block2.PWStdDev = pwsd.get();
+    }
+
+    // The prediction of block 2 at pos on (x, y), worked out with
+    // EstimateShape from the weight-matrix row written out here.
+    Points Expected(Tcoords pos, int x, int y, bool standardized) const
+    {
+        auto pw = std::make_unique<TVect>(6);
+        for (int k = 1; k <= 6; ++k) {
+            double v = vectors2->Getij(k, x) * pos.x + (x != y ? vectors2->Getij(k, y) * pos.y : 0.0);
+            pw->Puti(k, standardized ? v * pwsd->geti(k) : v);
+        }
+        std::unique_ptr<Tmatrix> uvec;
+        MakeUvec(*consensus, uvec);
+        std::unique_ptr<TSpecimen> out;
+        EstimateShape(*consensus, *pw, *warps, out, 0, *energies, uvec.get());
+        Points points;
+        for (int i = 1; i <= 5; ++i)
+            points.push_back(out->GetXY(i));
+        return points;
+    }
+};
+
+void ExpectNear(const Txy& got, const Points& expected, double tolerance)
+{
+    ASSERT_EQ(got.n(), static_cast<int>(expected.size()));
+    for (int i = 1; i <= got.n(); ++i) {
+        EXPECT_NEAR(got.GetXY(i).x, expected[static_cast<std::size_t>(i - 1)].x, tolerance) << i;
+        EXPECT_NEAR(got.GetXY(i).y, expected[static_cast<std::size_t>(i - 1)].y, tolerance) << i;
+    }
+}
+
+// The landmarks the spline with `coeffs` carries the consensus's onto.
+Points Images(const Fixture& f, const Txy& coeffs)
+{
+    Points p;
+    for (int i = 1; i <= 5; ++i) {
+        double x = 0, y = 0;
+        SplineMap(*f.consensus, &coeffs, f.consensus->GetXY(i).x, f.consensus->GetXY(i).y, x, y);
+        p.push_back({x, y});
+    }
+    return p;
+}
+
+void ExpectPoints(const Points& got, const Points& expected, double tolerance)
+{
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(got[i].x, expected[i].x, tolerance) << i;
+        EXPECT_NEAR(got[i].y, expected[i].y, tolerance) << i;
+    }
+}
+
+} // namespace
+
+// --- carrying a position across --------------------------------------------------------
+
+TEST(OrdinationCarry, ScalesEachAxisByTheRatioOfTheScoreStandardDeviations)
+{
+    Fixture f;
+    // Block-1 deviations (2, 4), block-2 deviations (3, 0.5).
+    const Tcoords to2 = CarryToBlock2(f.data, {1, 2}, 1, 2);
+    EXPECT_DOUBLE_EQ(to2.x, 1.5);
+    EXPECT_DOUBLE_EQ(to2.y, 0.25);
+    const Tcoords to1 = CarryToBlock1(f.data, {1.5, 0.25}, 1, 2);
+    EXPECT_DOUBLE_EQ(to1.x, 1);
+    EXPECT_DOUBLE_EQ(to1.y, 2);
+    // The dimensions on the axes decide which deviations apply.
+    const Tcoords swapped = CarryToBlock2(f.data, {1, 2}, 2, 1);
+    EXPECT_DOUBLE_EQ(swapped.x, 0.125);
+    EXPECT_DOUBLE_EQ(swapped.y, 3);
+}
+
+// --- typed positions -----------------------------------------------------------------------
+
+TEST(OrdinationTypedPosition, ReadsBothDecimalCharacters)
+{
+    struct Case {
+        char decimal;
+        const char* text;
+        bool oneDimensional;
+        Tcoords expected;
+    };
+    const Case cases[] = {
+        {'.', "1.5,2.5", false, {1.5, 2.5}},
+        {'.', "  -0.25 , 3e-2 ", false, {-0.25, 0.03}},
+        {'.', "1.5", true, {1.5, 0}},
+        {'.', "1.5,7", true, {1.5, 0}},
+        {',', "1,5 2,5", false, {1.5, 2.5}},
+        {',', " 1,5    -2,5 ", false, {1.5, -2.5}},
+        {',', "0,75", true, {0.75, 0}},
+    };
+    for (const Case& c : cases) {
+        Tcoords pos{9, 9};
+        ParsePosition(c.text, c.decimal, c.oneDimensional, pos);
+        EXPECT_EQ(pos, c.expected) << c.text << " with '" << c.decimal << "'";
+    }
+}
+
+TEST(OrdinationTypedPosition, KeepsWhatWasReadBeforeAFailure)
+{
+    struct Case {
+        char decimal;
+        const char* text;
+        Tcoords left;
+    };
+    const Case cases[] = {
+        {'.', "abc,1", {9, 9}},     // x fails: nothing changes
+        {'.', "1.5", {1.5, 9}},     // no second number on a two-dimensional plot
+        {'.', "1,5 2,5", {1, 9}},   // the comma of the other convention cuts the text
+        {',', "1.5 2", {9, 9}},     // a period with the decimal comma
+        {',', "1,5,2,5", {9, 9}},   // no blank: all of it is x
+    };
+    for (const Case& c : cases) {
+        Tcoords pos{9, 9};
+        EXPECT_THROW(ParsePosition(c.text, c.decimal, false, pos), EConvertError) << c.text;
+        EXPECT_EQ(pos, c.left) << c.text;
+    }
+}
+
+TEST(OrdinationTypedPosition, WrittenPositionsReadBack)
+{
+    std::mt19937_64 rng(TestSeedOr(16));
+    SCOPED_TRACE(SeedNoteFor(TestSeedOr(16)));
+    for (char decimal : {'.', ','}) {
+        for (int k = 0; k < 200; ++k) {
+            const double x = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 1000;
+            const double y = static_cast<double>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 1000;
+            const std::string text = FormatPosition({x, y}, 5, 3, decimal);
+            Tcoords pos;
+            ParsePosition(text, decimal, false, pos);
+            EXPECT_NEAR(pos.x, x, 5e-4) << text;
+            EXPECT_NEAR(pos.y, y, 5e-4) << text;
+        }
+    }
+    EXPECT_EQ(FormatPosition({0.5, -0.25}, 5, 3, '.'), "0.500,-0.250");
+    EXPECT_EQ(FormatPosition({0.5, -0.25}, 7, 6, ','), "0,500000 -0,250000");
+}
+
+// --- predictions ------------------------------------------------------------------------------
+
+TEST(OrdinationPrediction, ProfileIsTheCombinationOfTheVariablesVectors)
+{
+    Fixture f;
+    TVect profile(3);
+    EstimateProfile(*f.vectors1, 1, 2, {2, -1}, profile);
+    EXPECT_DOUBLE_EQ(profile.geti(1), 0.6 * 2 + 0.0 * -1);
+    EXPECT_DOUBLE_EQ(profile.geti(2), 0.8 * 2 + 0.6 * -1);
+    EXPECT_DOUBLE_EQ(profile.geti(3), 0.0 * 2 + 0.8 * -1);
+    // One-dimensional: the second coordinate does not count.
+    EstimateProfile(*f.vectors1, 2, 2, {2, -1}, profile);
+    EXPECT_DOUBLE_EQ(profile.geti(1), 0.0);
+    EXPECT_DOUBLE_EQ(profile.geti(2), 1.2);
+}
+
+TEST(OrdinationPrediction, StandardisedWarpsAreScaledBack)
+{
+    Fixture f;
+    std::unique_ptr<TVect> pw;
+    EstimatePartialWarps(f.data.block2, 1, 2, {1, 1}, pw);
+    EXPECT_DOUBLE_EQ(pw->geti(1), 0.6);
+    f.data.block2.standardized = true;
+    EstimatePartialWarps(f.data.block2, 1, 2, {1, 1}, pw);
+    EXPECT_DOUBLE_EQ(pw->geti(1), 0.6 * 2);
+    EXPECT_DOUBLE_EQ(pw->geti(6), 0.0 * 0.25);
+    EXPECT_DOUBLE_EQ(pw->geti(3), 0.2 * 0.5);
+}
+
+TEST(OrdinationPrediction, PredictedConfigurationAtTheOriginIsTheConsensus)
+{
+    Fixture f;
+    const std::unique_ptr<Txy> predicted = PredictConfiguration(f.data, 2, {0, 0}, 1, 2);
+    Points consensus;
+    for (int i = 1; i <= 5; ++i)
+        consensus.push_back(f.consensus->GetXY(i));
+    ExpectNear(*predicted, consensus, 1e-12);
+}
+
+TEST(OrdinationPrediction, PredictedConfigurationIsTheEstimateSuperimposedOnTheConsensus)
+{
+    Fixture f;
+    for (const bool standardized : {false, true}) {
+        f.data.block2.standardized = standardized;
+        const Points expected = f.Expected({0.4, -0.3}, 1, 2, standardized);
+        auto estimate = std::make_unique<Txy>(5);
+        for (int i = 1; i <= 5; ++i)
+            estimate->PutXY(i, expected[static_cast<std::size_t>(i - 1)]);
+        std::unique_ptr<Txy> fitted;
+        FitToReference(*estimate, *f.consensus, fitted);
+        Points fittedPoints;
+        for (int i = 1; i <= 5; ++i)
+            fittedPoints.push_back(fitted->GetXY(i));
+        ExpectNear(*PredictConfiguration(f.data, 2, {0.4, -0.3}, 1, 2), fittedPoints, 1e-9);
+    }
+    EXPECT_THROW(PredictConfiguration(f.data, 2, {1, 1}, 1, 3), EzelException);
+    EXPECT_THROW(PredictConfiguration(f.data, 1, {1, 1}, 1, 2), EzelException);
+}
+
+// --- the shared state --------------------------------------------------------------------------
+
+TEST(OrdinationState, StartsOnTheFirstTwoDimensionsOrOnOne)
+{
+    Fixture f;
+    TOrdination two(f.data);
+    EXPECT_EQ(two.XVect, 1);
+    EXPECT_EQ(two.YVect, 2);
+    EXPECT_NE(two.Uvec(2), nullptr);
+    EXPECT_EQ(two.Uvec(1), nullptr);
+    f.data.nDims = 1;
+    f.data.includeUniform = false;
+    TOrdination one(f.data);
+    EXPECT_EQ(one.YVect, 1);
+    EXPECT_TRUE(one.OneDimensional());
+    EXPECT_FALSE(one.ValidDimension(2));
+    EXPECT_EQ(one.Uvec(2), nullptr);
+}
+
+TEST(OrdinationState, PointModePredictsAtThePositionAndCarriesIt)
+{
+    Fixture f;
+    TOrdination ord(f.data);
+    ord.StartPointMode();
+    EXPECT_TRUE(ord.VarVisPending && ord.ShapeVisPending);
+    ord.ShapePos = {0.4, -0.3};
+    ord.CarryFrom(2);
+    EXPECT_EQ(ord.VarPos, CarryToBlock1(f.data, {0.4, -0.3}, 1, 2));
+    ord.UpdateEstimate(2);
+    ord.UpdateEstimate(1);
+    EXPECT_FALSE(ord.VarVisPending || ord.ShapeVisPending);
+    ExpectPoints(Images(f, *ord.Coeffs(2)), f.Expected({0.4, -0.3}, 1, 2, false), 1e-9);
+    TVect profile(3);
+    EstimateProfile(*f.vectors1, 1, 2, ord.VarPos, profile);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_DOUBLE_EQ(ord.EstimatedVi().geti(k), profile.geti(k));
+}
+
+TEST(OrdinationState, OneDimensionalPlotsIgnoreTheSecondCoordinate)
+{
+    Fixture f;
+    TOrdination ord(f.data);
+    ord.XVect = ord.YVect = 2;
+    ord.StartPointMode();
+    Txy a(8), b(8);
+    ord.CoefficientsAt(2, {0.7, 0}, a);
+    ord.CoefficientsAt(2, {0.7, 5}, b);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(a.GetXY(i), b.GetXY(i));
+    ExpectPoints(Images(f, a), f.Expected({0.7, 0}, 2, 2, false), 1e-9);
+}
+
+TEST(OrdinationState, EveryFrameKeepsThePredictionOfItsOwnPositions)
+{
+    Fixture f;
+    TOrdination ord(f.data);
+    ord.StartSequenceMode();
+    // Before the first frame the pictures show the consensus undeformed.
+    ord.UpdateEstimate(2);
+    Txy identity(8);
+    IdentitySplineCoefficients(5, identity);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(ord.Coeffs(2)->GetXY(i), identity.GetXY(i));
+
+    const Tcoords picks[3] = {{0.2, 0.1}, {-0.5, 0.3}, {0.1, -0.6}};
+    for (const Tcoords p : picks) {
+        ord.ShapePos = p;
+        ord.CarryFrom(2);
+        ord.AddFrame();
+    }
+    ASSERT_EQ(ord.FrameCount(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        const TVisFrame& frame = ord.Sequence()->Item(k);
+        EXPECT_EQ(frame.XY2, picks[k - 1]);
+        EXPECT_EQ(frame.XY1, CarryToBlock1(f.data, picks[k - 1], 1, 2));
+        EXPECT_EQ(frame.Fn1, 0u); // the variables block has no spline
+        EXPECT_EQ(frame.Fn2, 8u);
+        ExpectPoints(Images(f, *frame.Coeff), f.Expected(picks[k - 1], 1, 2, false), 1e-9);
+    }
+    // The pictures show the last frame, and a playing sequence any frame.
+    ord.UpdateEstimate(2);
+    ExpectPoints(Images(f, *ord.Coeffs(2)), f.Expected(picks[2], 1, 2, false), 1e-9);
+    ord.ShowFrame(1);
+    ExpectPoints(Images(f, *ord.Coeffs(2)), f.Expected(picks[0], 1, 2, false), 1e-9);
+
+    ord.EndModes();
+    EXPECT_EQ(ord.FrameCount(), 0);
+    EXPECT_FALSE(ord.VisSeq || ord.VarVisPending || ord.ShapeVisPending);
+}
+
+TEST(OrdinationState, PointModeDiscardsTheSequence)
+{
+    Fixture f;
+    TOrdination ord(f.data);
+    ord.StartSequenceMode();
+    ord.AddFrame();
+    ord.ShapePos = {1, 1};
+    ord.StartPointMode();
+    EXPECT_EQ(ord.FrameCount(), 0);
+    EXPECT_EQ(ord.ShapePos, Tcoords{});
+    EXPECT_TRUE(ord.VisPoint);
+    EXPECT_FALSE(ord.VisSeq);
+    ord.AddFrame(); // no sequence in point mode
+    EXPECT_EQ(ord.FrameCount(), 0);
+}
