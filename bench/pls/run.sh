@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Permutation tests side by side with the numpy baseline (pls_baseline.py, the
-# code users write today) on the data that script generates, k = 3 and 9,999
-# permutations: checks that the counts are equal and prints the time ratios.
+# Permutation tests and the bootstrap side by side with their numpy baselines
+# (pls_baseline.py and bootstrap_baseline.py, the code users write today) on
+# the data pls_baseline.py generates, k = 3: 9,999 permutations, whose counts
+# must be equal, and 999 bootstrap replicates, whose percentile limits must
+# be equal; prints the time ratios.
 #
-#   bench/pls/run.sh                 REPS=3 PERMS=9999 by default
+#   bench/pls/run.sh                 REPS=3 PERMS=9999 REPLICATES=999 by default
 #   bench/pls/run.sh --google        the Google Benchmark cases instead
 #
 # Installs python3-numpy, libopenblas0-pthread and libbenchmark-dev when they
@@ -21,11 +23,13 @@ source "$root/scripts/deps.sh"
 korvane_install_deps python3-numpy libopenblas0-pthread libbenchmark-dev
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_TESTS=OFF -DKORVANE_GUI=OFF >/dev/null
-cmake --build "$build" -j2 --target bench_pls_permutations
+cmake --build "$build" -j2 --target bench_pls_permutations bench_pls_bootstrap
 exe="$build/bench/pls/bench_pls_permutations"
+boot="$build/bench/pls/bench_pls_bootstrap"
 
 if [[ "${1:-}" == "--google" ]]; then
-  exec "$exe" "${@:2}"
+  "$exe" "${@:2}"
+  exec "$boot" "${@:2}"
 fi
 
 data="$build/bench/pls/data"
@@ -44,3 +48,6 @@ import numpy.linalg
 print("\n".join(sorted({l.split()[-1] for l in open("/proc/self/maps") if "blas" in l})))'
 "$python" "$here/compare.py" --korvane "$exe" --python "$python" --baseline "$here/pls_baseline.py" \
   --data "$data" --reps "${REPS:-3}" --perms "${PERMS:-9999}" --k 3
+echo
+"$python" "$here/compare_bootstrap.py" --korvane "$boot" --python "$python" --baseline "$here/bootstrap_baseline.py" \
+  --data "$data" --reps "${REPS:-3}" --replicates "${REPLICATES:-999}" --k 3

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace korvane::pls_detail {
 
@@ -53,17 +54,35 @@ private:
     int redrawn_ = 0;
 };
 
+// What the evaluators of all threads share: the cross-product kernel and,
+// for a block whose squared covariances are taken through its specimens
+// (below), the cross products of its specimens, n x n.
+struct BootstrapSetup {
+    CrossKernel kernel{};
+    std::vector<double> rows1, rows2; // the blocks row by row (n x p, n x q)
+    bool throughSpecimens1 = false, throughSpecimens2 = false;
+    std::vector<double> specimens1, specimens2;
+};
+
+// The total of the squared covariances of a block (the RV coefficient's
+// denominator) comes from the covariances of its columns, or -- for a wide
+// block that is not standardised -- from the cross products of its
+// specimens, which is far cheaper (see the evaluator). allowThroughSpecimens
+// false keeps the first way for every block (for tests).
+BootstrapSetup MakeBootstrapSetup(const BootstrapProblem& problem, KernelChoice choice = KernelChoice::Best,
+                                  bool allowThroughSpecimens = true);
+
 // One resample: its blocks prepared again from the resampled rows (every
 // column centred on the resample's mean, and standardised by its standard
-// deviation when its block was), the covariances of all their columns, the
-// singular values of the cross-covariance in non-increasing order, each one's
-// share of the squared total in percent, the correlation of the paired
-// scores and the RV coefficient. A dimension that is empty by the rule of
-// the permutation tests has share and correlation 0.
+// deviation when its block was), the singular values of their
+// cross-covariance in non-increasing order, each one's share of the squared
+// total in percent, the correlation of the paired scores and the RV
+// coefficient. A dimension that is empty by the rule of the permutation
+// tests has share and correlation 0.
 std::unique_ptr<PermutationEvaluator> MakeBootstrapEvaluator(const BootstrapProblem& problem,
-                                                             KernelChoice choice = KernelChoice::Best);
+                                                             const BootstrapSetup& setup);
 
 // The multiply-adds of one evaluation, for the batch size.
-double BootstrapEvaluationCost(const BootstrapProblem& problem);
+double BootstrapEvaluationCost(const BootstrapProblem& problem, const BootstrapSetup& setup);
 
 } // namespace korvane::pls_detail

@@ -150,12 +150,13 @@ std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const Bootstra
     const int width = problem.width();
     const int replicates = std::max(0, options.replicates);
 
+    const pls_detail::BootstrapSetup setup = pls_detail::MakeBootstrapSetup(problem);
     // The original sample, evaluated as the resample that takes every specimen once.
     std::vector<double> observed(Size(width));
     {
         std::vector<std::int32_t> identity(Size(n));
         std::iota(identity.begin(), identity.end(), 0);
-        pls_detail::MakeBootstrapEvaluator(problem)->Evaluate(identity.data(), observed.data());
+        pls_detail::MakeBootstrapEvaluator(problem, setup)->Evaluate(identity.data(), observed.data());
     }
 
     BootstrapResult result;
@@ -173,8 +174,10 @@ std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const Bootstra
         pls_detail::RunSettings settings;
         settings.threads = pls_detail::ThreadCount(options.threads, replicates);
         settings.cancellable = true;
-        pls_detail::SizeBatches(pls_detail::BootstrapEvaluationCost(problem), settings);
-        const pls_detail::EvaluatorFactory factory = [&problem] { return pls_detail::MakeBootstrapEvaluator(problem); };
+        pls_detail::SizeBatches(pls_detail::BootstrapEvaluationCost(problem, setup), settings);
+        const pls_detail::EvaluatorFactory factory = [&problem, &setup] {
+            return pls_detail::MakeBootstrapEvaluator(problem, setup);
+        };
         if (!pls_detail::RunDraws(n, width, replicates, source, factory, settings, progress, result.values))
             return std::nullopt;
         result.redrawn = source.redrawn();

@@ -250,27 +250,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"WideBlocksOfManyPanels", 40, 11, 37, 6, true, false, false}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-TEST(Bootstrap, EveryKernelVariantGivesTheSameReplicates)
+TEST(Bootstrap, EveryKernelVariantAndBothWaysToTheBlockTotalsGiveTheSameReplicates)
 {
+    // Block 2 is wide and not standardised, so its squared total may be
+    // taken through its specimens; block 1 (not standardised) is narrow.
     std::mt19937_64 rng(PlsTestSeed());
     const BlockPair pair = CorrelatedBlocks(rng, 30, 6, 21, 2, 1.0);
-    const PreparedBlocks b = test::Prepare(*pair.block1, *pair.block2, 4);
+    const PreparedBlocks b = test::Prepare(*pair.block1, *pair.block2, 4, false);
     const pls_detail::BootstrapProblem problem{*b.Block1, *b.Block2, 30, b.p, b.q, b.nDims, b.standardize1,
                                                b.standardize2};
+    ASSERT_TRUE(pls_detail::MakeBootstrapSetup(problem).throughSpecimens2);
+    const pls_detail::BootstrapSetup plainSetup =
+        pls_detail::MakeBootstrapSetup(problem, pls_detail::KernelChoice::Baseline, false);
+    ASSERT_FALSE(plainSetup.throughSpecimens2);
+    const auto reference = pls_detail::MakeBootstrapEvaluator(problem, plainSetup);
     RandomGenerator generator(kBootstrapSeed);
     pls_detail::ResampleSource source(problem, generator);
     std::vector<std::int32_t> rows(30);
-    const auto reference = pls_detail::MakeBootstrapEvaluator(problem, pls_detail::KernelChoice::Baseline);
     for (int draw = 0; draw < 10; ++draw) {
         source.Next(rows.data());
         std::vector<double> expected(static_cast<std::size_t>(problem.width()));
         reference->Evaluate(rows.data(), expected.data());
-        for (auto choice : {pls_detail::KernelChoice::Best, pls_detail::KernelChoice::Avx2}) {
-            std::vector<double> got(expected.size());
-            pls_detail::MakeBootstrapEvaluator(problem, choice)->Evaluate(rows.data(), got.data());
-            for (std::size_t i = 0; i < got.size(); ++i)
-                EXPECT_THAT(got[i], NearRel(expected[i], 1e-11)) << "draw " << draw << " value " << i;
-        }
+        for (auto choice : {pls_detail::KernelChoice::Best, pls_detail::KernelChoice::Avx2,
+                            pls_detail::KernelChoice::Baseline})
+            for (bool throughSpecimens : {false, true}) {
+                const pls_detail::BootstrapSetup setup = pls_detail::MakeBootstrapSetup(problem, choice, throughSpecimens);
+                std::vector<double> got(expected.size());
+                pls_detail::MakeBootstrapEvaluator(problem, setup)->Evaluate(rows.data(), got.data());
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    EXPECT_THAT(got[i], NearRel(expected[i], 1e-11))
+                        << setup.kernel.name << (throughSpecimens ? " specimens" : "") << " draw " << draw
+                        << " value " << i;
+            }
     }
 }
 
