@@ -4,6 +4,10 @@
 #include "model/progress.h"
 #include "pls/block_statistics.h"
 
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -68,6 +72,22 @@ Prepared Prepare(const Tmatrix& variables, const Tmatrix& warps, int k)
     BlockStatistics(*b.block1, *b.block2, b.standardize1, b.standardize2, false, false, b.all, stats, AddProc(),
                     NoProgress());
     return b;
+}
+
+int BenchMain(int argc, char** argv, int (*comparison)(int argc, char** argv))
+{
+    if (argc > 1 && std::string(argv[1]) == "run") {
+        try {
+            return comparison(argc, argv);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace korvane::bench

@@ -27,4 +27,8 @@ struct Prepared {
 
 Prepared Prepare(const Tmatrix& variables, const Tmatrix& warps, int k);
 
+// The program's main: "run ..." runs the side-by-side comparison (its
+// failure printed), anything else the registered Google Benchmark cases.
+int BenchMain(int argc, char** argv, int (*comparison)(int argc, char** argv));
+
 } // namespace korvane::bench

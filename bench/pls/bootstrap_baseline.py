@@ -18,27 +18,14 @@ resample; a resample in which a column takes a single value is drawn again.
 import sys, time
 import numpy as np
 
-from pls_baseline import read_qmt
+from pls_baseline import Lcg, read_qmt
 
 SEED = 0x9E3779B9
 
 
-class Lcg:
-    """The generator above, vectorised by jumping ahead: s_i = A_i*s_0 + C_i (mod 2^32)."""
-
-    def __init__(self, n, seed):
-        self.seed = np.uint64(seed)
-        a, c = np.empty(n, np.uint64), np.empty(n, np.uint64)
-        ai, ci = 1, 0
-        for i in range(n):
-            ai, ci = (ai * 134775813) & 0xFFFFFFFF, (ci * 134775813 + 1) & 0xFFFFFFFF
-            a[i], c[i] = ai, ci
-        self.a, self.c = a, c
-
-    def rows(self, n):
-        s = (self.a[:n] * self.seed + self.c[:n]) & np.uint64(0xFFFFFFFF)
-        self.seed = s[-1]
-        return ((s * np.uint64(n)) >> np.uint64(32)).astype(np.intp)
+def resample(rng, n):
+    """n specimen numbers drawn with replacement: (seed * n) >> 32 for each new seed."""
+    return ((rng.seeds(n) * np.uint64(n)) >> np.uint64(32)).astype(np.intp)
 
 
 def percentile(values, prob):
@@ -63,7 +50,7 @@ def run(b1path, b2path, k, replicates):
     t0 = time.perf_counter()
     for r in range(replicates):
         while True:
-            idx = rng.rows(n)
+            idx = resample(rng, n)
             y1, y2 = x1[idx], x2[idx]
             if not ((y1 == y1[0]).all(0).any() or (y2 == y2[0]).all(0).any()):
                 break

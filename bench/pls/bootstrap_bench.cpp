@@ -88,18 +88,4 @@ BENCHMARK(BM_Bootstrap)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && std::string(argv[1]) == "run") {
-        try {
-            return RunComparison(argc, argv);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchMain(argc, argv, RunComparison); }

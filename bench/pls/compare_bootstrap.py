@@ -11,11 +11,10 @@ per size. Standard library only (the baseline brings numpy).
 """
 import argparse
 import os
-import statistics
-import subprocess
 import sys
 
-SIZES = [("P1", 100, 5, 40), ("P2", 200, 10, 116), ("P3", 500, 20, 196)]
+from compare import SIZES, print_ratios, run_pair
+
 STATISTICS = ("singular", "percent", "correlation", "rv")
 
 
@@ -34,13 +33,6 @@ def parse(output):
     return seconds, limits
 
 
-def run(command, env=None):
-    done = subprocess.run(command, capture_output=True, text=True, env=env)
-    if done.returncode != 0:
-        raise RuntimeError("%s failed:\n%s%s" % (command[0], done.stdout, done.stderr))
-    return parse(done.stdout)
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--korvane", required=True)
@@ -52,11 +44,6 @@ def main():
     ap.add_argument("--k", type=int, default=3)
     args = ap.parse_args()
 
-    # The baseline runs as a user's numpy would: OpenBLAS picks its own kernels.
-    baseline_env = dict(os.environ)
-    for name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
-        baseline_env.pop(name, None)
-
     times = {name: ([], []) for name, *_ in SIZES}
     agree = True
     for rep in range(args.reps):
@@ -64,14 +51,8 @@ def main():
             b1 = os.path.join(args.data, name + "-block1.qmt")
             b2 = os.path.join(args.data, name + "-block2.qmt")
             common = [b1, b2, str(args.k), str(args.replicates)]
-            jobs = [("baseline", [args.python, args.baseline, "run"] + common, baseline_env),
-                    ("korvane", [args.korvane, "run"] + common, None)]
-            if rep % 2:
-                jobs.reverse()
-            results = {}
-            for who, command, env in jobs:
-                results[who] = run(command, env)
-            (tb, base), (tk, ours) = results["baseline"], results["korvane"]
+            (tb, base), (tk, ours) = run_pair(rep, [args.python, args.baseline, "run"] + common,
+                                              [args.korvane, "run"] + common, parse)
             times[name][0].append(tb)
             times[name][1].append(tk)
             for statistic in STATISTICS:
@@ -83,13 +64,8 @@ def main():
             print("rep %d %s: baseline %.3f s, korvane %.3f s, limits %s" %
                   (rep + 1, name, tb, tk, "equal" if agree else "DIFFER"), flush=True)
 
-    print()
-    print("%-4s %5s %4s %4s %12s %12s %8s" % ("data", "n", "p", "q", "baseline s", "korvane s", "ratio"))
-    for name, n, p, q in SIZES:
-        tb, tk = (statistics.median(t) for t in times[name])
-        print("%-4s %5d %4d %4d %12.3f %12.3f %8.3f" % (name, n, p, q, tb, tk, tk / tb))
-    print("(medians of %d runs, %d bootstrap replicates, k = %d; ratio = korvane / baseline)" %
-          (args.reps, args.replicates, args.k))
+    print_ratios(times, "(medians of %d runs, %d bootstrap replicates, k = %d; ratio = korvane / baseline)" %
+                 (args.reps, args.replicates, args.k))
     if not agree:
         print("The percentile limits differ.")
         return 1

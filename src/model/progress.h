@@ -54,4 +54,17 @@ private:
     Progress& progress_;
 };
 
+// Sets the gauge to 100 on every way out; declared after a GaugeGuard, it
+// does so before the gauge is hidden.
+class GaugeFinish {
+public:
+    explicit GaugeFinish(Progress& progress) : progress_(progress) {}
+    ~GaugeFinish() { progress_.SetGauge(100); }
+    GaugeFinish(const GaugeFinish&) = delete;
+    GaugeFinish& operator=(const GaugeFinish&) = delete;
+
+private:
+    Progress& progress_;
+};
+
 } // namespace korvane

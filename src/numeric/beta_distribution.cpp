@@ -66,20 +66,9 @@ double BetaContinuedFraction(double x, double a, double b)
         d = kTiny;
     d = 1.0 / d;
     double h = d;
-    for (int m = 1; m <= 10000; ++m) {
-        const double m2 = 2.0 * m;
-        // The even step.
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny)
-            d = kTiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny)
-            c = kTiny;
-        d = 1.0 / d;
-        h *= d * c;
-        // The odd step.
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+    // One step of the modified Lentz method with the partial numerator aa;
+    // returns the factor it applied to h.
+    auto step = [&](double aa) {
         d = 1.0 + aa * d;
         if (std::fabs(d) < kTiny)
             d = kTiny;
@@ -89,6 +78,12 @@ double BetaContinuedFraction(double x, double a, double b)
         d = 1.0 / d;
         const double delta = d * c;
         h *= delta;
+        return delta;
+    };
+    for (int m = 1; m <= 10000; ++m) {
+        const double m2 = 2.0 * m;
+        step(m * (b - m) * x / ((qam + m2) * (a + m2)));                           // the even step
+        const double delta = step(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2))); // the odd step
         if (std::fabs(delta - 1.0) <= kEpsilon)
             break;
     }

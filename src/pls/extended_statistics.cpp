@@ -164,10 +164,7 @@ std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const Bootstra
     if (replicates > 0) {
         GaugeGuard gauge(progress);
         BusyGuard busy(progress);
-        struct Finish { // progress 100 on every way out, before the gauge is hidden
-            Progress& p;
-            ~Finish() { p.SetGauge(100); }
-        } finish{progress};
+        GaugeFinish finish(progress);
         progress.SetGauge(0);
         RandomGenerator generator(options.seed);
         pls_detail::ResampleSource source(problem, generator);

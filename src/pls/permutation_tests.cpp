@@ -69,10 +69,7 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
 
     GaugeGuard gauge(progress);
     BusyGuard busy(progress);
-    struct Finish { // progress 100 on every way out, before the gauge is hidden
-        Progress& p;
-        ~Finish() { p.SetGauge(100); }
-    } finish{progress};
+    GaugeFinish finish(progress);
     progress.SetGauge(0);
     Add(report, " ");
     Add(report, Format("--- Permutation tests with %d random permutations ---", nPerms));

@@ -359,13 +359,7 @@ TEST(Bootstrap, ProgressRunsOnTheCallingThreadUpToHundred)
     const PreparedBlocks b = test::Prepare(*pair.block1, *pair.block2, 3);
     RecordingProgress progress;
     RunBootstrap(b, 300, 3, progress);
-    ASSERT_FALSE(progress.gauge.empty());
-    EXPECT_EQ(progress.gauge.front(), 0);
-    EXPECT_EQ(progress.gauge.back(), 100);
-    EXPECT_TRUE(std::is_sorted(progress.gauge.begin(), progress.gauge.end()));
-    EXPECT_EQ(progress.shows, 1);
-    EXPECT_EQ(progress.hides, 1);
-    EXPECT_EQ(progress.busy, 0);
+    ExpectGaugeRanToHundred(progress);
 }
 
 TEST(Bootstrap, BlocksWithTooFewDistinctValuesStopWithAMessage)

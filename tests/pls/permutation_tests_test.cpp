@@ -306,14 +306,8 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
     PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 500, *b.Block1, *b.Block2, *b.AllCovariances, generator,
                      AddProc(), progress, options);
     EXPECT_FALSE(progress.foreign);
-    ASSERT_FALSE(progress.gauge.empty());
-    EXPECT_EQ(progress.gauge.front(), 0);
-    EXPECT_EQ(progress.gauge.back(), 100);
-    EXPECT_TRUE(std::is_sorted(progress.gauge.begin(), progress.gauge.end()));
     EXPECT_GT(progress.processed, 0);
-    EXPECT_EQ(progress.shows, 1);
-    EXPECT_EQ(progress.hides, 1);
-    EXPECT_EQ(progress.busy, 0);
+    ExpectGaugeRanToHundred(progress);
 }
 
 TEST(PermutationTests, TwoSpecimensLeaveOnlyTheCorrelationTable)
