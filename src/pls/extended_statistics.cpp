@@ -161,6 +161,7 @@ std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const Bootstra
 
     BootstrapResult result;
     result.replicates = replicates;
+    result.seed = options.seed;
     if (replicates > 0) {
         GaugeGuard gauge(progress);
         BusyGuard busy(progress);

@@ -105,6 +105,7 @@ struct BootstrapStatistic {
 struct BootstrapResult {
     int replicates = 0;
     int redrawn = 0; // resamples drawn again because a column was invariant
+    std::uint32_t seed = kBootstrapSeed; // the generator's seed at the start
     std::vector<BootstrapStatistic> singularValues, percentCovariance, correlations;
     BootstrapStatistic rv{};
     // Every replicate in drawing order, 3k + 1 values each: the k singular

@@ -191,6 +191,7 @@ TEST_P(BootstrapAgrees, WithAStraightforwardLoopForEveryThreadCount)
     const int replicates = 120;
     const PlainBootstrap plain = PlainLoop(b, replicates, kBootstrapSeed);
     const BootstrapResult one = RunBootstrap(b, replicates, 1);
+    EXPECT_EQ(one.seed, kBootstrapSeed);
     ASSERT_EQ(one.values.size(), plain.values.size());
     EXPECT_EQ(one.redrawn, plain.redrawn);
     if (c.discrete) {
