@@ -33,11 +33,39 @@ def parse(output):
     return seconds, tables
 
 
-def run(command, env=None):
+def run(command, env=None, parser=None):
     done = subprocess.run(command, capture_output=True, text=True, env=env)
     if done.returncode != 0:
         raise RuntimeError("%s failed:\n%s%s" % (command[0], done.stdout, done.stderr))
-    return parse(done.stdout)
+    return (parser or parse)(done.stdout)
+
+
+def baseline_environment():
+    """The baseline runs as a user's numpy would: OpenBLAS picks its own kernels."""
+    env = dict(os.environ)
+    for name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
+        env.pop(name, None)
+    return env
+
+
+def run_pair(rep, baseline_command, korvane_command, parser=None):
+    """Both programs on the same data, in alternating order; returns both results."""
+    jobs = [("baseline", baseline_command, baseline_environment()), ("korvane", korvane_command, None)]
+    if rep % 2:
+        jobs.reverse()
+    results = {}
+    for who, command, env in jobs:
+        results[who] = run(command, env, parser)
+    return results["baseline"], results["korvane"]
+
+
+def print_ratios(times, note):
+    print()
+    print("%-4s %5s %4s %4s %12s %12s %8s" % ("data", "n", "p", "q", "baseline s", "korvane s", "ratio"))
+    for name, n, p, q in SIZES:
+        tb, tk = (statistics.median(t) for t in times[name])
+        print("%-4s %5d %4d %4d %12.3f %12.3f %8.3f" % (name, n, p, q, tb, tk, tk / tb))
+    print(note)
 
 
 def main():
@@ -51,11 +79,6 @@ def main():
     ap.add_argument("--k", type=int, default=3)
     args = ap.parse_args()
 
-    # The baseline runs as a user's numpy would: OpenBLAS picks its own kernels.
-    baseline_env = dict(os.environ)
-    for name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
-        baseline_env.pop(name, None)
-
     times = {name: ([], []) for name, *_ in SIZES}
     agree = True
     for rep in range(args.reps):
@@ -63,14 +86,8 @@ def main():
             b1 = os.path.join(args.data, name + "-block1.qmt")
             b2 = os.path.join(args.data, name + "-block2.qmt")
             common = [b1, b2, str(args.k), str(args.perms)]
-            jobs = [("baseline", [args.python, args.baseline, "run"] + common, baseline_env),
-                    ("korvane", [args.korvane, "run"] + common, None)]
-            if rep % 2:
-                jobs.reverse()
-            results = {}
-            for who, command, env in jobs:
-                results[who] = run(command, env)
-            (tb, base), (tk, ours) = results["baseline"], results["korvane"]
+            (tb, base), (tk, ours) = run_pair(rep, [args.python, args.baseline, "run"] + common,
+                                              [args.korvane, "run"] + common)
             times[name][0].append(tb)
             times[name][1].append(tk)
             for table in TABLES:
@@ -84,13 +101,8 @@ def main():
             print("rep %d %s: baseline %.3f s, korvane %.3f s, counts %s" %
                   (rep + 1, name, tb, tk, "equal" if agree else "DIFFER"), flush=True)
 
-    print()
-    print("%-4s %5s %4s %4s %12s %12s %8s" % ("data", "n", "p", "q", "baseline s", "korvane s", "ratio"))
-    for name, n, p, q in SIZES:
-        tb, tk = (statistics.median(t) for t in times[name])
-        print("%-4s %5d %4d %4d %12.3f %12.3f %8.3f" % (name, n, p, q, tb, tk, tk / tb))
-    print("(medians of %d runs, %d permutations, k = %d; ratio = korvane / baseline)" %
-          (args.reps, args.perms, args.k))
+    print_ratios(times, "(medians of %d runs, %d permutations, k = %d; ratio = korvane / baseline)" %
+                 (args.reps, args.perms, args.k))
     if not agree:
         print("The counts differ.")
         return 1

@@ -3,15 +3,14 @@
 //
 //   bench_pls_permutations run BLOCK1.qmt BLOCK2.qmt K PERMS [straightforward] [THREADS]
 //
-// reads the two blocks, prepares them as the PLS command does with
-// "Standarize variables" on and "Standardize partial warps" off (block 1
-// centred and standardised, block 2 taken as it is), times the permutation
-// tests with a fresh generator and prints the time and the three tables of
-// observed values and counts in the form the baseline script prints them.
+// reads the two blocks, prepares them as the PLS command does (see
+// bench_blocks.h), times the permutation tests with a fresh generator and
+// prints the time and the three tables of observed values and counts in the
+// form the baseline script prints them.
 
 #include "model/ezel_exception.h"
 #include "model/progress.h"
-#include "pls/block_statistics.h"
+#include "pls/bench_blocks.h"
 #include "pls/permutation_tests.h"
 
 #include <benchmark/benchmark.h>
@@ -19,74 +18,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace korvane;
+using namespace korvane::bench;
 
 namespace {
-
-// The matrix files the baseline script writes: comment lines starting with a
-// quote, a header "type rows cols ...", then the values row by row.
-std::unique_ptr<Tmatrix> ReadBlock(const std::string& path)
-{
-    std::ifstream in(path);
-    if (!in)
-        throw EzelException("cannot open " + path);
-    std::string line, values;
-    std::vector<std::string> header;
-    while (std::getline(in, line)) {
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '"' || line[first] == '\'')
-            continue;
-        if (header.empty()) {
-            std::istringstream h(line);
-            for (std::string t; h >> t;)
-                header.push_back(t);
-        } else {
-            values += line;
-            values += ' ';
-        }
-    }
-    if (header.size() < 3)
-        throw EzelException("no matrix header in " + path);
-    const int rows = std::stoi(header[1]);
-    const int cols = std::stoi(header[2]);
-    auto m = std::make_unique<Tmatrix>(path, Tkind::Rectangular, rows, cols);
-    std::istringstream v(values);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j) {
-            double x;
-            if (!(v >> x))
-                throw EzelException("too few values in " + path);
-            m->Putij(i, j, x);
-        }
-    return m;
-}
-
-struct Prepared {
-    std::unique_ptr<Tmatrix> block1, block2, all;
-    int p = 0, q = 0, nLarger = 0, nSmaller = 0, nDims = 0;
-};
-
-Prepared Prepare(const Tmatrix& variables, const Tmatrix& warps, int k)
-{
-    Prepared b;
-    b.nDims = k;
-    bool standardize1 = false, standardize2 = false;
-    const BlockPreparation widths = PrepareBlocks(false, variables, warps, true, false, variables.nRows(), b.block1,
-                                                  b.block2, standardize1, standardize2, b.nLarger, b.nSmaller, b.nDims);
-    b.p = widths.p;
-    b.q = widths.q;
-    BlockStatisticsOut stats;
-    BlockStatistics(*b.block1, *b.block2, standardize1, standardize2, false, false, b.all, stats, AddProc(),
-                    NoProgress());
-    return b;
-}
 
 void PrintRows(const char* name, const std::vector<PermutationRow>& rows)
 {
@@ -130,15 +69,6 @@ int RunComparison(int argc, char** argv)
 
 // --- Google Benchmark cases on synthetic blocks of the comparison's shapes ---
 
-std::unique_ptr<Tmatrix> Synthetic(std::mt19937_64& rng, int n, int cols)
-{
-    auto m = std::make_unique<Tmatrix>("synthetic", Tkind::Rectangular, n, cols);
-    for (int j = 1; j <= cols; ++j)
-        for (int i = 1; i <= n; ++i)
-            m->Putij(i, j, static_cast<double>(rng() >> 11) * 0x1.0p-52 - 1.0);
-    return m;
-}
-
 void BM_Permutations(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -179,18 +109,4 @@ BENCHMARK(BM_Permutations)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && std::string(argv[1]) == "run") {
-        try {
-            return RunComparison(argc, argv);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return 1;
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return BenchMain(argc, argv, RunComparison); }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Permutation tests side by side with the numpy baseline (pls_baseline.py, the
-# code users write today) on the data that script generates, k = 3 and 9,999
-# permutations: checks that the counts are equal and prints the time ratios.
+# Permutation tests and the bootstrap side by side with their numpy baselines
+# (pls_baseline.py and bootstrap_baseline.py, the code users write today) on
+# the data pls_baseline.py generates, k = 3: 9,999 permutations, whose counts
+# must be equal, and 999 bootstrap replicates, whose percentile limits must
+# be equal; prints the time ratios.
 #
-#   bench/pls/run.sh                 REPS=3 PERMS=9999 by default
+#   bench/pls/run.sh                 REPS=3 PERMS=9999 REPLICATES=999 by default
 #   bench/pls/run.sh --google        the Google Benchmark cases instead
 #
 # Installs python3-numpy, libopenblas0-pthread and libbenchmark-dev when they
@@ -14,11 +16,13 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../numpy_baseline.sh"
-korvane_bench_build bench_pls_permutations
+korvane_bench_build bench_pls_permutations bench_pls_bootstrap
 exe="$build/bench/pls/bench_pls_permutations"
+boot="$build/bench/pls/bench_pls_bootstrap"
 
 if [[ "${1:-}" == "--google" ]]; then
-  exec "$exe" "${@:2}"
+  "$exe" "${@:2}"
+  exec "$boot" "${@:2}"
 fi
 
 data="$build/bench/pls/data"
@@ -34,3 +38,6 @@ gen 500 20 196 7 P3
 korvane_bench_show_blas
 "$python" "$here/compare.py" --korvane "$exe" --python "$python" --baseline "$here/pls_baseline.py" \
   --data "$data" --reps "${REPS:-3}" --perms "${PERMS:-9999}" --k 3
+echo
+"$python" "$here/compare_bootstrap.py" --korvane "$boot" --python "$python" --baseline "$here/bootstrap_baseline.py" \
+  --data "$data" --reps "${REPS:-3}" --replicates "${REPLICATES:-999}" --k 3

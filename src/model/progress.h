@@ -18,6 +18,13 @@ public:
     virtual void ProcessMessages() {}
     virtual void BeginBusy() {}
     virtual void EndBusy() {}
+    // Whether the user asked to stop the running command. Long computations
+    // that can stop cleanly ask at their progress points and then return
+    // without results, leaving everything they were given as it was. Like the
+    // rest of the interface it is called on the thread that started the
+    // command; an implementation that is set from another thread keeps the
+    // request in an atomic flag.
+    virtual bool Canceled() { return false; }
 };
 
 // A shared, stateless instance that does nothing (safe from any thread).
@@ -42,6 +49,19 @@ public:
     ~GaugeGuard() { progress_.HideGauge(); }
     GaugeGuard(const GaugeGuard&) = delete;
     GaugeGuard& operator=(const GaugeGuard&) = delete;
+
+private:
+    Progress& progress_;
+};
+
+// Sets the gauge to 100 on every way out; declared after a GaugeGuard, it
+// does so before the gauge is hidden.
+class GaugeFinish {
+public:
+    explicit GaugeFinish(Progress& progress) : progress_(progress) {}
+    ~GaugeFinish() { progress_.SetGauge(100); }
+    GaugeFinish(const GaugeFinish&) = delete;
+    GaugeFinish& operator=(const GaugeFinish&) = delete;
 
 private:
     Progress& progress_;

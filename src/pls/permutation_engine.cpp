@@ -4,6 +4,7 @@
 #include "numeric/decompositions.h"
 #include "numeric/plain_product.h"
 #include "pls/cross_products.h"
+#include "pls/evaluation_helpers.h"
 #include "pls/permutation_source.h"
 #include "pls/symmetric_eigen.h"
 #include "pls/symmetric_eigen_inline.h"
@@ -25,51 +26,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A dimension whose squared singular value is at most this share of the
-// total is empty: its singular value is zero in exact arithmetic (the
-// cross-covariance has a lower rank), and what the arithmetic leaves of it is
-// rounding noise, which must not decide a count. Its proportion and its
-// correlation are 0 on every route. (The share of rounding noise stays below
-// 1e-13 for the widths the program meets; a real dimension this small would
-// print as 0.000000 anyway.)
-constexpr double kEmptyShare = 1e-12;
-
-bool EmptyDimension(double share) { return share <= kEmptyShare; }
-
 std::size_t Size(long long n) { return static_cast<std::size_t>(n); }
-
-// Sum of x[i]*y[i] in eight interleaved partial sums, which the compiler
-// keeps in the lanes of vector registers.
-KORVANE_PLS_INLINE double Dot(const double* __restrict x, const double* __restrict y, int len)
-{
-    constexpr int kLanes = 8;
-    double acc[kLanes] = {};
-    int i = 0;
-    for (; i + kLanes <= len; i += kLanes)
-        for (int j = 0; j < kLanes; ++j)
-            acc[j] += x[i + j] * y[i + j];
-    for (int j = 0; i < len; ++i, ++j)
-        acc[j] += x[i] * y[i];
-    return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
-}
-
-// u' R u for the leading len x len block of a dense symmetric R; Ru
-// (len values) is workspace. R u is formed column by column, which
-// vectorises, then dotted with u.
-KORVANE_PLS_INLINE double QuadraticForm(const Dense& R, const double* __restrict u, int len, double* __restrict Ru)
-{
-    std::fill(Ru, Ru + len, 0.0);
-    for (int j = 0; j < len; ++j) {
-        const double f = u[j];
-        const double* rj = R.col(j + 1);
-        for (int i = 0; i < len; ++i)
-            Ru[i] += rj[i] * f;
-    }
-    return Dot(u, Ru, len);
-}
-
-// 1/sqrt(q), or 0 when q is not positive: the inverse standard deviation of a score.
-KORVANE_PLS_INLINE double InverseDeviation(double q) { return q > 0.0 ? 1.0 / std::sqrt(q) : 0.0; }
 
 // ---------------------------------------------------------------------------
 // The straightforward route.
@@ -136,6 +93,8 @@ public:
         }
         for (int l = 0; l < k; ++l)
             stats[2 * G + l] = EmptyDimension(w[l] * w[l] / total) ? 0.0 : e_[Size(l)] * w[l] * e_[Size(k + l)];
+        stats[pr_.firstSingularValue()] = w[0];
+        stats[pr_.totalSquared()] = total;
     }
 
 private:
@@ -330,6 +289,8 @@ public:
             std::fill(stats, stats + problem_.width(), kNaN);
             return;
         }
+        // The eigen decomposition below overwrites the Gram matrix.
+        const double squaredDivisor = s.divisor * s.divisor;
         if (!eigen_detail::SymmetricEigenInline(gram_.data(), ma, ma, d_.data(), e_.data())) {
             // Never seen in practice; the other route has no convergence limit to fail.
             if (!fallback_)
@@ -384,6 +345,8 @@ public:
             const double eB = InverseDeviation(DiagonalForm(s.varB.data(), y, mb));
             stats[2 * G + l] = eA * (scaled / s.divisor) * eB;
         }
+        stats[problem_.firstSingularValue()] = std::sqrt(std::max(d_[Size(order_[0])], 0.0)) / s.divisor;
+        stats[problem_.totalSquared()] = total / squaredDivisor;
     }
 
 private:
@@ -497,9 +460,9 @@ namespace {
 // nothing but the reuse of its slot.
 class Pipeline {
 public:
-    Pipeline(const PermutationProblem& problem, int iterations, int batch, int grain, int workers,
-             const EvaluatorFactory& factory, const std::function<void(int)>& hook, double* stats)
-        : n_(problem.n), width_(problem.width()), iterations_(iterations), batch_(batch), grain_(grain),
+    Pipeline(int n, int width, int iterations, int batch, int grain, int workers, const EvaluatorFactory& factory,
+             const std::function<void(int)>& hook, double* stats)
+        : n_(n), width_(width), iterations_(iterations), batch_(batch), grain_(grain),
           batches_((iterations + batch - 1) / batch), slots_(std::min(kSlots, batches_)),
           perms_(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(batch) * static_cast<std::size_t>(n_)),
           slotDone_(static_cast<std::size_t>(slots_), 0), factory_(factory), hook_(hook), stats_(stats)
@@ -524,9 +487,10 @@ public:
     Pipeline& operator=(const Pipeline&) = delete;
 
     // The calling thread's loop: draws whenever a slot is free, otherwise
-    // evaluates, otherwise waits. Returns when every iteration is evaluated;
-    // raises the first failure of any thread.
-    void Run(PermutationSource& source, PermutationEvaluator& own, const std::function<void(int)>& atProgress)
+    // evaluates, otherwise waits. Returns true when every iteration is
+    // evaluated, false as soon as atProgress asks to stop; raises the first
+    // failure of any thread.
+    bool Run(DrawSource& source, PermutationEvaluator& own, const std::function<bool(int)>& atProgress)
     {
         for (;;) {
             int drawBatch = -1, first = -1, last = -1;
@@ -562,7 +526,10 @@ public:
                 } catch (...) {
                     Fail(std::current_exception());
                 }
-                atProgress(CompletedSnapshot());
+                if (!atProgress(CompletedSnapshot())) {
+                    Fail(nullptr);
+                    return false;
+                }
             } else if (first >= 0) {
                 Evaluate(own, first, last);
             }
@@ -570,6 +537,7 @@ public:
         std::lock_guard lock(mutex_);
         if (error_)
             std::rethrow_exception(error_);
+        return true;
     }
 
 private:
@@ -599,6 +567,7 @@ private:
         return completed_;
     }
 
+    // Stops every thread; error is raised by Run (none when the run is cancelled).
     void Fail(std::exception_ptr error)
     {
         {
@@ -685,12 +654,27 @@ private:
 
 } // namespace
 
-std::vector<double> RunPermutations(const PermutationProblem& problem, int nPerms, RandomGenerator& generator,
-                                    const EvaluatorFactory& factory, const RunSettings& settings, Progress& progress)
+int ThreadCount(int requested, int iterations)
 {
-    const int iterations = nPerms + 1;
-    std::vector<double> stats(Size(static_cast<long long>(iterations) * problem.width()), 0.0);
-    PermutationSource source(problem.n, generator, settings.sort);
+    int threads = requested;
+    if (threads <= 0)
+        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(threads, 1, std::max(1, iterations));
+}
+
+void SizeBatches(double cost, RunSettings& settings)
+{
+    cost = std::max(1.0, cost);
+    settings.batch = std::max(static_cast<int>(std::clamp(8e6 / cost, 1.0, 1024.0)), 2 * settings.threads);
+    settings.grain = std::clamp(static_cast<int>(2e5 / cost), 1, std::max(1, settings.batch / (2 * settings.threads)));
+}
+
+bool RunDraws(int n, int width, int iterations, DrawSource& source, const EvaluatorFactory& factory,
+              const RunSettings& settings, Progress& progress, std::vector<double>& stats)
+{
+    stats.assign(Size(static_cast<long long>(iterations) * width), 0.0);
+    if (iterations <= 0)
+        return true;
     const int batch = std::clamp(settings.batch, 1, iterations);
     auto own = factory();
     int lastPercent = -1;
@@ -700,14 +684,23 @@ std::vector<double> RunPermutations(const PermutationProblem& problem, int nPerm
         if (percent != lastPercent)
             progress.SetGauge(percent);
         lastPercent = percent;
+        return !(settings.cancellable && progress.Canceled());
     };
     {
-        Pipeline pipeline(problem, iterations, batch, std::clamp(settings.grain, 1, batch),
-                          std::max(0, settings.threads - 1), factory,
-                          settings.beforeEvaluate, stats.data());
-        pipeline.Run(source, *own, atProgress);
+        Pipeline pipeline(n, width, iterations, batch, std::clamp(settings.grain, 1, batch),
+                          std::max(0, settings.threads - 1), factory, settings.beforeEvaluate, stats.data());
+        if (!pipeline.Run(source, *own, atProgress))
+            return false;
     }
-    atProgress(iterations);
+    return atProgress(iterations);
+}
+
+std::vector<double> RunPermutations(const PermutationProblem& problem, int nPerms, RandomGenerator& generator,
+                                    const EvaluatorFactory& factory, const RunSettings& settings, Progress& progress)
+{
+    PermutationSource source(problem.n, generator, settings.sort);
+    std::vector<double> stats;
+    RunDraws(problem.n, problem.width(), nPerms + 1, source, factory, settings, progress, stats);
     return stats;
 }
 

@@ -2,12 +2,14 @@
 // The machinery of the permutation tests (not part of the public interface):
 // the evaluators of one permutation on either route, and the driver that
 // draws the permutations on the calling thread and evaluates them on a
-// number of threads.
+// number of threads. The bootstrap uses the same driver: a draw is then a
+// resample of the specimens instead of a permutation.
 
 #include "model/matrix.h"
 #include "model/progress.h"
 #include "pls/cross_products.h"
 #include "pls/dense.h"
+#include "pls/draw_source.h"
 #include "pls/permutation_source.h"
 #include "pls/random_generator.h"
 
@@ -19,20 +21,28 @@
 namespace korvane::pls_detail {
 
 // What every evaluation needs. The statistics of one iteration are stored as
-// proportion[0..G-1], cumulative[0..G-1], correlation[0..k-1].
+// proportion[0..G-1], cumulative[0..G-1], correlation[0..k-1] -- the values
+// the tables count -- followed by the first singular value and the total of
+// the squared singular values (the squared cross-covariances), which are kept
+// for the statistics built on the permutation distribution.
 struct PermutationProblem {
     const Tmatrix& Block1; // n x p
     const Tmatrix& Block2; // n x q
     int n, p, q, k, G;
     Dense R11, R22; // within-block covariances, from the covariances of all columns
 
-    int width() const { return 2 * G + k; }
+    int counted() const { return 2 * G + k; }
+    int firstSingularValue() const { return counted(); }
+    int totalSquared() const { return counted() + 1; }
+    int width() const { return counted() + 2; }
 };
 
+// Evaluates one draw of n row numbers (0-based) into a fixed number of
+// statistics. For the permutation tests perm[i] is the row of block 1 that
+// meets row i of block 2.
 class PermutationEvaluator {
 public:
     virtual ~PermutationEvaluator() = default;
-    // perm[i] (0-based) is the row of block 1 that meets row i of block 2.
     virtual void Evaluate(const std::int32_t* perm, double* stats) = 0;
 };
 
@@ -64,7 +74,30 @@ struct RunSettings {
     std::function<void(int)> beforeEvaluate;
     // How the keys of a permutation are sorted; both give the same permutations.
     PermutationSource::Sort sort = PermutationSource::Sort::Bucket;
+    // Whether Progress::Canceled() is asked at every progress point.
+    bool cancellable = false;
 };
+
+// The threads for a run of `iterations` draws when `requested` are asked for
+// (0 = every core), the calling thread included.
+int ThreadCount(int requested, int iterations);
+
+// Batch and grain for evaluations of `cost` multiply-adds each on
+// settings.threads threads: about 8 million multiply-adds between two
+// progress points, and at least 200,000 per take of a thread, which keeps
+// the locking cheap.
+void SizeBatches(double cost, RunSettings& settings);
+
+// The driver: draws `iterations` draws of n row numbers from `source` on the
+// calling thread, batch by batch in order, and evaluates them on
+// settings.threads threads; stats receives `width` values per draw in the
+// order of the draws. Progress, pending messages and the cancel request go
+// through `progress` on the calling thread only, once per batch. Returns
+// false when the run was cancelled (stats then incomplete); an exception of
+// any evaluation stops the run and is raised again here. The values do not
+// depend on the number of threads.
+bool RunDraws(int n, int width, int iterations, DrawSource& source, const EvaluatorFactory& factory,
+              const RunSettings& settings, Progress& progress, std::vector<double>& stats);
 
 // Evaluates iterations t = 1 .. nPerms + 1 (t = 1 the identity) and returns
 // their statistics, width values per iteration in the order of t. Draws the

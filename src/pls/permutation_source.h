@@ -9,6 +9,7 @@
 // speed give the same permutation.
 
 #include "model/vectors.h"
+#include "pls/draw_source.h"
 #include "pls/random_generator.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 namespace korvane::pls_detail {
 
-class PermutationSource {
+class PermutationSource final : public DrawSource {
 public:
     enum class Sort { Heap, Bucket };
 
@@ -24,7 +25,7 @@ public:
 
     // Writes the permutation of the next iteration into dst (n 0-based row
     // numbers): the identity the first time, then each call draws n keys.
-    void Next(std::int32_t* dst);
+    void Next(std::int32_t* dst) override;
 
 private:
     void ReorderHeap();

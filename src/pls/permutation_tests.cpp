@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace korvane {
 
@@ -21,14 +20,6 @@ void Add(const AddProc& report, const std::string& line)
 }
 
 constexpr double kTieTolerance = 1e-11;
-
-int ThreadsFor(const PermutationOptions& options, int iterations)
-{
-    int threads = options.threads;
-    if (threads <= 0)
-        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(threads, 1, std::max(1, iterations));
-}
 
 void ReportTable(const std::vector<PermutationRow>& rows, const char* header, const char* line,
                  const AddProc& report)
@@ -49,6 +40,17 @@ bool ReachesObserved(double permuted, double observed)
     return std::fabs(permuted - observed) <= kTieTolerance * std::max(std::fabs(permuted), std::fabs(observed));
 }
 
+int CountReaching(const std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    int count = 1;
+    for (std::size_t t = 1; t < values.size(); ++t)
+        if (ReachesObserved(values[t], values[0]))
+            ++count;
+    return count;
+}
+
 PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
                                    const Tmatrix& Block2, const Tmatrix& AllCovariances,
                                    RandomGenerator& generator, const AddProc& report, Progress& progress,
@@ -67,10 +69,7 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
 
     GaugeGuard gauge(progress);
     BusyGuard busy(progress);
-    struct Finish { // progress 100 on every way out, before the gauge is hidden
-        Progress& p;
-        ~Finish() { p.SetGauge(100); }
-    } finish{progress};
+    GaugeFinish finish(progress);
     progress.SetGauge(0);
     Add(report, " ");
     Add(report, Format("--- Permutation tests with %d random permutations ---", nPerms));
@@ -87,7 +86,7 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
                                pls_detail::DenseBlock(AllCovariances, p, p, q, q)};
     const int iterations = nPerms + 1;
     pls_detail::RunSettings settings;
-    settings.threads = ThreadsFor(options, iterations);
+    settings.threads = pls_detail::ThreadCount(options.threads, iterations);
     settings.beforeEvaluate = options.beforeEvaluate;
 
     pls_detail::FastSetupPtr fast;
@@ -97,11 +96,7 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
     if (fast) {
         const pls_detail::FastSetup& setup = *fast;
         factory = [&setup, &problem] { return pls_detail::MakeFastEvaluator(setup, problem); };
-        // About 8 million multiply-adds between two progress points, and at
-        // least 200,000 per take of a thread, which keeps the locking cheap.
-        const double cost = std::max(1.0, pls_detail::FastEvaluationCost(setup));
-        settings.batch = std::max(static_cast<int>(std::clamp(8e6 / cost, 1.0, 1024.0)), 2 * settings.threads);
-        settings.grain = std::clamp(static_cast<int>(2e5 / cost), 1, std::max(1, settings.batch / (2 * settings.threads)));
+        pls_detail::SizeBatches(pls_detail::FastEvaluationCost(setup), settings);
     } else {
         factory = [&problem] { return pls_detail::MakeStraightforwardEvaluator(problem); };
         settings.batch = settings.threads;
@@ -111,17 +106,23 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
 
     // Counts start at 1: the observed data count themselves.
     const int width = problem.width();
+    const int counted = problem.counted();
     const double* observed = stats.data();
-    std::vector<int> counts(static_cast<std::size_t>(width), 1);
+    std::vector<int> counts(static_cast<std::size_t>(counted), 1);
     for (int t = 2; t <= iterations; ++t) {
         const double* x = stats.data() + static_cast<std::ptrdiff_t>(t - 1) * width;
-        for (int j = 0; j < width; ++j)
+        for (int j = 0; j < counted; ++j)
             if (ReachesObserved(x[j], observed[j]))
                 ++counts[static_cast<std::size_t>(j)];
     }
 
     PermutationResult result;
     result.nPerms = nPerms;
+    result.kept.reserve(static_cast<std::size_t>(iterations));
+    for (int t = 1; t <= iterations; ++t) {
+        const double* x = stats.data() + static_cast<std::ptrdiff_t>(t - 1) * width;
+        result.kept.push_back({x[problem.firstSingularValue()], x[2 * G], x[problem.totalSquared()]});
+    }
     auto row = [&](int j) {
         const int count = counts[static_cast<std::size_t>(j)];
         return PermutationRow{observed[j], count, count * 100.0 / iterations};

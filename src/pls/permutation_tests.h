@@ -44,11 +44,25 @@ struct PermutationRow {
     double percent; // count * 100 / (nPerms + 1)
 };
 
+// What each iteration left besides the values the tables count (the
+// correlation of the first dimension is the first value of the correlation
+// table). Squared singular values and their total are of the
+// cross-covariance matrix, as the PLS analysis reports them.
+struct PermutationDraw {
+    double firstSingularValue;
+    double firstCorrelation;
+    double totalSquaredCovariance;
+};
+
 // proportions and cumulative: G rows (k when k < nLargerBlock, else k - 1);
 // correlations: k rows.
 struct PermutationResult {
     int nPerms;
     std::vector<PermutationRow> proportions, cumulative, correlations;
+    // nPerms + 1 entries in the order of the iterations: the observed data
+    // first, then every permutation as it was drawn. The values agree between
+    // the routes to rounding and do not depend on the number of threads.
+    std::vector<PermutationDraw> kept;
 };
 
 struct PermutationOptions {
@@ -78,5 +92,9 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
 // such as a cumulative proportion that is 1 for every permutation -- are not
 // decided by rounding), or either value is not a number.
 bool ReachesObserved(double permuted, double observed);
+
+// How many of values[0..] reach values[0] by the rule above, values[0] (the
+// observed one) included, as the tables count: 0 for no values.
+int CountReaching(const std::vector<double>& values);
 
 } // namespace korvane

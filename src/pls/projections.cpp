@@ -74,10 +74,7 @@ void ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& 
 
     GaugeGuard gauge(progress);
     BusyGuard busy(progress);
-    struct Finish { // progress 100 on every way out, before the gauge is hidden
-        Progress& p;
-        ~Finish() { p.SetGauge(100); }
-    } finish{progress};
+    GaugeFinish finish(progress);
 
     Scores1.reset();
     Scores2.reset();

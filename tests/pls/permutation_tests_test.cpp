@@ -306,14 +306,8 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
     PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 500, *b.Block1, *b.Block2, *b.AllCovariances, generator,
                      AddProc(), progress, options);
     EXPECT_FALSE(progress.foreign);
-    ASSERT_FALSE(progress.gauge.empty());
-    EXPECT_EQ(progress.gauge.front(), 0);
-    EXPECT_EQ(progress.gauge.back(), 100);
-    EXPECT_TRUE(std::is_sorted(progress.gauge.begin(), progress.gauge.end()));
     EXPECT_GT(progress.processed, 0);
-    EXPECT_EQ(progress.shows, 1);
-    EXPECT_EQ(progress.hides, 1);
-    EXPECT_EQ(progress.busy, 0);
+    ExpectGaugeRanToHundred(progress);
 }
 
 TEST(PermutationTests, TwoSpecimensLeaveOnlyTheCorrelationTable)
@@ -374,4 +368,38 @@ TEST(PermutationTests, AnEmptyDimensionIsNotDecidedByRoundingNoise)
         EXPECT_EQ(run->result.cumulative[2].count, 200);
     }
     EXPECT_TRUE(HasIntermediateCount(plain.result));
+}
+
+TEST(PermutationTests, KeepTheFirstSingularValueCorrelationAndTotalOfEveryIteration)
+{
+    std::mt19937_64 rng(PlsTestSeed());
+    SCOPED_TRACE(SeedNote());
+    for (const auto& [p, q] : {std::pair{3, 9}, std::pair{8, 4}}) {
+        const BlockPair pair = CorrelatedBlocks(rng, 18, p, q, 2, 1.0);
+        const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 3);
+        const Outcome plain = RunTests(b, 150, Route::Straightforward, 1);
+        const Outcome fast = RunTests(b, 150, Route::Fast, 1);
+        const Outcome threaded = RunTests(b, 150, Route::Fast, 3);
+        ASSERT_EQ(plain.result.kept.size(), 151u);
+        ASSERT_EQ(fast.result.kept.size(), 151u);
+        for (std::size_t t = 0; t < 151; ++t) {
+            const PermutationDraw &a = plain.result.kept[t], &f = fast.result.kept[t], &h = threaded.result.kept[t];
+            EXPECT_THAT(f.firstSingularValue, NearRel(a.firstSingularValue, 1e-10)) << t;
+            EXPECT_THAT(f.firstCorrelation, NearRel(a.firstCorrelation, 1e-9)) << t;
+            EXPECT_THAT(f.totalSquaredCovariance, NearRel(a.totalSquaredCovariance, 1e-10)) << t;
+            // Any number of threads gives the very same values.
+            EXPECT_EQ(h.firstSingularValue, f.firstSingularValue) << t;
+            EXPECT_EQ(h.firstCorrelation, f.firstCorrelation) << t;
+            EXPECT_EQ(h.totalSquaredCovariance, f.totalSquaredCovariance) << t;
+        }
+        // The first entry is the observed analysis, as the tables have it.
+        for (const Outcome* run : {&plain, &fast}) {
+            EXPECT_EQ(run->result.kept[0].firstCorrelation, run->result.correlations[0].observed);
+            // total squared covariance = first squared singular value / its share
+            const PermutationDraw& o = run->result.kept[0];
+            EXPECT_THAT(o.firstSingularValue * o.firstSingularValue / o.totalSquaredCovariance,
+                        NearRel(run->result.proportions[0].observed, 1e-12));
+        }
+        EXPECT_EQ(plain.lines, fast.lines);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "model/numfmt.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace korvane::test {
@@ -82,6 +83,17 @@ PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims
     PreparedBlocks b = PrepareOnly(source1, source2, nDims, standardizeVariables, standardizePartialWarps, shapeShape);
     RunStatistics(b, shapeShape);
     return b;
+}
+
+void ExpectGaugeRanToHundred(const RecordingProgress& progress)
+{
+    ASSERT_FALSE(progress.gauge.empty());
+    EXPECT_EQ(progress.gauge.front(), 0);
+    EXPECT_EQ(progress.gauge.back(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.gauge.begin(), progress.gauge.end()));
+    EXPECT_EQ(progress.shows, 1);
+    EXPECT_EQ(progress.hides, 1);
+    EXPECT_EQ(progress.busy, 0);
 }
 
 } // namespace korvane::test

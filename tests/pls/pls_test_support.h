@@ -9,6 +9,7 @@
 // so the same seed gives the same blocks with every standard library.
 
 #include "model/matrix.h"
+#include "common/test_support.h"
 #include "model/progress.h"
 #include "pls/block_statistics.h"
 
@@ -53,5 +54,9 @@ void RunStatistics(PreparedBlocks& b, bool shapeShape = false, bool detailedList
 // Both, silently.
 PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables = true,
                        bool standardizePartialWarps = false, bool shapeShape = false);
+
+// The gauge of a finished run: shown and hidden once, from 0 up to 100
+// without going back, the busy cursor restored.
+void ExpectGaugeRanToHundred(const RecordingProgress& progress);
 
 } // namespace korvane::test
