@@ -962,6 +962,10 @@ bool Session::AcceptAlpha(const std::string& text)
         errors_.DefaultError("Invalid value for alpha");
         return false;
     }
+    if (!(std::abs(alpha) <= kMaxAlpha)) {
+        errors_.DefaultError(Format("Alpha must lie between %g and %g.", -kMaxAlpha, kMaxAlpha));
+        return false;
+    }
     if (std::abs(alpha) < 1e-6)
         alpha = 0.0;
     state_.Alpha = alpha;
