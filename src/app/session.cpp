@@ -451,7 +451,8 @@ void Session::OpenLinks(int dataset)
     s.LinksFileName = *path;
     RememberFolder(*path);
     try {
-        ReadLinksFile(*path, links, errors_);
+        const bool loaded = (dataset == 1 ? s.Data1 : s.Data2) != nullptr;
+        ReadLinksFile(*path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
         nLinks = links ? links->nRows() : 0;
         Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", *path));
         Add(Format("  %d links read", nLinks));

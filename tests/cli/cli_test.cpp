@@ -240,7 +240,9 @@ TEST(Cli, BadInputFailsWithTheReadersMessagesAndWritesNothing)
         {{"--variables", data + "vars.qmt", "--data", data + "shapes.txt"}, "Unknown file extension: .TXT"},
         {{"--variables", data + "vars.qmt", "--data", data + "two_landmarks.zel"}, "too few landmarks (2)"},
         {{"--variables", data + "vars.qmt", "--data", data + "empty.zel"}, "Need at least two specimens!"},
-        {{"--variables", data + "vars.qmt", "--data", data + "abandoned.zel"}, "Nothing could be read"},
+        {{"--variables", data + "vars.qmt", "--data", data + "abandoned.zel"},
+         "Error in specimen 1:\nLM= in line 1 gives no count, so the file cannot be read.\nIn file " + data +
+             "abandoned.zel."},
         {{"--variables", data + "vars.qmt", "--data", data + "shapes7.zel"},
          "Number of specimens in data\nand in variables do not match!"},
         {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable V2 is invariant!"},
