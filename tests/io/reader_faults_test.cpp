@@ -11,6 +11,7 @@
 #include "io/variablesfile.h"
 #include "io/zelformat.h"
 #include "model/ezel_exception.h"
+#include "model/numfmt.h"
 #include "common/test_support.h"
 #include "io/io_test_support.h"
 
@@ -117,30 +118,23 @@ TEST(ReaderFaults, EachFaultStopsTheReadWithAMessageThatSaysWhere)
         std::string file, message; // the message up to the line naming the file
         std::string where;         // what follows "In file <path>"
     };
+    auto Beyond = [](int rows, int cols, int found) {
+        return Format("The file holds more values than its header declares:\nthe header gives %d rows and %d columns "
+                      "(%d values), the file holds %d values.",
+                      rows, cols, rows * cols, found);
+    };
     const Case cases[] = {
         // More values than the header declares.
         {Loader::Dataset, "landmarks_extra_columns.qmt",
          "Row 1 holds 14 values, but the header declares 12 columns.", ", line 3."},
-        {Loader::Dataset, "landmarks_extra_rows.qmt",
-         "The file holds more values than its header declares:\nthe header gives 3 rows and 8 columns (24 values), "
-         "the file holds 32 values.",
-         ", line 6."},
+        {Loader::Dataset, "landmarks_extra_rows.qmt", Beyond(3, 8, 32), ", line 6."},
         {Loader::Dataset, "landmarks_extra_row_labels.qmt",
          "The header declares 2 rows, but the file gives 3 labels for them.", ", line 3."},
-        {Loader::Variables, "variables_extra_column.qmt",
-         "The file holds more values than its header declares:\nthe header gives 4 rows and 2 columns (8 values), "
-         "the file holds 12 values.",
-         ", line 5."},
-        {Loader::Variables, "variables_extra_rows.qmt",
-         "The file holds more values than its header declares:\nthe header gives 4 rows and 2 columns (8 values), "
-         "the file holds 10 values.",
-         ", line 8."},
+        {Loader::Variables, "variables_extra_column.qmt", Beyond(4, 2, 12), ", line 5."},
+        {Loader::Variables, "variables_extra_rows.qmt", Beyond(4, 2, 10), ", line 8."},
         {Loader::Variables, "variables_extra_labels.qmt",
          "The header declares 2 columns, but the file gives 3 labels for them.", ", line 3."},
-        {Loader::Links, "links_extra_values.qmt",
-         "The file holds more values than its header declares:\nthe header gives 2 rows and 2 columns (4 values), "
-         "the file holds 6 values.",
-         ", line 5."},
+        {Loader::Links, "links_extra_values.qmt", Beyond(2, 2, 6), ", line 5."},
         // Our own messages say plainly what is wrong.
         {Loader::Dataset, "utf16.zel",
          "The file is in UTF-16 (Unicode) encoding;\nsave it as UTF-8 or ANSI text and read it again.", ", line 1."},
