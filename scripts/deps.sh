@@ -8,7 +8,12 @@ korvane_packages=(
   fonts-liberation2
 )
 
-# Installs the given packages that are not installed yet.
+# Where the package manager's output goes: the build folder of run.sh.
+korvane_install_log="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/install-packages.log"
+
+# Installs the given packages that are not installed yet. It says in one line
+# what it installs and where the log is; the package manager's own output is
+# shown only when the installation fails.
 korvane_install_packages() {
   local missing=() p
   for p in "$@"; do
@@ -20,9 +25,16 @@ korvane_install_packages() {
     command -v sudo >/dev/null || { echo "Missing Debian packages: ${missing[*]} (run as root)" >&2; return 1; }
     sudo=sudo
   fi
-  echo "Installing: ${missing[*]}"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  local log=$korvane_install_log
+  mkdir -p "$(dirname "$log")"
+  echo "Installing Debian packages: ${missing[*]} (log: $log)"
+  if ! { $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+         $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+       } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "Installing the Debian packages failed (log: $log)" >&2
+    return 1
+  fi
 }
 
 # The build's packages and any extra ones.

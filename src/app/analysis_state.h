@@ -78,6 +78,15 @@ struct AnalysisState {
     double TotalSquaredCovariance = 0.0;
     // The last permutation test (the report has the tables).
     std::unique_ptr<PermutationResult> Permutations;
+
+    // --- which results match the data and options in force
+    // A result is current from the moment the command that computes it
+    // succeeds until an input it was computed from changes (a dataset, the
+    // mode, the variables or an option); it becomes current again only when
+    // that command runs again. Each flag implies the one before it.
+    bool ConsensusCurrent = false; // Consensus1/2, Aligned1/2
+    bool WarpsCurrent = false;     // the spline matrices and W1/W2
+    bool PLSCurrent = false;       // the blocks, vectors, scores and their statistics
 };
 
 } // namespace korvane

@@ -93,7 +93,7 @@ const Design kDesign[] = {
     {Control::VarVsVectorsMenu, "Variables vs. vectors...", "", false, false},
     {Control::OrdinationsMenu, "Ordinations ...", "", false, false},
     {Control::Contents1, "Contents", "", true, false},
-    {Control::Hollinwwwsite1, "Hollin www site", "", true, false},
+    {Control::Hollinwwwsite1, "Korvane web site", "", true, false},
     {Control::About1, "About...", "", true, false},
 };
 

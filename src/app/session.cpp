@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kDataFilter = "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT";
+// The variables are read from QMT files only: that kind comes first, so that
+// the dialog lists the file it accepts as it opens.
+const char* const kVariablesFilter = "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL";
 const char* const kSelectFile = "<--select file";
 
 std::string FileNameOnly(const std::string& path) { return fs::path(path).filename().string(); }
@@ -54,6 +57,7 @@ public:
     ~RunGuard()
     {
         s_.running_ = false;
+        s_.ApplyResultCommandStates();
         s_.ui_.ComputationFinished();
         s_.ui_.ControlsChanged();
     }
@@ -67,18 +71,11 @@ private:
 Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc report, IniFile* settings)
     : ui_(ui), errors_(errors), progress_(progress), report_(std::move(report)), settings_(settings)
 {
-    // Start-up: every computation command disabled, the dataset-1 links item
-    // hidden, the options derived from their check marks.
-    controls_.DisableCommand(Command::PLS);
+    // Start-up: every computation command disabled (nothing is loaded), the
+    // dataset-1 links item hidden, the options derived from their check marks.
+    ApplyResultCommandStates();
     controls_.Disable(Control::SelectVarsMenu);
-    for (Control c : {Control::SaveConsensusMenu, Control::SaveAligneddataMenu, Control::PrincipalwarpsMenu,
-                      Control::SaveWMenu, Control::SaveStandarddeviationsofpartialwaprsMenu,
-                      Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
-                      Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
-        controls_.Disable(c);
-    controls_.Disable(Control::VariablesVectorsBtn);
-    controls_.DisableCommand(Command::Ordinations);
-    controls_.DisableCommand(Command::PermutationTests);
+    controls_.Disable(Control::PrincipalwarpsMenu);
     state_.ScaleAlignedMethod = controls_.Checked(Control::cosrhoMenu) ? 0 : 1;
     state_.ProjectionMethod = controls_.Checked(Control::OrthogonalMenu) ? 0 : 1;
     controls_.Show(Control::Openlinks1Menu, false);
@@ -92,6 +89,59 @@ void Session::Add(const std::string& line) const
         report_(line);
 }
 
+void Session::Changed()
+{
+    ApplyResultCommandStates();
+    ui_.ControlsChanged();
+}
+
+// --- which commands the results allow ---------------------------------------------
+
+void Session::ConsensusOutdated()
+{
+    state_.ConsensusCurrent = false;
+    WarpsOutdated();
+}
+
+void Session::WarpsOutdated()
+{
+    state_.WarpsCurrent = false;
+    PLSOutdated();
+}
+
+void Session::PLSOutdated() { state_.PLSCurrent = false; }
+
+void Session::ApplyResultCommandStates()
+{
+    const AnalysisState& s = state_;
+    const bool ss = ShapeShape();
+    const bool inputs = s.Data2 && (!ss || s.Data1);
+    const bool consensus = s.ConsensusCurrent && s.Consensus2 && s.Aligned2 && (!ss || (s.Consensus1 && s.Aligned1));
+    const bool warps = consensus && s.WarpsCurrent && s.W2 && (!ss || s.W1);
+    const bool block1 = ss ? s.W1 != nullptr : s.Variables != nullptr;
+    const bool pls = warps && block1 && s.PLSCurrent && s.Block1 && s.Block2 && s.AllCovariances && s.Vectors1 &&
+                     s.Vectors2 && s.Scores1 && s.Scores2;
+
+    // Each step is offered while its inputs are current and its own result
+    // is not.
+    controls_.EnableCommand(Command::Consensus, inputs && !consensus);
+    controls_.EnableCommand(Command::PartialWarps, consensus && !warps);
+    controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
+    controls_.EnableCommand(Command::PermutationTests, pls);
+    // What shows or saves a result needs that result current.
+    controls_.EnableCommand(Command::PlotConsensus, consensus);
+    controls_.Enable(Control::SaveConsensusMenu, consensus);
+    controls_.Enable(Control::SaveAligneddataMenu, consensus);
+    controls_.Enable(Control::SaveWMenu, warps);
+    controls_.EnableCommand(Command::CorrVect, pls);
+    controls_.EnableCommand(Command::Ordinations, pls);
+    controls_.Enable(Control::VariablesVectorsBtn, pls && !ss);
+    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.PWStdDev2);
+    for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
+                      Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
+        controls_.Enable(c, pls);
+}
+
 // --- resets ------------------------------------------------------------------------
 
 void Session::ResetVariables()
@@ -101,7 +151,7 @@ void Session::ResetVariables()
     s.Variables.reset();
     s.VarLabels.reset();
     s.AllCovariances.reset();
-    controls_.DisableCommand(Command::PLS);
+    PLSOutdated();
     for (Window w : {Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
     controls_.Disable(Control::SelectVarsMenu);
@@ -111,33 +161,8 @@ void Session::ResetVariables()
     s.nDims = 0;
     s.UniformCoeffs1.reset();
     s.UniformCoeffs2.reset();
-    for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
-                      Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
-        controls_.Disable(c);
-    controls_.DisableCommand(Command::Ordinations);
-    controls_.DisableCommand(Command::PermutationTests);
     Changed();
 }
-
-namespace {
-
-// The commands and save items both dataset resets disable.
-void DisableAfterDatasetReset(ControlTable& c)
-{
-    c.DisableCommand(Command::Consensus);
-    c.DisableCommand(Command::PartialWarps);
-    c.DisableCommand(Command::PLS);
-    c.DisableCommand(Command::Ordinations);
-    c.Disable(Control::VariablesVectorsBtn);
-    for (Control m : {Control::SaveAligneddataMenu, Control::SaveConsensusMenu,
-                      Control::SaveStandarddeviationsofpartialwaprsMenu, Control::SaveVariablesVectorsMenu,
-                      Control::SaveShapeVectorsMenu, Control::SaveProjectionsofvariablesMenu,
-                      Control::SaveProjectionsofshapesMenu})
-        c.Disable(m);
-    c.DisableCommand(Command::PermutationTests);
-}
-
-} // namespace
 
 void Session::ResetData1()
 {
@@ -146,7 +171,7 @@ void Session::ResetData1()
         ui_.CloseWindow(w);
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, "");
-    DisableAfterDatasetReset(controls_);
+    ConsensusOutdated();
     s.nDims = 0;
     s.Data1.reset();
     s.Consensus1.reset();
@@ -172,7 +197,7 @@ void Session::ResetData2()
         ui_.CloseWindow(w);
     controls_.SetCaption(Control::Data2_lab, kSelectFile);
     controls_.SetCaption(Control::Data2_lab2, "");
-    DisableAfterDatasetReset(controls_);
+    ConsensusOutdated();
     s.nDims = 0;
     s.Data2.reset();
     s.Consensus2.reset();
@@ -192,17 +217,12 @@ void Session::ResetData2()
 
 void Session::ResetToConsensus()
 {
-    if (!state_.Consensus2)
-        return;
-    // Partial warps need the consensus of every dataset of the mode; after
-    // dataset 1 was reloaded in Shape/Shape mode only dataset 2 has one.
-    if (!ShapeShape() || state_.Consensus1)
-        controls_.EnableCommand(Command::PartialWarps);
-    controls_.DisableCommand(Command::PLS);
-    controls_.DisableCommand(Command::CorrVect);
-    controls_.Disable(Control::VariablesVectorsBtn);
-    controls_.DisableCommand(Command::Ordinations);
-    ui_.Focus(Control::PartialWarpsBtn);
+    // The partial warps and everything after them must be computed again;
+    // the superimposition stays. (Partial warps are offered again only when
+    // the consensus of every dataset of the mode is current.)
+    WarpsOutdated();
+    if (state_.Consensus2)
+        ui_.Focus(Control::PartialWarpsBtn);
     Changed();
 }
 
@@ -223,7 +243,6 @@ void Session::ChooseShapeShape()
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
     controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
-    controls_.Disable(Control::VariablesVectorsBtn);
     state_.AnalysisMode = 1;
     controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
@@ -249,7 +268,6 @@ void Session::ChooseVarShape()
     state_.AnalysisMode = 0;
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
-    controls_.Enable(Control::VariablesVectorsBtn);
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
     controls_.Show(Control::Openlinks1Menu, false);
     ResetVariables();
@@ -288,8 +306,8 @@ void Session::LoadBlock1()
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadBlock1))
         return;
-    FileRequest req{ShapeShape() ? "Shape dataset 1" : "Matrix of variables", kDataFilter, "",
-                    FileDialogFolder(true)};
+    FileRequest req{ShapeShape() ? "Shape dataset 1" : "Matrix of variables",
+                    ShapeShape() ? kDataFilter : kVariablesFilter, "", FileDialogFolder(true)};
     std::optional<std::string> path = ui_.AskOpenFileName(req);
     if (!path)
         return;
@@ -363,12 +381,6 @@ void Session::LoadDataset1Command(const std::string& path)
             throw EzelException("Need at least two specimens!");
         if (s.nLM1 < 3)
             throw EzelException("Need at least three landmarks!");
-        if (s.Data2)
-            controls_.EnableCommand(Command::Consensus);
-        controls_.DisableCommand(Command::PlotConsensus);
-        controls_.DisableCommand(Command::CorrVect);
-        controls_.Disable(Control::VariablesVectorsBtn);
-        controls_.DisableCommand(Command::PLS);
         for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
             controls_.Enable(c);
     } catch (const std::exception& e) {
@@ -416,12 +428,6 @@ void Session::LoadData2()
             throw EzelException("Need at least two specimens!");
         if (s.nLM2 < 3)
             throw EzelException("Need at least three landmarks!");
-        if (!ShapeShape() || s.Data1)
-            controls_.EnableCommand(Command::Consensus);
-        controls_.DisableCommand(Command::PLS);
-        controls_.DisableCommand(Command::PlotConsensus);
-        controls_.DisableCommand(Command::CorrVect);
-        controls_.Disable(Control::VariablesVectorsBtn);
         for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
             controls_.Enable(c);
     } catch (const std::exception& e) {
@@ -517,8 +523,7 @@ void Session::AcceptVariableSelection(const std::vector<int>& chosen)
     Add(text);
     s.SelectedVars = std::set<int>(numbers.begin(), numbers.end());
     s.nVars = static_cast<int>(numbers.size());
-    if (s.W2)
-        controls_.EnableCommand(Command::PLS);
+    PLSOutdated();
     auto vars = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, s.AllVariables->nRows(), s.nVars);
     auto labels = std::make_unique<LabelList>();
     for (int c = 0; c < s.nVars; ++c) {
@@ -553,6 +558,7 @@ void Session::Consensus()
     if (!s.Data2 || (ShapeShape() && !s.Data1))
         return;
     RunGuard run(*this);
+    ConsensusOutdated();
     try {
         Add("@H..... Compute consensus .....");
         Add(ScalingMethodText(s.ScaleAlignedMethod));
@@ -579,11 +585,7 @@ void Session::Consensus()
             return;
         if (!superimpose(*s.Data2, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2))
             return;
-        controls_.EnableCommand(Command::PlotConsensus);
-        controls_.DisableCommand(Command::Consensus);
-        controls_.Enable(Control::SaveConsensusMenu);
-        controls_.Enable(Control::SaveAligneddataMenu);
-        controls_.EnableCommand(Command::PartialWarps);
+        s.ConsensusCurrent = true;
         ui_.Focus(Control::PartialWarpsBtn);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
@@ -598,6 +600,7 @@ void Session::PartialWarps()
     if (!s.Aligned2 || !s.Consensus2 || (ShapeShape() && (!s.Aligned1 || !s.Consensus1)))
         return;
     RunGuard run(*this);
+    WarpsOutdated();
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
     s.LMatrix2.reset();
@@ -645,16 +648,10 @@ void Session::PartialWarps()
                                  errors_))
             return;
         s.nPW2 = s.W2->nCols();
-        controls_.DisableCommand(Command::PartialWarps);
-        if (ShapeShape() || s.Variables) {
-            controls_.EnableCommand(Command::PLS);
-            ui_.Focus(Control::PLSBtn);
-        } else {
-            ui_.Focus(Control::ReadVariables1Btn);
-        }
+        s.WarpsCurrent = true;
+        ui_.Focus(ShapeShape() || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
         for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
             controls_.Disable(c);
-        controls_.Enable(Control::SaveWMenu);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
     }
@@ -681,6 +678,7 @@ void Session::PLS()
     if (!source1 || !s.W2)
         return;
     RunGuard run(*this);
+    PLSOutdated();
     try {
         for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
@@ -734,16 +732,8 @@ void Session::PLS()
         s.Scores2AllMax = scores.Scores2AllMax;
         s.Permutations.reset();
 
-        controls_.DisableCommand(Command::PLS);
-        controls_.EnableCommand(Command::CorrVect);
-        controls_.EnableCommand(Command::Ordinations);
-        controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu);
-        controls_.Enable(Control::VariablesVectorsBtn, !ss);
+        s.PLSCurrent = true;
         SetResultSaveCaptions();
-        for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
-                          Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
-            controls_.Enable(c);
-        controls_.EnableCommand(Command::PermutationTests);
         ui_.Focus(Control::CorrVectBtn);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
@@ -806,6 +796,7 @@ void Session::SetScaleAligned(int method)
     controls_.Check(item, true);
     controls_.Check(other, false);
     state_.ScaleAlignedMethod = method == 0 ? 0 : 1;
+    ConsensusOutdated();
     Changed();
 }
 
@@ -818,6 +809,7 @@ void Session::SetProjection(int method)
     controls_.Check(item, true);
     controls_.Check(other, false);
     state_.ProjectionMethod = method == 0 ? 0 : 1;
+    ConsensusOutdated();
     Changed();
 }
 
@@ -837,10 +829,7 @@ void Session::SetUniformMethod(TUniformMethod method)
     state_.UniformMethod = method;
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    if (state_.Consensus2 && (!ShapeShape() || state_.Consensus1)) {
-        controls_.EnableCommand(Command::PartialWarps);
-        controls_.DisableCommand(Command::PLS);
-    }
+    WarpsOutdated();
     Changed();
 }
 
@@ -883,6 +872,8 @@ void Session::ToggleAlignReference()
     if (running_)
         return;
     controls_.Check(Control::AlignreferenceMenu, !controls_.Checked(Control::AlignreferenceMenu));
+    // The superimposition reads it: a consensus computed before is out of date.
+    ConsensusOutdated();
     Changed();
 }
 
@@ -891,6 +882,7 @@ void Session::ToggleFlip180()
     if (running_)
         return;
     controls_.Check(Control::Flip180Menu, !controls_.Checked(Control::Flip180Menu));
+    ConsensusOutdated();
     Changed();
 }
 
@@ -899,7 +891,8 @@ void Session::ToggleStandardizeVariables()
     if (running_)
         return;
     controls_.Check(Control::StandardizevariablesMenu, !controls_.Checked(Control::StandardizevariablesMenu));
-    controls_.EnableCommand(Command::PLS, state_.W2 != nullptr);
+    // The blocks are prepared anew by the next PLS; the partial warps stay.
+    PLSOutdated();
     Changed();
 }
 

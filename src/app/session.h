@@ -43,6 +43,7 @@ public:
     const AnalysisState& state() const { return state_; }
     const ControlTable& controls() const { return controls_; }
     RandomGenerator& generator() { return generator_; }
+    const RandomGenerator& generator() const { return generator_; }
     bool Running() const { return running_; }
 
     // --- input commands
@@ -114,7 +115,18 @@ private:
     class RunGuard;
 
     bool ShapeShape() const { return state_.AnalysisMode == 1; }
-    void Changed() { ui_.ControlsChanged(); }
+    // Brings the result commands up to date with the state and tells the
+    // front end that the controls changed.
+    void Changed();
+
+    // An input of a result changed: that result and everything computed
+    // from it are no longer current.
+    void ConsensusOutdated();
+    void WarpsOutdated();
+    void PLSOutdated();
+    // The one rule for every command that computes from, shows or saves a
+    // result: enabled exactly while what it reads is present and current.
+    void ApplyResultCommandStates();
     void Add(const std::string& line) const;
     std::string FileDialogFolder(bool removeTrailing) const;
     void RememberFolder(const std::string& path);

@@ -118,7 +118,8 @@ std::string ResultsJson(const Session& session)
     j.Key("nLM2").Value(s.nLM2);
     j.Key("nVars").Value(ss ? 0 : s.nVars);
     j.Key("nDims").Value(s.nDims);
-    j.Key("nPerms").Value(s.nPerms);
+    // The permutations of the test that ran: 0 when none did.
+    j.Key("nPerms").Value(s.Permutations ? s.Permutations->nPerms : 0);
 
     j.Key("options").BeginObject();
     j.Key("alpha").Value(s.Alpha);

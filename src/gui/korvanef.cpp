@@ -72,6 +72,35 @@ void ShowInformationBox(QWidget* parent, const QString& title, const QString& te
     box.exec();
 }
 
+SaveReportAnswer AskSaveReportBox(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), QStringLiteral("Save the report before closing?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveReportAnswer::Save;
+    case QMessageBox::Discard:
+        return SaveReportAnswer::Discard;
+    default:
+        return SaveReportAnswer::Cancel;
+    }
+}
+
+// A box that does not wait for its answer: the computation goes on under it.
+void ShowCloseNotice(QWidget* parent, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, ApplicationTitle(), text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("CloseNotice"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+const char* const kCloseWhenDone = "Korvane will close when the running computation has finished.";
+
 // The design's text height: the form was laid out for a font whose lines
 // are 13 pixels high.
 constexpr double kDesignTextHeight = 13.0;
@@ -109,6 +138,10 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
         hooks_.saveFileName = RunSaveDialog;
     if (!hooks_.information)
         hooks_.information = ShowInformationBox;
+    if (!hooks_.askSaveReport)
+        hooks_.askSaveReport = AskSaveReportBox;
+    if (!hooks_.closeNotice)
+        hooks_.closeNotice = ShowCloseNotice;
     if (!hooks_.openUrl)
         hooks_.openUrl = DesktopUrlOpener();
 
@@ -321,9 +354,10 @@ void TkorvaneF::BuildMenus()
         actions_[static_cast<std::size_t>(c)] = a;
         return a;
     };
-    auto submenu = [](QMenu* parent, const char* name, const QString& title) {
+    auto submenu = [this](QMenu* parent, const char* name, const QString& title) {
         QMenu* m = parent->addMenu(title);
         m->setObjectName(QString::fromUtf8(name));
+        submenus_.push_back(m);
         return m;
     };
     auto radioGroup = [this](Control a, Control b) {
@@ -514,6 +548,14 @@ void TkorvaneF::MirrorControls()
         }
         w->setEnabled(enabled);
         w->setVisible(s.visible);
+    }
+    // A submenu looks as available as its items: greyed when none can be
+    // chosen (while a computation runs, "Decimal character" among them).
+    for (QMenu* menu : submenus_) {
+        const QList<QAction*> items = menu->actions();
+        menu->menuAction()->setEnabled(std::any_of(items.begin(), items.end(), [](const QAction* a) {
+            return !a->isSeparator() && a->isVisible() && a->isEnabled();
+        }));
     }
     if (zelVarsF_)
         zelVarsF_->OKBtn()->setEnabled(!busy);
@@ -804,8 +846,11 @@ void TkorvaneF::BusyChanged()
 {
     MirrorControls();
     if (!Busy() && closePending_) {
-        // Close from the event loop, once the command that ran has returned.
+        // Close from the event loop, once the command that ran has returned;
+        // the notice has said what now happens.
         closePending_ = false;
+        if (QWidget* notice = findChild<QWidget*>(QStringLiteral("CloseNotice")))
+            notice->close();
         QTimer::singleShot(0, this, [this] { close(); });
     }
 }
@@ -815,14 +860,39 @@ void TkorvaneF::BusyChanged()
 void TkorvaneF::closeEvent(QCloseEvent* event)
 {
     if (Busy()) {
-        // Nothing may be freed under a running computation: close when it ends.
-        closePending_ = true;
+        // Nothing may be freed under a running computation: close when it
+        // ends, and say so (once).
+        event->ignore();
+        if (!closePending_) {
+            closePending_ = true;
+            hooks_.closeNotice(this, QString::fromLatin1(kCloseWhenDone));
+        }
+        return;
+    }
+    if (!shutDown_ && !ReportMayClose()) {
         event->ignore();
         return;
     }
     if (!shutDown_)
         ShutDown();
     QMainWindow::closeEvent(event);
+}
+
+bool TkorvaneF::ReportMayClose()
+{
+    if (!zelLstF_ || !zelLstF_->HasUnsavedChanges())
+        return true;
+    switch (hooks_.askSaveReport(this)) {
+    case SaveReportAnswer::Save:
+        // The report window's own rich-text save; closing goes on only when
+        // the file was written.
+        return zelLstF_->SaveRtFile();
+    case SaveReportAnswer::Discard:
+        return true;
+    case SaveReportAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TkorvaneF::ShutDown()

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -45,12 +46,19 @@ namespace korvane {
 class TzelLstF;
 class WindowProgress;
 
+// The answers to "Save the report before closing?".
+enum class SaveReportAnswer { Save, Discard, Cancel };
+
 // What the window asks of the desktop, replaceable by tests: the file
-// dialogs, the information box, the message boxes and the browser.
+// dialogs, the information box, the question before closing, the notice that
+// closing waits for a computation, the message boxes and the browser.
 struct MainWindowHooks {
     std::function<std::optional<std::string>(QWidget* parent, const FileRequest&)> openFileName;
     std::function<std::optional<std::string>(QWidget* parent, const FileRequest&)> saveFileName;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> information;
+    std::function<SaveReportAnswer(QWidget* parent)> askSaveReport;
+    // Must not block: it is shown while a computation goes on.
+    std::function<void(QWidget* parent, const QString& text)> closeNotice;
     UrlOpener openUrl;
     MessagePresenter* presenter = nullptr; // not owned; null: the real boxes
 };
@@ -147,6 +155,9 @@ private:
     void ShowSelectVariables();
     void ShowAlphaDialog();
     void ShutDown();
+    // Whether the report may go: nothing unsaved, or the user saved it or
+    // chose to discard it.
+    bool ReportMayClose();
 
     MainWindowHooks hooks_;
     QString examplesFolder_;
@@ -160,6 +171,7 @@ private:
 
     std::array<QWidget*, kControlCount> widgets_{};
     std::array<QAction*, kControlCount> actions_{};
+    std::vector<QMenu*> submenus_;
     std::array<QString, kControlCount> captions_{};
     std::vector<Placed> placed_;
     QWidget* client_ = nullptr;

@@ -3,9 +3,10 @@
 // or a printer, with a header and a page number on every page.
 //
 // Margins are in points (1/72 inch) from the paper's edges: the text body
-// leaves 20 pt at the sides and 50 pt at the top and bottom; the header sits
-// in the top margin and the page number in the bottom margin, 5 pt from the
-// paper's edge, in "Arial".
+// leaves 15 mm at the sides and 25 mm at the top and bottom; the header sits
+// in the top margin and the page number in the bottom margin, their text at
+// least 10 mm from the paper's edge (where printers still print), in
+// "Arial".
 
 #include <QByteArray>
 #include <QString>
@@ -15,10 +16,12 @@ class QTextDocument;
 
 namespace korvane {
 
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+
 struct PageMargins {
-    double left = 20, top = 50, right = 20, bottom = 50;
-    double header = 5;     // header and footer text: distance from every edge
-    double numberSide = 10; // page number: distance from the left and right edge
+    double left = 15 * kPointsPerMm, top = 25 * kPointsPerMm, right = 15 * kPointsPerMm, bottom = 25 * kPointsPerMm;
+    double header = 10 * kPointsPerMm;     // header and footer text: distance from every edge
+    double numberSide = 15 * kPointsPerMm; // page number: distance from the left and right edge
 };
 
 struct PageDecoration {

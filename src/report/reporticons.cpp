@@ -32,7 +32,7 @@ QIcon Drawn(const Draw& draw)
     return icon;
 }
 
-void Glyph(QPainter& p, const QString& text, bool bold, bool italic, bool underline, bool strike,
+void Glyph(QPainter& p, const QColor& ink, const QString& text, bool bold, bool italic, bool underline, bool strike,
            const QRectF& box = QRectF(0, 0, 16, 16), double pixels = 13)
 {
     QFont f(QStringLiteral("Liberation Serif"));
@@ -42,13 +42,14 @@ void Glyph(QPainter& p, const QString& text, bool bold, bool italic, bool underl
     f.setUnderline(underline);
     f.setStrikeOut(strike);
     p.setFont(f);
-    p.setPen(QColor(30, 30, 30));
+    p.setPen(ink);
     p.drawText(box, Qt::AlignCenter, text);
 }
 
-void Lines(QPainter& p, const QList<QPair<double, double>>& spans, double top = 3, double step = 3)
+void Lines(QPainter& p, const QColor& ink, const QList<QPair<double, double>>& spans, double top = 3,
+           double step = 3)
 {
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
+    p.setPen(QPen(ink, 1.2));
     double y = top;
     for (const auto& [x0, x1] : spans) {
         p.drawLine(QPointF(x0, y), QPointF(x1, y));
@@ -87,9 +88,9 @@ void Page(QPainter& p, const QRectF& r)
         p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
 }
 
-void IndentArrow(QPainter& p, bool in)
+void IndentArrow(QPainter& p, const QColor& ink, bool in)
 {
-    Lines(p, {{7, 15}, {7, 15}, {7, 15}, {1, 15}}, 3, 3.5);
+    Lines(p, ink, {{7, 15}, {7, 15}, {7, 15}, {1, 15}}, 3, 3.5);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(30, 80, 160));
     if (in)
@@ -100,15 +101,15 @@ void IndentArrow(QPainter& p, bool in)
 
 } // namespace
 
-QIcon MakeReportIcon(ReportIcon kind)
+QIcon MakeReportIcon(ReportIcon kind, const QColor& ink)
 {
     QStyle* style = QApplication::style();
     switch (kind) {
     case ReportIcon::Open: return style->standardIcon(QStyle::SP_DialogOpenButton);
     case ReportIcon::Save: return style->standardIcon(QStyle::SP_DialogSaveButton);
     case ReportIcon::Cut:
-        return Drawn([](QPainter& p) {
-            p.setPen(QPen(QColor(60, 60, 60), 1.3));
+        return Drawn([&ink](QPainter& p) {
+            p.setPen(QPen(ink, 1.3));
             p.drawLine(QPointF(4, 1), QPointF(10.5, 11));
             p.drawLine(QPointF(12, 1), QPointF(5.5, 11));
             p.setPen(QPen(QColor(180, 30, 30), 1.5));
@@ -132,23 +133,24 @@ QIcon MakeReportIcon(ReportIcon kind)
         });
     case ReportIcon::Undo: return Drawn([](QPainter& p) { Arrow(p, true); });
     case ReportIcon::Redo: return Drawn([](QPainter& p) { Arrow(p, false); });
-    case ReportIcon::Bold: return Drawn([](QPainter& p) { Glyph(p, QStringLiteral("B"), true, false, false, false); });
+    case ReportIcon::Bold:
+        return Drawn([&ink](QPainter& p) { Glyph(p, ink, QStringLiteral("B"), true, false, false, false); });
     case ReportIcon::Italic:
-        return Drawn([](QPainter& p) { Glyph(p, QStringLiteral("I"), true, true, false, false); });
+        return Drawn([&ink](QPainter& p) { Glyph(p, ink, QStringLiteral("I"), true, true, false, false); });
     case ReportIcon::Underline:
-        return Drawn([](QPainter& p) { Glyph(p, QStringLiteral("U"), true, false, true, false); });
+        return Drawn([&ink](QPainter& p) { Glyph(p, ink, QStringLiteral("U"), true, false, true, false); });
     case ReportIcon::Strike:
-        return Drawn([](QPainter& p) { Glyph(p, QStringLiteral("S"), true, false, false, true); });
+        return Drawn([&ink](QPainter& p) { Glyph(p, ink, QStringLiteral("S"), true, false, false, true); });
     case ReportIcon::Subscript:
-        return Drawn([](QPainter& p) {
-            Glyph(p, QStringLiteral("x"), false, false, false, false, QRectF(0, 0, 11, 14));
+        return Drawn([&ink](QPainter& p) {
+            Glyph(p, ink, QStringLiteral("x"), false, false, false, false, QRectF(0, 0, 11, 14));
             p.setPen(QColor(30, 80, 160));
-            Glyph(p, QStringLiteral("2"), true, false, false, false, QRectF(9, 8, 7, 8), 8);
+            Glyph(p, ink, QStringLiteral("2"), true, false, false, false, QRectF(9, 8, 7, 8), 8);
         });
     case ReportIcon::Superscript:
-        return Drawn([](QPainter& p) {
-            Glyph(p, QStringLiteral("x"), false, false, false, false, QRectF(0, 2, 11, 14));
-            Glyph(p, QStringLiteral("2"), true, false, false, false, QRectF(9, 0, 7, 8), 8);
+        return Drawn([&ink](QPainter& p) {
+            Glyph(p, ink, QStringLiteral("x"), false, false, false, false, QRectF(0, 2, 11, 14));
+            Glyph(p, ink, QStringLiteral("2"), true, false, false, false, QRectF(9, 0, 7, 8), 8);
         });
     case ReportIcon::Picture:
         return Drawn([](QPainter& p) {
@@ -162,44 +164,44 @@ QIcon MakeReportIcon(ReportIcon kind)
             p.drawEllipse(QPointF(11, 5.5), 1.6, 1.6);
         });
     case ReportIcon::SpecialChar:
-        return Drawn([](QPainter& p) { Glyph(p, QString(QChar(0x03A9)), false, false, false, false); });
+        return Drawn([&ink](QPainter& p) { Glyph(p, ink, QString(QChar(0x03A9)), false, false, false, false); });
     case ReportIcon::Bullets:
-        return Drawn([](QPainter& p) {
-            Lines(p, {{6, 15}, {6, 15}, {6, 15}}, 3.5, 4.5);
+        return Drawn([&ink](QPainter& p) {
+            Lines(p, ink, {{6, 15}, {6, 15}, {6, 15}}, 3.5, 4.5);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(30, 30, 30));
+            p.setBrush(ink);
             for (double y : {3.5, 8.0, 12.5})
                 p.drawEllipse(QPointF(2.5, y), 1.4, 1.4);
         });
     case ReportIcon::Numbering:
-        return Drawn([](QPainter& p) {
-            Lines(p, {{6, 15}, {6, 15}, {6, 15}}, 3.5, 4.5);
+        return Drawn([&ink](QPainter& p) {
+            Lines(p, ink, {{6, 15}, {6, 15}, {6, 15}}, 3.5, 4.5);
             QFont f(QStringLiteral("Liberation Sans"));
             f.setPixelSize(5);
             f.setBold(true);
             p.setFont(f);
-            p.setPen(QColor(30, 30, 30));
+            p.setPen(ink);
             int n = 1;
             for (double y : {3.5, 8.0, 12.5})
                 p.drawText(QRectF(0, y - 3, 5, 6), Qt::AlignCenter, QString::number(n++));
         });
     case ReportIcon::TextColor:
-        return Drawn([](QPainter& p) {
-            Glyph(p, QStringLiteral("A"), true, false, false, false, QRectF(0, -2, 16, 14), 12);
+        return Drawn([&ink](QPainter& p) {
+            Glyph(p, ink, QStringLiteral("A"), true, false, false, false, QRectF(0, -2, 16, 14), 12);
             p.fillRect(QRectF(2, 12, 12, 3), QColor(220, 20, 20));
         });
     case ReportIcon::BackColor:
         return Drawn([](QPainter& p) {
             p.fillRect(QRectF(1, 2, 14, 9), QColor(255, 240, 60));
-            Glyph(p, QStringLiteral("ab"), false, false, false, false, QRectF(0, 0, 16, 13), 10);
+            Glyph(p, QColor(30, 30, 30), QStringLiteral("ab"), false, false, false, false, QRectF(0, 0, 16, 13), 10);
             p.fillRect(QRectF(2, 12, 12, 3), QColor(255, 220, 0));
         });
     case ReportIcon::AlignLeft:
-        return Drawn([](QPainter& p) { Lines(p, {{1, 15}, {1, 10}, {1, 15}, {1, 10}}, 3, 3.5); });
+        return Drawn([&ink](QPainter& p) { Lines(p, ink, {{1, 15}, {1, 10}, {1, 15}, {1, 10}}, 3, 3.5); });
     case ReportIcon::AlignCenter:
-        return Drawn([](QPainter& p) { Lines(p, {{1, 15}, {4, 12}, {1, 15}, {4, 12}}, 3, 3.5); });
+        return Drawn([&ink](QPainter& p) { Lines(p, ink, {{1, 15}, {4, 12}, {1, 15}, {4, 12}}, 3, 3.5); });
     case ReportIcon::AlignRight:
-        return Drawn([](QPainter& p) { Lines(p, {{1, 15}, {6, 15}, {1, 15}, {6, 15}}, 3, 3.5); });
+        return Drawn([&ink](QPainter& p) { Lines(p, ink, {{1, 15}, {6, 15}, {1, 15}, {6, 15}}, 3, 3.5); });
     case ReportIcon::Hyperlink:
         return Drawn([](QPainter& p) {
             p.setPen(QPen(QColor(30, 80, 160), 1.6));
@@ -209,8 +211,8 @@ QIcon MakeReportIcon(ReportIcon kind)
             p.drawRoundedRect(QRectF(-7, -2.5, 8, 5), 2.5, 2.5);
             p.drawRoundedRect(QRectF(-1, -2.5, 8, 5), 2.5, 2.5);
         });
-    case ReportIcon::Indent: return Drawn([](QPainter& p) { IndentArrow(p, true); });
-    case ReportIcon::Unindent: return Drawn([](QPainter& p) { IndentArrow(p, false); });
+    case ReportIcon::Indent: return Drawn([&ink](QPainter& p) { IndentArrow(p, ink, true); });
+    case ReportIcon::Unindent: return Drawn([&ink](QPainter& p) { IndentArrow(p, ink, false); });
     }
     return {};
 }

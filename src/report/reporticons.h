@@ -3,6 +3,7 @@
 // from the style's standard icons) so that no icon set has to ship with the
 // program.
 
+#include <QColor>
 #include <QIcon>
 
 namespace korvane {
@@ -14,6 +15,8 @@ enum class ReportIcon {
     Hyperlink, Indent, Unindent,
 };
 
-QIcon MakeReportIcon(ReportIcon kind);
+// `ink` is the colour of the letters and lines: the window style's text
+// colour, so that the pictures read on a dark toolbar as on a light one.
+QIcon MakeReportIcon(ReportIcon kind, const QColor& ink);
 
 } // namespace korvane

@@ -10,6 +10,7 @@
 #include "report/rtfwriter.h"
 #include "report/textformatting.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -18,9 +19,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -68,7 +71,8 @@ QTextCharFormat ReportFormat(int points, bool bold)
     f.setFontFamilies(QStringList{QStringLiteral("Courier New")});
     f.setFontPointSize(points);
     f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    f.setForeground(QColor(Qt::black));
+    // No colour of its own: on screen the text takes the window style's,
+    // and on paper (PDF, printer) the page's black.
     return f;
 }
 
@@ -96,16 +100,29 @@ TzelLstF::TzelLstF(QWidget* parent, ReportHooks hooks)
     editor_->setFont(ReportFont());
     editor_->setLineWrapMode(QTextEdit::NoWrap);
     editor_->setAcceptRichText(true);
-    // The report is paper: black on white whatever the window style.
-    QPalette pal = editor_->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    editor_->setPalette(pal);
     connect(editor_, &ReportEditor::linkClicked, this, &TzelLstF::openLink);
+    // The view keeps following the newest section as the window is shown or
+    // resized, until the user scrolls the report himself.
+    // (After the editor's own handling of the new size, which brings its
+    // text cursor into view.)
+    connect(editor_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (followedBlock_ < 0 || followQueued_)
+            return;
+        followQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                followQueued_ = false;
+                followNewSection();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(editor_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { followedBlock_ = -1; });
 
     buildActions();
     buildToolbars();
     buildMenus();
+    refreshIcons();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -168,6 +185,7 @@ void TzelLstF::Initialize()
     // The header is where a report starts, not an edit to undo.
     doc->clearUndoRedoStacks();
     doc->setModified(false);
+    followedBlock_ = -1;
     editor_->setCurrentCharFormat(lineFormat_);
     toolPanel_->setFont(ReportFont());
     editor_->setUpdatesEnabled(true);
@@ -196,9 +214,27 @@ void TzelLstF::add(const std::string& s)
         c.insertText(QString::fromStdString(s), lineFormat_);
     }
     c.endEditBlock();
+    if (IsReportHeading(s))
+        followedBlock_ = doc->lastBlock().blockNumber();
+    followNewSection();
     if (doc->blockCount() % kLinesPerBreath == 0)
         progress_->ProcessMessages();
 }
+
+void TzelLstF::followNewSection()
+{
+    if (followedBlock_ < 0)
+        return;
+    const QTextBlock heading = editor_->document()->findBlockByNumber(followedBlock_);
+    if (!heading.isValid()) {
+        followedBlock_ = -1;
+        return;
+    }
+    const int top = static_cast<int>(editor_->document()->documentLayout()->blockBoundingRect(heading).top());
+    editor_->verticalScrollBar()->setValue(top);
+}
+
+bool TzelLstF::HasUnsavedChanges() const { return editor_->document()->isModified(); }
 
 AddProc TzelLstF::addProc()
 {
@@ -220,6 +256,7 @@ void TzelLstF::LoadText(const QString& path)
     editor_->setPlainText(text);
     editor_->setFont(ReportFont());
     editor_->document()->setModified(false);
+    followedBlock_ = -1;
 }
 
 void TzelLstF::LoadRichText(const QString& path)
@@ -236,6 +273,8 @@ void TzelLstF::LoadRichText(const QString& path)
     editor_->setDocument(doc.release());
     editor_->document()->setDefaultFont(ReportFont());
     const std::unique_ptr<QTextDocument> drop(loadedEarlier ? old : nullptr);
+    editor_->document()->setModified(false);
+    followedBlock_ = -1;
     updateFormatActions();
     updateAlignmentActions();
 }
@@ -260,12 +299,14 @@ void TzelLstF::SavePdf(const QString& path) const
     WriteWholeFile(path, WritePdf(*editor_->document(), pageDecoration(), QStringLiteral("Report listing")));
 }
 
-void TzelLstF::runFileCommand(const std::function<void()>& command)
+bool TzelLstF::runFileCommand(const std::function<void()>& command)
 {
     try {
         command();
+        return true;
     } catch (const std::exception& e) {
         ReportException(*errors_, e);
+        return false;
     }
 }
 
@@ -308,18 +349,22 @@ void TzelLstF::OpenAnyFile()
              });
 }
 
-void TzelLstF::SaveTxtFile()
+bool TzelLstF::SaveTxtFile()
 {
     const QString name = askSaveName(QString::fromLatin1(kTxtFilter), QStringLiteral("txt"));
-    if (!name.isEmpty())
-        runFileCommand([&] { SaveText(name); });
+    if (name.isEmpty() || !runFileCommand([&] { SaveText(name); }))
+        return false;
+    editor_->document()->setModified(false);
+    return true;
 }
 
-void TzelLstF::SaveRtFile()
+bool TzelLstF::SaveRtFile()
 {
     const QString name = askSaveName(QString::fromLatin1(kRtfFilter), QStringLiteral("rtf"));
-    if (!name.isEmpty())
-        runFileCommand([&] { SaveRichText(name); });
+    if (name.isEmpty() || !runFileCommand([&] { SaveRichText(name); }))
+        return false;
+    editor_->document()->setModified(false);
+    return true;
 }
 
 void TzelLstF::ExportToPdf()
@@ -372,6 +417,21 @@ void TzelLstF::setComputationRunning(bool running)
     computationRunning_ = running;
     for (QAction* a : {OpenTxtMenu, OpenRtMenu, OpenBtn, ClearMenu})
         a->setEnabled(!running);
+}
+
+void TzelLstF::refreshIcons()
+{
+    // The pictures are drawn in the style's text colour.
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (const auto& [action, icon] : toolIcons_)
+        action->setIcon(MakeReportIcon(icon, ink));
+}
+
+void TzelLstF::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        refreshIcons();
 }
 
 void TzelLstF::closeEvent(QCloseEvent* e)
@@ -483,7 +543,7 @@ void TzelLstF::buildActions()
     };
     auto tool = [&](const char* name, ReportIcon icon, const QString& hint, auto slot, bool checkable = false) {
         QAction* a = make(name, hint, slot);
-        a->setIcon(MakeReportIcon(icon));
+        toolIcons_.emplace_back(a, icon);
         a->setToolTip(hint);
         a->setStatusTip(hint);
         a->setCheckable(checkable);
@@ -615,10 +675,8 @@ void TzelLstF::buildToolbars()
     toolPanel_ = new QWidget(this);
     toolPanel_->setObjectName(QStringLiteral("ToolPanel"));
     toolPanel_->setFixedHeight(kToolPanelHeight);
+    // The panel and its toolbars take the window style's colours.
     toolPanel_->setAutoFillBackground(true);
-    QPalette pal = toolPanel_->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    toolPanel_->setPalette(pal);
     auto* rows = new QVBoxLayout(toolPanel_);
     rows->setContentsMargins(2, 1, 2, 1);
     rows->setSpacing(0);
@@ -629,7 +687,7 @@ void TzelLstF::buildToolbars()
         b->setIconSize(QSize(16, 16));
         b->setMovable(false);
         b->setFloatable(false);
-        b->setStyleSheet(QStringLiteral("QToolBar { background: white; border: none; spacing: 1px; }"));
+        b->layout()->setSpacing(1);
         rows->addWidget(b);
         return b;
     };

@@ -10,6 +10,7 @@
 #include "model/report_lines.h"
 #include "report/pagedoutput.h"
 #include "report/reportdialogs.h"
+#include "report/reporticons.h"
 
 #include <QMainWindow>
 #include <QTextCharFormat>
@@ -17,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QTextEdit;
@@ -50,6 +53,9 @@ public:
     void Initialize();
     // Appends one report line; a line longer than two characters that starts
     // with "@H" is a heading (an empty line, then the heading in large bold).
+    // The view follows the report: a new heading is scrolled to the top of
+    // the window (as far as the text below it allows), until the user
+    // scrolls the report himself.
     void add(const std::string& s);
     // The report-line procedure bound to `add`.
     AddProc addProc();
@@ -64,6 +70,9 @@ public:
     ReportHooks& hooks() { return hooks_; }
 
     int HelpContext() const { return helpContext_; }
+    // Lines were added or edits made since the report was last saved (as
+    // text or rich text), loaded or cleared.
+    bool HasUnsavedChanges() const;
     QTextEdit* Editor() const;
     int lineCount() const;
 
@@ -77,8 +86,10 @@ public:
     void OpenTxtFile();
     void OpenRtFile();
     void OpenAnyFile(); // the toolbar's Open: rich text or plain text by extension
-    void SaveTxtFile();
-    void SaveRtFile();
+    // True when the report was written (false: cancelled or failed, the
+    // failure shown).
+    bool SaveTxtFile();
+    bool SaveRtFile();
     void ClearReport();
     void PrintReport();
     void ExportToPdf();
@@ -102,14 +113,17 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void buildActions();
     void buildMenus();
     void buildToolbars();
     void updateFormatActions();
+    void refreshIcons();
     void updateAlignmentActions();
-    void runFileCommand(const std::function<void()>& command);
+    bool runFileCommand(const std::function<void()>& command);
+    void followNewSection();
     void openWith(const QString& filter, const std::function<void(const QString&)>& load);
     PageDecoration pageDecoration() const;
     QString askSaveName(const QString& filter, const QString& suffix);
@@ -126,6 +140,11 @@ private:
     Progress* progress_;
     int helpContext_ = 0;
     bool computationRunning_ = false;
+    // The heading the view keeps at its top (-1: none).
+    int followedBlock_ = -1;
+    bool followQueued_ = false;
+    // The toolbar pictures, drawn again when the window style changes.
+    std::vector<std::pair<QAction*, ReportIcon>> toolIcons_;
 
     ReportEditor* editor_ = nullptr;
     QWidget* toolPanel_ = nullptr;

@@ -3,8 +3,10 @@
 // number of random permutations.
 //
 // The caller sets the caption, the label, the entry's first text and length,
-// and the upper bound, then runs it modally. OK takes the entry only when it
-// is a whole number from 1 to nmax, and otherwise keeps the dialog open.
+// and the upper bound, then runs it modally. The dialog shows the range it
+// takes. OK takes the entry only when it is a whole number from 1 to nmax;
+// otherwise the dialog stays open and says which numbers it takes, as it
+// does when a digit is typed into a full entry (nothing is cut silently).
 
 #include <QDialog>
 
@@ -30,6 +32,8 @@ public:
     int nmax = 99;     // the largest value OK takes
 
     QLabel* EditLabel() const { return editLabel_; }
+    // The range, or the message about a refused value.
+    QLabel* RangeLabel() const { return rangeLabel_; }
     QLineEdit* DimsEdit() const { return dimsEdit_; }
     QPushButton* OKBtn() const { return okBtn_; }
     QPushButton* CancelBtn() const { return cancelBtn_; }
@@ -38,8 +42,16 @@ public slots:
     void accept() override;
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Refuse(const QString& message);
+    QString RangeText() const;
+    QString OverflowText() const;
+
     QLabel* editLabel_;
+    QLabel* rangeLabel_;
     QLineEdit* dimsEdit_;
     QPushButton* okBtn_;
     QPushButton* cancelBtn_;

@@ -1,7 +1,6 @@
 // The analysis session: what each command does to the analysis state, the
 // report and the enabled state of the main window's controls.
-#include "app/session.h"
-#include "common/test_support.h"
+#include "app/session_test_support.h"
 #include "model/numfmt.h"
 
 #include <gtest/gtest.h>
@@ -12,52 +11,10 @@
 #include <sstream>
 
 using namespace korvane;
+using korvane::test::AppData;
 using korvane::test::DataPath;
 
 namespace {
-
-std::string AppData(const std::string& name) { return DataPath("app/" + name); }
-
-class FakeUi : public SessionUi {
-public:
-    std::deque<std::optional<std::string>> files;
-    std::optional<int> integer;
-    std::vector<FileRequest> requests;
-    std::vector<IntegerRequest> integerRequests;
-    std::vector<Window> shown, closed;
-    std::vector<Control> focused;
-    int started = 0, finished = 0;
-    std::function<void()> duringComputation;
-
-    std::optional<std::string> AskOpenFileName(const FileRequest& r) override { return Answer(r); }
-    std::optional<std::string> AskSaveFileName(const FileRequest& r) override { return Answer(r); }
-    std::optional<int> AskInteger(const IntegerRequest& r) override
-    {
-        integerRequests.push_back(r);
-        return integer;
-    }
-    void ShowWindow(Window w) override { shown.push_back(w); }
-    void CloseWindow(Window w) override { closed.push_back(w); }
-    void Focus(Control c) override { focused.push_back(c); }
-    void ComputationStarted() override
-    {
-        ++started;
-        if (duringComputation)
-            duringComputation();
-    }
-    void ComputationFinished() override { ++finished; }
-
-private:
-    std::optional<std::string> Answer(const FileRequest& r)
-    {
-        requests.push_back(r);
-        if (files.empty())
-            return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
-};
 
 // The controls whose enabled state the commands move.
 const Control kTracked[] = {
@@ -94,29 +51,20 @@ void ExpectInvariants(const ControlTable& c)
     }
     EXPECT_FALSE(c.Enabled(Control::VarVsVectorsMenu));
     EXPECT_FALSE(c.Enabled(Control::PrincipalwarpsMenu));
+    // Every other control is enabled in every state, so the tracked set
+    // below is the whole enabled state of the window.
+    for (int i = 0; i < kControlCount; ++i) {
+        const auto control = static_cast<Control>(i);
+        bool tracked = std::find(std::begin(kTracked), std::end(kTracked), control) != std::end(kTracked);
+        for (Command cmd : {Command::Consensus, Command::PartialWarps, Command::PLS, Command::PermutationTests,
+                            Command::PlotConsensus, Command::CorrVect, Command::Ordinations})
+            tracked = tracked || CommandControls(cmd)[1] == control;
+        if (!tracked && control != Control::VarVsVectorsMenu && control != Control::PrincipalwarpsMenu)
+            EXPECT_TRUE(c.Enabled(control)) << ControlName(control);
+    }
 }
 
-struct Harness {
-    FakeUi ui;
-    test::RecordingErrors errors;
-    test::RecordingProgress progress;
-    test::ReportLines report;
-    Session s{ui, errors, progress, report.proc(), nullptr};
-
-    void Load1(const std::string& name)
-    {
-        ui.files.push_back(AppData(name));
-        s.LoadBlock1();
-    }
-    void Load2(const std::string& name)
-    {
-        ui.files.push_back(AppData(name));
-        s.LoadData2();
-    }
-    bool Reported(const std::string& line) const
-    {
-        return std::find(report.lines.begin(), report.lines.end(), line) != report.lines.end();
-    }
+struct Harness : test::SessionHarness {
     std::string Enabled() const
     {
         ExpectInvariants(s.controls());
@@ -150,48 +98,167 @@ TEST_F(SessionFixture, StartsWithEveryComputationDisabled)
     EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_Bookstein96);
 }
 
-TEST_F(SessionFixture, VarShapeRunMovesTheCommandsStepByStep)
+// The enabled state of the window after every step of a Var/Shape analysis
+// in which inputs and options change under computed results. A command that
+// computes from, shows or saves a result is enabled exactly while that
+// result is present and matches the current data and options; only the
+// command that computes it again brings it back.
+TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
 {
     struct Step {
         const char* what;
         std::function<void()> run;
-        std::string enabled;
+        const char* enabled; // every enabled control among kTracked, in its order
     };
-    const std::string afterPW = "PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu "
-                                "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu";
-    const std::string results = "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn "
-                                "OrdinationsBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu "
-                                "SaveStandarddeviationsofpartialwaprsMenu SaveVariablesVectorsMenu "
-                                "SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
-                                "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu";
     const Step steps[] = {
-        {"load variables", [&] { Load1("vars.qmt"); }, "SelectVarsMenu " + kOptions},
-        {"load data", [&] { Load2("shapes.zel"); }, "ConsensusBtn SelectVarsMenu " + kOptions},
+        {"start", [] {},
+         "cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        {"load variables", [&] { Load1("vars.qmt"); },
+         "SelectVarsMenu cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu "
+         "AlphaOtherMenu"},
+        {"load data", [&] { Load2("shapes.zel"); },
+         "ConsensusBtn SelectVarsMenu cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
         {"consensus", [&] { s.Consensus(); },
-         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu " + kOptions},
-        {"partial warps", [&] { s.PartialWarps(); }, "PLSBtn " + afterPW},
-        {"PLS", [&] { s.PLS(); }, results},
-        {"permutation tests", [&] { s.PermutationTests(); }, results},
-        // Dimensions runs ResetToConsensus whatever the answer.
-        {"dimensions cancelled", [&] { s.Dimensions(); },
-         "PartialWarpsBtn PermutationTestBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu "
-         "SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu SaveVariablesVectorsMenu "
-         "SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu IncludeUniformMenu "
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu cosrhoMenu N1Menu "
+         "OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        {"partial warps", [&] { s.PartialWarps(); },
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"PLS", [&] { s.PLS(); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
+         "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
+         "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        {"permutation tests", [&] { s.PermutationTests(); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
+         "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
+         "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        // The weight matrix and everything after it are out of date.
+        {"include uniform cleared", [&] { s.ToggleIncludeUniform(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"partial warps again", [&] { s.PartialWarps(); },
-         "PLSBtn PermutationTestBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu "
-         "SaveWMenu SaveStandarddeviationsofpartialwaprsMenu SaveVariablesVectorsMenu SaveShapeVectorsMenu "
-         "SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu IncludeUniformMenu AlphaZeroMenu "
-         "AlphaOtherMenu"},
-        // Reloading the shape data resets everything computed from it.
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"PLS again", [&] { s.PLS(); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
+         "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
+         "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        // The PLS results are out of date; the weight matrix is not.
+        {"standardize variables cleared", [&] { s.ToggleStandardizeVariables(); },
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"PLS unstandardized", [&] { s.PLS(); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
+         "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
+         "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        {"two variables selected", [&] { s.AcceptVariableSelection({1, 2}); },
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"PLS on two variables", [&] { s.PLS(); },
+         "PermutationTestBtn PlotConsensusBtn CorrVectBtn VariablesVectorsBtn OrdinationsBtn SelectVarsMenu "
+         "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
+         "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
+         "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        // Dimensions sends the user back to the partial warps whatever the answer.
+        {"dimensions cancelled", [&] { s.Dimensions(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"standardize partial warps", [&] { s.ToggleStandardizePartialWarps(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu"},
+        {"standardize partial warps cleared", [&] { s.ToggleStandardizePartialWarps(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"partial warps once more", [&] { s.PartialWarps(); },
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        // The superimposition reads "Align reference": the consensus is out of date.
+        {"align reference cleared", [&] { s.ToggleAlignReference(); },
+         "ConsensusBtn SelectVarsMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        {"consensus again", [&] { s.Consensus(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"partial warps after the consensus", [&] { s.PartialWarps(); },
+         "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        // A file that cannot be used: the dataset is gone, and so is
+        // everything computed from it.
+        {"failed data load", [&] { Load2("one_specimen.zel"); },
+         "SelectVarsMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
         {"reload data", [&] { Load2("shapes.zel"); },
-         "ConsensusBtn SelectVarsMenu SaveWMenu " + kOptions},
+         "ConsensusBtn SelectVarsMenu cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"consensus of the reloaded data", [&] { s.Consensus(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu cosrhoMenu N1Menu "
+         "OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        // Consensus options changed after the consensus: it must be computed again.
+        {"projection stereographic", [&] { s.SetProjection(1); },
+         "ConsensusBtn SelectVarsMenu cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
+         "AlphaZeroMenu AlphaOtherMenu"},
+        {"consensus stereographic", [&] { s.Consensus(); },
+         "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu cosrhoMenu N1Menu "
+         "OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
+        {"Shape/Shape", [&] { s.ChooseShapeShape(); },
+         "cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
     };
     for (const Step& step : steps) {
         step.run();
-        EXPECT_TRUE(errors.shown.empty() && errors.defaults.empty()) << step.what;
+        const std::vector<std::string> expectedErrors =
+            std::string(step.what) == "failed data load" ? std::vector<std::string>{"Need at least two specimens!"}
+                                                         : std::vector<std::string>{};
+        EXPECT_EQ(errors.shown, expectedErrors) << step.what;
+        EXPECT_TRUE(errors.defaults.empty()) << step.what;
+        errors.shown.clear();
         EXPECT_EQ(Enabled(), step.enabled) << "after " << step.what;
     }
+}
+
+// Results that no longer match the data and options are neither tested nor
+// saved, even when the command is called directly.
+TEST_F(SessionFixture, StaleResultsAreNeitherTestedNorSaved)
+{
+    Load1("vars.qmt");
+    Load2("shapes.zel");
+    s.Consensus();
+    s.PartialWarps();
+    s.PLS();
+    ASSERT_TRUE(s.controls().CommandEnabled(Command::PermutationTests));
+    s.ToggleIncludeUniform();
+    const std::size_t lines = report.lines.size();
+    s.PermutationTests();
+    EXPECT_EQ(report.lines.size(), lines) << "no test of the previous analysis";
+    EXPECT_EQ(s.state().Permutations, nullptr);
+    const std::size_t asked = ui.requests.size();
+    for (SaveItem item : {SaveItem::WeightMatrix, SaveItem::PWStdDev, SaveItem::Vectors1, SaveItem::Vectors2,
+                          SaveItem::Scores1, SaveItem::Scores2}) {
+        ui.files.push_back("/nonexistent/never-written.qmt");
+        s.Save(item);
+        ui.files.clear();
+    }
+    EXPECT_EQ(ui.requests.size(), asked) << "no save dialog for an item that is out of date";
+    for (auto show : {&Session::CorrelationsBetweenVectors, &Session::VariablesVsVectors, &Session::Ordinations})
+        (s.*show)();
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// The variables are read from QMT files only, so in Var/Shape mode the
+// dialog opens on them; the shape datasets keep the zel files first.
+TEST_F(SessionFixture, FirstLoadDialogOpensOnTheKindItReads)
+{
+    s.LoadBlock1();
+    ASSERT_EQ(ui.requests.size(), 1u);
+    EXPECT_EQ(ui.requests[0].title, "Matrix of variables");
+    EXPECT_EQ(ui.requests[0].filter, "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL");
+    s.LoadData2();
+    EXPECT_EQ(ui.requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
+    s.ChooseShapeShape();
+    s.LoadBlock1();
+    EXPECT_EQ(ui.requests[2].title, "Shape dataset 1");
+    EXPECT_EQ(ui.requests[2].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
 }
 
 TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)

@@ -315,6 +315,7 @@ TEST(Cli, OptionsReachTheAnalysis)
     EXPECT_EQ(j["nVars"].number, 2);
     EXPECT_EQ(j["nDims"].number, 2);
     EXPECT_FALSE(j.has("permutation"));
+    EXPECT_EQ(j["nPerms"].number, 0) << "no permutation test ran";
     EXPECT_EQ(j["W2"]["cols"].items.size(), 6u) << "no uniform columns with alpha 1";
 }
 

@@ -5,9 +5,11 @@
 
 #include "common/test_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <future>
@@ -71,9 +73,10 @@ TEST_F(Analysis, VarShapeThroughTheWindow)
     // The open dialogs: titles, filters, and the examples as first folder.
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].title, "Matrix of variables");
-    EXPECT_EQ(requests[0].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
+    EXPECT_EQ(requests[0].filter, "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL");
     EXPECT_EQ(QString::fromStdString(requests[0].initialDir), ExamplesDir());
     EXPECT_EQ(requests[1].title, "Shape data file");
+    EXPECT_EQ(requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
 
     // What was read, beside the buttons.
     EXPECT_EQ(window->ControlCaption(Control::Var_lab), "papionin_vars.qmt");
@@ -107,6 +110,94 @@ TEST_F(Analysis, VarShapeThroughTheWindow)
         EXPECT_TRUE(info.text.contains(QStringLiteral("later version"))) << info.text.toStdString();
     }
     ExpectWindowMirrorsSession(*window, "after the displays");
+}
+
+// The case of a user who changes an option after PLS: the old results are
+// neither tested nor saved, and the test that comes after the steps run again
+// is the test of the new analysis (the same numbers as korvane-cli
+// --no-uniform gives).
+TEST_F(Analysis, PermutationTestNeverRunsOnStaleResults)
+{
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+        Click(c);
+    ASSERT_TRUE(ShownEnabled(Control::PermutationTestBtn));
+    Click(Control::IncludeUniformMenu);
+    EXPECT_EQ(ShownEnabledSet(*window),
+              "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu "
+              "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu");
+    ExpectWindowMirrorsSession(*window, "uniform cleared");
+    Click(Control::PermutationTestBtn);
+    Click(Control::PermutationtestsMenu);
+    EXPECT_FALSE(Reported(QStringLiteral("--- Permutation tests with 99 random permutations ---")));
+
+    for (Control c : {Control::PartialWarpsBtn, Control::PLSBtn, Control::PermutationTestBtn})
+        Click(c);
+    const QStringList lines = ReportLines();
+    const qsizetype table = lines.indexOf(QStringLiteral("Number and percent of squared singular values >= observed"));
+    ASSERT_GE(table, 0);
+    ASSERT_GT(lines.size(), table + 4);
+    EXPECT_TRUE(lines[table + 4].startsWith(QStringLiteral("     1  0.959704"))) << lines[table + 4].toStdString();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Nothing is enabled with nothing behind it: after a failed load of the
+// shape data the consensus display and the weight matrix are gone, and a new
+// mode starts with every display disabled.
+TEST_F(Analysis, NoCommandWithoutItsResult)
+{
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    Click(Control::ConsensusBtn);
+    Click(Control::PartialWarpsBtn);
+    ASSERT_TRUE(ShownEnabled(Control::SaveWMenu));
+    const QString bad = workDir.filePath(QStringLiteral("bad.zel"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("LM=3\n0 0\n1 0\n0 1\n"); // one specimen
+    f.close();
+    ClickWithFile(Control::ReadData2Btn, bad.toStdString());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(ShownEnabledSet(*window), "SelectVarsMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu");
+    EXPECT_FALSE(ShownEnabled(Control::PlotConsensusMenu));
+    requests.clear();
+    Click(Control::SaveWMenu);
+    EXPECT_TRUE(requests.empty());
+
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+        Click(c);
+    Click(Control::ShapeShapeRB);
+    EXPECT_EQ(ShownEnabledSet(*window), "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu");
+    for (Control c : {Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
+                      Control::OrdinationsBtn})
+        EXPECT_FALSE(ShownEnabled(c)) << ControlName(c);
+    ExpectWindowMirrorsSession(*window, "Shape/Shape after results");
+}
+
+// After a rerun the report window shows the new table, not the old one.
+TEST_F(Analysis, ReportShowsTheNewestSection)
+{
+    Click(Control::ViewreportMenu);
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+        Click(c);
+    Click(Control::StandardizevariablesMenu);
+    Click(Control::PLSBtn);
+    QTextEdit* editor = window->zelLstF()->Editor();
+    const QTextBlock heading =
+        editor->document()->find(QStringLiteral("..... Compute PLS ....."), editor->document()->characterCount(),
+                                 QTextDocument::FindBackward)
+            .block();
+    ASSERT_TRUE(heading.isValid());
+    EXPECT_GT(ReportLines().indexOf(QStringLiteral("..... Compute PLS .....")), 0);
+    EXPECT_NE(ReportLines().indexOf(QStringLiteral("..... Compute PLS .....")), heading.blockNumber())
+        << "the second PLS heading";
+    const int top =
+        static_cast<int>(editor->document()->documentLayout()->blockBoundingRect(heading).top());
+    EXPECT_EQ(editor->verticalScrollBar()->value(), top);
 }
 
 TEST_F(Analysis, SaveItemsWriteTheirFiles)

@@ -9,8 +9,11 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <gmock/gmock.h>
 
 namespace korvane::test {
 namespace {
@@ -20,6 +23,7 @@ struct SeenWhileRunning {
     bool probed = false;
     bool busy = false;
     std::vector<std::string> enabledCommands;
+    std::vector<std::string> enabledSubmenus; // as the menus show them
     bool gaugeVisible = false;
     bool waitCursor = false;
     bool alphaOk = true;
@@ -71,6 +75,9 @@ protected:
                 if (ShownEnabled(c) && !MayStayEnabled(c))
                     seen.enabledCommands.emplace_back(ControlName(c));
             }
+            for (QMenu* menu : window->findChildren<QMenu*>())
+                if (qobject_cast<QMenu*>(menu->parent()) && menu->menuAction()->isEnabled())
+                    seen.enabledSubmenus.push_back(menu->objectName().toStdString());
             seen.gaugeVisible = window->Gauge()->isVisible();
             seen.waitCursor = QGuiApplication::overrideCursor() &&
                               QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -105,6 +112,9 @@ TEST_F(Busy, CommandsWaitForAPermutationTestAndComeBackAfterIt)
     ASSERT_TRUE(seen.probed);
     EXPECT_TRUE(seen.busy);
     EXPECT_TRUE(seen.enabledCommands.empty()) << seen.enabledCommands.front();
+    // "Decimal character", "Scale aligned", "Projection" and "Save" look
+    // as unavailable as their items.
+    EXPECT_THAT(seen.enabledSubmenus, ::testing::IsEmpty());
     EXPECT_TRUE(seen.gaugeVisible);
     EXPECT_TRUE(seen.waitCursor);
     EXPECT_FALSE(seen.alphaOk);
@@ -137,15 +147,38 @@ TEST_F(Busy, ClosingWaitsUntilTheComputationEnds)
     ASSERT_TRUE(seen.probed);
     EXPECT_TRUE(seen.visibleAfterClose);
     EXPECT_TRUE(seen.closePending);
+    // The user was told that the program closes when the computation ends.
+    ASSERT_EQ(closeNotices.size(), 1u);
+    EXPECT_EQ(closeNotices[0], "Korvane will close when the running computation has finished.");
     // The computation finished and wrote its report before the window went.
     EXPECT_TRUE(Reported(QStringLiteral("--- Permutation tests with 999 random permutations ---")));
     Settle();
+    // The report holds the new tables: closing asked about them (the test
+    // answers Discard) before the program closed.
+    EXPECT_EQ(saveReportQuestions, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->ClosePending());
     // The shutdown ran: the datasets are gone and the settings were written.
     EXPECT_EQ(session().state().Data2, nullptr);
     IniFile ini(window->IniFileName());
     EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ".");
+}
+
+TEST_F(Busy, CancellingTheQuestionAfterTheComputationKeepsTheProgramOpen)
+{
+    RunToPls();
+    session().state().nPerms = 999;
+    saveReportAnswer = SaveReportAnswer::Cancel;
+    SeenWhileRunning seen;
+    ProbeDuringComputation(seen, true);
+    window->ControlAction(Control::PermutationtestsMenu)->trigger();
+    Settle();
+    EXPECT_EQ(closeNotices.size(), 1u);
+    EXPECT_EQ(saveReportQuestions, 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->ClosePending());
+    EXPECT_NE(session().state().Data2, nullptr) << "nothing was shut down";
+    ExpectWindowMirrorsSession(*window, "after the cancelled close");
 }
 
 } // namespace

@@ -20,6 +20,10 @@ using Dialogs = MainWindowTest;
 // out of range kept it open.
 struct CountDialogSeen {
     QString caption, label, entry;
+    QString range;          // what the dialog says of its range as it opens
+    QString afterTyping;    // ... after the bad value was typed
+    QString refusal;        // ... after OK with the bad value
+    QString typed;          // the entry after typing the bad value
     int maxLength = 0;
     bool keptOpenOnBadValue = false;
 };
@@ -33,9 +37,13 @@ void AnswerCountDialog(CountDialogSeen& seen, const QString& bad, const QString&
         seen.label = d.EditLabel()->text();
         seen.entry = d.DimsEdit()->text();
         seen.maxLength = d.DimsEdit()->maxLength();
+        seen.range = d.RangeLabel()->text();
         d.DimsEdit()->clear();
         QTest::keyClicks(d.DimsEdit(), bad);
+        seen.typed = d.DimsEdit()->text();
+        seen.afterTyping = d.RangeLabel()->text();
         QTest::mouseClick(d.OKBtn(), Qt::LeftButton);
+        seen.refusal = d.RangeLabel()->text();
         seen.keptOpenOnBadValue = d.isVisible();
         d.DimsEdit()->clear();
         if (good.isEmpty()) {
@@ -56,7 +64,9 @@ TEST_F(Dialogs, DimensionsOfferOneToTheLimitAndStartAtTheCurrentValue)
     EXPECT_EQ(seen.label, "Dimensions");
     EXPECT_EQ(seen.entry, "3"); // not chosen yet
     EXPECT_EQ(seen.maxLength, 3);
+    EXPECT_EQ(seen.range, "From 1 to 99.");
     EXPECT_TRUE(seen.keptOpenOnBadValue);
+    EXPECT_EQ(seen.refusal, "Enter a whole number from 1 to 99.");
     EXPECT_EQ(session().state().nDims, 5);
 
     // Reopened: the value chosen, so that OK without typing changes nothing.
@@ -77,21 +87,28 @@ TEST_F(Dialogs, DimensionsOfferOneToTheLimitAndStartAtTheCurrentValue)
     ExpectWindowMirrorsSession(*window, "after the dimensions");
 }
 
-TEST_F(Dialogs, PermutationsTakeUpToFourDigits)
+// The dialog shows its range, and says so when a value is out of it: 0 with
+// OK, or a fifth digit typed into the four-digit entry (20000 would
+// otherwise become 2000 without a word).
+TEST_F(Dialogs, PermutationsSayTheirRangeAndRefuseWhatIsOutsideIt)
 {
     CountDialogSeen seen;
-    AnswerCountDialog(seen, QStringLiteral("0"), QStringLiteral("12345"));
+    AnswerCountDialog(seen, QStringLiteral("0"), QStringLiteral("1234"));
     Click(Control::PermutationsMenu);
     EXPECT_EQ(seen.caption, "nPerms (1 to 9999)");
     EXPECT_EQ(seen.label, "Permutations");
+    EXPECT_EQ(seen.range, "From 1 to 9999.");
     EXPECT_EQ(seen.entry, "99");
     EXPECT_EQ(seen.maxLength, 4);
     EXPECT_TRUE(seen.keptOpenOnBadValue);
-    EXPECT_EQ(session().state().nPerms, 1234); // the fifth digit did not go in
+    EXPECT_EQ(seen.refusal, "Enter a whole number from 1 to 9999.");
+    EXPECT_EQ(session().state().nPerms, 1234);
 
-    AnswerCountDialog(seen, QStringLiteral("0"), QString());
+    AnswerCountDialog(seen, QStringLiteral("20000"), QString());
     Click(Control::PermutationsMenu);
     EXPECT_EQ(seen.entry, "1234");
+    EXPECT_EQ(seen.typed, "2000");
+    EXPECT_EQ(seen.afterTyping, "At most 4 digits: enter a whole number from 1 to 9999.");
     EXPECT_EQ(session().state().nPerms, 1234); // cancelled
 }
 

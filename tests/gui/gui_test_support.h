@@ -3,6 +3,7 @@
 // answered from a queue, message boxes and information boxes recorded, the
 // browser replaced; and checks that the widgets show the session's controls.
 
+#include "common/queued_answers.h"
 #include "gui/korvanef.h"
 #include "model/numfmt.h"
 #include "report/zellstf.h"
@@ -114,6 +115,11 @@ protected:
         hooks.information = [this](QWidget*, const QString& title, const QString& text) {
             information.push_back({title, text});
         };
+        hooks.askSaveReport = [this](QWidget*) {
+            ++saveReportQuestions;
+            return saveReportAnswer;
+        };
+        hooks.closeNotice = [this](QWidget*, const QString& text) { closeNotices.push_back(text); };
         hooks.openUrl = [this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -136,15 +142,7 @@ protected:
         Settle();
     }
 
-    std::optional<std::string> Answer(const FileRequest& r)
-    {
-        requests.push_back(r);
-        if (files.empty())
-            return std::nullopt;
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
+    std::optional<std::string> Answer(const FileRequest& r) { return NextAnswer(files, requests, r); }
 
     Session& session() { return window->session(); }
     const ControlTable& table() { return window->session().controls(); }
@@ -195,6 +193,10 @@ protected:
     };
     std::vector<Info> information;
     std::vector<QUrl> opened;
+    // "Save the report before closing?": how often it was asked, and the answer.
+    int saveReportQuestions = 0;
+    SaveReportAnswer saveReportAnswer = SaveReportAnswer::Discard;
+    std::vector<QString> closeNotices;
     RecordingBoxes boxes;
     std::unique_ptr<TkorvaneF> window;
 };

@@ -49,6 +49,9 @@ TEST_F(MainWindow, StartsWithEveryComputationDisabled)
                       Control::DecimalMenuComma})
         EXPECT_FALSE(window->ControlAction(c)->isChecked()) << ControlName(c);
     EXPECT_FALSE(window->Gauge()->isVisible());
+    // A submenu whose items are all disabled is greyed itself.
+    EXPECT_FALSE(window->findChild<QMenu*>(QStringLiteral("SaveMenu"))->menuAction()->isEnabled());
+    EXPECT_TRUE(window->findChild<QMenu*>(QStringLiteral("DecimalcharacterMenu"))->menuAction()->isEnabled());
 
     // Every control once, under its own name.
     for (int i = 0; i < kControlCount; ++i) {

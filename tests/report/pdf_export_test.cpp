@@ -63,7 +63,7 @@ TEST_F(PdfExport, LongReportGivesSeveralPagesEachWithHeaderAndNumber)
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
     const int pages = CountPdfPages(pdf);
-    // 400 lines of 10-point text on A4 with 50-point top and bottom margins.
+    // 400 lines of 10-point text on A4 with 25 mm top and bottom margins.
     EXPECT_GE(pages, 6);
     EXPECT_LE(pages, 9);
 

@@ -5,12 +5,15 @@
 
 #include "report/linkfilter.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QToolBar>
 
@@ -50,7 +53,36 @@ TEST_F(ReportWindow, NameCaptionAndClientSize)
     QWidget* panel = window->findChild<QWidget*>(QStringLiteral("ToolPanel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->height(), 56);
-    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+// The tool panel, its toolbars and the text area take the colours of the
+// window style in force, a dark one as well as a light one; report lines
+// carry no colour of their own, so they stay readable on either.
+TEST_F(ReportWindow, PanelToolbarsAndTextFollowTheWindowStyle)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x30));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+    dark.setColor(QPalette::Text, QColor(0xe3, 0xe5, 0xe8));
+    QApplication::setPalette(dark);
+    window->add("@H..... A heading .....");
+    window->add("a line");
+    window->show();
+    QCoreApplication::processEvents();
+    QWidget* panel = window->findChild<QWidget*>(QStringLiteral("ToolPanel"));
+    ASSERT_NE(panel, nullptr);
+    const QImage image = panel->grab().toImage();
+    // The far right of the panel holds no button: only the panel shows there.
+    for (int y : {2, image.height() / 4, image.height() / 2, 3 * image.height() / 4})
+        EXPECT_EQ(QColor(image.pixel(image.width() - 3, y)), dark.color(QPalette::Window)) << y;
+    const QImage text = window->Editor()->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(text.pixel(text.width() - 3, text.height() - 3)), dark.color(QPalette::Base));
+    EXPECT_EQ(window->Editor()->palette().color(QPalette::Text), dark.color(QPalette::Text));
+    for (QTextBlock b = editor().document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush)) << b.text().toStdString();
+    QApplication::setPalette(before);
 }
 
 TEST_F(ReportWindow, MenusHoldTheirItems)
@@ -165,6 +197,52 @@ TEST_F(ReportWindow, LinesAreAppendedAtTheEndWhereverTheCursorIs)
     editor().clear();
     window->add("only");
     EXPECT_EQ(lines(), QStringList{QStringLiteral("only")});
+}
+
+// The view follows the report: each new section is scrolled to the top of
+// the window, so a rerun never leaves the previous table in view; once the
+// user scrolls, the report stays where he put it.
+TEST_F(ReportWindow, ViewFollowsEachNewSection)
+{
+    QScrollBar* bar = editor().verticalScrollBar();
+    auto topOf = [&](int block) {
+        return static_cast<int>(editor().document()->documentLayout()->blockBoundingRect(
+                                    editor().document()->findBlockByNumber(block)).top());
+    };
+    // Written while the window is hidden, shown afterwards.
+    window->add("@H..... First .....");
+    const int first = editor().document()->blockCount() - 1;
+    for (int i = 0; i < 100; ++i)
+        window->add("first " + std::to_string(i));
+    window->resize(702, 300);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), topOf(first));
+    window->add("@H..... Second .....");
+    const int second = editor().document()->blockCount() - 1;
+    // Only a few lines below it: the view goes as far as the text allows.
+    for (int i = 0; i < 3; ++i)
+        window->add("second " + std::to_string(i));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LE(bar->value(), topOf(second));
+    // A full section: its heading is the first line in view.
+    for (int i = 3; i < 100; ++i)
+        window->add("second " + std::to_string(i));
+    EXPECT_EQ(bar->value(), topOf(second));
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    // The user scrolls back; more lines leave the view where he put it.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    for (int i = 0; i < 50; ++i)
+        window->add("more " + std::to_string(i));
+    EXPECT_EQ(bar->value(), 0);
+    // The next section is followed again.
+    window->add("@H..... Third .....");
+    const int third = editor().document()->blockCount() - 1;
+    for (int i = 0; i < 100; ++i)
+        window->add("third " + std::to_string(i));
+    EXPECT_EQ(bar->value(), topOf(third));
 }
 
 TEST_F(ReportWindow, InterfaceBreathesEveryTwoHundredLines)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace korvane {
 namespace {
 
@@ -172,6 +175,13 @@ TEST(GetDimsF, EntryTakesDigitsUpToTheLengthTheCallerSets)
         dims.show();
         QTest::keyClicks(dims.DimsEdit(), QString::fromLatin1(c.typed));
         EXPECT_EQ(dims.DimsEdit()->text(), QString::fromLatin1(c.kept)) << c.typed;
+        // A digit that did not fit is not dropped without a word.
+        const bool overflow = std::strlen(c.typed) > std::strlen(c.kept) && std::string(c.typed).find_first_not_of(
+                                                                                "0123456789") == std::string::npos;
+        EXPECT_EQ(dims.RangeLabel()->text(),
+                  overflow ? QStringLiteral("At most %1 digits: enter a whole number from 1 to 9999.").arg(c.maxLength)
+                           : QStringLiteral("From 1 to 9999."))
+            << c.typed;
     }
     // A pasted text with a character of another kind is refused whole.
     TGetDimsF dims;
@@ -197,9 +207,12 @@ TEST(GetDimsF, OkClosesOnlyForANumberFromOneToNmax)
         EXPECT_EQ(dims.EditLabel()->text(), "Dimensions");
         EXPECT_EQ(dims.DimsEdit()->toolTip(), "Enter number of dimensions");
         dims.show();
+        EXPECT_EQ(dims.RangeLabel()->text(), "From 1 to 5.");
         dims.DimsEdit()->setText(QString::fromLatin1(c.text));
         dims.OKBtn()->click();
         EXPECT_EQ(dims.isVisible(), !c.closes) << c.text;
+        EXPECT_EQ(dims.RangeLabel()->text(), c.closes ? "From 1 to 5." : "Enter a whole number from 1 to 5.")
+            << c.text;
         if (c.closes) {
             EXPECT_EQ(dims.result(), QDialog::Accepted);
             EXPECT_EQ(dims.n, std::stoi(c.text));

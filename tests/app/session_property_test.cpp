@@ -1,0 +1,515 @@
+// A property of the session's enabled states, checked over a few hundred
+// random sequences of commands: every computation, display and save command
+// that is enabled has its inputs present and current. Running it then gives
+// what a fresh session gives when it is handed the same files, options and
+// generator state and runs the steps in their order.
+//
+// The sequences mix loads of good and bad files, option changes, resets, mode
+// switches and computations (commands that are disabled are clicked too and
+// must do nothing). The seed is printed with every failure; set
+// KORVANE_TEST_SEED to replay one.
+
+#include "app/session_test_support.h"
+#include "pls/permutation_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+using namespace korvane;
+using korvane::test::AppData;
+using korvane::test::SessionHarness;
+
+namespace {
+
+// Good and bad inputs: the fixtures have at most 8 specimens and 6 landmarks.
+const char* const kFiles[] = {
+    "vars.qmt",          "one_var.qmt",        "constant_var.qmt", "fifty_vars.qmt", "shapes.zel",
+    "shapes1.zel",       "shapes7.zel",        "two_specimens.zel", "one_specimen.zel", "two_landmarks.zel",
+    "abandoned.zel",     "empty.zel",          "shapes3d.zel",     "links.qmt",      "no_such_file.zel",
+};
+
+// The inputs and options a fresh session needs to compute what `s` holds.
+struct Recipe {
+    bool shapeShape = false;
+    std::string block1, data2; // files whose contents are loaded (empty: none)
+    std::optional<std::vector<int>> selection;
+    bool alignReference = true, flip = false, standardizeVariables = true, standardizeWarps = false;
+    int scale = 1, projection = 0, nDims = 0, nPerms = 99;
+    double alpha = 0;
+    TUniformMethod uniform = TUniformMethod::uni_Bookstein96;
+
+    std::string Key() const
+    {
+        std::ostringstream k;
+        k << shapeShape << '|' << block1 << '|' << data2 << '|';
+        if (selection)
+            for (int n : *selection)
+                k << n << ',';
+        k << '|' << alignReference << flip << standardizeVariables << standardizeWarps << scale << projection << '|'
+          << nDims << '|' << nPerms << '|' << alpha << '|' << static_cast<int>(uniform);
+        return k.str();
+    }
+};
+
+Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selection)
+{
+    const AnalysisState& st = s.state();
+    const ControlTable& c = s.controls();
+    Recipe r;
+    r.shapeShape = st.AnalysisMode == 1;
+    if (r.shapeShape ? st.Data1 != nullptr : st.Variables != nullptr)
+        r.block1 = r.shapeShape ? st.Data1FileName : st.VarFileName;
+    if (st.Data2)
+        r.data2 = st.Data2FileName;
+    if (!r.shapeShape && st.Variables)
+        r.selection = selection;
+    r.alignReference = c.Checked(Control::AlignreferenceMenu);
+    r.flip = c.Checked(Control::Flip180Menu);
+    r.standardizeVariables = c.Checked(Control::StandardizevariablesMenu);
+    r.standardizeWarps = c.Checked(Control::StandardizePartialWarpsMenu);
+    r.scale = st.ScaleAlignedMethod;
+    r.projection = st.ProjectionMethod;
+    r.nDims = st.nDims;
+    r.nPerms = st.nPerms;
+    r.alpha = st.Alpha;
+    r.uniform = st.UniformMethod;
+    return r;
+}
+
+// A new session given the recipe, with every step run in its order.
+std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
+{
+    auto f = std::make_unique<SessionHarness>();
+    Session& s = f->s;
+    if (r.shapeShape)
+        s.ChooseShapeShape();
+    if (!r.alignReference)
+        s.ToggleAlignReference();
+    if (r.flip)
+        s.ToggleFlip180();
+    if (!r.standardizeVariables)
+        s.ToggleStandardizeVariables();
+    if (r.standardizeWarps)
+        s.ToggleStandardizePartialWarps();
+    s.SetScaleAligned(r.scale);
+    s.SetProjection(r.projection);
+    if (!r.block1.empty())
+        f->Load1(r.block1);
+    if (!r.data2.empty())
+        f->Load2(r.data2);
+    if (r.selection)
+        s.AcceptVariableSelection(*r.selection);
+    s.state().Alpha = r.alpha;
+    s.state().UniformMethod = r.uniform;
+    s.state().nDims = r.nDims;
+    s.state().nPerms = r.nPerms;
+    s.Consensus();
+    s.PartialWarps();
+    s.PLS();
+    return f;
+}
+
+// --- exact comparisons: the same inputs give the same numbers ------------------------
+
+bool SameLabels(const std::unique_ptr<LabelList>& a, const std::unique_ptr<LabelList>& b)
+{
+    return (!a && !b) || (a && b && *a == *b);
+}
+
+bool Same(const Tmatrix* a, const Tmatrix* b)
+{
+    if (!a || !b || a->nRows() != b->nRows() || a->nCols() != b->nCols())
+        return false;
+    for (int i = 1; i <= a->nRows(); ++i)
+        for (int j = 1; j <= a->nCols(); ++j)
+            if (a->Getij(i, j) != b->Getij(i, j))
+                return false;
+    return SameLabels(a->RowLabs, b->RowLabs) && SameLabels(a->ColLabs, b->ColLabs);
+}
+
+bool Same(const TVect* a, const TVect* b)
+{
+    if (!a || !b || a->n() != b->n())
+        return false;
+    for (int i = 1; i <= a->n(); ++i)
+        if (a->geti(i) != b->geti(i))
+            return false;
+    return true;
+}
+
+bool Same(const TSpecimen* a, const TSpecimen* b)
+{
+    if (!a || !b || a->nLM() != b->nLM() || a->nDims() != b->nDims())
+        return false;
+    for (int i = 1; i <= a->nLM(); ++i)
+        for (int d = 1; d <= a->nDims(); ++d)
+            if (a->getXY3(i, d) != b->getXY3(i, d))
+                return false;
+    return true;
+}
+
+bool Same(const TdataList* a, const TdataList* b)
+{
+    if (!a || !b || a->Count() != b->Count())
+        return false;
+    for (int i = 1; i <= a->Count(); ++i)
+        if (!Same(&a->Item(i), &b->Item(i)))
+            return false;
+    return true;
+}
+
+// The dataset(s) of the mode, as read.
+bool SameData(const AnalysisState& t, const AnalysisState& f, bool ss)
+{
+    return Same(t.Data2.get(), f.Data2.get()) && (!ss || Same(t.Data1.get(), f.Data1.get()));
+}
+
+bool SameConsensus(const AnalysisState& t, const AnalysisState& f, bool ss)
+{
+    return Same(t.Consensus2.get(), f.Consensus2.get()) && Same(t.Aligned2.get(), f.Aligned2.get()) &&
+           (!ss || (Same(t.Consensus1.get(), f.Consensus1.get()) && Same(t.Aligned1.get(), f.Aligned1.get())));
+}
+
+bool SameWarps(const AnalysisState& t, const AnalysisState& f, bool ss)
+{
+    return Same(t.W2.get(), f.W2.get()) && (ss ? Same(t.W1.get(), f.W1.get()) : true);
+}
+
+bool SamePlsResults(const AnalysisState& t, const AnalysisState& f)
+{
+    return Same(t.Vectors1.get(), f.Vectors1.get()) && Same(t.Vectors2.get(), f.Vectors2.get()) &&
+           Same(t.Scores1.get(), f.Scores1.get()) && Same(t.Scores2.get(), f.Scores2.get()) &&
+           Same(t.VectorCorrs.get(), f.VectorCorrs.get()) && Same(t.PWStdDev2.get(), f.PWStdDev2.get());
+}
+
+// Runs the permutation tests on what the state holds, with the generator at `seed`.
+std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t seed)
+{
+    RandomGenerator generator(seed);
+    Progress quiet;
+    PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
+                                           *s.Block1, *s.Block2, *s.AllCovariances, generator, nullptr, quiet);
+    std::vector<double> out;
+    for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
+        for (const PermutationRow& row : *table) {
+            out.push_back(row.observed);
+            out.push_back(row.count);
+        }
+    return out;
+}
+
+// What is wrong with the enabled commands of `t`, given the fresh session `f`
+// built from the same recipe; empty when nothing is.
+std::vector<std::string> Violations(Session& tested, const Session& fresh)
+{
+    const AnalysisState& t = tested.state();
+    const AnalysisState& f = fresh.state();
+    const ControlTable& c = tested.controls();
+    const bool ss = t.AnalysisMode == 1;
+    std::vector<std::string> out;
+    auto require = [&](Control control, bool ok) {
+        if (c.Enabled(control) && !ok)
+            out.emplace_back(ControlName(control));
+    };
+    const bool data = SameData(t, f, ss);
+    const bool consensus = SameConsensus(t, f, ss);
+    const bool warps = SameWarps(t, f, ss) && (ss || Same(t.Variables.get(), f.Variables.get()));
+    const bool results = SamePlsResults(t, f);
+
+    require(Control::ConsensusBtn, data);
+    for (Control x : {Control::PartialWarpsBtn, Control::PlotConsensusBtn, Control::SaveConsensusMenu,
+                      Control::SaveAligneddataMenu})
+        require(x, consensus);
+    require(Control::PLSBtn, consensus && warps);
+    require(Control::SaveWMenu, consensus && Same(t.W2.get(), f.W2.get()));
+    for (Control x : {Control::CorrVectBtn, Control::OrdinationsBtn, Control::SaveStandarddeviationsofpartialwaprsMenu,
+                      Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
+                      Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
+        require(x, consensus && warps && results);
+    require(Control::VariablesVectorsBtn, !ss && consensus && warps && results);
+    require(Control::SelectVarsMenu, !ss && t.AllVariables && t.VarLabels && t.nVarsInFile >= 2);
+    if (c.Enabled(Control::PermutationTestBtn)) {
+        const bool inputs = consensus && warps && results && t.Block1 && t.Block2 && t.AllCovariances &&
+                            f.Block1 && f.Block2 && f.AllCovariances;
+        const std::uint32_t seed = tested.generator().seed();
+        if (!inputs || PermutationOutcome(t, seed) != PermutationOutcome(f, seed))
+            out.emplace_back(ControlName(Control::PermutationTestBtn));
+    }
+    return out;
+}
+
+// One random sequence of commands, checked after every step.
+class Sequence {
+public:
+    Sequence(std::uint32_t seed, std::map<std::string, std::unique_ptr<SessionHarness>>& cache,
+             std::map<Control, int>& enabledSeen)
+        : rng_(seed), cache_(cache), enabledSeen_(enabledSeen)
+    {
+    }
+
+    // Returns the trace of the steps up to the first violation, or "".
+    std::string Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            Step();
+            if (std::string v = Check(); !v.empty())
+                return trace_.str() + "  -> enabled without current inputs: " + v;
+        }
+        // Whatever happened, the steps in their order lead to the results
+        // whenever a fresh session reaches them.
+        h_.s.Consensus();
+        h_.s.PartialWarps();
+        h_.s.PLS();
+        trace_ << "  Consensus, Partial warps, PLS\n";
+        if (std::string v = Check(); !v.empty())
+            return trace_.str() + "  -> enabled without current inputs: " + v;
+        const SessionHarness& fresh = FreshFor();
+        if (h_.s.controls().CommandEnabled(Command::PermutationTests) !=
+            fresh.s.controls().CommandEnabled(Command::PermutationTests))
+            return trace_.str() + "  -> the steps in their order do not reach the results a fresh session reaches";
+        return {};
+    }
+
+private:
+    int Pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
+    const char* AnyFile() { return kFiles[Pick(static_cast<int>(std::size(kFiles)))]; }
+    // Mostly a file the block takes, sometimes any file at all.
+    const char* FileFor(bool variables)
+    {
+        const char* vars[] = {"vars.qmt", "vars.qmt", "one_var.qmt", "fifty_vars.qmt", "constant_var.qmt"};
+        const char* shapes[] = {"shapes.zel", "shapes.zel", "shapes1.zel", "shapes7.zel", "two_specimens.zel"};
+        if (Pick(3) == 0)
+            return AnyFile();
+        return variables ? vars[Pick(5)] : shapes[Pick(5)];
+    }
+
+    void Step()
+    {
+        Session& s = h_.s;
+        if (Pick(3) == 0) {
+            // The next step of the analysis, as a user mostly clicks.
+            trace_ << "  next step\n";
+            for (Command c : {Command::Consensus, Command::PartialWarps, Command::PLS, Command::PermutationTests})
+                if (s.controls().CommandEnabled(c)) {
+                    c == Command::Consensus      ? s.Consensus()
+                    : c == Command::PartialWarps ? s.PartialWarps()
+                    : c == Command::PLS          ? s.PLS()
+                                                 : s.PermutationTests();
+                    break;
+                }
+            return;
+        }
+        const int op = Pick(27);
+        switch (op) {
+        case 0:
+        case 1:
+        case 2: {
+            const char* f = FileFor(s.state().AnalysisMode == 0);
+            trace_ << "  load block 1 " << f << "\n";
+            if (s.state().AnalysisMode == 0)
+                selection_.reset();
+            h_.Load1(f);
+            break;
+        }
+        case 3:
+        case 4:
+        case 5: {
+            const char* f = FileFor(false);
+            trace_ << "  load data 2 " << f << "\n";
+            h_.Load2(f);
+            break;
+        }
+        case 6:
+            trace_ << "  Var/Shape\n";
+            if (s.state().AnalysisMode == 1)
+                selection_.reset();
+            s.ChooseVarShape();
+            break;
+        case 7:
+            trace_ << "  Shape/Shape\n";
+            s.ChooseShapeShape();
+            break;
+        case 8:
+        case 9:
+            trace_ << "  Consensus\n";
+            s.Consensus();
+            break;
+        case 10:
+        case 11:
+            trace_ << "  Partial warps\n";
+            s.PartialWarps();
+            break;
+        case 12:
+        case 13:
+            trace_ << "  PLS\n";
+            s.PLS();
+            break;
+        case 14:
+            trace_ << "  Permutation tests\n";
+            s.PermutationTests();
+            break;
+        case 15: {
+            const int which = Pick(6);
+            trace_ << "  toggle option " << which << "\n";
+            switch (which) {
+            case 0: s.ToggleIncludeUniform(); break;
+            case 1: s.ToggleStandardizeVariables(); break;
+            case 2: s.ToggleStandardizePartialWarps(); break;
+            case 3: s.ToggleAlignReference(); break;
+            case 4: s.ToggleFlip180(); break;
+            default: s.ToggleDetailedListing(); break;
+            }
+            break;
+        }
+        case 16: {
+            const int m = Pick(2);
+            trace_ << "  scale aligned " << m << "\n";
+            s.SetScaleAligned(m);
+            break;
+        }
+        case 17: {
+            const int m = Pick(2);
+            trace_ << "  projection " << m << "\n";
+            s.SetProjection(m);
+            break;
+        }
+        case 18: {
+            const char* values[] = {"0.5", "-1", "0", "0.0000001", "x"};
+            const char* v = values[Pick(5)];
+            trace_ << "  alpha " << v << "\n";
+            if (s.controls().Enabled(Control::AlphaOtherMenu))
+                s.AcceptAlpha(v);
+            break;
+        }
+        case 19:
+            trace_ << "  Alpha=0\n";
+            s.AlphaZero();
+            break;
+        case 20: {
+            const int n = Pick(5); // 0: cancelled
+            trace_ << "  dimensions " << n << "\n";
+            if (n == 0)
+                h_.ui.integer.reset();
+            else
+                h_.ui.integer = n;
+            s.Dimensions();
+            h_.ui.integer.reset();
+            break;
+        }
+        case 21: {
+            const int n = 1 + Pick(19);
+            trace_ << "  permutations " << n << "\n";
+            h_.ui.integer = n;
+            s.Permutations();
+            h_.ui.integer.reset();
+            break;
+        }
+        case 22: {
+            std::vector<int> chosen;
+            for (int v = 1; v <= 4; ++v)
+                if (Pick(2))
+                    chosen.push_back(v);
+            trace_ << "  select variables (" << chosen.size() << " chosen)\n";
+            if (!s.controls().Enabled(Control::SelectVarsMenu))
+                break;
+            s.SelectVariables();
+            s.AcceptVariableSelection(chosen);
+            // The selection takes effect when it names a variable of the file.
+            if (std::any_of(chosen.begin(), chosen.end(), [&](int v) { return v <= s.state().nVarsInFile; }))
+                selection_ = chosen;
+            break;
+        }
+        case 23: {
+            const int d = 1 + Pick(2);
+            const char* f = Pick(2) ? "links.qmt" : AnyFile();
+            trace_ << "  links " << d << " " << f << "\n";
+            h_.ui.files.push_back(AppData(f));
+            s.OpenLinks(d);
+            h_.ui.files.clear();
+            break;
+        }
+        case 24:
+            trace_ << "  reset to consensus\n";
+            s.ResetToConsensus();
+            break;
+        case 25: {
+            const int item = Pick(9);
+            trace_ << "  save item " << item << " (cancelled)\n";
+            s.Save(static_cast<SaveItem>(item));
+            break;
+        }
+        default: {
+            trace_ << "  displays\n";
+            s.PlotConsensus();
+            s.CorrelationsBetweenVectors();
+            s.VariablesVsVectors();
+            s.Ordinations();
+            break;
+        }
+        }
+    }
+
+    const SessionHarness& FreshFor()
+    {
+        const Recipe r = RecipeOf(h_.s, selection_);
+        auto& slot = cache_[r.Key()];
+        if (!slot)
+            slot = Fresh(r);
+        return *slot;
+    }
+
+    std::string Check()
+    {
+        for (int i = 0; i < kControlCount; ++i)
+            if (h_.s.controls().Enabled(static_cast<Control>(i)))
+                ++enabledSeen_[static_cast<Control>(i)];
+        const std::vector<std::string> bad = Violations(h_.s, FreshFor().s);
+        std::string out;
+        for (const std::string& b : bad)
+            out += b + " ";
+        return out;
+    }
+
+    std::mt19937 rng_; // its raw output is the same on every standard library
+    std::map<std::string, std::unique_ptr<SessionHarness>>& cache_;
+    std::map<Control, int>& enabledSeen_;
+    SessionHarness h_;
+    std::optional<std::vector<int>> selection_;
+    std::ostringstream trace_;
+};
+
+TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
+{
+    const std::uint64_t seed = test::TestSeedOr(20240613);
+    SCOPED_TRACE(test::SeedNoteFor(seed));
+    std::mt19937 seeds(static_cast<std::uint32_t>(seed));
+    std::map<std::string, std::unique_ptr<SessionHarness>> cache;
+    std::map<Control, int> enabledSeen;
+    constexpr int kSequences = 400;
+    for (int i = 0; i < kSequences; ++i) {
+        const std::uint32_t sequenceSeed = seeds();
+        Sequence sequence(sequenceSeed, cache, enabledSeen);
+        const std::string failure = sequence.Run(25);
+        ASSERT_TRUE(failure.empty()) << "sequence " << i << " (sequence seed " << sequenceSeed << "):\n" << failure;
+        if (cache.size() > 2000)
+            cache.clear();
+    }
+    // The sequences reached every stage, so the property was put to the test
+    // for every kind of command.
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::PermutationTestBtn,
+                      Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
+                      Control::OrdinationsBtn, Control::SaveWMenu, Control::SaveProjectionsofshapesMenu,
+                      Control::SelectVarsMenu})
+        EXPECT_GE(enabledSeen[c], 20) << ControlName(c);
+    if (std::getenv("KORVANE_PROPERTY_STATS"))
+        for (const auto& [c, n] : enabledSeen)
+            std::printf("%s enabled after %d steps\n", std::string(ControlName(c)).c_str(), n);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// A session under test: dialogs answered from queues, windows, focus and
+// computations recorded, messages and report lines collected.
+
+#include "app/session.h"
+#include "common/queued_answers.h"
+#include "common/test_support.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::test {
+
+inline std::string AppData(const std::string& name) { return DataPath("app/" + name); }
+
+class FakeUi : public SessionUi {
+public:
+    std::deque<std::optional<std::string>> files;
+    std::optional<int> integer;
+    std::vector<FileRequest> requests;
+    std::vector<IntegerRequest> integerRequests;
+    std::vector<Window> shown, closed;
+    std::vector<Control> focused;
+    int started = 0, finished = 0;
+    std::function<void()> duringComputation;
+
+    std::optional<std::string> AskOpenFileName(const FileRequest& r) override { return Answer(r); }
+    std::optional<std::string> AskSaveFileName(const FileRequest& r) override { return Answer(r); }
+    std::optional<int> AskInteger(const IntegerRequest& r) override
+    {
+        integerRequests.push_back(r);
+        return integer;
+    }
+    void ShowWindow(Window w) override { shown.push_back(w); }
+    void CloseWindow(Window w) override { closed.push_back(w); }
+    void Focus(Control c) override { focused.push_back(c); }
+    void ComputationStarted() override
+    {
+        ++started;
+        if (duringComputation)
+            duringComputation();
+    }
+    void ComputationFinished() override { ++finished; }
+
+private:
+    std::optional<std::string> Answer(const FileRequest& r) { return NextAnswer(files, requests, r); }
+};
+
+struct SessionHarness {
+    FakeUi ui;
+    RecordingErrors errors;
+    RecordingProgress progress;
+    ReportLines report;
+    Session s{ui, errors, progress, report.proc(), nullptr};
+
+    // Loads a file through the first or second load button (a path that is
+    // not below the fixtures folder is taken as it is).
+    void Load1(const std::string& name)
+    {
+        ui.files.push_back(Fixture(name));
+        s.LoadBlock1();
+    }
+    void Load2(const std::string& name)
+    {
+        ui.files.push_back(Fixture(name));
+        s.LoadData2();
+    }
+    bool Reported(const std::string& line) const
+    {
+        return std::find(report.lines.begin(), report.lines.end(), line) != report.lines.end();
+    }
+
+private:
+    static std::string Fixture(const std::string& name) { return name.front() == '/' ? name : AppData(name); }
+};
+
+} // namespace korvane::test
