@@ -13,15 +13,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="$root/build-bench"
-python=${PYTHON:-/usr/bin/python3}
-
-source "$root/scripts/deps.sh"
-korvane_install_deps python3-numpy libopenblas0-pthread libbenchmark-dev
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_TESTS=OFF -DKORVANE_GUI=OFF >/dev/null
-cmake --build "$build" -j2 --target bench_pls_permutations
+source "$here/../numpy_baseline.sh"
+korvane_bench_build bench_pls_permutations
 exe="$build/bench/pls/bench_pls_permutations"
 
 if [[ "${1:-}" == "--google" ]]; then
@@ -38,9 +31,6 @@ gen 100 5 40 7 P1
 gen 200 10 116 7 P2
 gen 500 20 196 7 P3
 
-echo "BLAS loaded by the baseline's numpy:"
-env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$python" -c '
-import numpy.linalg
-print("\n".join(sorted({l.split()[-1] for l in open("/proc/self/maps") if "blas" in l})))'
+korvane_bench_show_blas
 "$python" "$here/compare.py" --korvane "$exe" --python "$python" --baseline "$here/pls_baseline.py" \
   --data "$data" --reps "${REPS:-3}" --perms "${PERMS:-9999}" --k 3

@@ -11,6 +11,7 @@
 // does not change. Every access -- checked or through CopyTo -- is also
 // checked against the allocation, so a matrix never writes outside its storage.
 
+#include "model/large_storage.h"
 #include "model/report_lines.h"
 
 #include <cstdint>
@@ -88,8 +89,8 @@ private:
     std::string comment_;
     Tkind kind_;
     bool packedStorage_;
-    std::vector<double> full_;
-    std::vector<double> packed_;
+    LargeVector<double> full_;
+    LargeVector<double> packed_;
     int nRows_, nCols_;
     int allocRows_, allocCols_;
     int nn_;

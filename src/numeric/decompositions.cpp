@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "numeric/internal.h"
+#include "numeric/plane_rotations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,18 +31,6 @@ struct OneBased {
     T* p;
     T& operator[](int i) const { return p[i - 1]; }
 };
-
-// x := x*c + y*s and y := y*c - x*s elementwise: a plane rotation of two
-// columns, as the QR sweeps of the singular value decomposition apply it.
-void RotateColumns(double* __restrict x, double* __restrict y, int len, double c, double s)
-{
-    for (int r = 0; r < len; ++r) {
-        const double xr = x[r];
-        const double yr = y[r];
-        x[r] = xr * c + yr * s;
-        y[r] = yr * c - xr * s;
-    }
-}
 
 // col[k] := col[k] + f*y[k] for k = 0..len-1.
 void Axpy(double* __restrict col, const double* __restrict y, int len, double f)
@@ -216,7 +205,9 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
     }
 
     // 3. Diagonalisation of the bidiagonal form: for every singular value, from
-    // the last, at most 30 implicit-shift QR sweeps.
+    // the last, at most 30 implicit-shift QR sweeps. The rotations of the
+    // vectors wait until many are pending (see plane_rotations.h).
+    numeric_detail::PendingRotations left(a, m), right(v, n);
     for (int k = n; k >= 1; --k) {
         for (int its = 1; its <= kMaxSweeps; ++its) {
             // Split point: rv1[1] is always zero, so l = 1 ends the search
@@ -236,6 +227,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 // w[l-1] is negligible: chase rv1[l] out with rotations.
                 double c = 0.0;
                 s = 1.0;
+                left.BeginFan(nm, l);
                 for (int i = l; i <= k; ++i) {
                     const double f = s * rv1[i];
                     rv1[i] = c * rv1[i];
@@ -246,7 +238,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                     w[i] = h;
                     c = g / h;
                     s = -f / h;
-                    RotateColumns(a.col(nm), a.col(i), m, c, s);
+                    left.Add(c, s);
                 }
             }
             double z = w[k];
@@ -254,9 +246,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 // Converged: make the singular value non-negative.
                 if (z < 0.0) {
                     w[k] = -z;
-                    double* vk = v.col(k);
-                    for (int j = 0; j < n; ++j)
-                        vk[j] = -vk[j];
+                    right.Negate(k);
                 }
                 break;
             }
@@ -272,6 +262,8 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
             // QR sweep.
             double c = 1.0;
             s = 1.0;
+            right.BeginChain(l, k);
+            left.BeginChain(l, k);
             for (int j = l; j <= km; ++j) {
                 const int i = j + 1;
                 g = rv1[i];
@@ -286,7 +278,7 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 g = g * c - x * s;
                 h = y * s;
                 y = y * c;
-                RotateColumns(v.col(j), v.col(i), n, c, s);
+                right.Add(c, s);
                 z = Pythag(f, h);
                 w[j] = z;
                 if (z != 0.0) {
@@ -295,13 +287,17 @@ void GolubReinsch(Columns<double> a, int m, int n, OneBased<double> w, Columns<d
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                RotateColumns(a.col(j), a.col(i), m, c, s);
+                left.Add(c, s);
             }
             rv1[l] = 0.0;
             rv1[k] = f;
             w[k] = x;
         }
+        left.ApplyIfMany();
+        right.ApplyIfMany();
     }
+    left.Apply();
+    right.Apply();
 }
 
 } // namespace
@@ -358,17 +354,17 @@ void SortSVD(std::unique_ptr<Tmatrix>& a, int m, int n, TVect& w, std::unique_pt
     for (int i = 1; i <= n; ++i)
         idx.data()[i - 1] = i;
     SortDescending(w, idx, n);
-    auto left = std::make_unique<Tmatrix>("Left - sorted", Tkind::Rectangular, m, n);
-    auto right = std::make_unique<Tmatrix>("Right - sorted", Tkind::Rectangular, n, n);
-    const auto oldLeft = ColumnsOf(std::as_const(*a));
-    const auto oldRight = ColumnsOf(std::as_const(*v));
-    for (int i = 1; i <= n; ++i) {
-        const int from = idx.data()[i - 1];
-        std::copy_n(oldLeft.col(from), m, left->col(i));
-        std::copy_n(oldRight.col(from), n, right->col(i));
-    }
-    a = std::move(left);
-    v = std::move(right);
+    // One new matrix at a time, each old one freed as soon as it is copied:
+    // the largest matrices of the program pass through here.
+    auto reorder = [&](std::unique_ptr<Tmatrix>& old, const char* comment, int rows) {
+        auto sorted = std::make_unique<Tmatrix>(comment, Tkind::Rectangular, rows, n);
+        const auto from = ColumnsOf(std::as_const(*old));
+        for (int i = 1; i <= n; ++i)
+            std::copy_n(from.col(idx.data()[i - 1]), rows, sorted->col(i));
+        old = std::move(sorted);
+    };
+    reorder(a, "Left - sorted", m);
+    reorder(v, "Right - sorted", n);
 }
 
 void SortDescending(TVect& x, TiVect& idx, int n)
@@ -421,103 +417,6 @@ void SortDescending(TVect& x, TiVect& idx, int n)
     }
 }
 
-void Tridiagonalize(Tmatrix& am, int n, TVect& dv, TVect& ev, Progress& progress)
-{
-    RequireFull(am, n, n);
-    RequireLength(dv, n);
-    RequireLength(ev, n);
-    if (n <= 0)
-        return;
-    const auto a = ColumnsOf(am);
-    const OneBased<double> d{dv.data()};
-    const OneBased<double> e{ev.data()};
-    std::vector<double> uStore(static_cast<std::size_t>(n), 0.0);
-    double* u = uStore.data(); // row i of a, element k at u[k - 1]
-
-    for (int i = n; i >= 2; --i) {
-        const int l = i - 1;
-        double h = 0.0;
-        double scale = 0.0;
-        if (l > 1) {
-            for (int k = 1; k <= l; ++k)
-                scale += std::fabs(a(i, k));
-            if (scale == 0.0) {
-                e[i] = a(i, l);
-            } else {
-                for (int k = 1; k <= l; ++k) {
-                    a(i, k) /= scale;
-                    h += a(i, k) * a(i, k);
-                }
-                double f = a(i, l);
-                const double g = -SignOf(f, std::sqrt(h));
-                e[i] = scale * g;
-                h -= f * g;
-                a(i, l) = f - g;
-                for (int k = 1; k <= l; ++k)
-                    u[k - 1] = a(i, k);
-                // p := A*u/h into e[1..l], reading the lower triangle only:
-                // p[j] = (sum over k <= j of a[j][k]*u[k] + sum over k > j of
-                // a[k][j]*u[k]) / h. Column j supplies the terms k = j of rows
-                // below it and then the second sum of row j, so every p[j]
-                // still adds its terms in order of k. u/h is kept in column i
-                // for the accumulation.
-                double* ci = a.col(i);
-                for (int k = 1; k <= l; ++k)
-                    e[k] = 0.0;
-                f = 0.0;
-                for (int j = 1; j <= l; ++j) {
-                    ci[j - 1] = u[j - 1] / h;
-                    const double* cj = a.col(j);
-                    const double uj = u[j - 1];
-                    double sum = e[j] + cj[j - 1] * uj;
-                    for (int r = j + 1; r <= l; ++r)
-                        e[r] += cj[r - 1] * uj;
-                    for (int k = j + 1; k <= l; ++k)
-                        sum += cj[k - 1] * u[k - 1];
-                    e[j] = sum / h;
-                    f += e[j] * uj;
-                }
-                // q := p - K*u with K = u'p / 2h, then A := A - (u q' + q u').
-                const double hh = f / (h + h);
-                for (int j = 1; j <= l; ++j)
-                    e[j] = e[j] - hh * u[j - 1];
-                for (int k = 1; k <= l; ++k) {
-                    double* ck = a.col(k);
-                    const double qk = e[k];
-                    const double uk = u[k - 1];
-                    for (int j = k; j <= l; ++j)
-                        ck[j - 1] -= (u[j - 1] * qk + e[j] * uk);
-                }
-            }
-        } else {
-            e[i] = a(i, l);
-        }
-        d[i] = h;
-        if (i % kRowsPerBreath == 0)
-            progress.ProcessMessages();
-    }
-    d[1] = 0.0;
-    e[1] = 0.0;
-    // Accumulation of the transformations.
-    for (int i = 1; i <= n; ++i) {
-        const int l = i - 1;
-        if (d[i] != 0.0) {
-            for (int k = 1; k <= l; ++k)
-                u[k - 1] = a(i, k);
-            // a[k][j] -= g*a[k][i] with g = sum over k of a[i][k]*a[k][j].
-            ReflectColumns(a, u, a.col(i), 1, 1, l, 1, l, [](double sum) { return -sum; });
-        }
-        d[i] = a(i, i);
-        a(i, i) = 1.0;
-        for (int j = 1; j <= l; ++j) {
-            a(j, i) = 0.0;
-            a(i, j) = 0.0;
-        }
-        if (i % kRowsPerBreath == 0)
-            progress.ProcessMessages();
-    }
-}
-
 void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
 {
     RequireLength(dv, n);
@@ -527,7 +426,9 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
         return;
     const OneBased<double> d{dv.data()};
     const OneBased<double> e{ev.data()};
-    const auto z = ColumnsOf(zm);
+    // The rotations of z wait until many are pending (see plane_rotations.h);
+    // they are all applied before the routine returns or fails.
+    numeric_detail::PendingRotations rotations(ColumnsOf(zm), n);
     for (int i = 2; i <= n; ++i)
         e[i - 1] = e[i];
     e[n] = 0.0;
@@ -543,14 +444,17 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
             }
             if (m == l)
                 break;
-            if (iter == kMaxSweeps)
+            if (iter == kMaxSweeps) {
+                rotations.Apply();
                 throw EzelException("problem in computation - solution does not converge");
+            }
             ++iter;
             // Implicit shift.
             double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
             double r = std::sqrt(g * g + 1.0);
             g = d[m] - d[l] + e[l] / (g + SignOf(g, r));
             double s = 1.0, c = 1.0, p = 0.0;
+            rotations.BeginSweep(l, m);
             for (int i = m - 1; i >= l; --i) {
                 const double f = s * e[i];
                 const double b = c * e[i];
@@ -572,21 +476,17 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
                 p = s * r;
                 d[i + 1] = g + p;
                 g = c * r - b;
-                double* __restrict zi = z.col(i);
-                double* __restrict zi1 = z.col(i + 1);
-                for (int k = 0; k < n; ++k) {
-                    const double t = zi1[k];
-                    zi1[k] = s * zi[k] + c * t;
-                    zi[k] = c * zi[k] - s * t;
-                }
+                rotations.Add(c, s);
             }
             d[l] = d[l] - p;
             e[l] = g;
             e[m] = 0.0;
+            rotations.ApplyIfMany();
         }
         if (l % kEigenvaluesPerBreath == 0)
             progress.ProcessMessages();
     }
+    rotations.Apply();
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "numeric/internal.h"
+#include "numeric/parallel_tasks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,6 +349,61 @@ void Kron(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C)
 }
 
 // --- LU decomposition --------------------------------------------------------------
+//
+// Crout's method, taken a block of columns at a time:
+//  1. the terms k < j0 (the columns already decomposed) go to every column of
+//     the block j0..j1 -- each column independently, so the columns are
+//     shared out over the numeric threads;
+//  2. each column of the block then receives its terms k = j0..j-1, is
+//     searched for its pivot and scaled, exactly as column by column;
+//  3. the rows the block interchanged are interchanged in every other column.
+// Every element still receives its terms in the order of k, each term from
+// the same two factors: an interchange moves whole rows, and with them the
+// history of every element and its row's multipliers, so interchanging a
+// column's rows later (step 3) or before its terms changes nothing, as long
+// as no column is read in between -- and step 2 reads only the block.
+
+namespace {
+
+constexpr int kLuBlock = 32;
+// Columns of the block that one piece of step 1 updates together.
+constexpr int kLuGroup = 4;
+
+// a[i][j] -= a[i][k]*a[k][j] for k = 1..k1, rows i = k+1..n, columns
+// j0..j1 (at most kLuGroup of them), in order of k.
+void ApplyEarlierColumns(Columns<double> lu, int n, int k1, int j0, int j1)
+{
+    const int width = j1 - j0 + 1;
+    double* c[kLuGroup] = {};
+    for (int t = 0; t < width; ++t)
+        c[t] = lu.col(j0 + t);
+    for (int k = 1; k <= k1; ++k) {
+        const double* ck = lu.col(k);
+        if (width == kLuGroup) {
+            const double f0 = c[0][k - 1], f1 = c[1][k - 1], f2 = c[2][k - 1], f3 = c[3][k - 1];
+            double* __restrict c0 = c[0];
+            double* __restrict c1 = c[1];
+            double* __restrict c2 = c[2];
+            double* __restrict c3 = c[3];
+            for (int i = k; i < n; ++i) {
+                const double l = ck[i];
+                c0[i] = SubtractProduct(c0[i], l, f0);
+                c1[i] = SubtractProduct(c1[i], l, f1);
+                c2[i] = SubtractProduct(c2[i], l, f2);
+                c3[i] = SubtractProduct(c3[i], l, f3);
+            }
+        } else {
+            for (int t = 0; t < width; ++t) {
+                const double f = c[t][k - 1];
+                double* __restrict cj = c[t];
+                for (int i = k; i < n; ++i)
+                    cj[i] = SubtractProduct(cj[i], ck[i], f);
+            }
+        }
+    }
+}
+
+} // namespace
 
 void LUDCMP(Tmatrix& a, int n, TiVect& indx, double& d)
 {
@@ -373,42 +429,65 @@ void LUDCMP(Tmatrix& a, int n, TiVect& indx, double& d)
         scale[i] = 1.0 / scale[i];
     }
     std::int32_t* pivots = indx.data();
-    for (int j = 1; j <= n; ++j) {
-        double* cj = lu.col(j);
-        // Crout: a[i][j] -= sum over k < min(i, j) of a[i][k]*a[k][j]. Taken
-        // column k at a time, each element still receives its terms in the
-        // order of k, and a[k][j] is final when it is used.
-        for (int k = 1; k < j; ++k) {
-            const double akj = cj[k - 1];
-            const double* ck = lu.col(k);
-            for (int i = k + 1; i <= n; ++i)
-                cj[i - 1] = SubtractProduct(cj[i - 1], ck[i - 1], akj);
+    for (int j0 = 1; j0 <= n; j0 += kLuBlock) {
+        const int j1 = std::min(n, j0 + kLuBlock - 1);
+        // 1. The decomposed columns' terms.
+        if (j0 > 1) {
+            const int groups = (j1 - j0 + kLuGroup) / kLuGroup;
+            numeric_detail::RunTasks(
+                groups,
+                [&](int g) {
+                    const int first = j0 + g * kLuGroup;
+                    ApplyEarlierColumns(lu, n, j0 - 1, first, std::min(j1, first + kLuGroup - 1));
+                },
+                {}, static_cast<double>(j0 - 1) * n * (j1 - j0 + 1));
         }
-        // Pivot: the largest scaled candidate; the first one wins a tie, and
-        // the diagonal row stays when none exceeds zero.
-        double big = 0.0;
-        int imax = j;
-        for (int i = j; i <= n; ++i) {
-            const double candidate = scale[i] * std::fabs(cj[i - 1]);
-            if (candidate > big) {
-                big = candidate;
-                imax = i;
+        // 2. The block, column by column.
+        for (int j = j0; j <= j1; ++j) {
+            double* cj = lu.col(j);
+            for (int k = j0; k < j; ++k) {
+                const double akj = cj[k - 1];
+                const double* ck = lu.col(k);
+                for (int i = k + 1; i <= n; ++i)
+                    cj[i - 1] = SubtractProduct(cj[i - 1], ck[i - 1], akj);
+            }
+            // Pivot: the largest scaled candidate; the first one wins a tie,
+            // and the diagonal row stays when none exceeds zero.
+            double big = 0.0;
+            int imax = j;
+            for (int i = j; i <= n; ++i) {
+                const double candidate = scale[i] * std::fabs(cj[i - 1]);
+                if (candidate > big) {
+                    big = candidate;
+                    imax = i;
+                }
+            }
+            if (imax != j) {
+                for (int k = j0; k <= j1; ++k)
+                    std::swap(lu(imax, k), lu(j, k));
+                d = -d;
+                scale[imax] = scale[j];
+            }
+            pivots[j - 1] = imax;
+            if (j != n) {
+                if (cj[j - 1] == 0.0)
+                    cj[j - 1] = kTinyPivot;
+                const double inv = 1.0 / cj[j - 1];
+                for (int i = j + 1; i <= n; ++i)
+                    cj[i - 1] *= inv;
             }
         }
-        if (imax != j) {
-            for (int k = 1; k <= n; ++k)
-                std::swap(lu(imax, k), lu(j, k));
-            d = -d;
-            scale[imax] = scale[j];
-        }
-        pivots[j - 1] = imax;
-        if (j != n) {
-            if (cj[j - 1] == 0.0)
-                cj[j - 1] = kTinyPivot;
-            const double inv = 1.0 / cj[j - 1];
-            for (int i = j + 1; i <= n; ++i)
-                cj[i - 1] *= inv;
-        }
+        // 3. The block's interchanges in the other columns, in their order.
+        auto interchange = [&](int k) {
+            double* ck = lu.col(k);
+            for (int j = j0; j <= j1; ++j)
+                if (pivots[j - 1] != j)
+                    std::swap(ck[j - 1], ck[pivots[j - 1] - 1]);
+        };
+        for (int k = 1; k < j0; ++k)
+            interchange(k);
+        for (int k = j1 + 1; k <= n; ++k)
+            interchange(k);
     }
     if (lu(n, n) == 0.0)
         lu(n, n) = kTinyPivot;
@@ -450,6 +529,125 @@ void lubksb(const Tmatrix& a, int n, const TiVect& indx, TVect& b, Progress& pro
             throw EzelException("Error in lubksb: matrix singular, unable to invert.");
         x[i - 1] = sum / diagonal;
     }
+}
+
+// --- many unit right-hand sides ---------------------------------------------------
+//
+// lubksb on e_u, rewritten for a block of right-hand sides held side by side
+// (row i of the block is the i-th element of every solution):
+//  - The row interchanges bring the 1 of e_u to the position pos(u) where
+//    the forward pass first meets a non-zero sum; every row above it stays
+//    zero, every row below receives the terms j = pos(u) .. i-1 in order of j.
+//    Taken column j of the factor at a time (contiguous), each element still
+//    receives exactly those terms in that order.
+//  - The back substitution of row i subtracts the terms j = i+1 .. n in order
+//    of j; one element of the factor serves the whole block.
+// The right-hand sides are sorted by pos(u), so that a block starts its
+// forward pass together.
+
+namespace {
+
+constexpr int kUnitBlock = 32;
+
+struct UnitColumn {
+    int position; // pos(u), 1-based
+    int column;   // column of X
+};
+
+void SolveUnitBlock(Columns<const double> lu, int n, const UnitColumn* rhs, int count, Columns<double> X)
+{
+    const int B = count;
+    std::vector<double> block(static_cast<std::size_t>(n) * static_cast<std::size_t>(B), 0.0);
+    auto row = [&](int i) { return block.data() + static_cast<std::ptrdiff_t>(i - 1) * B; };
+    for (int c = 0; c < B; ++c)
+        row(rhs[c].position)[c] = 1.0;
+    // Forward: the first `active` right-hand sides have met their 1 by row j.
+    int active = 0;
+    for (int j = rhs[0].position; j < n; ++j) {
+        while (active < B && rhs[active].position <= j)
+            ++active;
+        const double* lj = lu.col(j);
+        const double* xj = row(j);
+        for (int i = j + 1; i <= n; ++i) {
+            const double l = lj[i - 1];
+            double* xi = row(i);
+            for (int c = 0; c < active; ++c)
+                xi[c] = SubtractProduct(xi[c], l, xj[c]);
+        }
+    }
+    // Back substitution.
+    std::vector<double> sum(static_cast<std::size_t>(B));
+    for (int i = n; i >= 1; --i) {
+        double* xi = row(i);
+        std::copy_n(xi, B, sum.data());
+        for (int j = i + 1; j <= n; ++j) {
+            const double u = lu(i, j);
+            const double* xj = row(j);
+            for (int c = 0; c < B; ++c)
+                sum[static_cast<std::size_t>(c)] = SubtractProduct(sum[static_cast<std::size_t>(c)], u, xj[c]);
+        }
+        const double diagonal = lu(i, i);
+        for (int c = 0; c < B; ++c)
+            xi[c] = sum[static_cast<std::size_t>(c)] / diagonal;
+    }
+    for (int c = 0; c < B; ++c) {
+        double* out = X.col(rhs[c].column);
+        for (int i = 1; i <= n; ++i)
+            out[i - 1] = row(i)[c];
+    }
+}
+
+} // namespace
+
+void SolveUnitColumns(const Tmatrix& a, int n, const TiVect& indx, int first, int last, Tmatrix& X,
+                      Progress& progress)
+{
+    RequireFull(a, n, n);
+    RequireLength(indx, n);
+    if (n <= 0 || last < first)
+        return;
+    RequireFull(X, n, last - first + 1);
+    if (first < 1 || last > n) {
+        TVect unit(n); // the unit vector does not fit lubksb's right-hand side
+        unit.Puti(first < 1 ? first : last, 1.0); // raises
+    }
+    const auto lu = ColumnsOf(a);
+    const std::int32_t* pivots = indx.data();
+    // Where each unit vector's 1 meets the forward pass: follow the
+    // interchanges as lubksb makes them on its right-hand side.
+    std::vector<int> origin(static_cast<std::size_t>(n) + 1), position(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        origin[static_cast<std::size_t>(i)] = i;
+    for (int i = 1; i <= n; ++i) {
+        const int ip = pivots[i - 1];
+        if (ip < 1 || ip > n) {
+            TVect b(n);
+            (void)b.geti(ip); // raises
+        }
+        std::swap(origin[static_cast<std::size_t>(i)], origin[static_cast<std::size_t>(ip)]);
+        position[static_cast<std::size_t>(origin[static_cast<std::size_t>(i)])] = i;
+    }
+    for (int i = n; i >= 1; --i)
+        if (lu(i, i) == 0.0)
+            throw EzelException("Error in lubksb: matrix singular, unable to invert.");
+
+    std::vector<UnitColumn> rhs;
+    rhs.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int u = first; u <= last; ++u)
+        rhs.push_back({position[static_cast<std::size_t>(u)], u - first + 1});
+    std::sort(rhs.begin(), rhs.end(), [](const UnitColumn& x, const UnitColumn& y) {
+        return x.position < y.position || (x.position == y.position && x.column < y.column);
+    });
+    const int count = static_cast<int>(rhs.size());
+    const auto out = ColumnsOf(X);
+    const int blocks = (count + kUnitBlock - 1) / kUnitBlock;
+    numeric_detail::RunTasks(
+        blocks,
+        [&](int t) {
+            const int c0 = t * kUnitBlock;
+            SolveUnitBlock(lu, n, rhs.data() + c0, std::min(kUnitBlock, count - c0), out);
+        },
+        [&] { progress.ProcessMessages(); }, static_cast<double>(count) * n * n);
 }
 
 // --- inverse and sweep -------------------------------------------------------------

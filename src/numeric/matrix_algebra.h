@@ -46,6 +46,16 @@ void LUDCMP(Tmatrix& a, int n, TiVect& indx, double& d);
 // Solves a*x = b with the factors of LUDCMP; b is replaced by x.
 void lubksb(const Tmatrix& a, int n, const TiVect& indx, TVect& b, Progress& progress = NoProgress());
 
+// The solutions of a*x = e_u for the unit vectors u = first..last, from the
+// factors of LUDCMP, into columns 1..last-first+1 of X (rows 1..n): the same
+// bits lubksb gives for each of them, and the same failures (checked before
+// anything is stored). Many right-hand sides at once walk the factors in
+// memory order and are shared out over the numeric threads
+// (numeric/parallel.h); the interface may process its pending messages
+// between blocks of them.
+void SolveUnitColumns(const Tmatrix& a, int n, const TiVect& indx, int first, int last, Tmatrix& X,
+                      Progress& progress = NoProgress());
+
 // B[j][i] := element i of the solution of A*x = e_j, n = A.nRows: the
 // transpose of the inverse, which is the inverse for the symmetric matrices
 // the program inverts. A created B is named after A: A.comment + "-inverse".

@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "pls/covariances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,16 +77,6 @@ std::string InvariantWarp(const char* format, const std::string& label, const Tm
     throw EzelException(Format("%s %s is too large: its variance is beyond the range of numbers.\nRescale it (for "
                                "example to other units) and run the analysis again.",
                                kind, label));
-}
-
-// Sum over the specimens of x[k]*y[k]: one element of the covariance matrix
-// before the division by n - 1.
-double CrossProduct(const double* x, const double* y, int n)
-{
-    double s = 0.0;
-    for (int k = 0; k < n; ++k)
-        s += x[k] * y[k];
-    return s;
 }
 
 } // namespace
@@ -261,15 +252,7 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
                                                nAllCols);
     Tmatrix& R = *AllCovariances;
     R.RowLabs = std::move(labels);
-    for (int i = 1; i <= p; ++i)
-        for (int j = 1; j <= i; ++j)
-            R.Putij(i, j, CrossProduct(Block1.col(i), Block1.col(j), n) / divisor);
-    for (int i = 1; i <= q; ++i)
-        for (int j = 1; j <= i; ++j)
-            R.Putij(p + i, p + j, CrossProduct(Block2.col(i), Block2.col(j), n) / divisor);
-    for (int i = 1; i <= p; ++i)
-        for (int j = 1; j <= q; ++j)
-            R.Putij(i, p + j, CrossProduct(Block1.col(i), Block2.col(j), n) / divisor);
+    pls_detail::FillCovariances(Block1, Block2, n, divisor, R);
     progress.ProcessMessages();
     progress.SetGauge(20);
     if (detailedListing)

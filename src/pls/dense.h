@@ -3,6 +3,7 @@
 // interface): column-major arrays whose element (i, j), 1-based, lies at
 // [(j - 1) * rows + (i - 1)].
 
+#include "model/large_storage.h"
 #include "model/matrix.h"
 
 #include <cstddef>
@@ -12,7 +13,7 @@ namespace korvane::pls_detail {
 
 struct Dense {
     int rows = 0, cols = 0;
-    std::vector<double> v;
+    LargeVector<double> v;
 
     Dense() = default;
     Dense(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), 0.0) {}

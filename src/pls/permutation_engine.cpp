@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "numeric/decompositions.h"
+#include "numeric/plain_product.h"
 #include "pls/cross_products.h"
 #include "pls/permutation_source.h"
 #include "pls/symmetric_eigen.h"
@@ -205,16 +206,7 @@ Dense Congruence(const Dense& R, const Dense& W)
 {
     const int cols = W.rows, r = W.cols;
     Dense RW(cols, r);
-    for (int c = 1; c <= r; ++c) {
-        const double* w = W.col(c);
-        double* out = RW.col(c);
-        for (int t = 1; t <= cols; ++t) {
-            const double f = w[t - 1];
-            const double* rt = R.col(t);
-            for (int i = 0; i < cols; ++i)
-                out[i] += rt[i] * f;
-        }
-    }
+    PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
     Dense result(r, r);
     for (int b = 1; b <= r; ++b)
         for (int a = 1; a <= r; ++a)
@@ -256,28 +248,10 @@ bool CoordinatesOf(const Tmatrix& X, int n, int cols, const Dense& R, Coordinate
     Dense W = V;
     if (!U.v.empty()) {
         W = Dense(cols, r);
-        for (int c = 1; c <= r; ++c) {
-            const double* vc = V.col(c);
-            double* wc = W.col(c);
-            for (int j = 1; j <= r; ++j) {
-                const double f = vc[j - 1];
-                const double* uj = U.col(j);
-                for (int i = 0; i < cols; ++i)
-                    wc[i] += uj[i] * f;
-            }
-        }
+        PlainProduct(cols, r, r, U.v.data(), U.rows, V.v.data(), V.rows, W.v.data(), W.rows);
     }
     out.Z = Dense(n, r);
-    for (int c = 1; c <= r; ++c) {
-        const double* wc = W.col(c);
-        double* z = out.Z.col(c);
-        for (int j = 1; j <= cols; ++j) {
-            const double f = wc[j - 1];
-            const double* x = X.col(j);
-            for (int i = 0; i < n; ++i)
-                z[i] += x[i] * f;
-        }
-    }
+    PlainProduct(n, cols, r, X.col(1), X.ld(), W.v.data(), W.rows, out.Z.v.data(), out.Z.rows);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "model/numfmt.h"
 #include "shape/internal.h"
 #include "shape/thin_plate_spline.h"
+#include "shape/warp_scores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,18 +187,8 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
     if (report)
         ReportEnergies(report, n, *out.energies);
 
-    if (n > 3) {
-        std::unique_ptr<Txy> scores;
-        int f = 0;
-        for (const auto& specimen : aligned) {
-            ++f;
-            PartialWarpScores(*specimen, consensus, scores, *out.energies, *out.warps, alpha);
-            for (int j = 1; j <= n - 3; ++j) {
-                W.Putij(f, 2 * j - 1, scores->data()[j - 1].x);
-                W.Putij(f, 2 * j, scores->data()[j - 1].y);
-            }
-        }
-    }
+    if (n > 3)
+        shape_detail::WeightedWarpScores(aligned, consensus, *out.energies, *out.warps, alpha, W);
     gauge.SetGauge(90);
 
     if (method == TUniformMethod::uni_complement && n == 3) {

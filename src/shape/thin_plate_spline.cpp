@@ -61,25 +61,6 @@ void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::
     }
 }
 
-namespace {
-
-// Calls store(a, solution) with the solution of L x = e_a for each a in
-// [first, last].
-template <class Store>
-void SolveUnitColumns(int size, const Tmatrix& LU, const TiVect& indx, int first, int last, Progress& progress,
-                      Store&& store)
-{
-    TVect b(size);
-    for (int a = first; a <= last; ++a) {
-        b.Zero();
-        b.Puti(a, 1.0);
-        lubksb(LU, size, indx, b, progress);
-        store(a, b);
-    }
-}
-
-} // namespace
-
 void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
                      Progress& progress)
 {
@@ -87,8 +68,7 @@ void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, c
     if (!Linv)
         Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, size, size);
     RequireFull(*Linv, size, size);
-    SolveUnitColumns(size, LU, indx, 1, size, progress,
-                     [&](int a, const TVect& x) { std::copy_n(x.data(), size, Linv->col(a)); });
+    SolveUnitColumns(LU, size, indx, 1, size, *Linv, progress);
 }
 
 void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, const TiVect& indx,
@@ -98,10 +78,11 @@ void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, c
     if (!Linv21)
         Linv21 = std::make_unique<Tmatrix>("Linv21", Tkind::Rectangular, 3, n);
     RequireFull(*Linv21, 3, n);
-    SolveUnitColumns(size, LU, indx, n + 1, n + 3, progress, [&](int a, const TVect& x) {
+    Tmatrix solutions("Linv21 columns", Tkind::Rectangular, size, 3);
+    SolveUnitColumns(LU, size, indx, n + 1, n + 3, solutions, progress);
+    for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= n; ++j)
-            Linv21->col(j)[a - n - 1] = x.data()[j - 1];
-    });
+            Linv21->col(j)[i - 1] = solutions.col(i)[j - 1];
 }
 
 void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& warps,

@@ -223,10 +223,10 @@ TEST(SVD, IsBitIdenticalToThePlainTranscription)
 {
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed());
-    const int shapes[][2] = {{1, 1}, {2, 2}, {5, 5}, {13, 13}, {23, 11}, {11, 23}, {4, 9}, {30, 30}};
+    // Up to several blocks of rows of the rotated vectors.
+    const int shapes[][2] = {{1, 1}, {2, 2}, {5, 5}, {13, 13}, {23, 11}, {11, 23}, {4, 9}, {30, 30}, {150, 40}, {90, 70}};
     for (const auto& shape : shapes) {
         const int m = shape[0], n = shape[1];
-        SCOPED_TRACE(std::to_string(m) + " x " + std::to_string(n));
         auto a = RandomMatrix(rng, m, n);
         auto plainA = Copy(*a);
         Tmatrix plainV("V", Tkind::Rectangular, n, n);
@@ -241,14 +241,19 @@ TEST(SVD, IsBitIdenticalToThePlainTranscription)
         }
         SortDescending(sorted, idx, n);
 
-        const auto r = Decompose(*a);
-        for (int k = 1; k <= n; ++k) {
-            const int from = idx.geti(k);
-            EXPECT_EQ(r.w->geti(k), sorted.geti(k)) << k;
-            for (int i = 1; i <= m; ++i)
-                ASSERT_EQ(r.u->Getij(i, k), plainA->Getij(i, from)) << i << "," << k;
-            for (int i = 1; i <= n; ++i)
-                ASSERT_EQ(r.v->Getij(i, k), plainV.Getij(i, from)) << i << "," << k;
+        for (const Execution& execution : Executions()) {
+            SCOPED_TRACE(std::to_string(m) + " x " + std::to_string(n) + ", " + execution.Name());
+            ThreadsScope threads(execution.threads);
+            VectorIsaScope isa(execution.isa);
+            const auto r = Decompose(*a);
+            for (int k = 1; k <= n; ++k) {
+                const int from = idx.geti(k);
+                EXPECT_EQ(r.w->geti(k), sorted.geti(k)) << k;
+                for (int i = 1; i <= m; ++i)
+                    ASSERT_EQ(r.u->Getij(i, k), plainA->Getij(i, from)) << i << "," << k;
+                for (int i = 1; i <= n; ++i)
+                    ASSERT_EQ(r.v->Getij(i, k), plainV.Getij(i, from)) << i << "," << k;
+            }
         }
     }
 }
@@ -443,25 +448,33 @@ TEST(SymmetricEigen, IsBitIdenticalToThePlainTranscription)
 {
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed() + 1);
-    for (int n : {1, 2, 3, 7, 16, 33}) {
+    // Sizes beyond the blocks of rows and columns the routines work in.
+    for (int n : {1, 2, 3, 7, 16, 33, 70, 150, 230}) {
         SCOPED_TRACE(n);
         auto s = RandomSymmetric(rng, n);
-        auto work = Copy(*s);
-        TVect d(n), e(n);
-        Tridiagonalize(*work, n, d, e);
         auto plain = Copy(*s);
         std::vector<double> pd(static_cast<std::size_t>(n) + 1), pe(static_cast<std::size_t>(n) + 1);
         PlainTridiagonalize(*plain, n, pd, pe);
-        for (int i = 1; i <= n; ++i) {
-            ASSERT_EQ(d.geti(i), pd[static_cast<std::size_t>(i)]) << i;
-            ASSERT_EQ(e.geti(i), pe[static_cast<std::size_t>(i)]) << i;
-        }
-        ASSERT_TRUE(SameBits(*work, *plain, n, n));
-        TridiagonalQL(d, e, n, *work);
+        auto plainReduced = Copy(*plain);
+        const std::vector<double> pdReduced = pd, peReduced = pe;
         ASSERT_TRUE(PlainTridiagonalQL(pd, pe, n, *plain));
-        for (int i = 1; i <= n; ++i)
-            EXPECT_EQ(d.geti(i), pd[static_cast<std::size_t>(i)]) << i;
-        EXPECT_TRUE(SameBits(*work, *plain, n, n));
+        for (const Execution& execution : Executions()) {
+            SCOPED_TRACE(execution.Name());
+            ThreadsScope threads(execution.threads);
+            VectorIsaScope isa(execution.isa);
+            auto work = Copy(*s);
+            TVect d(n), e(n);
+            Tridiagonalize(*work, n, d, e);
+            for (int i = 1; i <= n; ++i) {
+                ASSERT_EQ(d.geti(i), pdReduced[static_cast<std::size_t>(i)]) << i;
+                ASSERT_EQ(e.geti(i), peReduced[static_cast<std::size_t>(i)]) << i;
+            }
+            ASSERT_TRUE(SameBits(*work, *plainReduced, n, n));
+            TridiagonalQL(d, e, n, *work);
+            for (int i = 1; i <= n; ++i)
+                EXPECT_EQ(d.geti(i), pd[static_cast<std::size_t>(i)]) << i;
+            EXPECT_TRUE(SameBits(*work, *plain, n, n));
+        }
     }
 }
 
@@ -480,6 +493,22 @@ TEST(SymmetricEigen, NonConvergenceRaisesItsMessage)
     } catch (const EzelException& ex) {
         EXPECT_EQ(std::string(ex.what()), "problem in computation - solution does not converge");
     }
+
+    // The rotations made before the failure have reached the vectors.
+    SCOPED_TRACE(SeedNote());
+    std::mt19937_64 rng(TestSeed());
+    const int n = 90;
+    auto s = RandomSymmetric(rng, n);
+    TVect dn(n), en(n);
+    Tridiagonalize(*s, n, dn, en);
+    dn.Puti(n - 5, std::nan(""));
+    auto plain = Copy(*s);
+    std::vector<double> pd(dn.data(), dn.data() + n), pe(en.data(), en.data() + n);
+    pd.insert(pd.begin(), 0.0);
+    pe.insert(pe.begin(), 0.0);
+    EXPECT_FALSE(PlainTridiagonalQL(pd, pe, n, *plain));
+    EXPECT_THROW(TridiagonalQL(dn, en, n, *s), EzelException);
+    EXPECT_TRUE(SameBits(*s, *plain, n, n));
 }
 
 TEST(SymmetricEigen, LetsTheInterfaceBreathe)

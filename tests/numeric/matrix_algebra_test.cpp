@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -335,19 +336,32 @@ TEST(LUDCMP, IsBitIdenticalToThePlainTranscription)
 {
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed());
-    for (int n : {1, 2, 5, 17, 40}) {
-        SCOPED_TRACE(n);
-        auto a = RandomMatrix(rng, n, n);
-        auto plain = Copy(*a);
-        TiVect indx(n);
-        double d = 0.0, plainD = 0.0;
-        std::vector<int> plainIndx(static_cast<std::size_t>(n) + 1);
-        LUDCMP(*a, n, indx, d);
-        PlainLUDCMP(*plain, n, plainIndx, plainD);
-        EXPECT_TRUE(SameBits(*a, *plain, n, n));
-        EXPECT_EQ(d, plainD);
-        for (int i = 1; i <= n; ++i)
-            EXPECT_EQ(indx.geti(i), plainIndx[static_cast<std::size_t>(i)]);
+    // Up to several blocks of columns; a symmetric matrix with a zero
+    // diagonal (like the spline's L) interchanges rows at most steps.
+    for (int n : {1, 2, 5, 17, 40, 70, 131}) {
+        for (bool zeroDiagonal : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (zeroDiagonal ? " zero diagonal" : ""));
+            auto a = zeroDiagonal && n > 1 ? RandomSymmetric(rng, n) : RandomMatrix(rng, n, n);
+            if (zeroDiagonal && n > 1)
+                for (int i = 1; i <= n; ++i)
+                    a->Putij(i, i, 0.0);
+            auto plain = Copy(*a);
+            double plainD = 0.0;
+            std::vector<int> plainIndx(static_cast<std::size_t>(n) + 1);
+            PlainLUDCMP(*plain, n, plainIndx, plainD);
+            for (int threads : {1, 2, 3}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                ThreadsScope scope(threads);
+                auto lu = Copy(*a);
+                TiVect indx(n);
+                double d = 0.0;
+                LUDCMP(*lu, n, indx, d);
+                EXPECT_TRUE(SameBits(*lu, *plain, n, n));
+                EXPECT_EQ(d, plainD);
+                for (int i = 1; i <= n; ++i)
+                    EXPECT_EQ(indx.geti(i), plainIndx[static_cast<std::size_t>(i)]);
+            }
+        }
     }
 }
 
@@ -391,6 +405,97 @@ TEST(lubksb, ZeroOnTheDiagonalFails)
     TVect b(2);
     b.Puti(1, 1.0);
     EXPECT_EQ(MessageOf([&] { lubksb(*a, 2, indx, b); }), "Error in lubksb: matrix singular, unable to invert.");
+}
+
+// --- many unit right-hand sides ----------------------------------------------------
+
+namespace {
+
+// The factors of a random matrix; `zeroDiagonal` gives a symmetric matrix
+// with a zero diagonal, like the spline's L, whose decomposition interchanges
+// many rows.
+struct Factors {
+    std::unique_ptr<Tmatrix> lu;
+    TiVect indx;
+
+    Factors(std::mt19937_64& rng, int n, bool zeroDiagonal)
+        : lu(zeroDiagonal ? RandomSymmetric(rng, n) : RandomMatrix(rng, n, n)), indx(n)
+    {
+        if (zeroDiagonal)
+            for (int i = 1; i <= n; ++i)
+                lu->Putij(i, i, 0.0);
+        double d = 0.0;
+        LUDCMP(*lu, n, indx, d);
+    }
+};
+
+// Column u - first + 1 of X against lubksb on e_u, bit for bit.
+void ExpectSameAsLubksb(const Factors& f, int n, int first, int last, const Tmatrix& X)
+{
+    TVect b(n);
+    for (int u = first; u <= last; ++u) {
+        b.Zero();
+        b.Puti(u, 1.0);
+        lubksb(*f.lu, n, f.indx, b);
+        for (int i = 1; i <= n; ++i) {
+            const double x = X.Getij(i, u - first + 1), y = b.geti(i);
+            ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "u = " << u << ", i = " << i << ": " << x << " vs " << y;
+        }
+    }
+}
+
+} // namespace
+
+TEST(SolveUnitColumns, GiveTheBitsOfLubksbOnEveryUnitVectorWithAnyNumberOfThreads)
+{
+    SCOPED_TRACE(SeedNote());
+    std::mt19937_64 rng(TestSeed());
+    for (int n : {1, 2, 5, 33, 70, 131}) {
+        for (bool zeroDiagonal : {false, true}) {
+            if (zeroDiagonal && n == 1)
+                continue;
+            SCOPED_TRACE(std::to_string(n) + (zeroDiagonal ? " zero diagonal" : " random"));
+            Factors f(rng, n, zeroDiagonal);
+            if (n > 30) {
+                // A term that lubksb skips (before a right-hand side's first
+                // non-zero) must stay skipped: inf * 0 would give NaN.
+                f.lu->Putij(n - 1, n / 2, std::numeric_limits<double>::infinity());
+            }
+            const int ranges[][2] = {{1, n}, {n / 3 + 1, n}, {std::max(1, n - 2), n}, {1, 1}};
+            for (const auto& range : ranges) {
+                for (int threads : {1, 2, 3}) {
+                    SCOPED_TRACE(std::to_string(range[0]) + ".." + std::to_string(range[1]) + ", " +
+                                 std::to_string(threads) + " threads");
+                    ThreadsScope scope(threads);
+                    Tmatrix X("X", Tkind::Rectangular, n, range[1] - range[0] + 1);
+                    SolveUnitColumns(*f.lu, n, f.indx, range[0], range[1], X);
+                    ExpectSameAsLubksb(f, n, range[0], range[1], X);
+                }
+            }
+        }
+    }
+}
+
+TEST(SolveUnitColumns, FailLikeLubksbBeforeStoringAnything)
+{
+    auto a = Literal(2, 2, {1, 0, 0, 0});
+    TiVect indx(2);
+    indx.Puti(1, 1);
+    indx.Puti(2, 2);
+    Tmatrix X("X", Tkind::Rectangular, 2, 2);
+    X.fill(7.0);
+    EXPECT_EQ(MessageOf([&] { SolveUnitColumns(*a, 2, indx, 1, 2, X); }),
+              "Error in lubksb: matrix singular, unable to invert.");
+    EXPECT_EQ(X.Getij(1, 1), 7.0);
+
+    auto b = Literal(2, 2, {1, 0, 0, 1});
+    indx.Puti(2, 3); // an interchange with a row that does not exist
+    TVect e(2);
+    e.Puti(1, 1.0);
+    const std::string expected = MessageOf([&] { lubksb(*b, 2, indx, e); });
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(MessageOf([&] { SolveUnitColumns(*b, 2, indx, 1, 2, X); }), expected);
+    EXPECT_EQ(X.Getij(2, 2), 7.0);
 }
 
 // --- inverse -----------------------------------------------------------------------

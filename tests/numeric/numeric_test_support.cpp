@@ -117,6 +117,21 @@ bool SameBits(const Tmatrix& a, const Tmatrix& b, int rows, int cols)
     return true;
 }
 
+const std::vector<Execution>& Executions()
+{
+    using numeric_detail::VectorIsa;
+    static const std::vector<Execution> all = {{1, VectorIsa::Avx512}, {2, VectorIsa::Avx512},
+                                               {3, VectorIsa::Avx512}, {2, VectorIsa::Avx2},
+                                               {2, VectorIsa::Baseline}};
+    return all;
+}
+
+std::string Execution::Name() const
+{
+    const char* names[] = {"baseline", "avx2", "avx512"};
+    return std::to_string(threads) + " threads, up to " + names[static_cast<int>(isa)];
+}
+
 // --- plain transcriptions ----------------------------------------------------------
 
 namespace {

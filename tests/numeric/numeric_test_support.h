@@ -7,6 +7,9 @@
 
 #include "model/matrix.h"
 #include "model/vectors.h"
+#include "numeric/parallel.h"
+#include "numeric/parallel_tasks.h"
+#include "numeric/vector_variants.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -18,6 +21,42 @@
 namespace korvane::test {
 
 std::uint64_t TestSeed();
+
+// Limits the vector instructions of the numeric kernels for one scope, so
+// that every variant the processor runs can be compared with the plain
+// transcriptions.
+struct VectorIsaScope {
+    explicit VectorIsaScope(numeric_detail::VectorIsa widest) { numeric_detail::LimitVectorIsa(widest); }
+    ~VectorIsaScope() { numeric_detail::LimitVectorIsa(numeric_detail::VectorIsa::Avx512); }
+    VectorIsaScope(const VectorIsaScope&) = delete;
+    VectorIsaScope& operator=(const VectorIsaScope&) = delete;
+};
+
+// Threads and vector instructions to run a bit-for-bit comparison under.
+struct Execution {
+    int threads;
+    numeric_detail::VectorIsa isa;
+    std::string Name() const;
+};
+const std::vector<Execution>& Executions();
+
+// Sets the number of threads of the numeric routines for one scope; with
+// more than one, even the small cases of the tests are shared out.
+struct ThreadsScope {
+    explicit ThreadsScope(int threads)
+    {
+        SetNumericThreads(threads);
+        numeric_detail::threadedWorkFloor.store(threads > 1 ? 0.0 : numeric_detail::kWorthThreads);
+    }
+    ~ThreadsScope()
+    {
+        SetNumericThreads(0);
+        numeric_detail::threadedWorkFloor.store(numeric_detail::kWorthThreads);
+    }
+    ThreadsScope(const ThreadsScope&) = delete;
+    ThreadsScope& operator=(const ThreadsScope&) = delete;
+};
+
 std::string SeedNote(); // "seed = ..." for SCOPED_TRACE
 
 // Elements uniform in [-1, 1).

@@ -4,6 +4,7 @@
 // map, and the failure paths of the driver.
 #include "common/test_support.h"
 #include "model/numfmt.h"
+#include "numeric/vector_variants.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/thin_plate_spline.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -192,6 +194,51 @@ TEST(PartialWarps, ScoresAreTheDisplacementsOnTheWarps)
                 dy += ry[static_cast<std::size_t>(i - 1)] * w.warps->Getij(i, j);
         EXPECT_NEAR(dx, 0.0, 1e-12);
         EXPECT_NEAR(dy, 0.0, 1e-12);
+    }
+}
+
+TEST(PartialWarps, WeightMatrixHoldsTheBitsOfTheScoresOfEachSpecimen)
+{
+    // The weight matrix is formed for many specimens at once, in vector
+    // registers of every width the processor offers; every value must be the
+    // one PartialWarpScores gives for its specimen alone.
+    using numeric_detail::VectorIsa;
+    SCOPED_TRACE(ShapeSeedNote());
+    std::mt19937_64 rng(ShapeSeed() + 34);
+    auto expectScores = [](const TdataList& aligned, const TSpecimen& consensus, double alpha, VectorIsa isa) {
+        numeric_detail::LimitVectorIsa(isa);
+        Warps w;
+        w.Run(aligned, consensus, TUniformMethod::uni_none, alpha);
+        numeric_detail::LimitVectorIsa(VectorIsa::Avx512);
+        ASSERT_TRUE(w.ok);
+        const int n = consensus.nLM();
+        int f = 0;
+        for (const auto& specimen : aligned) {
+            ++f;
+            std::unique_ptr<Txy> scores;
+            PartialWarpScores(*specimen, consensus, scores, *w.energies, *w.warps, alpha);
+            for (int j = 1; j <= n - 3; ++j) {
+                const Tcoords p = scores->GetXY(j);
+                const double x = w.W->Getij(f, 2 * j - 1), y = w.W->Getij(f, 2 * j);
+                ASSERT_EQ(std::memcmp(&x, &p.x, sizeof x), 0) << "specimen " << f << ", warp " << j;
+                ASSERT_EQ(std::memcmp(&y, &p.y, sizeof y), 0) << "specimen " << f << ", warp " << j;
+            }
+        }
+    };
+    for (const int n : {4, 9, 41}) {
+        const auto consensus = RandomConsensus(rng, n);
+        for (const int count : {1, 8, 13}) {
+            std::vector<Points> specimens;
+            for (int k = 0; k < count; ++k)
+                specimens.push_back(Jitter(rng, PointsOf(*consensus), 0.05));
+            const auto aligned = Dataset(specimens);
+            for (const double alpha : {0.0, 1.0, -1.0, 0.5})
+                for (const VectorIsa isa : {VectorIsa::Baseline, VectorIsa::Avx2, VectorIsa::Avx512}) {
+                    SCOPED_TRACE(std::to_string(n) + " landmarks, " + std::to_string(count) + " specimens, alpha " +
+                                 std::to_string(alpha) + ", vector variant " + std::to_string(static_cast<int>(isa)));
+                    expectScores(*aligned, *consensus, alpha, isa);
+                }
+        }
     }
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// The threads the long numeric routines (LU decomposition, the inverse from
+// the LU factors, the symmetric eigen decomposition) share their work on.
+//
+// They split it into pieces that are independent of each other -- columns of
+// right-hand sides, rows of a matrix under the same rotations -- and every
+// element still receives its own operations in their own order, so the
+// results are the same bits whatever the number of threads.
+
+namespace korvane {
+
+// Threads to use, the calling thread included; 0 (the default) uses every
+// core. Takes effect for the next routine that starts.
+void SetNumericThreads(int threads);
+// The number the routines use now (at least 1).
+int NumericThreads();
+
+} // namespace korvane

@@ -1,0 +1,54 @@
+#include "pls/covariances.h"
+
+#include "numeric/plain_product.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace korvane::pls_detail {
+
+namespace {
+
+// Rows of R formed together: the product's temporary holds this many rows of
+// every column up to the band's last.
+constexpr int kBandRows = 256;
+
+} // namespace
+
+void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double divisor, Tmatrix& R)
+{
+    const int p = Block1.nCols(), q = Block2.nCols(), all = p + q;
+    if (all == 0 || n <= 0)
+        return;
+    // The rows of [Block1 Block2] one after another: column a of its
+    // transpose is specimen a's row.
+    std::vector<double> rows(static_cast<std::size_t>(n) * static_cast<std::size_t>(all));
+    for (int a = 1; a <= all; ++a) {
+        const double* x = a <= p ? Block1.col(a) : Block2.col(a - p);
+        for (int k = 0; k < n; ++k)
+            rows[static_cast<std::size_t>(k) * static_cast<std::size_t>(all) + static_cast<std::size_t>(a - 1)] = x[k];
+    }
+    std::vector<double> band;
+    for (int a0 = 1; a0 <= all; a0 += kBandRows) {
+        const int a1 = std::min(all, a0 + kBandRows - 1);
+        const int height = a1 - a0 + 1;
+        // Band rows a0..a1 against the columns 1..a1: those of block 1, then
+        // those of block 2.
+        band.assign(static_cast<std::size_t>(height) * static_cast<std::size_t>(a1), 0.0);
+        const double* A = rows.data() + (a0 - 1);
+        const int fromBlock1 = std::min(p, a1);
+        if (fromBlock1 > 0)
+            PlainProduct(height, n, fromBlock1, A, all, Block1.col(1), Block1.ld(), band.data(), height);
+        if (a1 > p)
+            PlainProduct(height, n, a1 - p, A, all, Block2.col(1), Block2.ld(),
+                         band.data() + static_cast<std::ptrdiff_t>(p) * height, height);
+        for (int a = a0; a <= a1; ++a)
+            for (int b = 1; b <= a; ++b)
+                R.Putij(a, b,
+                        band[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(height) +
+                             static_cast<std::size_t>(a - a0)] /
+                            divisor);
+    }
+}
+
+} // namespace korvane::pls_detail
