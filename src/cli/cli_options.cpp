@@ -65,14 +65,15 @@ std::string CliUsage()
            "  --save-vectors1 F, --save-vectors2 F, --save-scores1 F, --save-scores2 F\n"
            "                                 results; the form follows the extension (.QMT, .M, .CSV,\n"
            "                                 .ZEL for configurations, .CVS for aligned data)\n"
-           "  Result files are written only when every step succeeded, and all together: each one\n"
-           "  goes to a temporary file beside it first, and the existing files are replaced only\n"
-           "  once all are complete (an interrupted run leaves the old ones as they were). A\n"
-           "  replaced file keeps its permissions, owner and group; a hard link elsewhere to it\n"
-           "  keeps the old contents. /dev/stdout, /dev/fd/N, devices and FIFOs are written in\n"
-           "  place, after the files.\n"
            "  --quiet                        no progress bar and no report on standard output\n"
-           "  --help, --version\n";
+           "  --help, --version\n"
+           "\n"
+           "Result files are written only when every step succeeded, and all together: each one\n"
+           "goes to a temporary file beside it first, and the existing files are replaced only\n"
+           "once all are complete (an interrupted run leaves the old ones as they were). A\n"
+           "replaced file keeps its permissions, owner and group; a hard link elsewhere to it\n"
+           "keeps the old contents. /dev/stdout, /dev/fd/N, devices and FIFOs are written in\n"
+           "place, after the files.\n";
 }
 
 std::vector<int> ParseNumberList(const std::string& text)
