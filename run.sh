@@ -8,14 +8,16 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 korvane_install_deps
 
+# A build folder of its own: the developer loop's build/ keeps its tests.
+build=build-run
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
-cmake --build build -j"$jobs"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
 
 what=${1:-example}
 case "$what" in
   gui)
-    exec build/src/gui/korvane "${@:2}"
+    exec "$build"/src/gui/korvane "${@:2}"
     ;;
   example)
     mode=${2:-var-shape}
@@ -35,7 +37,7 @@ case "$what" in
         exit 2
         ;;
     esac
-    build/src/cli/korvane-cli "${args[@]}" --perms 999 \
+    "$build"/src/cli/korvane-cli "${args[@]}" --perms 999 \
       --report "$out/report.txt" --json "$out/results.json" \
       --save-consensus "$out/consensus.zel" --save-aligned "$out/aligned.qmt" \
       --save-weights "$out/weights.qmt" --save-pw-sd "$out/pw-stddev.qmt" \

@@ -457,7 +457,8 @@ void Session::OpenLinks(int dataset)
     s.LinksFileName = *path;
     RememberFolder(*path);
     try {
-        ReadLinksFile(*path, links, errors_);
+        const bool loaded = (dataset == 1 ? s.Data1 : s.Data2) != nullptr;
+        ReadLinksFile(*path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
         nLinks = links ? links->nRows() : 0;
         Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", *path));
         Add(Format("  %d links read", nLinks));
@@ -953,6 +954,10 @@ bool Session::AcceptAlpha(const std::string& text)
     double alpha = 0.0;
     if (!TryStrToFloat(text, alpha)) {
         errors_.DefaultError("Invalid value for alpha");
+        return false;
+    }
+    if (!(std::abs(alpha) <= kMaxAlpha)) {
+        errors_.DefaultError(Format("Alpha must lie between %g and %g.", -kMaxAlpha, kMaxAlpha));
         return false;
     }
     if (std::abs(alpha) < 1e-6)

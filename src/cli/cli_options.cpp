@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include "shape/partial_warps.h"
 #include "model/numfmt.h"
 
 #include <cmath>
@@ -41,7 +42,8 @@ std::string CliUsage()
            "  --links1 F, --links F          link files for drawing (QMT)\n"
            "  --select LIST                  variables to use, e.g. 1,3-5\n"
            "Options:\n"
-           "  --alpha X                      bending-energy exponent (alpha <> 0 excludes the uniform component)\n"
+           "  --alpha X                      bending-energy exponent, -10 to 10 (alpha <> 0 excludes the uniform\n"
+           "                                 component)\n"
            "  --no-uniform                   leave the uniform component out\n"
            "  --uniform-method M             bookstein96|affine|complement|regression\n"
            "  --standardize-variables yes|no (default yes)\n"
@@ -56,13 +58,22 @@ std::string CliUsage()
            "  --decimal-char .|,             decimal character of numbers read and written (default .)\n"
            "Outputs:\n"
            "  --report FILE                  plain-text report (default: standard output)\n"
-           "  --json FILE                    results as JSON\n"
+           "  --json FILE                    results as JSON (with --json - and no --report the report\n"
+           "                                 is not printed)\n"
+           "                                 \"-\" is standard output, for one of --report and --json\n"
            "  --save-consensus F, --save-aligned F, --save-weights F, --save-pw-sd F,\n"
            "  --save-vectors1 F, --save-vectors2 F, --save-scores1 F, --save-scores2 F\n"
            "                                 results; the form follows the extension (.QMT, .M, .CSV,\n"
            "                                 .ZEL for configurations, .CVS for aligned data)\n"
            "  --quiet                        no progress bar and no report on standard output\n"
-           "  --help, --version\n";
+           "  --help, --version\n"
+           "\n"
+           "Result files are written only when every step succeeded, and all together: each one\n"
+           "goes to a temporary file beside it first, and the existing files are replaced only\n"
+           "once all are complete (an interrupted run leaves the old ones as they were). A\n"
+           "replaced file keeps its permissions, owner and group; a hard link elsewhere to it\n"
+           "keeps the old contents. /dev/stdout, /dev/fd/N, devices and FIFOs are written in\n"
+           "place, after the files.\n";
 }
 
 std::vector<int> ParseNumberList(const std::string& text)
@@ -129,6 +140,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             double x = 0;
             if (!TryStrToFloat(o.alphaText, x, '.') && !TryStrToFloat(o.alphaText, x, ','))
                 throw UsageError("--alpha takes a number, not '" + o.alphaText + "'");
+            if (!(x >= -kMaxAlpha && x <= kMaxAlpha))
+                throw UsageError(Format("--alpha takes a number from %g to %g, not '", -kMaxAlpha, kMaxAlpha) +
+                                 o.alphaText + "'");
             o.alpha = std::abs(x) < 1e-6 ? 0.0 : x;
         } else if (a == "--no-uniform")
             o.noUniform = true;
@@ -205,6 +219,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         if (!o.data1.empty() || !o.links1.empty())
             throw UsageError("--data1 and --links1 belong to the shape-shape mode");
     }
+    if (o.report == "-" && o.json == "-")
+        throw UsageError("only one of --report and --json can go to standard output (-)");
     const bool alphaNonZero = o.alpha && *o.alpha != 0.0;
     if (alphaNonZero && o.standardizeWarps)
         throw UsageError("--alpha other than 0 cannot be combined with --standardize-warps yes");

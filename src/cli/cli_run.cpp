@@ -5,8 +5,12 @@
 #include "model/numfmt.h"
 #include "model/report_lines.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <iostream>
+#include <signal.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -86,17 +90,57 @@ private:
     }
 };
 
+// For the signal tests only: with KORVANE_CLI_TEST_PAUSE set to
+// "<stage>:<file>" the program creates <file> when it reaches <stage> and
+// waits there (at most 10 s) for the test's signal. "before-renames" is
+// reached with every result complete under its temporary name,
+// "during-renames" after the first rename, while the signals are held back.
+void TestPause(const char* stage)
+{
+    const char* spec = std::getenv("KORVANE_CLI_TEST_PAUSE");
+    if (!spec)
+        return;
+    std::string s(spec);
+    std::size_t colon = s.find(':');
+    if (colon == std::string::npos || s.compare(0, colon, stage) != 0)
+        return;
+    std::ofstream(s.substr(colon + 1)) << stage << "\n";
+    for (int i = 0; i < 1000; ++i) {
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        if (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+            sigismember(&pending, SIGHUP) == 1)
+            return;
+        usleep(10000);
+    }
+}
+
 } // namespace
 
 int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
 {
     DecimalCharScope decimal(o.decimalChar);
+    // A file-size limit makes a write fail with the file's own message, and
+    // the temporary files are removed, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     CliErrors errors(err);
     CliProgress progress(!o.quiet && isatty(STDERR_FILENO));
     PlainTextReport report;
     CliUi ui;
     Session session(ui, errors, progress, report.proc(), nullptr);
 
+    // A result name that can never be written is refused before the analysis runs.
+    try {
+        for (const std::string* name : {&o.report, &o.json, &o.saveConsensus, &o.saveAligned, &o.saveWeights,
+                                        &o.savePwSd, &o.saveVectors1, &o.saveVectors2, &o.saveScores1,
+                                        &o.saveScores2})
+            if (!name->empty())
+                CheckOutputTarget(*name == "-" ? "/dev/stdout" : *name);
+    } catch (const std::exception& e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return 1;
+    }
     auto finish = [&](int status) {
         if (status != 0 && o.report.empty() && !o.quiet)
             out << report.text();
@@ -201,7 +245,10 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             return finish(1);
     }
 
-    // Results, only after every step succeeded.
+    // Results, only after every step succeeded, and all together: each file
+    // is written under a temporary name first, and the names are switched
+    // only once every one of them is complete.
+    SafeFileSet results;
     const std::pair<const std::string*, SaveItem> saves[] = {
         {&o.saveConsensus, SaveItem::Consensus}, {&o.saveAligned, SaveItem::AlignedData},
         {&o.saveWeights, SaveItem::WeightMatrix}, {&o.savePwSd, SaveItem::PWStdDev},
@@ -218,7 +265,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     }
     try {
         auto write = [](const std::string& fileName, const std::string& text) {
-            SafeFile file(fileName);
+            SafeFile file(fileName == "-" ? "/dev/stdout" : fileName);
             file.Write(text);
             file.Commit();
         };
@@ -226,7 +273,13 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             write(o.json, ResultsJson(session) + "\n");
         if (!o.report.empty())
             write(o.report, report.text());
-        else if (!o.quiet)
+        TestPause("before-renames");
+        out.flush(); // what went to standard output comes before anything written to it in place
+        results.CommitAll([](int renamed) {
+            if (renamed == 1)
+                TestPause("during-renames");
+        });
+        if (o.report.empty() && o.json != "-" && !o.quiet)
             out << report.text();
     } catch (const std::exception& e) {
         err << "korvane-cli: " << e.what() << "\n";

@@ -1,6 +1,7 @@
 // korvane: the program's window front end.
 
 #include "gui/korvanef.h"
+#include "model/program_version.h"
 #include "ui/logo.h"
 #include "ui/styles.h"
 
@@ -13,7 +14,8 @@ int main(int argc, char** argv)
     // The application's name only; no display name, which Qt would append
     // to the title of every window on Linux desktops. The message boxes take
     // the program's title ("Korvane -- PLS of shape") from ApplicationTitle().
-    QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
+    QCoreApplication::setApplicationName(
+        QString::fromUtf8(korvane::kProgramName.data(), static_cast<qsizetype>(korvane::kProgramName.size())));
     QGuiApplication::setWindowIcon(QIcon(korvane::KorvaneLogo(64)));
     // The program's default look; the main window then applies the stored one.
     korvane::ApplyStyle(QString::fromUtf8(korvane::kDefaultStyleName));

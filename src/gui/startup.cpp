@@ -50,8 +50,8 @@ QString FindExamplesFolder(const QString& programFolder)
     for (int level = 0; level <= kLevelsUp; ++level) {
         for (const QString& candidate :
              {dir.filePath(QStringLiteral("examples")), dir.filePath(QStringLiteral("share/korvane/examples"))}) {
-            if (IsExamplesFolder(candidate))
-                return QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+            if (IsExamplesFolder(candidate)) // the build folder's is a link to the source tree's
+                return QFileInfo(candidate).canonicalFilePath();
         }
         if (!dir.cdUp())
             break;

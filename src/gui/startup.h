@@ -35,9 +35,11 @@ StartupPlaces CurrentStartupPlaces();
 std::string SettingsFolderOf(const StartupPlaces& places);
 
 // The bundled examples: the first folder named "examples" holding the
-// example data found beside the executable or above it (the build tree puts
-// the program three levels below the source tree), or an installed
-// "share/korvane/examples" beside or above it. "" when there is none.
+// example data found beside the executable or above it (an in-tree build
+// puts the program three levels below the source tree), or an installed
+// "share/korvane/examples" beside or above it -- which every build folder
+// has too, as a link to the source tree's. The path has its links resolved;
+// "" when there is none.
 QString FindExamplesFolder(const QString& programFolder);
 
 } // namespace korvane

@@ -28,10 +28,18 @@ LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progre
     LoadedDataset result;
     result.data = std::make_unique<TdataList>();
     TSpecimen* current = nullptr;
-    if (ext == ".ZEL")
-        result.read = ReadLandmarkFile(reader, current, result.data, errors, progress);
-    else
-        result.read = ReadLandmarkMatrix(reader, current, result.data, progress);
+    if (ext == ".ZEL") {
+        LocatedErrors located(errors, reader);
+        std::string abandoned;
+        result.read = WithLocation(
+            reader, [&] { return ReadLandmarkFile(reader, current, result.data, located, progress, &abandoned); });
+        // A file abandoned for an empty count says where.
+        if (!result.read && !abandoned.empty())
+            throw EFileFormatError(abandoned + "\n" + FileLocation(fileName, 0));
+    } else {
+        TQMTMatrix matrix = WithLocation(reader, [&] { return ReadQMTMatrix(reader, progress); });
+        result.read = LandmarksFromMatrix(matrix, current, result.data, progress, fileName);
+    }
     if (result.read) {
         result.nSpecimens = result.data->Count();
         result.nLM = result.data->empty() ? 0 : result.data->Item(1).nLM();

@@ -12,8 +12,8 @@
 namespace korvane {
 
 struct LoadedDataset {
-    bool read = false;                 // false: an abandoned zel file or a QMT matrix without rows
-    std::unique_ptr<TdataList> data;   // null when the zel reader abandoned the file
+    bool read = false;                 // false: a QMT matrix without rows
+    std::unique_ptr<TdataList> data;
     int nLM = 0;                       // landmarks per specimen (0 unless read)
     int nSpecimens = 0;                // specimens in data (0 unless read)
 };
@@ -21,7 +21,9 @@ struct LoadedDataset {
 // Reads a shape dataset: ".ZEL" with ReadLandmarkFile, ".QMT" with
 // ReadLandmarkMatrix; any other extension raises EzelException "Unknown file
 // extension: " and the upper-cased extension. Reader messages pass through
-// unchanged; a file that cannot be opened raises EInOutError naming it. The
+// with one more line naming the file and the line; a zel file the reader
+// abandons for an empty count raises EzelException naming the specimen and
+// the line; a file that cannot be opened raises EInOutError naming it. The
 // busy cursor shows and the file is closed on every path. The two loaders
 // differ only in the dataset the caller stores the result in.
 LoadedDataset LoadDataset1(const std::string& fileName, ErrorSink& errors, Progress& progress);

@@ -1,6 +1,7 @@
 #include "io/linksfile.h"
 
 #include "io/filenames.h"
+#include "io/inputlimits.h"
 #include "io/qmtheader.h"
 #include "io/textinput.h"
 #include "io/tokenscanner.h"
@@ -9,13 +10,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 namespace korvane {
 
 namespace {
 
 // Reads whole lines until at least `count` items have gone by.
-void PassLabels(TextReader& file, int count, const char* eofMessage)
+void PassLabels(TextReader& file, int count, const char* what, const char* eofMessage)
 {
     std::string line;
     long long seen = 0;
@@ -24,12 +26,13 @@ void PassLabels(TextReader& file, int count, const char* eofMessage)
             throw EzelException(eofMessage);
         seen += CountItems(line);
     }
+    RefuseLabelsBeyond(file, what, count, seen);
 }
 
 } // namespace
 
 void ReadLinks(TextReader& file, std::unique_ptr<Tmatrix>& matrix, const std::string& name, int columns,
-               ErrorSink& errors)
+               ErrorSink& errors, int nLandmarks)
 {
     matrix.reset();
     std::string header;
@@ -48,11 +51,13 @@ void ReadLinks(TextReader& file, std::unique_ptr<Tmatrix>& matrix, const std::st
     if (GetWord(header, 4, errors) != "0")
         throw EzelException("No misssing values permitted.");
     if (rowLabels)
-        PassLabels(file, rows, "End of file reading row labels.");
+        PassLabels(file, rows, "rows", "End of file reading row labels.");
     if (colLabels)
-        PassLabels(file, cols, "End of file reading column labels.");
+        PassLabels(file, cols, "columns", "End of file reading column labels.");
 
     CheckMatrixSize(file, rows, cols);
+    // Without a dataset, any landmark number a matrix of landmarks could have.
+    const int maxLandmark = nLandmarks > 0 ? nLandmarks : std::numeric_limits<int>::max();
     auto links = std::make_unique<Tmatrix>(name + " matrix", Tkind::Rectangular, rows, cols);
     TokenScanner scanner(file);
     std::string_view token;
@@ -63,18 +68,28 @@ void ReadLinks(TextReader& file, std::unique_ptr<Tmatrix>& matrix, const std::st
                 throw EzelException(name + Format(": EOF in trying to read row %d, column %d.", u, o));
             if (!TryStrToFloat(token, value, '.'))
                 throw EzelException(name + Format(": Error in reading mxtrix[%d,%d]", u, o));
-            links->Putij(u, o, std::nearbyint(value));
+            const double landmark = std::nearbyint(value);
+            if (!(landmark >= 1.0 && landmark <= static_cast<double>(maxLandmark)))
+                throw EzelException(
+                    name + Format(": the value %s in row %d, column %d names no landmark;\n", ShownText(token), u, o) +
+                    (nLandmarks > 0 ? Format("the dataset's landmarks are numbered 1 to %d.", nLandmarks)
+                                    : std::string("landmarks are numbered from 1.")));
+            links->Putij(u, o, landmark);
         }
+    scanner.RefuseValuesBeyond(rows, cols);
     matrix = std::move(links);
 }
 
-void ReadLinksFile(const std::string& fileName, std::unique_ptr<Tmatrix>& links, ErrorSink& errors)
+void ReadLinksFile(const std::string& fileName, std::unique_ptr<Tmatrix>& links, ErrorSink& errors, int nLandmarks)
 {
     links.reset();
+    if (UpperFileExt(fileName) != ".QMT")
+        throw EzelException("Only QMT file extension allowed for links file");
     std::ifstream in;
     OpenInputFile(fileName, in);
     TextReader reader(in, fileName);
-    ReadLinks(reader, links, "Links", 2, errors);
+    LocatedErrors located(errors, reader);
+    WithLocation(reader, [&] { ReadLinks(reader, links, "Links", 2, located, nLandmarks); });
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "io/filenames.h"
 #include "io/inputlimits.h"
+#include "io/qmtheader.h"
 #include "io/safefile.h"
 #include "io/textinput.h"
 #include "model/ezel_exception.h"
@@ -48,6 +49,8 @@ void TQMTMatrix::AddMissing() { ends_.push_back(text_.size()); }
 
 namespace {
 
+bool IsCommentLine(const std::string& line) { return !line.empty() && (line[0] == '"' || line[0] == '\''); }
+
 // Hands out the items of the data lines one by one, reading and splitting
 // the next non-blank line whenever the current one is used up.
 class ItemCursor {
@@ -74,6 +77,27 @@ public:
         return items_[next_++];
     }
 
+    // Items not taken from the current line.
+    int Left() const { return static_cast<int>(items_.size() - next_); }
+
+    // After the last row: raises the message of values beyond the declared
+    // counts when a further line that is no comment line holds any item.
+    void RefuseItemsBeyond(int rows, int cols)
+    {
+        long long extra = 0;
+        int firstLine = 0;
+        while (file_.ReadLine(line_)) {
+            if (IsCommentLine(line_))
+                continue;
+            const int n = CountItems(line_);
+            if (n > 0 && firstLine == 0)
+                firstLine = file_.LineNumber();
+            extra += n;
+        }
+        if (extra > 0)
+            ThrowValuesBeyond(file_, rows, cols, static_cast<long long>(rows) * cols + extra, firstLine);
+    }
+
 private:
     TextReader& file_;
     std::string line_;
@@ -81,8 +105,9 @@ private:
     std::size_t next_ = 0;
 };
 
-// Reads whole lines of labels until at least `count` have been taken.
-void ReadLabels(TextReader& file, LabelList& labels, int count, const char* eofMessage)
+// Reads whole lines of labels until at least `count` have been taken; more
+// than `count` are refused.
+void ReadLabels(TextReader& file, LabelList& labels, int count, const char* what, const char* eofMessage)
 {
     std::string line;
     std::vector<std::string> items;
@@ -93,6 +118,7 @@ void ReadLabels(TextReader& file, LabelList& labels, int count, const char* eofM
         for (std::string& item : items)
             labels.push_back(std::move(item));
     }
+    RefuseLabelsBeyond(file, what, count, static_cast<long long>(labels.size()));
 }
 
 // Splits a trailing flag letter off a header count ("10B" -> 10, 'B').
@@ -106,8 +132,6 @@ char TakeFlag(std::string& item, std::string_view letters)
     item.pop_back();
     return c;
 }
-
-bool IsCommentLine(const std::string& line) { return !line.empty() && (line[0] == '"' || line[0] == '\''); }
 
 } // namespace
 
@@ -133,6 +157,7 @@ TQMTMatrix ReadQMTMatrix(TextReader& file, Progress& progress)
         break;
     }
 
+    m.HeaderLine = file.LineNumber();
     std::vector<std::string> items;
     int nItems = SplitLine(line, items);
     if (nItems < 4)
@@ -160,17 +185,19 @@ TQMTMatrix ReadQMTMatrix(TextReader& file, Progress& progress)
     if (rowFlag != 0)
         m.RowLabels = std::make_unique<LabelList>();
     if (rowFlag == 'L')
-        ReadLabels(file, *m.RowLabels, m.nRows, "End of file reading row labels.");
+        ReadLabels(file, *m.RowLabels, m.nRows, "rows", "End of file reading row labels.");
     if (colLabels) {
         m.ColLabels = std::make_unique<LabelList>();
-        ReadLabels(file, *m.ColLabels, m.nCols, "End of file reading column labels.");
+        ReadLabels(file, *m.ColLabels, m.nCols, "columns", "End of file reading column labels.");
     }
 
-    // Rows without any item to read take nothing from the file.
-    if (m.nCols == 0 && rowFlag != 'B' && rowFlag != 'E')
-        return m;
     const char decimal = DecimalChar();
     ItemCursor cursor(file);
+    // Rows without any item to read take nothing from the file.
+    if (m.nCols == 0 && rowFlag != 'B' && rowFlag != 'E') {
+        cursor.RefuseItemsBeyond(m.nRows, m.nCols);
+        return m;
+    }
     double value = 0.0;
     for (int i = 1; i <= m.nRows; ++i) {
         if (i % 200 == 0)
@@ -193,7 +220,14 @@ TQMTMatrix ReadQMTMatrix(TextReader& file, Progress& progress)
         }
         if (rowFlag == 'E')
             m.RowLabels->push_back(cursor.Next(Format("End of file reading end label for row %d.", i)));
+        // Each row starts on a line of its own, so items left on its last
+        // line are values the header has no column for.
+        if (cursor.Left() > 0)
+            throw EFileFormatError(Format("Row %d holds %d values, but the header declares %d columns.\n", i,
+                                          m.nCols + cursor.Left(), m.nCols) +
+                                   file.Location());
     }
+    cursor.RefuseItemsBeyond(m.nRows, m.nCols);
     return m;
 }
 

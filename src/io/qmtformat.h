@@ -36,6 +36,7 @@ public:
     int MissingFlag = 0;
     std::string MissingCode = "9999";
     int nDims = 2;
+    int HeaderLine = 0; // the file's line that holds the header
 
     // Value (i, j), 1-based; a missing value gives MissingCode.
     std::string_view Item(int i, int j) const;

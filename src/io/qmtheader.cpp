@@ -38,4 +38,20 @@ void CheckMatrixSize(TextReader& file, int rows, int cols)
             Format("Matrix size %d x %d in the header is more than the rest of the file can hold", rows, cols));
 }
 
+void RefuseLabelsBeyond(const TextReader& file, const char* what, long long declared, long long found)
+{
+    if (found > declared)
+        throw EFileFormatError(Format("The header declares %d %s, but the file gives %d labels for them.\n", declared,
+                                      what, found) +
+                               file.Location());
+}
+
+void ThrowValuesBeyond(const TextReader& file, long long rows, long long cols, long long found, int firstLine)
+{
+    throw EFileFormatError(Format("The file holds more values than its header declares:\nthe header gives %d rows "
+                                  "and %d columns (%d values), the file holds %d values.\n",
+                                  rows, cols, rows * cols, found) +
+                           FileLocation(file.Name(), firstLine));
+}
+
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
-// Pieces shared by the readers of the variables and links files, which take
-// their header word by word.
+// Pieces shared by the matrix readers: the header of the variables and
+// links files, which they take word by word, and the refusal of labels and
+// values beyond the declared counts.
 
 #include "io/textreader.h"
 
@@ -20,5 +21,16 @@ bool TakeLabelFlag(std::string& word);
 // Refuses a matrix size that is negative, or larger than the rest of the
 // file could hold at two bytes a value, before anything is allocated.
 void CheckMatrixSize(TextReader& file, int rows, int cols);
+
+// Raises EFileFormatError when the label lines just read gave more labels
+// than the header declares rows (or columns): what is "rows" or "columns",
+// declared the header's count, found the labels read. Labels beyond the
+// count would shift or drop what follows.
+void RefuseLabelsBeyond(const TextReader& file, const char* what, long long declared, long long found);
+
+// The message of values beyond the declared counts: the counts, the values
+// found in all, and the line of the first value too many.
+[[noreturn]] void ThrowValuesBeyond(const TextReader& file, long long rows, long long cols, long long found,
+                                    int firstLine);
 
 } // namespace korvane

@@ -1,24 +1,51 @@
 #pragma once
 // Writing a result file so that a failure never costs the user an existing
-// file.
+// file, and so that a name that is no regular file is never replaced.
 //
-// The text goes to a new hidden file beside the target (same folder, so the
-// same file system and an atomic rename), is flushed to the disk, and only
-// then renamed over the target. A write that fails on the way -- disk full,
-// no permission, a file-size limit -- leaves whatever the target held before
-// untouched and raises EInOutError naming the target; the temporary file is
-// removed on every path (RAII). Writers check the extension of the name
-// before they construct a SafeFile, so an unknown form creates nothing.
+// What the name points to decides how it is written:
+//  - a regular file, or a name that does not exist yet: the text goes to a
+//    new hidden file beside the target (same folder, so the same file system
+//    and an atomic rename), is flushed to the disk, and only then renamed
+//    over the target. An existing target's mode, owner and group are copied
+//    onto the new file first (as far as the user may set them). A hard link
+//    elsewhere to the old file keeps the old contents: the rename gives the
+//    name a new file. A write that fails on the way -- disk full, no
+//    permission, a file-size limit -- leaves whatever the target held before
+//    untouched and raises EInOutError naming the target; the temporary file
+//    is removed on every path (RAII).
+//  - /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N (also through
+//    symbolic links) are written in place to that open descriptor, whatever
+//    it leads to, so that results can be piped or redirected.
+//  - character devices and FIFOs are opened and written in place (a FIFO
+//    without a reader blocks, as it does for any program writing into it).
+//  - block devices, sockets and folders are refused, naming the path,
+//    before anything is written.
+// In-place targets get their text only on Commit, in one piece.
+//
+// Writers check the extension of the name before they construct a SafeFile,
+// so an unknown form creates nothing.
 
+#include <functional>
+#include <signal.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
+class SafeFileSet;
+
+// Raises the EInOutError that a SafeFile of this name would raise for a
+// target it refuses (a block device, a socket, a folder, a descriptor that
+// is not open, a device this user may not write), without creating
+// anything: a program can check its output names before a long run.
+void CheckOutputTarget(const std::string& fileName);
+
 class SafeFile {
 public:
-    // Creates the temporary file. Raises EInOutError naming fileName when
-    // the folder cannot take it.
+    // Decides how the name is written and, for a regular file, creates the
+    // temporary file. Raises EInOutError naming fileName when the target is
+    // refused or the folder cannot take the file.
     explicit SafeFile(std::string fileName);
     // Removes the temporary file unless Commit succeeded.
     ~SafeFile();
@@ -33,20 +60,86 @@ public:
     }
 
     // Writes what is buffered, syncs, closes and renames the file over the
-    // target. Raises EInOutError naming the target on failure.
+    // target (or writes an in-place target). While a SafeFileSet is open the
+    // finished file is handed to it instead, and the set replaces the
+    // targets together. Raises EInOutError naming the target on failure.
     void Commit();
 
     const std::string& FileName() const { return fileName_; }
 
 private:
+    friend class SafeFileSet;
+
+// Raises the EInOutError that a SafeFile of this name would raise for a
+// target it refuses (a block device, a socket, a folder, a descriptor that
+// is not open, a device this user may not write), without creating
+// anything: a program can check its output names before a long run.
+void CheckOutputTarget(const std::string& fileName);
+    enum class Mode { Replace, Descriptor, Device };
+
     void Flush();
     [[noreturn]] void Fail(int error);
 
     std::string fileName_;
-    std::string target_; // the file the rename replaces (a link is followed)
+    Mode mode_ = Mode::Replace;
+    std::string target_; // Replace: the file the rename replaces (links followed); Device: the path to open
+    int descriptor_ = -1; // Descriptor: the open descriptor written to
     std::string temp_;
+    int slot_ = -1; // the temporary name's entry among those a signal removes
     int fd_ = -1;
     std::string buffer_;
+};
+
+// The result files of one run, replaced all together or not at all.
+//
+// While a set is open, SafeFile::Commit only finishes a regular file (its
+// text complete and on the disk under the temporary name) or keeps an
+// in-place target's text; CommitAll then renames every finished file over
+// its target, with SIGINT, SIGTERM and SIGHUP held back during the renames,
+// and writes the in-place targets after them. When one of those signals
+// comes before the renames, every temporary file is removed, the signal's
+// default action restored and the signal raised again, so the exit status
+// tells which signal ended the program and the old files stay as they were;
+// a signal during the renames takes effect once they are done. A set that
+// is destroyed without CommitAll removes its temporary files. One set at a
+// time, on the thread that writes the files.
+class SafeFileSet {
+public:
+    SafeFileSet();
+    ~SafeFileSet();
+    SafeFileSet(const SafeFileSet&) = delete;
+    SafeFileSet& operator=(const SafeFileSet&) = delete;
+
+    // Replaces the targets. afterRename(k) runs after the k-th rename, with
+    // the signals still held back (a test pauses there). Raises EInOutError
+    // naming the target of a rename or in-place write that fails; a failed
+    // rename leaves the targets renamed before it replaced.
+    void CommitAll(const std::function<void(int renamed)>& afterRename = {});
+
+    // Regular files finished and waiting for CommitAll.
+    int Pending() const;
+
+private:
+    friend class SafeFile;
+    // A file whose text is complete: a temporary file waiting to be renamed
+    // over target, or the text of an in-place target.
+    struct Finished {
+        std::string fileName;
+        SafeFile::Mode mode;
+        std::string target;
+        int descriptor;
+        std::string temp;
+        int slot;
+        std::string text;
+    };
+    void Add(SafeFile& file);
+    void Discard();
+
+    std::vector<Finished> files_;
+    // The actions of SIGINT, SIGTERM and SIGHUP before the set took them
+    // over; a signal the program was started to ignore stays ignored.
+    struct sigaction previous_[3] = {};
+    bool installed_[3] = {false, false, false};
 };
 
 } // namespace korvane

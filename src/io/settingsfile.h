@@ -9,15 +9,15 @@
 // folders and hands them in, so the rule itself stays testable.
 
 #include "io/inifile.h"
-#include "model/report_lines.h" // kCopyYear
+#include "model/report_lines.h" // kCopyYear, kProgramName, kProgramVersion
 
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
-constexpr std::string_view kProgName = "Korvane";
-constexpr std::string_view kProgVersion = "1.25";
+constexpr std::string_view kProgName = kProgramName;
+constexpr std::string_view kProgVersion = kProgramVersion;
 // The word-size text shown by the About box; this program has none.
 constexpr std::string_view kBits = "";
 

@@ -8,18 +8,39 @@
 //
 // The reader never interprets the bytes of a line: NUL bytes and any other
 // control or non-ASCII byte come back as they are, and the text helpers
-// decide what is a blank. A line may be of any length that fits in memory.
-// A read error of the underlying stream raises EInOutError rather than
-// passing for the end of the file, so a damaged file is never taken as a
-// shorter valid one.
+// decide what is a blank. A line may be up to kMaxLineLength bytes long; a
+// longer one (a file without line breaks, /dev/zero) stops the reading
+// while it is read, before the memory for it is taken. A file in UTF-16 is
+// refused at its start with a message that says so. A read error of the
+// underlying stream raises EInOutError rather than passing for the end of
+// the file, so a damaged file is never taken as a shorter valid one.
+//
+// Messages of the readers end with a line naming the file and the line
+// (Location); the loaders add it with WithLocation.
+
+#include "model/error_sink.h"
+#include "model/ezel_exception.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
+
+// Far above any line of a real data file.
+constexpr std::size_t kMaxLineLength = 64 * 1024 * 1024;
+
+// A reader's message that names the file and the line already.
+class EFileFormatError : public EzelException {
+public:
+    explicit EFileFormatError(const std::string& message) : EzelException(message) {}
+};
+
+// "In file NAME, line N." ("In file NAME." without a line number).
+std::string FileLocation(const std::string& name, int line);
 
 class TextReader {
 public:
@@ -49,6 +70,11 @@ public:
 
     const std::string& Name() const { return name_; }
 
+    // Where the reading stands, for a message: FileLocation of the line
+    // returned last, or "In file NAME, at its end (after line N)." once a
+    // ReadLine found no further line.
+    std::string Location() const;
+
 private:
     // Makes at least one unread byte available; false at the end of input.
     bool Fill();
@@ -62,11 +88,48 @@ private:
     std::size_t end_ = 0;
     bool started_ = false; // the byte-order mark check has been done
     bool eof_ = false;
+    bool pastEnd_ = false; // a ReadLine found no further line
     int lineNumber_ = 0;
     std::uint64_t pulled_ = 0;    // bytes taken from the stream so far
     bool measured_ = false;       // the stream's length has been asked for
     bool seekable_ = false;
     std::uint64_t streamEnd_ = 0; // seekable: pulled_ once the stream is used up
 };
+
+// Passes the messages a reader shows itself (a short header's "Too few
+// tokens in input parameter line") on to `inner` with the reader's
+// Location() as one more line.
+class LocatedErrors : public ErrorSink {
+public:
+    LocatedErrors(ErrorSink& inner, const TextReader& reader) : inner_(inner), reader_(reader) {}
+    void ShowError(const std::string& message) override { inner_.ShowError(message + "\n" + reader_.Location()); }
+    void DefaultError(const std::string& message) override
+    {
+        inner_.DefaultError(message + "\n" + reader_.Location());
+    }
+
+private:
+    ErrorSink& inner_;
+    const TextReader& reader_;
+};
+
+// Runs read() and gives back its result. A message of the program or of a
+// conversion that it raises gets one more line, the reader's Location(), so
+// that the user learns where in which file the reading stopped.
+template <class F>
+decltype(auto) WithLocation(const TextReader& reader, F&& read)
+{
+    try {
+        return std::forward<F>(read)();
+    } catch (const EFileFormatError&) {
+        throw;
+    } catch (const EzelException& e) {
+        throw EFileFormatError(std::string(e.what()) + "\n" + reader.Location());
+    } catch (const EConvertError& e) {
+        throw EConvertError(std::string(e.what()) + "\n" + reader.Location());
+    } catch (const EInOutError& e) {
+        throw EInOutError(std::string(e.what()) + "\n" + reader.Location());
+    }
+}
 
 } // namespace korvane

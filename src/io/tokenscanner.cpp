@@ -1,5 +1,7 @@
 #include "io/tokenscanner.h"
 
+#include "io/qmtheader.h"
+
 namespace korvane {
 
 namespace {
@@ -17,6 +19,7 @@ bool TokenScanner::Next(std::string_view& token)
             break;
         if (!file_.ReadLine(line_))
             return false;
+        lineNumber_ = file_.LineNumber();
         pos_ = 0;
     }
     std::size_t start = pos_;
@@ -24,6 +27,36 @@ bool TokenScanner::Next(std::string_view& token)
         ++pos_;
     token = std::string_view(line_).substr(start, pos_ - start);
     return true;
+}
+
+void TokenScanner::RefuseValuesBeyond(long long rows, long long cols)
+{
+    long long extra = 0;
+    int firstLine = 0;
+    auto count = [&](std::string_view text, int lineNumber) {
+        bool inItem = false;
+        for (char c : text) {
+            const bool blank = IsBlank(c);
+            if (!blank && !inItem) {
+                ++extra;
+                if (firstLine == 0)
+                    firstLine = lineNumber;
+            }
+            inItem = !blank;
+        }
+    };
+    if (pos_ < line_.size())
+        count(std::string_view(line_).substr(pos_), lineNumber_);
+    pos_ = line_.size();
+    while (file_.ReadLine(line_)) {
+        pos_ = line_.size();
+        lineNumber_ = file_.LineNumber();
+        if (!line_.empty() && (line_[0] == '"' || line_[0] == '\''))
+            continue;
+        count(line_, lineNumber_);
+    }
+    if (extra > 0)
+        ThrowValuesBeyond(file_, rows, cols, rows * cols + extra, firstLine);
 }
 
 } // namespace korvane

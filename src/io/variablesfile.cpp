@@ -47,6 +47,7 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
                 throw EzelException("End of file reading row labels.");
             seen += WordCount(line);
         }
+        RefuseLabelsBeyond(file, "rows", rows, seen);
     }
     auto labels = std::make_unique<LabelList>();
     if (colLabels) {
@@ -56,6 +57,7 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
             for (std::string& word : Words(line))
                 labels->push_back(std::move(word));
         }
+        RefuseLabelsBeyond(file, "columns", cols, static_cast<long long>(labels->size()));
     } else {
         for (int j = 1; j <= cols; ++j)
             labels->push_back(Format("V%d", j));
@@ -73,6 +75,7 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
                 throw EzelException(Format("Bad value for variable for\nspecimen %d", i));
             matrix->Putij(i, j, value);
         }
+    scanner.RefuseValuesBeyond(rows, cols);
     return true;
 }
 
@@ -87,7 +90,8 @@ bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& Al
     std::ifstream in;
     OpenInputFile(fileName, in);
     TextReader reader(in, fileName);
-    if (!ReadVariables(reader, AllVariables, VarLabels, errors))
+    LocatedErrors located(errors, reader);
+    if (!WithLocation(reader, [&] { return ReadVariables(reader, AllVariables, VarLabels, located); }))
         return false;
 
     nVarsInFile = AllVariables->nCols();

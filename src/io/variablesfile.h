@@ -17,7 +17,9 @@ namespace korvane {
 // Returns false for an empty file (no header line before the end), leaving
 // matrix and names alone. Otherwise matrix becomes a new Rectangular matrix
 // "Variables" with the values, names a new list of the column labels ("V1",
-// "V2", ... without them), and the result is true. Format errors raise
+// "V2", ... without them), and the result is true. More labels than rows
+// or columns, and any value after the declared rows x columns (comment
+// lines aside), are refused. Format errors raise
 // EzelException -- by then matrix and names may already have been replaced
 // -- and header counts that are no integers EConvertError. A header with
 // fewer than four words is reported through errors.ShowError ("Too few
@@ -32,7 +34,8 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
 // column count, nSpecimens the row count when it is 0, Variables a working
 // copy "Variables (working copy)" labelled with VarLabels, and SelectedVars
 // every variable number 1..nVarsInFile. Shows the busy cursor; the file is
-// closed on every path.
+// closed on every path. Every message of the reader ends with a line naming
+// the file and the line.
 bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& AllVariables,
                        std::unique_ptr<LabelList>& VarLabels, std::unique_ptr<Tmatrix>& Variables, int& nVarsInFile,
                        int& nVars, std::set<int>& SelectedVars, int& nSpecimens, ErrorSink& errors,

@@ -76,6 +76,9 @@ public:
 
     bool Read();
 
+    // Why the last Read gave false: which specimen and which count.
+    const std::string& AbandonReason() const { return abandonReason_; }
+
 private:
     // Reads the next parameter line, passing over blank lines; false at the
     // end of the file.
@@ -88,6 +91,8 @@ private:
     // message quotes the count as written).
     void CheckFits(std::int64_t count, int bytesPerItem) const;
     bool Abandon();
+    // Records why the file is abandoned: the current key has no count.
+    bool NoCount();
 
     TSpecimen& Current(const char* key) const;
     bool Landmarks(bool threeD);
@@ -111,6 +116,7 @@ private:
     int keyLine_ = 0;
     int specimenNo_ = 0;
     TSpecimen* specimen_ = nullptr; // the current specimen while reading
+    std::string abandonReason_;
 };
 
 bool ZelReader::NextParameter()
@@ -162,6 +168,13 @@ bool ZelReader::Abandon()
     return false;
 }
 
+bool ZelReader::NoCount()
+{
+    abandonReason_ = Format("Error in specimen %d:\n%s= in line %d gives no count, so the file cannot be read.",
+                            specimenNo_, ShownText(key_), keyLine_);
+    return false;
+}
+
 TSpecimen& ZelReader::Current(const char* key) const
 {
     if (!specimen_)
@@ -208,7 +221,7 @@ bool ZelReader::Landmarks(bool threeD)
     ++specimenNo_;
     std::optional<int> n = Count();
     if (!n)
-        return false;
+        return NoCount();
     if (data_->empty()) {
         if (*n < 3)
             throw EzelException(threeD ? Format("Error in specimen %d (ID=%s),\ntoo few landmarks", specimenNo_, "")
@@ -234,6 +247,10 @@ bool ZelReader::Landmarks(bool threeD)
     specimen->setID(Format("%d", data_->Count()));
     specimen_ = &data_->Add(std::move(specimen));
     current_ = specimen_;
+    if (*n > 0 && file_.AtEnd())
+        throw EzelException(Format("Error in specimen %d: the file ends after %s=%d in line %d;\nthe coordinates of "
+                                   "this specimen are missing.",
+                                   specimenNo_, key_, *n, keyLine_));
     if (threeD) {
         ReadFile(file_, *specimen_->xyz());
     } else {
@@ -251,14 +268,14 @@ bool ZelReader::Curves()
         throw EzelException("Error in file,\nCURVES given more than once\nfor same specimen");
     std::optional<int> t = Count();
     if (!t)
-        return false;
+        return NoCount();
     CheckNotNegative(*t);
     for (int k = 1; k <= *t; ++k) {
         if (!NextParameter() || key_ != "POINTS")
             throw EzelException("Error in file,\nPOINTS= not found");
         std::optional<int> m = Count();
         if (!m)
-            return false;
+            return NoCount();
         CheckNotNegative(*m);
         CheckFits(*m, kBytesPerPoint);
         Txy& curve = s.CreateCurve(*m);
@@ -278,7 +295,7 @@ bool ZelReader::Outlines()
         throw EzelException("Error in file,\nOUTLINES given more than once\nfor same specimen");
     std::optional<int> t = Count();
     if (!t)
-        return false;
+        return NoCount();
     CheckNotNegative(*t);
     TOutlineList& list = s.CreateOutlineList();
     for (int k = 1; k <= *t; ++k) {
@@ -304,7 +321,7 @@ bool ZelReader::OutlineGroup(TOutlineList& list)
         throw EzelException(notFound);
     std::optional<int> m = Count();
     if (!m)
-        return false;
+        return NoCount();
     if (radii)
         return Radii(list, *m);
     CheckNotNegative(*m);
@@ -356,8 +373,12 @@ bool ZelReader::Radii(TOutlineList& list, int m)
     std::string line;
     file_.ReadLine(line);
     std::vector<std::string> words = Words(CleanLine(line));
-    if (words.size() != 4)
+    if (words.size() != 4) {
+        abandonReason_ = Format("Error in specimen %d:\nthe line after RADII= in line %d must hold four numbers "
+                                "(x1 y1 xBar yBar), so the file cannot be read.",
+                                specimenNo_, keyLine_);
         return false;
+    }
     std::int32_t x1 = ParseInt(words[0]);
     std::int32_t y1 = ParseInt(words[1]);
     double xBar = FieldToFloat(words[2], question);
@@ -448,10 +469,13 @@ void ZelReader::Texts()
 } // namespace
 
 bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-                      Progress& progress)
+                      Progress& progress, std::string* abandonReason)
 {
     ZelReader reader(file, current, data, errors, progress);
-    return reader.Read();
+    bool read = reader.Read();
+    if (!read && abandonReason)
+        *abandonReason = reader.AbandonReason();
+    return read;
 }
 
 // --- landmark matrices ----------------------------------------------------------------------
@@ -459,6 +483,19 @@ bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<Tda
 bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, Progress& progress)
 {
     TQMTMatrix m = ReadQMTMatrix(file, progress);
+    return LandmarksFromMatrix(m, current, data, progress);
+}
+
+bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_ptr<TdataList>& data,
+                         Progress& progress, const std::string& fileName)
+{
+    // With a file name, a message ends with where: the header for the
+    // counts, the file for a missing value somewhere in it.
+    auto fail = [&](const std::string& message, int line) {
+        if (fileName.empty())
+            throw EzelException(message);
+        throw EFileFormatError(message + "\n" + FileLocation(fileName, line));
+    };
     if (!data)
         data = std::make_unique<TdataList>();
     data->setAnyImages(false);
@@ -467,15 +504,15 @@ bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<T
         for (int i = 1; i <= m.nRows; ++i)
             for (int j = 1; j <= m.nCols; ++j)
                 if (m.IsMissing(i, j) || m.Item(i, j) == m.MissingCode)
-                    throw EzelException("No misssing values permitted");
+                    fail("No misssing values permitted", 0);
     const int d = m.nDims;
     if (d != 2 && d != 3)
-        throw EzelException(Format("Error: number of dimensions must be 2 or 3, not %d", d));
+        fail(Format("Error: number of dimensions must be 2 or 3, not %d", d), m.HeaderLine);
     if (m.nCols % d != 0)
-        throw EzelException("Error: number of columns not a multple of dimensions");
+        fail("Error: number of columns not a multple of dimensions", m.HeaderLine);
     const int nLM = m.nCols / d;
     if (nLM < 3)
-        throw EzelException("Error: cannot use < 3 landmarks");
+        fail("Error: cannot use < 3 landmarks", m.HeaderLine);
 
     const std::string question = std::string("Bad decimal character in coordinates? should be:") + DecimalChar();
     for (int i = 1; i <= m.nRows; ++i) {

@@ -12,6 +12,7 @@
 // Blank lines and leading blanks before a parameter line are passed over;
 // the first parameter line must be LM= or LM3=.
 
+#include "io/qmtformat.h"
 #include "io/textreader.h"
 #include "model/coords.h"
 #include "model/error_sink.h"
@@ -32,10 +33,13 @@ namespace korvane {
 // the previous specimen's discards the dataset (data null) first. A
 // parameter line without "=" stops the reading with one EzelException
 // naming the line number and the line. Counts the rest of the file cannot
-// hold are refused before anything is allocated. The interface may process
-// its pending messages once per 2-D specimen.
+// hold are refused before anything is allocated; a file that ends right
+// after LM=n says that the specimen's coordinates are missing. The
+// interface may process its pending messages once per 2-D specimen. When
+// the file is abandoned, abandonReason (if given) receives a message naming
+// the specimen and the parameter line.
 bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-                      Progress& progress = NoProgress());
+                      Progress& progress = NoProgress(), std::string* abandonReason = nullptr);
 
 // Reads exactly points.n() coordinate lines of two (three) items each,
 // converted with the program's decimal character. Blank lines are not
@@ -51,6 +55,13 @@ void ReadFile(TextReader& file, Txyz& points);
 // last specimen read. True when at least one specimen was read.
 bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data,
                         Progress& progress = NoProgress());
+
+// The second half of ReadLandmarkMatrix: the specimens of a matrix already
+// read (the checks of missing values, dimensions and landmark count). With
+// fileName, a message gets one more line naming the file and the header
+// line.
+bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_ptr<TdataList>& data,
+                         Progress& progress = NoProgress(), const std::string& fileName = {});
 
 // The "save" writers of the coordinate arrays: one specimen whose
 // identifier is comment, numbers in fixed notation with the period whatever

@@ -6,6 +6,8 @@
 // AddProc. A line longer than two characters that starts with "@H" is a
 // section heading; its text is characters 3 to 101 of the line.
 
+#include "model/program_version.h"
+
 #include <ctime>
 #include <functional>
 #include <string>
@@ -17,9 +19,8 @@ namespace korvane {
 // One report line. An empty (unassigned) AddProc writes nothing.
 using AddProc = std::function<void(const std::string&)>;
 
-inline constexpr std::string_view kProgramTitle = "Korvane -- PLS of shape";
-inline constexpr std::string_view kProgramName = "Korvane";
-inline constexpr std::string_view kProgramVersion = "1.25";
+// kProgramTitle, kProgramName and kProgramVersion come from the build
+// (model/program_version.h).
 inline constexpr std::string_view kCopyYear = "2021";
 
 bool IsReportHeading(std::string_view line);

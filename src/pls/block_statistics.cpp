@@ -42,6 +42,43 @@ ColumnRange RangeOf(const double* x, int n)
     return r;
 }
 
+// True when every value of the column is the same number. The centred
+// values of such a column are exact zeros in theory, but the rounding of
+// the mean can leave tiny nonzero deviations that must not pass for
+// variation.
+bool AllEqual(const double* x, int n)
+{
+    for (int i = 1; i < n; ++i)
+        if (x[i] != x[0])
+            return false;
+    return true;
+}
+
+// The message of a partial-warp column without variation. When no column
+// of the block varies at all, the specimens have one and the same shape
+// (the partial-warps step has set scores that were only rounding noise to
+// zero), and a second line says so.
+std::string InvariantWarp(const char* format, const std::string& label, const Tmatrix& block)
+{
+    std::string message = Format(format, label);
+    for (int c = 1; c <= block.nCols(); ++c) {
+        const double* x = block.col(c);
+        for (int i = 0; i < block.nRows(); ++i)
+            if (x[i] != 0.0)
+                return message;
+    }
+    return message + "\nAll specimens have the same shape: their differences are no more than rounding.";
+}
+
+// A column whose sum of squares leaves the range of doubles: its variance,
+// and everything computed from it, would be infinite or not a number.
+[[noreturn]] void TooLarge(const char* kind, const std::string& label)
+{
+    throw EzelException(Format("%s %s is too large: its variance is beyond the range of numbers.\nRescale it (for "
+                               "example to other units) and run the analysis again.",
+                               kind, label));
+}
+
 } // namespace
 
 std::string BlockColumnLabel(const Tmatrix& block, int c)
@@ -137,14 +174,20 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
         for (int i = 0; i < n; ++i)
             total += x[i];
         const double mean = total / n;
+        if (!std::isfinite(mean))
+            TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
         double ss = 0.0;
         for (int i = 0; i < n; ++i)
             ss += (x[i] - mean) * (x[i] - mean);
-        if (!(ss > 0.0))
-            throw EzelException(Format(shapeShape ? "Partial warp1 %s is invariant!" : "Variable %s is invariant!",
-                                       (*labels)[static_cast<std::size_t>(c - 1)]));
+        if (!(ss > 0.0) || AllEqual(x, n)) {
+            const std::string& label = (*labels)[static_cast<std::size_t>(c - 1)];
+            throw EzelException(shapeShape ? InvariantWarp("Partial warp1 %s is invariant!", label, Block1)
+                                           : Format("Variable %s is invariant!", label));
+        }
         const double var = ss / divisor;
         sum += var;
+        if (!std::isfinite(ss) || !std::isfinite(sum))
+            TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
         const double sd = std::sqrt(var);
         const ColumnRange range = RangeOf(x, n);
         if (StandardizeBlock1) {
@@ -184,10 +227,12 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
         for (int i = 0; i < n; ++i)
             ss += x[i] * x[i];
         if (!(ss > 0.0))
-            throw EzelException(
-                Format(shapeShape ? "Partial warp2 %s is invariant!" : "Partial warp %s is invariant!", label));
+            throw EzelException(InvariantWarp(
+                shapeShape ? "Partial warp2 %s is invariant!" : "Partial warp %s is invariant!", label, Block2));
         const double var = ss / divisor;
         sum += var;
+        if (!std::isfinite(ss) || !std::isfinite(sum))
+            TooLarge(shapeShape ? "Partial warp2" : "Partial warp", label);
         const double sd = std::sqrt(var);
         stats.PWStdDev2->Puti(c, sd);
         const ColumnRange range = RangeOf(x, n);

@@ -43,7 +43,9 @@ Spread Project(const Tmatrix& block, const Tmatrix& vectors, int l, Tmatrix& sco
         min = std::min(min, s);
         max = std::max(max, s);
     }
-    return {min, max, std::sqrt((sq - sum * sum / n) / (n - 1))};
+    // The one-pass formula can give a variance a rounding below zero for
+    // scores that are all alike; that variance is zero, not a NaN.
+    return {min, max, std::sqrt(std::max(0.0, (sq - sum * sum / n) / (n - 1)))};
 }
 
 void ReportSpread(const char* title, const TVect& sd, const TVect& min, const TVect& max, const AddProc& report)

@@ -57,7 +57,12 @@ void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, st
             sx += warp[i] * dx[static_cast<std::size_t>(i)];
             sy += warp[i] * dy[static_cast<std::size_t>(i)];
         }
-        const double weight = PartialWarpWeight(energies.data()[j - 1], alpha);
+        const double lambda = energies.data()[j - 1];
+        const double weight = PartialWarpWeight(lambda, alpha);
+        if (!std::isfinite(weight) || !std::isfinite(weight * sx) || !std::isfinite(weight * sy))
+            throw EzelException(Format("Partial warp %d cannot be weighted: its bending energy %.5e to the power "
+                                       "-alpha/2\n(alpha = %g) is not a finite number.",
+                                       j, lambda, alpha));
         scores->data()[j - 1] = Tcoords{weight * sx, weight * sy};
     }
 }
@@ -82,6 +87,46 @@ std::unique_ptr<Tmatrix> NewWeightMatrix(const TdataList& aligned, int n, bool w
         W->ColLabs->push_back((warp > nWarps ? std::string("Uni") : Format("%d", warp)) + (i % 2 ? "X" : "Y"));
     }
     return W;
+}
+
+// Relative size of a variation that can only be rounding noise: far above
+// the rounding of the superimposition (about 1e-15 of the configurations'
+// size), far below any precision landmarks are measured with.
+constexpr double kNoiseLevel = 1e-10;
+
+// Sets to exact zeros every column of W whose scores are rounding noise
+// around zero for all specimens: identical shapes (or shapes that differ
+// only where a column does not look) give scores of about 1e-17 instead of
+// 0, which would pass for variation, be standardised into numbers of unit
+// size and lead to results that are not numbers. The size of the noise
+// follows the weights of the columns: the warps are unit vectors scaled by
+// their bending-energy weights; the uniform scores are projections of the
+// displacements on directions of the configuration's size, except the
+// affine ones, which are logarithms of a strain ratio (no unit). A column
+// with any score above its noise level is left exactly as it is.
+void ZeroRoundingNoise(Tmatrix& W, const TSpecimen& consensus, const TVect& energies, double alpha,
+                       TUniformMethod method)
+{
+    const int n = consensus.nLM();
+    const Tcoords* ref = Points2D(consensus, n);
+    double size = 0.0;
+    for (int i = 0; i < n; ++i)
+        size += ref[i].x * ref[i].x + ref[i].y * ref[i].y;
+    size = std::sqrt(size);
+    const int nWarpColumns = 2 * std::max(n - 3, 0);
+    for (int c = 1; c <= W.nCols(); ++c) {
+        double scale = 1.0;
+        if (c <= nWarpColumns)
+            scale = PartialWarpWeight(energies.geti((c + 1) / 2), alpha) * size;
+        else if (method != TUniformMethod::uni_Affine)
+            scale = size * std::max(1.0, size);
+        double* x = W.col(c);
+        bool noise = true;
+        for (int s = 0; s < W.nRows() && noise; ++s)
+            noise = std::abs(x[s]) <= kNoiseLevel * scale;
+        if (noise)
+            std::fill(x, x + W.nRows(), 0.0);
+    }
 }
 
 void ReportEnergies(const AddProc& report, int n, const TVect& energies)
@@ -172,6 +217,7 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
     case TUniformMethod::uni_none:
         break;
     }
+    ZeroRoundingNoise(W, consensus, *out.energies, alpha, method);
     gauge.SetGauge(100);
 }
 

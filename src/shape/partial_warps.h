@@ -51,6 +51,11 @@ bool ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus, s
 // 1/sqrt(lambda) for 1, sqrt(lambda) for -1, lambda^(-alpha/2) otherwise.
 double PartialWarpWeight(double lambda, double alpha);
 
+// The exponents alpha the program accepts: -kMaxAlpha to kMaxAlpha. Beyond
+// them the weights of ordinary bending energies leave the range of doubles
+// (and no use of the weighting needs them).
+inline constexpr double kMaxAlpha = 10.0;
+
 // Points 1..n-3 of scores := the weighted (x, y) scores of the specimen on
 // warps 1..n-3; nothing when n < 4. An empty scores is created with n points.
 void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, std::unique_ptr<Txy>& scores,

@@ -5,6 +5,7 @@
 // must not block) can record them instead of showing a modal box.
 
 #include "model/error_sink.h"
+#include "model/program_version.h"
 #include "model/progress.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ namespace korvane {
 
 // The application title of the plain error message: the display name the
 // program has given the application, or this one when it has set none.
-inline constexpr const char* kApplicationTitle = "Korvane -- PLS of shape";
+inline constexpr const char* kApplicationTitle = kProgramTitle.data();
 QString ApplicationTitle();
 
 class MessagePresenter {

@@ -660,3 +660,36 @@ TEST_F(SessionFixture, PermutationTestsContinueTheGenerator)
     EXPECT_EQ(counts(fresh.s), first);
     EXPECT_EQ(fresh.s.generator().seed(), seedAfterFirst);
 }
+
+TEST_F(SessionFixture, AlphaOutsideItsRangeIsRefusedAndKeepsTheDialogOpen)
+{
+    EXPECT_TRUE(s.AcceptAlpha("-10"));
+    EXPECT_EQ(s.state().Alpha, -10.0);
+    EXPECT_TRUE(s.AcceptAlpha("10"));
+    for (const char* text : {"10.001", "-11", "1e308", "-1e308"}) {
+        errors.defaults.clear();
+        EXPECT_FALSE(s.AcceptAlpha(text)) << text;
+        EXPECT_EQ(errors.defaults, std::vector<std::string>{"Alpha must lie between -10 and 10."}) << text;
+        EXPECT_EQ(s.state().Alpha, 10.0) << text;
+    }
+}
+
+TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
+{
+    const std::string faults = DataPath("io/faults/");
+    Load1("vars.qmt");
+    Load2("shapes.zel"); // 6 landmarks
+    ui.files.push_back(faults + "links_beyond.qmt");
+    s.OpenLinks(2);
+    EXPECT_EQ(s.state().Links2, nullptr);
+    EXPECT_EQ(s.state().nLinks2, 0);
+    ASSERT_EQ(errors.defaults.size(), 1u);
+    EXPECT_EQ(errors.defaults[0], "Links: the value 999 in row 2, column 2 names no landmark;\nthe dataset's landmarks "
+                                  "are numbered 1 to 6.\nIn file " +
+                                      faults + "links_beyond.qmt, line 4.");
+    // 2.7 and 5.5 round to 3 and 6, landmarks of the dataset.
+    ui.files.push_back(faults + "links_rounded.qmt");
+    s.OpenLinks(2);
+    EXPECT_EQ(s.state().nLinks2, 2);
+    EXPECT_TRUE(Reported("  2 links read"));
+}

@@ -240,7 +240,9 @@ TEST(Cli, BadInputFailsWithTheReadersMessagesAndWritesNothing)
         {{"--variables", data + "vars.qmt", "--data", data + "shapes.txt"}, "Unknown file extension: .TXT"},
         {{"--variables", data + "vars.qmt", "--data", data + "two_landmarks.zel"}, "too few landmarks (2)"},
         {{"--variables", data + "vars.qmt", "--data", data + "empty.zel"}, "Need at least two specimens!"},
-        {{"--variables", data + "vars.qmt", "--data", data + "abandoned.zel"}, "Nothing could be read"},
+        {{"--variables", data + "vars.qmt", "--data", data + "abandoned.zel"},
+         "Error in specimen 1:\nLM= in line 1 gives no count, so the file cannot be read.\nIn file " + data +
+             "abandoned.zel."},
         {{"--variables", data + "vars.qmt", "--data", data + "shapes7.zel"},
          "Number of specimens in data\nand in variables do not match!"},
         {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable V2 is invariant!"},
@@ -315,4 +317,62 @@ TEST(Cli, OptionsReachTheAnalysis)
     EXPECT_FALSE(j.has("permutation"));
     EXPECT_EQ(j["nPerms"].number, 0) << "no permutation test ran";
     EXPECT_EQ(j["W2"]["cols"].items.size(), 6u) << "no uniform columns with alpha 1";
+}
+
+TEST(Cli, ResultsThatWouldNotBeNumbersStopTheRunAndWriteNothing)
+{
+    const std::string app = std::string(KORVANE_TEST_DATA) + "/app/";
+    const std::string cli = std::string(KORVANE_TEST_DATA) + "/cli/";
+    const std::string sameShape =
+        "Partial warp 1X is invariant!\nAll specimens have the same shape: their differences are no more than "
+        "rounding.";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--variables", app + "vars.qmt", "--data", cli + "identical.zel"}, 1, sameShape},
+        {{"--variables", app + "vars.qmt", "--data", cli + "identical_moved.zel"}, 1, sameShape},
+        {{"--variables", cli + "huge_variable.qmt", "--data", app + "shapes.zel"}, 1,
+         "Variable V2 is too large: its variance is beyond the range of numbers."},
+        {{"--variables", app + "vars.qmt", "--data", app + "shapes.zel", "--alpha", "-1e308", "--no-uniform"}, 2,
+         "--alpha takes a number from -10 to 10, not '-1e308'"},
+        {{"--variables", app + "vars.qmt", "--data", app + "shapes.zel", "--alpha", "10.001"}, 2,
+         "--alpha takes a number from -10 to 10"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        for (std::string extra : {"--json", "--save-weights", "--report", "--save-scores2"})
+            args.insert(args.end(), {extra, dir / (extra.substr(2) + std::string(".qmt"))});
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(dir.path)) << c.message;
+    }
+}
+
+TEST(Cli, EveryAlphaInItsRangeGivesNumbersOnly)
+{
+    // No report line and no JSON value may be a NaN or an infinity, at the
+    // ends of the range of alpha too.
+    const std::string examples = std::string(KORVANE_SOURCE_DIR) + "/examples/";
+    for (const char* alpha : {"-10", "-2.5", "0", "0.5", "10"}) {
+        TempDir dir;
+        CliRun r = Cli({"--variables", examples + "papionin_vars.qmt", "--data", examples + "papionin.zel", "--alpha",
+                        alpha, "--no-uniform", "--perms", "20", "--json", dir / "r.json", "--save-weights",
+                        dir / "w.qmt", "--quiet"});
+        ASSERT_EQ(r.status, 0) << alpha << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string json = ReadAll(dir / "r.json");
+        EXPECT_EQ(json.find("null"), std::string::npos) << alpha;
+        CliRun report = Cli({"--variables", examples + "papionin_vars.qmt", "--data", examples + "papionin.zel",
+                             "--alpha", alpha, "--no-uniform", "--perms", "20"});
+        for (const char* bad : {"NAN", "INF"})
+            EXPECT_EQ(report.out.find(bad), std::string::npos) << alpha << " " << bad;
+        const std::string weights = ReadAll(dir / "w.qmt");
+        for (const char* bad : {"NAN", "INF"})
+            EXPECT_EQ(weights.find(bad), std::string::npos) << alpha << " " << bad;
+    }
 }

@@ -3,12 +3,18 @@
 
 #include "gui_test_support.h"
 
+#include "common/test_support.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include <future>
+
+#include <sys/stat.h>
 
 namespace korvane::test {
 namespace {
@@ -306,6 +312,49 @@ TEST_F(Analysis, ShapeShapeThroughTheWindow)
     EXPECT_EQ(window->ControlAction(Control::Openlinks2Menu)->text(), "Open links file");
     EXPECT_EQ(window->ControlCaption(Control::Data2_lab), "<--select file");
     EXPECT_FALSE(ShownEnabled(Control::ConsensusBtn));
+}
+
+
+TEST_F(Analysis, IdenticalShapesStopThePLSInTheErrorBox)
+{
+    ClickWithFile(Control::ReadVariables1Btn, DataPath("app/vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, DataPath("cli/identical.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+        Click(c);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Partial warp 1X is invariant!\nAll specimens have the same shape: "
+                                                  "their differences are no more than rounding."));
+    EXPECT_EQ(boxes.beeps, 1);
+    // No result to show or save; the step can be retried.
+    EXPECT_TRUE(ShownEnabled(Control::PLSBtn));
+    EXPECT_FALSE(ShownEnabled(Control::SaveProjectionsofshapesMenu));
+    EXPECT_FALSE(ShownEnabled(Control::OrdinationsBtn));
+}
+
+TEST_F(Analysis, SavingNeverReplacesAFifoOrAFolder)
+{
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn})
+        Click(c);
+    // A named pipe with a reader on the other side receives the matrix.
+    const QString fifo = workDir.filePath(QStringLiteral("pipe.qmt"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    auto reader = std::async(std::launch::async, [&] { return FileText(fifo); });
+    ClickWithFile(Control::SaveWMenu, fifo.toStdString());
+    const QString received = reader.get();
+    EXPECT_TRUE(received.startsWith(QStringLiteral("\" Weight matrix"))) << received.left(60).toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile()); // still the pipe
+    EXPECT_TRUE(boxes.boxes.empty());
+    // A folder is refused, named in the plain error message, and stays a folder.
+    const QString folder = workDir.filePath(QStringLiteral("folder.qmt"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ClickWithFile(Control::SaveWMenu, folder.toStdString());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cannot write file ") + folder + QStringLiteral(": it is a folder, not a file"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(workDir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
 } // namespace

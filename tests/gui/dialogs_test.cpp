@@ -161,6 +161,31 @@ TEST_F(Dialogs, AlphaDialogSetsAlphaAndTheUniformComponent)
     ExpectWindowMirrorsSession(*window, "alpha 0");
 }
 
+TEST_F(Dialogs, AlphaOutsideItsRangeKeepsTheDialogOpen)
+{
+    Click(Control::AlphaOtherMenu);
+    QPointer<TAlphaF> alpha = window->AlphaF();
+    ASSERT_TRUE(alpha);
+    for (const char* text : {"11", "-10.5", "99999"}) {
+        boxes.boxes.clear();
+        alpha->AlphaEdit()->clear();
+        QTest::keyClicks(alpha->AlphaEdit(), QString::fromLatin1(text));
+        QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
+        Settle();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << text;
+        EXPECT_EQ(boxes.boxes[0].text, "Alpha must lie between -10 and 10.");
+        ASSERT_TRUE(alpha) << text;
+        EXPECT_TRUE(alpha->isVisible());
+        EXPECT_EQ(session().state().Alpha, 0.0);
+    }
+    alpha->AlphaEdit()->clear();
+    QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("-10"));
+    QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
+    Settle();
+    EXPECT_FALSE(alpha);
+    EXPECT_EQ(session().state().Alpha, -10.0);
+}
+
 TEST_F(Dialogs, AlphaEntryFollowsTheDecimalCharacter)
 {
     Click(Control::DecimalMenuComma);

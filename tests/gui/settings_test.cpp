@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
 
@@ -189,7 +190,7 @@ TEST(StartupPlaces, ExamplesAreFoundInTheBuildTreeAndInAnInstallation)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString root = dir.path();
+    const QString root = QFileInfo(dir.path()).canonicalFilePath(); // the examples' path comes with links resolved
     auto make = [&](const QString& folder, bool withExample) {
         QDir().mkpath(root + folder);
         if (withExample) {

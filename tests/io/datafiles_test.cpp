@@ -82,11 +82,11 @@ TEST(LoadDataset, UnknownExtensionFalseResultsAndFailures)
     EXPECT_EQ(MessageOf<EzelException>([&] { LoadDataset1(dir.File("data.txt"), NoErrors(), progress); }),
               "Unknown file extension: .TXT");
 
+    // A file the zel reader abandons for an empty count says where.
     WriteAll(dir.File("abandoned.zel"), "LM=3\n0 0\n1 0\n0 1\nCURVES=\n");
-    LoadedDataset abandoned = LoadDataset2(dir.File("abandoned.zel"), NoErrors(), progress);
-    EXPECT_FALSE(abandoned.read);
-    EXPECT_FALSE(abandoned.data);
-    EXPECT_EQ(abandoned.nLM, 0);
+    EXPECT_EQ(MessageOf<EzelException>([&] { LoadDataset2(dir.File("abandoned.zel"), NoErrors(), progress); }),
+              "Error in specimen 1:\nCURVES= in line 5 gives no count, so the file cannot be read.\nIn file " +
+                  dir.File("abandoned.zel") + ".");
 
     WriteAll(dir.File("norows.qmt"), "1 0 6 0\n");
     LoadedDataset noRows = LoadDataset2(dir.File("norows.qmt"), NoErrors(), progress);
@@ -97,7 +97,8 @@ TEST(LoadDataset, UnknownExtensionFalseResultsAndFailures)
 
     WriteAll(dir.File("bad.zel"), "ID=first\n");
     EXPECT_EQ(MessageOf<EzelException>([&] { LoadDataset2(dir.File("bad.zel"), NoErrors(), progress); }),
-              "Invalid format: a zel file must begin with LM= or LM3=");
+              "Invalid format: a zel file must begin with LM= or LM3=\nIn file " + dir.File("bad.zel") +
+                  ", line 1.");
     std::string missing = dir.File("missing.zel");
     EXPECT_NE(MessageOf<EInOutError>([&] { LoadDataset2(missing, NoErrors(), progress); }).find(missing),
               std::string::npos);

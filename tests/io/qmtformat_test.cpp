@@ -76,7 +76,7 @@ TEST(QMTRead, Messages)
         {"1 2 2 0\n1 2\n3\n", "End of file reading row 2."},
         {"1 2B 2 0\nr1 1 2\n", "End of file reading row 2."},
         {"1 1 2 0\n1 x\n", "Invalid data value (x) for row 1, column 2"},
-        {"1 3 1 0\n1\n2 3\n1e\n", "Invalid data value (1e) for row 3, column 1"},
+        {"1 3 1 0\n1\n2\n1e\n", "Invalid data value (1e) for row 3, column 1"},
         {"1 1 2 0\n1 2,5\n", ", character found but decimal option set to .\nChange decimal separation character?"},
         {"1 1E 2 0\n1 2\n", "End of file reading end label for row 1."},
         {"1 -2 2 0\n", "Invalid matrix size -2 x 2"},
@@ -99,7 +99,7 @@ TEST(QMTRead, LabelFlagsDimensionsAndComments)
     TQMTMatrix m = Read("\" Two leaves\n\n' second comment\n"
                         "1 2b 6L 0 DIM=3\n"
                         "c1 c2 c3\nc4 c5 c6\n"
-                        "r1 1 2 3 4 5 6 ignored\n"
+                        "r1 1 2 3 4 5 6\n"
                         "\n"
                         "r2 1 2 3\n\n4 5 6\n");
     EXPECT_EQ(m.nRows, 2);

@@ -102,9 +102,9 @@ TEST(VariablesFile, LabelsAndFreeFormatValuesWithThePeriodInBothConventions)
 TEST(VariablesFile, RowLabelsArePassedOverAndColumnLabelsSpreadOverLines)
 {
     Variables v;
-    ReadVars("1 3L 4l 0\nr1 r2\nr3\nw x\ny z extra\n1\t2\t3\t4\r\n5 6 7 8 9 10 11 12", v);
+    ReadVars("1 3L 4l 0\nr1 r2\nr3\nw x\ny z\n1\t2\t3\t4\r\n5 6 7 8 9 10 11 12", v);
     ASSERT_TRUE(v.read);
-    EXPECT_EQ(*v.names, (Labels{"w", "x", "y", "z", "extra"})); // every word of the label lines
+    EXPECT_EQ(*v.names, (Labels{"w", "x", "y", "z"})); // every word of the label lines
     EXPECT_EQ(v.matrix->nCols(), 4);
     EXPECT_EQ(v.matrix->Getij(1, 4), 4.0);
     EXPECT_EQ(v.matrix->Getij(3, 4), 12.0);
@@ -236,9 +236,9 @@ TEST(LinksFile, ValuesAreRoundedAndReadWithThePeriod)
 {
     DecimalCharScope comma(',');
     RecordingErrors errors;
-    auto links = ReadLinksText("1 3L 2L 0\na b c\nfrom to\n2.7 1\n2.5 3.5\n-0.4\n7\n", errors);
+    auto links = ReadLinksText("1 3L 2L 0\na b c\nfrom to\n2.7 1\n2.5 3.5\n0.6\n7\n", errors);
     ASSERT_TRUE(links);
-    EXPECT_EQ(Values(*links), (std::vector<std::vector<double>>{{3, 1}, {2, 4}, {0, 7}}));
+    EXPECT_EQ(Values(*links), (std::vector<std::vector<double>>{{3, 1}, {2, 4}, {1, 7}}));
     EXPECT_EQ(LinksError("1 1 2 0\n1,5 2\n"), "Links: Error in reading mxtrix[1,1]");
 }
 

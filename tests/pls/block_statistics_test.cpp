@@ -281,3 +281,41 @@ TEST(BlockStatistics, NumbersUseTheProgramsDecimalCharacterAndUnlabelledColumnsT
     EXPECT_EQ(report.lines[3], "              1     2,000000     1,000000   1,000000   3,000000");
     EXPECT_THAT(*b.AllCovariances->RowLabs, ElementsAre("1", "2", "PW1", "PW2"));
 }
+
+TEST(BlockStatistics, RoundingIsNoVariationAndAnOverflowNamesItsColumn)
+{
+    // Ten times 0.1: the mean rounds to a number just below 0.1, which must
+    // not make the deviations from it pass for variation.
+    const std::vector<double> tenths(10, 0.1);
+    std::vector<double> ramp, zeros(10, 0.0), huge, large;
+    for (int i = 0; i < 10; ++i) {
+        ramp.push_back(i + 1.0);
+        huge.push_back((i + 1.0) * 1e160);  // its squares leave the range of doubles
+        large.push_back((i + 1.0) * 2e153); // its squares do not, their sum does
+    }
+    const std::string same = "\nAll specimens have the same shape: their differences are no more than rounding.";
+    struct Case {
+        bool shapeShape;
+        std::vector<std::vector<double>> block1, block2;
+        std::string message;
+    };
+    const Case cases[] = {
+        {false, {ramp, tenths}, {ramp}, "Variable v2 is invariant!"},
+        {false, {ramp, huge}, {ramp}, "Variable v2 is too large: its variance is beyond the range of numbers.\n"
+                                      "Rescale it (for example to other units) and run the analysis again."},
+        {false, {large, ramp}, {ramp}, "Variable v1 is too large: its variance is beyond the range of numbers.\n"
+                                       "Rescale it (for example to other units) and run the analysis again."},
+        // Warp scores that the partial-warps step has found to be rounding noise are zeros.
+        {false, {ramp}, {zeros, zeros}, "Partial warp PW1 is invariant!" + same},
+        {false, {ramp}, {ramp, zeros}, "Partial warp PW2 is invariant!"}, // one warp varies: no one shape
+        {true, {zeros, zeros}, {ramp}, "Partial warp1 v1 is invariant!" + same},
+        {true, {ramp}, {zeros, zeros}, "Partial warp2 PW1 is invariant!" + same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto block1 = Columns(10, c.block1, {"v1", "v2"}, "Variables");
+        auto block2 = Columns(10, c.block2, {"PW1", "PW2"}, "W2");
+        PreparedBlocks b = PrepareOnly(*block1, *block2, 0, true, false, c.shapeShape);
+        EXPECT_EQ(MessageOf([&] { RunStatistics(b, c.shapeShape); }), c.message);
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -515,4 +516,88 @@ TEST(AffineStrain, SpecialMapsGiveDefinedValues)
     AffineStrain(c, -s, s, c, ratio, direction); // a rotation with scaling
     EXPECT_NEAR(ratio, 1.0, 1e-7);
     EXPECT_FALSE(std::isnan(direction));
+}
+
+// --- results that are not numbers ------------------------------------------------------------
+
+TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
+{
+    // Copies of one shape, moved, turned and scaled, superimposed: the
+    // aligned specimens differ from the consensus by rounding alone. Their
+    // scores must be exact zeros, so that the PLS finds the warps invariant
+    // instead of standardising noise into numbers of unit size.
+    SCOPED_TRACE(ShapeSeedNote());
+    std::mt19937_64 rng(ShapeSeed() + 41);
+    const Points base = RandomPoints(rng, 9);
+    std::vector<Points> copies;
+    for (int k = 0; k < 7; ++k)
+        copies.push_back(Similar(base, 0.7 * k, 0.5 + 3.0 * k, 10.0 * k - 20.0, 5.0 - 3.0 * k));
+    for (const auto& [name, data] : {std::pair{"moved copies", Dataset(copies)},
+                                     std::pair{"one shape", Dataset(std::vector<Points>(7, base))}}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TSpecimen> consensus;
+        std::unique_ptr<TdataList> aligned;
+        std::array<double, 4> extent{};
+        RecordingErrors errors;
+        ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(),
+                                     errors));
+        for (TUniformMethod method : {TUniformMethod::uni_none, TUniformMethod::uni_Affine,
+                                      TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
+                                      TUniformMethod::uni_regression})
+            for (double alpha : {0.0, 1.0, -1.0, 0.5, 10.0, -10.0}) {
+                Warps w;
+                w.Run(*aligned, *consensus, method, alpha);
+                ASSERT_TRUE(w.ok) << Name(method);
+                for (int s = 1; s <= w.W->nRows(); ++s)
+                    for (int c = 1; c <= w.W->nCols(); ++c)
+                        ASSERT_EQ(w.W->Getij(s, c), 0.0) << Name(method) << " alpha " << alpha << " specimen " << s
+                                                        << " column " << (*w.W->ColLabs)[c - 1];
+            }
+    }
+
+    // Shapes that do differ keep every score as computed.
+    std::vector<Points> varied;
+    for (int k = 0; k < 7; ++k)
+        varied.push_back(Jitter(rng, base, 1e-4));
+    auto data = Dataset(varied);
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    std::array<double, 4> extent{};
+    RecordingErrors errors;
+    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(), errors));
+    Warps w;
+    w.Run(*aligned, *consensus, TUniformMethod::uni_Bookstein96, -10.0);
+    ASSERT_TRUE(w.ok);
+    for (int c = 1; c <= w.W->nCols(); ++c) {
+        bool varies = false;
+        for (int s = 1; s <= w.W->nRows(); ++s)
+            varies = varies || w.W->Getij(s, c) != 0.0;
+        EXPECT_TRUE(varies) << (*w.W->ColLabs)[c - 1];
+    }
+}
+
+TEST(PartialWarps, AWeightThatIsNoFiniteNumberNamesItsWarp)
+{
+    SCOPED_TRACE(ShapeSeedNote());
+    std::mt19937_64 rng(ShapeSeed() + 43);
+    auto consensus = RandomConsensus(rng, 6);
+    auto specimen = Specimen(Jitter(rng, PointsOf(*consensus), 0.01));
+    Tmatrix warps("Principal warps", Tkind::Rectangular, 6, 6);
+    for (int i = 1; i <= 6; ++i)
+        warps.Putij(i, i, 1.0);
+    struct Case {
+        double lambda, alpha;
+    };
+    for (const Case& c : {Case{0.0, 1.0}, Case{-2.0, 0.5}, Case{1e-300, 10.0}, Case{1e300, -10.0}}) {
+        TVect energies(6);
+        for (int j = 1; j <= 6; ++j)
+            energies.Puti(j, 1.0);
+        energies.Puti(2, c.lambda);
+        std::unique_ptr<Txy> scores;
+        const std::string message = MessageOf(
+            [&] { PartialWarpScores(*specimen, *consensus, scores, energies, warps, c.alpha); });
+        EXPECT_EQ(message.rfind("Partial warp 2 cannot be weighted: its bending energy ", 0), 0u) << message;
+        EXPECT_NE(message.find(Format("(alpha = %g) is not a finite number.", c.alpha)), std::string::npos)
+            << message;
+    }
 }
