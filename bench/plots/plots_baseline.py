@@ -48,12 +48,12 @@ def consensus_data():
     g = Generator(1)
     t = 2 * np.pi * np.arange(LANDMARKS) / LANDMARKS
     cons = np.column_stack([0.15 * np.cos(t), 0.08 * np.sin(t) + 0.02 * np.sin(3 * t)])
-    spec = np.empty((SPECIMENS, LANDMARKS, 2))
+    specimens = np.empty((SPECIMENS, LANDMARKS, 2))
     for s in range(SPECIMENS):
         for k in range(LANDMARKS):
-            spec[s, k, 0] = cons[k, 0] + 0.006 * g.normal()
-            spec[s, k, 1] = cons[k, 1] + 0.006 * g.normal()
-    return cons, spec
+            specimens[s, k, 0] = cons[k, 0] + 0.006 * g.normal()
+            specimens[s, k, 1] = cons[k, 1] + 0.006 * g.normal()
+    return cons, specimens
 
 
 def correlation_data():
@@ -75,8 +75,8 @@ def plot_axes(fig, xmin, xmax, ymin, ymax, equal):
     return ax
 
 
-def consensus_figure(cons, spec):
-    pts = spec.reshape(-1, 2)
+def consensus_figure(cons, specimens):
+    pts = specimens.reshape(-1, 2)
     every = np.vstack([cons, pts])
     xmin, ymin = every.min(axis=0)
     xmax, ymax = every.max(axis=0)
@@ -85,7 +85,7 @@ def consensus_figure(cons, spec):
     ax.set_axis_off()
     # One scale for both axes, as the plot's: pixels per data unit.
     scale = min((WIDTH - 2 * MARGIN) / (xmax - xmin), (HEIGHT - 2 * MARGIN) / (ymax - ymin))
-    start = np.broadcast_to(cons, spec.shape).reshape(-1, 2)
+    start = np.broadcast_to(cons, specimens.shape).reshape(-1, 2)
     shafts = np.stack([start, pts], axis=1)
     ax.add_collection(LineCollection(shafts, colors="green", linewidths=0.72, linestyles="--"))
     # Heads: 30 pixels at most, a quarter of the arrow, none at 3 pixels or less.
@@ -132,13 +132,13 @@ def main():
     ap.add_argument("--reps", type=int, default=5)
     ap.add_argument("--write")
     args = ap.parse_args()
-    cons, spec = consensus_data()
+    cons, specimens = consensus_data()
     x, y = correlation_data()
     if args.write:
-        consensus_figure(cons, spec).savefig(args.write + "/matplotlib-consensus.png")
+        consensus_figure(cons, specimens).savefig(args.write + "/matplotlib-consensus.png")
         correlation_figure(x, y).savefig(args.write + "/matplotlib-correlation.png")
         plt.close("all")
-    print("consensus seconds=%.6f" % median_seconds(args.reps, lambda: consensus_figure(cons, spec)))
+    print("consensus seconds=%.6f" % median_seconds(args.reps, lambda: consensus_figure(cons, specimens)))
     print("correlation seconds=%.6f" % median_seconds(args.reps, lambda: correlation_figure(x, y)))
 
 
