@@ -83,6 +83,12 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     controls_.Check(Control::DecimalMenuComma, DecimalChar() == ',');
 }
 
+void Session::RunGuarded(const std::function<void()>& work)
+{
+    RunGuard run(*this);
+    work();
+}
+
 void Session::Add(const std::string& line) const
 {
     if (report_)
@@ -128,6 +134,7 @@ void Session::ApplyResultCommandStates()
     controls_.EnableCommand(Command::PartialWarps, consensus && !warps);
     controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
     controls_.EnableCommand(Command::PermutationTests, pls);
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
@@ -731,6 +738,7 @@ void Session::PLS()
         s.Scores2AllMin = scores.Scores2AllMin;
         s.Scores2AllMax = scores.Scores2AllMax;
         s.Permutations.reset();
+        s.Extended.reset();
 
         s.PLSCurrent = true;
         SetResultSaveCaptions();
@@ -754,6 +762,7 @@ void Session::PermutationTests()
             korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
                                       *s.Block1, *s.Block2, *s.AllCovariances, generator_, report_, progress_);
         s.Permutations = std::make_unique<PermutationResult>(std::move(result));
+        s.Extended.reset(); // its permutation figures were those of the previous test
     } catch (const std::exception& e) {
         ReportException(errors_, e);
     }

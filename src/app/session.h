@@ -16,6 +16,7 @@
 #include "model/report_lines.h"
 #include "pls/random_generator.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ public:
     void PartialWarps();
     void PLS();
     void PermutationTests();
+    // RV, effect sizes, the uncertainty of the permutation p-values and
+    // bootstrap intervals of the current PLS result (session_extended.cpp).
+    // Draws no permutation; the bootstrap has a generator of its own. Can be
+    // stopped: a stopped run changes nothing, the report included.
+    void ExtendedStatistics(int bootstrapReplicates = kDefaultBootstrapReplicates);
+    static constexpr int kDefaultBootstrapReplicates = 999;
 
     // --- displays (opened by the front end)
     void PlotConsensus();
@@ -118,6 +125,9 @@ private:
     // Brings the result commands up to date with the state and tells the
     // front end that the controls changed.
     void Changed();
+    // Runs work as a computation: the commands are disabled meanwhile and
+    // brought up to date afterwards.
+    void RunGuarded(const std::function<void()>& work);
 
     // An input of a result changed: that result and everything computed
     // from it are no longer current.

@@ -44,6 +44,9 @@ public:
     // and dialog button meanwhile and defers closing.
     virtual void ComputationStarted() {}
     virtual void ComputationFinished() {}
+    // The running computation can be stopped (the front end offers a way to
+    // ask, answered through Progress::Canceled()) or no longer can.
+    virtual void OfferCancel(bool /*offered*/) {}
 };
 
 } // namespace korvane

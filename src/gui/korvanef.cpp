@@ -57,6 +57,9 @@ public:
             window_.BusyChanged();
     }
 
+    // The Stop button or Escape, while a command that can stop runs.
+    bool Canceled() override { return window_.cancelRequested_; }
+
 private:
     TkorvaneF& window_;
 };
@@ -343,6 +346,7 @@ void TkorvaneF::BuildControls()
     logo_->setScaledContents(true);
     Place(logo_, {8, 196, 50, 50});
     button(Control::CloseBtn, client_, {124, 221, 80, 25});
+    BuildStopButton();
 }
 
 void TkorvaneF::BuildMenus()
@@ -410,7 +414,7 @@ void TkorvaneF::BuildMenus()
     QMenu* actions = menuBar()->addMenu(QStringLiteral("Actions"));
     actions->setObjectName(QStringLiteral("ActionsMenu"));
     for (Control c : {Control::ConsensusMenu, Control::PartialwarpsMenu, Control::PLSMenu,
-                      Control::PermutationtestsMenu})
+                      Control::PermutationtestsMenu, Control::ExtendedstatisticsMenu})
         item(actions, c);
 
     QMenu* display = menuBar()->addMenu(QStringLiteral("Display"));
@@ -629,6 +633,7 @@ void TkorvaneF::Bind()
     BindCommand(Command::PartialWarps, [&s] { s.PartialWarps(); });
     BindCommand(Command::PLS, [&s] { s.PLS(); });
     BindCommand(Command::PermutationTests, [&s] { s.PermutationTests(); });
+    BindAction(Control::ExtendedstatisticsMenu, [&s] { s.ExtendedStatistics(); });
     BindCommand(Command::PlotConsensus, [&s] { s.PlotConsensus(); });
     BindCommand(Command::CorrVect, [&s] { s.CorrelationsBetweenVectors(); });
     BindCommand(Command::Ordinations, [&s] { s.Ordinations(); });
@@ -834,6 +839,40 @@ void TkorvaneF::ComputationStarted()
 {
     running_ = true;
     MirrorControls();
+}
+
+void TkorvaneF::BuildStopButton()
+{
+    // Beside Close, shown only while a command that can stop runs; Escape
+    // asks the same.
+    stopBtn_ = new QPushButton(QStringLiteral("Stop"), client_);
+    stopBtn_->setObjectName(QStringLiteral("StopBtn"));
+    stopBtn_->setAutoDefault(false);
+    stopBtn_->setToolTip(QStringLiteral("Stop the running computation (Esc); nothing of it is kept."));
+    stopBtn_->hide();
+    Place(stopBtn_, {62, 221, 58, 25});
+    connect(stopBtn_, &QPushButton::clicked, this, [this] { RequestCancel(); });
+    // Only while the button shows, so that Escape keeps its other uses.
+    stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey_->setEnabled(false);
+    connect(stopKey_, &QShortcut::activated, this, [this] { RequestCancel(); });
+}
+
+void TkorvaneF::RequestCancel()
+{
+    if (!cancelOffered_)
+        return;
+    cancelRequested_ = true;
+    stopBtn_->setEnabled(false);
+}
+
+void TkorvaneF::OfferCancel(bool offered)
+{
+    cancelOffered_ = offered;
+    cancelRequested_ = false;
+    stopBtn_->setEnabled(offered);
+    stopBtn_->setVisible(offered);
+    stopKey_->setEnabled(offered);
 }
 
 void TkorvaneF::ComputationFinished()

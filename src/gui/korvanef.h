@@ -40,6 +40,7 @@ class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QPushButton;
+class QShortcut;
 
 namespace korvane {
 
@@ -115,6 +116,7 @@ private:
     void ControlsChanged() override;
     void ComputationStarted() override;
     void ComputationFinished() override;
+    void OfferCancel(bool offered) override;
 
     friend class WindowProgress;
     void BusyChanged();
@@ -122,6 +124,7 @@ private:
     // --- start-up
     void BuildControls();
     void BuildMenus();
+    void BuildStopButton();
     void SetTabOrder();
     void OpenSettings(const StartupPlaces& places);
     void CreateReportWindow();
@@ -155,6 +158,8 @@ private:
     void ShowSelectVariables();
     void ShowAlphaDialog();
     void ShutDown();
+    // Stop or Escape: the running command is asked to stop (when it can).
+    void RequestCancel();
     // Whether the report may go: nothing unsaved, or the user saved it or
     // chose to discard it.
     bool ReportMayClose();
@@ -183,6 +188,10 @@ private:
     QPointer<TzelVarsF> zelVarsF_;
     QPointer<TAlphaF> alphaF_;
 
+    QPushButton* stopBtn_ = nullptr;
+    QShortcut* stopKey_ = nullptr;
+    bool cancelOffered_ = false;
+    bool cancelRequested_ = false;
     bool running_ = false;
     bool closePending_ = false;
     bool shutDown_ = false;
