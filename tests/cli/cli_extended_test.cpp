@@ -1,6 +1,6 @@
 // korvane-cli --extended: the section it appends, the JSON object that
 // carries the same figures, and its options.
-#include "cli/cli_app.h"
+#include "cli/cli_test_support.h"
 #include "cli/json_parse.h"
 #include "common/test_support.h"
 #include "model/numfmt.h"
@@ -8,53 +8,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace korvane;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out, err, json;
+struct CliResult : test::CliRun {
+    std::string json;
 };
 
 // Runs the program on the Var/Shape example with the JSON going to a file.
 CliResult Cli(std::vector<std::string> args)
 {
-    const fs::path json =
-        fs::temp_directory_path() / ("korvane-cli-extended-" + std::to_string(::getpid()) + ".json");
-    const std::string examples = std::string(KORVANE_SOURCE_DIR) + "/examples/";
-    args.insert(args.begin(), {"korvane-cli", "--variables", examples + "papionin_vars.qmt", "--data",
-                               examples + "papionin.zel", "--json", json.string()});
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    std::ostringstream out, err;
+    test::TempDir dir;
+    args.insert(args.begin(), {"--variables", test::Example("papionin_vars.qmt"), "--data",
+                               test::Example("papionin.zel"), "--json", dir / "r.json"});
     CliResult r;
-    r.status = CliMain(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = out.str();
-    r.err = err.str();
-    std::ifstream in(json);
-    std::stringstream text;
-    text << in.rdbuf();
-    r.json = text.str();
-    fs::remove(json);
+    static_cast<test::CliRun&>(r) = test::Cli(args);
+    r.json = test::ReadAll(dir / "r.json");
     return r;
 }
 
-bool HasLine(const std::string& report, const std::string& line)
-{
-    std::istringstream in(report);
-    for (std::string l; std::getline(in, l);)
-        if (l == line)
-            return true;
-    return false;
-}
+using test::HasLine;
 
 // The report without its date line.
 std::string Undated(const std::string& report)
