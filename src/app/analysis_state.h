@@ -12,6 +12,8 @@
 #include "model/vectors.h"
 #include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
+#include "pls/pls_options.h"
+#include "shape/procrustes.h"
 #include "shape/uniform_method.h"
 
 #include <array>
@@ -24,9 +26,9 @@ namespace korvane {
 
 struct AnalysisState {
     // --- options and modes
-    int AnalysisMode = 0;       // 0 Var/Shape, 1 Shape/Shape
-    int ScaleAlignedMethod = 1; // 0 cos(rho), 1 unit centroid size
-    int ProjectionMethod = 0;   // 0 orthogonal, 1 stereographic
+    TAnalysisMode AnalysisMode = TAnalysisMode::VarShape;
+    TScaleAlignedMethod ScaleAlignedMethod = TScaleAlignedMethod::UnitCentroidSize;
+    TProjectionMethod ProjectionMethod = TProjectionMethod::Orthogonal;
     double Alpha = 0.0;
     int nDims = 0; // 0: not chosen yet
     int nPerms = 99;

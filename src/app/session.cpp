@@ -76,8 +76,10 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     ApplyResultCommandStates();
     controls_.Disable(Control::SelectVarsMenu);
     controls_.Disable(Control::PrincipalwarpsMenu);
-    state_.ScaleAlignedMethod = controls_.Checked(Control::cosrhoMenu) ? 0 : 1;
-    state_.ProjectionMethod = controls_.Checked(Control::OrthogonalMenu) ? 0 : 1;
+    state_.ScaleAlignedMethod = controls_.Checked(Control::cosrhoMenu) ? TScaleAlignedMethod::CosRho
+                                                                       : TScaleAlignedMethod::UnitCentroidSize;
+    state_.ProjectionMethod = controls_.Checked(Control::OrthogonalMenu) ? TProjectionMethod::Orthogonal
+                                                                         : TProjectionMethod::Stereographic;
     controls_.Show(Control::Openlinks1Menu, false);
     controls_.Check(Control::DecimalMenuPeriod, DecimalChar() == '.');
     controls_.Check(Control::DecimalMenuComma, DecimalChar() == ',');
@@ -250,7 +252,7 @@ void Session::ChooseShapeShape()
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
     controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
-    state_.AnalysisMode = 1;
+    state_.AnalysisMode = TAnalysisMode::ShapeShape;
     controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
@@ -272,7 +274,7 @@ void Session::ChooseVarShape()
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
     controls_.SetCaption(Control::ReadvarMenu, "Open variables file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
-    state_.AnalysisMode = 0;
+    state_.AnalysisMode = TAnalysisMode::VarShape;
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
@@ -570,8 +572,9 @@ void Session::Consensus()
         Add("@H..... Compute consensus .....");
         Add(ScalingMethodText(s.ScaleAlignedMethod));
         Add(ProjectionMethodText(s.ProjectionMethod));
-        bool alignRef = controls_.Checked(Control::AlignreferenceMenu);
-        bool flip = controls_.Checked(Control::Flip180Menu);
+        const ConsensusOptions options{s.ProjectionMethod, s.ScaleAlignedMethod,
+                                       controls_.Checked(Control::AlignreferenceMenu),
+                                       controls_.Checked(Control::Flip180Menu)};
         // Always the full computation for every dataset of the mode, so the
         // same files and options give the same numbers whatever was loaded
         // before.
@@ -585,8 +588,8 @@ void Session::Consensus()
             data.CopyTo(work);
             consensus.reset();
             changes.clear();
-            return ComputeConsensus(progress_, consensus, *work, s.ProjectionMethod, s.ScaleAlignedMethod, alignRef,
-                                    flip, aligned, range, report_, errors_, &changes);
+            return ComputeConsensus(progress_, consensus, *work, options, aligned, range, report_, errors_,
+                                    &changes);
         };
         if (ShapeShape() && !superimpose(*s.Data1, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1))
             return;
@@ -639,21 +642,34 @@ void Session::PartialWarps()
         s.nSpecimens = s.Variables->nRows();
     }
     try {
+        const PartialWarpsOptions options{s.UniformMethod, s.Alpha};
         if (ShapeShape()) {
             RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
             RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-            if (!ComputePartialWarps(*s.Aligned1, *s.Consensus1, s.LMatrix1, progress_, s.UniformMethod, report_,
-                                     s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1,
-                                     s.Alpha, errors_))
+            std::optional<PartialWarpsResult> warps1 =
+                ComputePartialWarps(*s.Aligned1, *s.Consensus1, options, progress_, report_, errors_);
+            if (!warps1)
                 return;
+            s.LMatrix1 = std::move(warps1->L);
+            s.LInverse1 = std::move(warps1->Linv);
+            s.BendingEnergies1 = std::move(warps1->energies);
+            s.PrincipalWarps1 = std::move(warps1->warps);
+            s.W1 = std::move(warps1->W);
+            s.UniformCoeffs1 = std::move(warps1->uniformCoeffs);
             s.nPW1 = s.W1->nCols();
         } else {
             RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
         }
-        if (!ComputePartialWarps(*s.Aligned2, *s.Consensus2, s.LMatrix2, progress_, s.UniformMethod, report_,
-                                 s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2, s.Alpha,
-                                 errors_))
+        std::optional<PartialWarpsResult> warps2 =
+            ComputePartialWarps(*s.Aligned2, *s.Consensus2, options, progress_, report_, errors_);
+        if (!warps2)
             return;
+        s.LMatrix2 = std::move(warps2->L);
+        s.LInverse2 = std::move(warps2->Linv);
+        s.BendingEnergies2 = std::move(warps2->energies);
+        s.PrincipalWarps2 = std::move(warps2->warps);
+        s.W2 = std::move(warps2->W);
+        s.UniformCoeffs2 = std::move(warps2->uniformCoeffs);
         s.nPW2 = s.W2->nCols();
         s.WarpsCurrent = true;
         ui_.Focus(ShapeShape() || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
@@ -695,38 +711,51 @@ void Session::PLS()
         if (source1->nRows() != s.W2->nRows())
             throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
                                    : "Number of specimens in data\nand in variables do not match!");
-        PrepareBlocks(ss, *source1, *s.W2, controls_.Checked(Control::StandardizevariablesMenu),
-                      controls_.Checked(Control::StandardizePartialWarpsMenu), source1->nRows(), s.Block1, s.Block2,
-                      s.StandardizeBlock1, s.StandardizeBlock2, s.nLargerBlock, s.nSmallerBlock, s.nDims);
-        const int p = s.Block1->nCols();
-        const int q = s.Block2->nCols();
+        const PlsOptions options{s.AnalysisMode,
+                                 controls_.Checked(Control::StandardizevariablesMenu),
+                                 controls_.Checked(Control::StandardizePartialWarpsMenu),
+                                 controls_.Checked(Control::IncludeUniformMenu),
+                                 controls_.Checked(Control::DetailedlistingMenu),
+                                 s.Alpha};
+        BlockPreparation prepared = PrepareBlocks({*source1, *s.W2, source1->nRows(), s.nDims}, options);
+        s.Block1 = std::move(prepared.Block1);
+        s.Block2 = std::move(prepared.Block2);
+        s.StandardizeBlock1 = prepared.standardize.block1;
+        s.StandardizeBlock2 = prepared.standardize.block2;
+        s.nLargerBlock = prepared.nLargerBlock;
+        s.nSmallerBlock = prepared.nSmallerBlock;
+        s.nDims = prepared.nDims;
+        const int p = prepared.p;
+        const int q = prepared.q;
         s.nAllCols = p + q;
         s.CorrWithVectors2.reset();
         s.CorrWithVectors1.reset();
         s.CorrAmongVectors1.reset();
         s.CorrAmongVectors2.reset();
-        BlockStatisticsOut stats;
-        BlockStatistics(*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, ss,
-                        controls_.Checked(Control::DetailedlistingMenu), s.AllCovariances, stats, report_,
-                        progress_);
+        BlockStatisticsOut stats = BlockStatistics(*s.Block1, *s.Block2, prepared.standardize, options, report_,
+                                                   progress_);
+        s.AllCovariances = std::move(stats.AllCovariances);
         s.VarMeans = std::move(stats.VarMeans);
         s.VarStdDevs = std::move(stats.VarStdDevs);
         s.VarMins = std::move(stats.VarMins);
         s.VarMaxs = std::move(stats.VarMaxs);
         s.PWStdDev1 = std::move(stats.PWStdDev1);
         s.PWStdDev2 = std::move(stats.PWStdDev2);
-        PlsReportOptions options{ss,
-                                 controls_.Checked(Control::StandardizevariablesMenu),
-                                 controls_.Checked(Control::StandardizePartialWarpsMenu),
-                                 controls_.Checked(Control::IncludeUniformMenu),
-                                 controls_.Checked(Control::DetailedlistingMenu),
-                                 s.Alpha};
-        TwoBlockPLS(*s.AllCovariances, p, q, s.nDims, s.nLargerBlock, options, s.Vectors1, s.Vectors2,
-                    s.CorrWithVectors1, s.CorrWithVectors2, s.VectorCorrs, s.CorrAmongVectors1, s.CorrAmongVectors2,
-                    s.SingularValues, s.TotalSquaredCovariance, report_, progress_);
-        ScoreStatistics scores;
-        ComputeScores(*s.Block1, *s.Block2, *s.Vectors1, *s.Vectors2, ss, s.Scores1, s.Scores2, scores, report_,
-                      progress_);
+        TwoBlockPLSResult pls = TwoBlockPLS(*s.AllCovariances, {p, q, s.nDims, s.nLargerBlock}, options, report_,
+                                            progress_);
+        s.Vectors1 = std::move(pls.Vectors1);
+        s.Vectors2 = std::move(pls.Vectors2);
+        s.CorrWithVectors1 = std::move(pls.CorrWithVectors1);
+        s.CorrWithVectors2 = std::move(pls.CorrWithVectors2);
+        s.VectorCorrs = std::move(pls.VectorCorrs);
+        s.CorrAmongVectors1 = std::move(pls.CorrAmongVectors1);
+        s.CorrAmongVectors2 = std::move(pls.CorrAmongVectors2);
+        s.SingularValues = std::move(pls.SingularValues);
+        s.TotalSquaredCovariance = pls.TotalSquaredCovariance;
+        ScoreStatistics scores =
+            ComputeScores(*s.Block1, *s.Block2, *s.Vectors1, *s.Vectors2, s.AnalysisMode, report_, progress_);
+        s.Scores1 = std::move(scores.Scores1);
+        s.Scores2 = std::move(scores.Scores2);
         s.Scores1Min = std::move(scores.Scores1Min);
         s.Scores1Max = std::move(scores.Scores1Max);
         s.Scores1StdDev = std::move(scores.Scores1StdDev);
@@ -804,7 +833,7 @@ void Session::SetScaleAligned(int method)
         return;
     controls_.Check(item, true);
     controls_.Check(other, false);
-    state_.ScaleAlignedMethod = method == 0 ? 0 : 1;
+    state_.ScaleAlignedMethod = method == 0 ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
     ConsensusOutdated();
     Changed();
 }
@@ -817,7 +846,7 @@ void Session::SetProjection(int method)
         return;
     controls_.Check(item, true);
     controls_.Check(other, false);
-    state_.ProjectionMethod = method == 0 ? 0 : 1;
+    state_.ProjectionMethod = method == 0 ? TProjectionMethod::Orthogonal : TProjectionMethod::Stereographic;
     ConsensusOutdated();
     Changed();
 }

@@ -121,7 +121,7 @@ private:
     friend class RunGuard;
     class RunGuard;
 
-    bool ShapeShape() const { return state_.AnalysisMode == 1; }
+    bool ShapeShape() const { return state_.AnalysisMode == TAnalysisMode::ShapeShape; }
     // Brings the result commands up to date with the state and tells the
     // front end that the controls changed.
     void Changed();

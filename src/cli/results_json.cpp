@@ -110,7 +110,7 @@ std::string ResultsJson(const Session& session)
 {
     const AnalysisState& s = session.state();
     const ControlTable& c = session.controls();
-    const bool ss = s.AnalysisMode == 1;
+    const bool ss = s.AnalysisMode == TAnalysisMode::ShapeShape;
     JsonWriter j;
     j.BeginObject();
     j.Key("mode").Value(ss ? "shape-shape" : "var-shape");
@@ -129,8 +129,8 @@ std::string ResultsJson(const Session& session)
     j.Key("standardizeWarps").Value(c.Checked(Control::StandardizePartialWarpsMenu));
     j.Key("alignReference").Value(c.Checked(Control::AlignreferenceMenu));
     j.Key("flip180").Value(c.Checked(Control::Flip180Menu));
-    j.Key("scale").Value(s.ScaleAlignedMethod == 0 ? "cosrho" : "unit");
-    j.Key("projection").Value(s.ProjectionMethod == 0 ? "orthogonal" : "stereographic");
+    j.Key("scale").Value(s.ScaleAlignedMethod == TScaleAlignedMethod::CosRho ? "cosrho" : "unit");
+    j.Key("projection").Value(s.ProjectionMethod == TProjectionMethod::Orthogonal ? "orthogonal" : "stereographic");
     j.Key("selected").BeginArray();
     if (!ss)
         for (int n : s.SelectedVars)

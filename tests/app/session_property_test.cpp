@@ -63,7 +63,7 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     const AnalysisState& st = s.state();
     const ControlTable& c = s.controls();
     Recipe r;
-    r.shapeShape = st.AnalysisMode == 1;
+    r.shapeShape = st.AnalysisMode == TAnalysisMode::ShapeShape;
     if (r.shapeShape ? st.Data1 != nullptr : st.Variables != nullptr)
         r.block1 = r.shapeShape ? st.Data1FileName : st.VarFileName;
     if (st.Data2)
@@ -74,8 +74,8 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     r.flip = c.Checked(Control::Flip180Menu);
     r.standardizeVariables = c.Checked(Control::StandardizevariablesMenu);
     r.standardizeWarps = c.Checked(Control::StandardizePartialWarpsMenu);
-    r.scale = st.ScaleAlignedMethod;
-    r.projection = st.ProjectionMethod;
+    r.scale = static_cast<int>(st.ScaleAlignedMethod);
+    r.projection = static_cast<int>(st.ProjectionMethod);
     r.nDims = st.nDims;
     r.nPerms = st.nPerms;
     r.alpha = st.Alpha;
@@ -226,7 +226,7 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
     const AnalysisState& t = tested.state();
     const AnalysisState& f = fresh.state();
     const ControlTable& c = tested.controls();
-    const bool ss = t.AnalysisMode == 1;
+    const bool ss = t.AnalysisMode == TAnalysisMode::ShapeShape;
     std::vector<std::string> out;
     auto require = [&](Control control, bool ok) {
         if (c.Enabled(control) && !ok)
@@ -330,9 +330,9 @@ private:
         case 0:
         case 1:
         case 2: {
-            const char* f = FileFor(s.state().AnalysisMode == 0);
+            const char* f = FileFor(s.state().AnalysisMode == TAnalysisMode::VarShape);
             trace_ << "  load block 1 " << f << "\n";
-            if (s.state().AnalysisMode == 0)
+            if (s.state().AnalysisMode == TAnalysisMode::VarShape)
                 selection_.reset();
             h_.Load1(f);
             break;
@@ -347,7 +347,7 @@ private:
         }
         case 6:
             trace_ << "  Var/Shape\n";
-            if (s.state().AnalysisMode == 1)
+            if (s.state().AnalysisMode == TAnalysisMode::ShapeShape)
                 selection_.reset();
             s.ChooseVarShape();
             break;

@@ -94,8 +94,8 @@ TEST_F(SessionFixture, StartsWithEveryComputationDisabled)
     EXPECT_TRUE(c.Checked(Control::N1Menu));
     EXPECT_TRUE(c.Checked(Control::OrthogonalMenu));
     EXPECT_TRUE(c.Checked(Control::DecimalMenuPeriod));
-    EXPECT_EQ(s.state().ScaleAlignedMethod, 1);
-    EXPECT_EQ(s.state().ProjectionMethod, 0);
+    EXPECT_EQ(s.state().ScaleAlignedMethod, TScaleAlignedMethod::UnitCentroidSize);
+    EXPECT_EQ(s.state().ProjectionMethod, TProjectionMethod::Orthogonal);
     EXPECT_EQ(s.state().nPerms, 99);
     EXPECT_EQ(s.state().nDims, 0);
     EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_Bookstein96);
@@ -268,7 +268,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
 {
     s.ChooseShapeShape();
     const ControlTable& c = s.controls();
-    EXPECT_EQ(s.state().AnalysisMode, 1);
+    EXPECT_EQ(s.state().AnalysisMode, TAnalysisMode::ShapeShape);
     EXPECT_EQ(c[Control::ReadVariables1Btn].caption, "Data1");
     EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nshape dataset 1.");
     EXPECT_EQ(c[Control::ReadData2Btn].caption, "Data2");
@@ -546,7 +546,7 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
     EXPECT_FALSE(s.Running());
     EXPECT_EQ(ui.started, 1);
     EXPECT_EQ(ui.finished, 1);
-    EXPECT_EQ(s.state().AnalysisMode, 0);
+    EXPECT_EQ(s.state().AnalysisMode, TAnalysisMode::VarShape);
     EXPECT_EQ(s.state().Data2->Count(), 8);
     EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
     EXPECT_EQ(s.state().Alpha, 0.0);

@@ -210,7 +210,7 @@ TEST(ExtendedStatistics, WithoutATestOfAtLeastTwoPermutationsOnlyRVAndTheBootstr
         EXPECT_FALSE(stats->permutations);
         EXPECT_EQ(stats->lastTestPermutations, test ? 1 : -1);
         EXPECT_EQ(stats->bootstrap.replicates, 49);
-        const auto lines = ExtendedStatisticsReport(*stats, false);
+        const auto lines = ExtendedStatisticsReport(*stats, TAnalysisMode::VarShape);
         EXPECT_EQ(lines.front(), "@H..... Extended statistics .....");
         EXPECT_EQ(lines[4], test ? "The last permutation test drew 1 permutation: the RV test, the effect"
                                  : "No permutation test has been run on this PLS result: the RV test, the effect");
@@ -237,7 +237,7 @@ TEST(ExtendedStatistics, ReportSectionMatchesTheReviewedReference)
     options.replicates = 199;
     const auto stats = ComputeExtendedStatistics(BlocksOf(b), &test, options, NoProgress());
     ASSERT_TRUE(stats);
-    std::vector<std::string> lines = ExtendedStatisticsReport(*stats, false);
+    std::vector<std::string> lines = ExtendedStatisticsReport(*stats, TAnalysisMode::VarShape);
     for (const auto& line : lines)
         EXPECT_LE(line.size(), 76u) << line;
     ExpectMatchesReference(lines, "pls/extended_report.txt");
@@ -245,7 +245,7 @@ TEST(ExtendedStatistics, ReportSectionMatchesTheReviewedReference)
     BootstrapOptions skip = NoBootstrap();
     const auto noBootstrap = ComputeExtendedStatistics(BlocksOf(b), &test, skip, NoProgress());
     ASSERT_TRUE(noBootstrap);
-    const auto skipped = ExtendedStatisticsReport(*noBootstrap, true);
+    const auto skipped = ExtendedStatisticsReport(*noBootstrap, TAnalysisMode::ShapeShape);
     EXPECT_NE(std::find(skipped.begin(), skipped.end(), "--- Bootstrap skipped (0 resamples) ---"), skipped.end());
 }
 
