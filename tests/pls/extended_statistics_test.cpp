@@ -263,7 +263,7 @@ TEST(ExtendedStatistics, BootstrapLinesOutsideTheirLimitsAreMarked)
     x.bootstrap.correlations = {{0.8, {0.7, 0.9}}, {0.9, {0.4, 0.85}}};
     x.bootstrap.rv = {0.5, {0.4, 0.6}};
     const std::string note = "* The observed value lies outside its percentile limits: resampling shifts";
-    auto lines = ExtendedStatisticsReport(x, false);
+    auto lines = ExtendedStatisticsReport(x, TAnalysisMode::VarShape);
     auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("     1     0.900000     0.800000     1.000000"));
     EXPECT_TRUE(has("     2     0.200000     0.250000     0.400000 *"));
@@ -275,7 +275,7 @@ TEST(ExtendedStatistics, BootstrapLinesOutsideTheirLimitsAreMarked)
 
     x.bootstrap.singularValues[1].limits.lower = 0.2; // on the limit is inside
     x.bootstrap.correlations[1].observed = 0.6;
-    lines = ExtendedStatisticsReport(x, false);
+    lines = ExtendedStatisticsReport(x, TAnalysisMode::VarShape);
     EXPECT_FALSE(has(note));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" *"); }), 0);
 }
