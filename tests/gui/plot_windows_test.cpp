@@ -17,6 +17,7 @@
 #include "plots/varvectf.h"
 #include "plots/yxplotopf.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -198,6 +199,41 @@ TEST_P(PlotWindowsTest, ShutdownClosesTheWindowsBeforeTheirSettingsGo)
     IniFile settings(ini);
     for (const char* key : {"consensusF", "LRcorrF", "PLSOrdF"})
         EXPECT_FALSE(settings.ReadString("WinPos", key, "").empty()) << key;
+}
+
+// Pictures to look at, written only when KORVANE_SCREENSHOTS names a folder:
+// the main window with every plot window opened from its command, and the
+// visualisation of a pick.
+TEST_P(PlotWindowsTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KORVANE_SCREENSHOTS is not set";
+    QDir().mkpath(folder);
+    Analyse();
+    OpenAll();
+    TPLSOrdF* ord = plots().PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    ord->PointsSB->click();
+    Settle();
+    const QString mode = ShapeShape() ? QStringLiteral("shapeshape-") : QStringLiteral("varshape-");
+    const std::pair<QWidget*, const char*> shots[] = {
+        {window.get(), "main"},          {plots().consensusF(), "consensus"}, {plots().LRcorrF(), "lrcorr"},
+        {plots().VarVectF(), "varvect"}, {ord, "ordination"},                  {ord->OrdVisF(), "visualisation"},
+    };
+    for (const auto& [w, name] : shots) {
+        if (!w)
+            continue;
+        w->raise();
+        QTest::qWait(200);
+        Settle();
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + mode + QLatin1String(name) + QStringLiteral(".png")));
+    }
+    // After a reset only the consensus window is left.
+    Click(Control::IncludeUniformMenu);
+    QTest::qWait(200);
+    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + mode + QStringLiteral("main-after-reset.png")));
+    EXPECT_EQ(OpenCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothExamples, PlotWindowsTest, ::testing::Bool(), ModeName);
