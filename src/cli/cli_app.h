@@ -42,6 +42,11 @@ struct CliOptions {
     std::string report, json;
     std::string saveConsensus, saveAligned, saveWeights, savePwSd, saveVectors1, saveVectors2, saveScores1,
         saveScores2;
+    // Figures and predicted shapes (cli/cli_figures.h).
+    std::string figuresDir, figureFormat = "svg";
+    std::string predict, predictAxes = "1,2";
+    int predictX = 1, predictY = 2;
+    std::string savePredicted, savePredicted1;
     bool quiet = false;
     bool help = false;
     bool version = false;

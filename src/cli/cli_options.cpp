@@ -1,5 +1,7 @@
 #include "cli/cli_app.h"
 
+#include "cli/cli_figures.h"
+
 #include "shape/partial_warps.h"
 #include "model/numfmt.h"
 
@@ -71,7 +73,8 @@ std::string CliUsage()
            "                                 results; the form follows the extension (.QMT, .M, .CSV,\n"
            "                                 .ZEL for configurations, .CVS for aligned data)\n"
            "  --quiet                        no progress bar and no report on standard output\n"
-           "  --help, --version\n"
+           "  --help, --version\n" +
+           FigureUsage() +
            "\n"
            "Result files are written only when every step succeeded, and all together: each one\n"
            "goes to a temporary file beside it first, and the existing files are replaced only\n"
@@ -214,7 +217,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             o.saveScores1 = value();
         else if (a == "--save-scores2")
             o.saveScores2 = value();
-        else
+        else if (!ParseFigureOption(o, a, value))
             throw UsageError("unknown option '" + a + "' (see --help)");
     }
     if (o.help || o.version)
@@ -230,6 +233,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         if (!o.data1.empty() || !o.links1.empty())
             throw UsageError("--data1 and --links1 belong to the shape-shape mode");
     }
+    CheckFigureOptions(o);
     if (o.report == "-" && o.json == "-")
         throw UsageError("only one of --report and --json can go to standard output (-)");
     const bool alphaNonZero = o.alpha && *o.alpha != 0.0;

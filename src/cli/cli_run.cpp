@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "cli/cli_extended.h"
+#include "cli/cli_figures.h"
 #include "io/safefile.h"
 #include "model/numfmt.h"
 #include "model/report_lines.h"
@@ -138,6 +139,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                                         &o.saveScores2})
             if (!name->empty())
                 CheckOutputTarget(*name == "-" ? "/dev/stdout" : *name);
+        CheckFigureTargets(o);
     } catch (const std::exception& e) {
         err << "korvane-cli: " << e.what() << "\n";
         return 1;
@@ -266,6 +268,16 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         if (errors.failed())
             return finish(1);
     }
+    std::string prediction;
+    try {
+        prediction = WriteFiguresAndPredictions(session, o);
+    } catch (const UsageError& e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return finish(2);
+    } catch (const std::exception& e) {
+        err << "korvane-cli: " << e.what() << "\n";
+        return finish(1);
+    }
     try {
         auto write = [](const std::string& fileName, const std::string& text) {
             SafeFile file(fileName == "-" ? "/dev/stdout" : fileName);
@@ -273,7 +285,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             file.Commit();
         };
         if (!o.json.empty())
-            write(o.json, ResultsJson(session) + "\n");
+            write(o.json, WithMember(ResultsJson(session), prediction) + "\n");
         if (!o.report.empty())
             write(o.report, report.text());
         TestPause("before-renames");

@@ -108,26 +108,6 @@ const char* const kCloseWhenDone = "Korvane will close when the running computat
 // are 13 pixels high.
 constexpr double kDesignTextHeight = 13.0;
 
-QString NotYetAvailableText(Window w)
-{
-    switch (w) {
-    case Window::consensusF:
-        return QStringLiteral("The consensus plot comes in a later version of Korvane.\n"
-                              "The consensus configuration is listed in the report, and "
-                              "File > Save > Consensus... writes it to a file.");
-    case Window::LRcorrF:
-        return QStringLiteral("The plots of the correlations between vectors come in a later version of "
-                              "Korvane.\nThe correlations between the paired scores are listed in the report.");
-    case Window::VarVectF:
-        return QStringLiteral("The plots of variables vs. vectors come in a later version of Korvane.\n"
-                              "The correlations of the variables with the scores are listed in the report.");
-    default:
-        return QStringLiteral("The PLS ordinations and the shape visualization come in a later version of "
-                              "Korvane.\nThe scores are listed in the report, and File > Save writes the "
-                              "vectors and the projections to files.");
-    }
-}
-
 } // namespace
 
 // --- start-up ------------------------------------------------------------------------
@@ -182,6 +162,14 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
         settingsWritable_ ? ini_.get() : nullptr);
     // 9. The report window with its header; AddLine writes to it from now on.
     CreateReportWindow();
+    // 10. The plot settings; a stored plot setting that is no number is
+    // reported, and the plot windows stay closed.
+    PlotWindows::Hooks plotHooks;
+    plotHooks.viewReport = [this] { ViewReport(); };
+    plotHooks.save = [this](SaveItem item) { Run([this, item] { session_->Save(item); }); };
+    plotWindows_ = std::make_unique<PlotWindows>(*this, *ini_, std::move(plotHooks));
+    if (!plotWindows_->SettingsProblem().empty())
+        errors_.DefaultError(plotWindows_->SettingsProblem());
 
     Bind();
     SetTabOrder();
@@ -524,6 +512,9 @@ void TkorvaneF::MirrorControls()
 {
     if (!session_)
         return;
+    // A plot window goes with the results it draws.
+    if (plotWindows_)
+        plotWindows_->CloseStale(*session_);
     const ControlTable& table = session_->controls();
     const bool busy = Busy();
     for (int i = 0; i < kControlCount; ++i) {
@@ -711,11 +702,6 @@ void TkorvaneF::ShowAbout() { ShowAboutBox(*ini_, this); }
 
 void TkorvaneF::OpenWebSite() { korvane::OpenWebSite(*ini_, errors_, hooks_.openUrl); }
 
-void TkorvaneF::ShowDisplayNotYetAvailable(Window w)
-{
-    hooks_.information(this, ApplicationTitle(), NotYetAvailableText(w));
-}
-
 void TkorvaneF::ShowSelectVariables()
 {
     if (!zelVarsF_) {
@@ -804,7 +790,8 @@ void TkorvaneF::ShowWindow(Window w)
         ShowAlphaDialog();
         break;
     default:
-        ShowDisplayNotYetAvailable(w);
+        if (plotWindows_)
+            plotWindows_->Show(w, *session_);
         break;
     }
 }
@@ -821,7 +808,9 @@ void TkorvaneF::CloseWindow(Window w)
             alphaF_->close();
         break;
     default:
-        break; // the plot windows are not part of this version
+        if (plotWindows_)
+            plotWindows_->Close(w);
+        break;
     }
 }
 
@@ -948,6 +937,9 @@ void TkorvaneF::ShutDown()
         zelVarsF_->close();
     if (alphaF_)
         alphaF_->close();
+    // The plot windows, then the plot settings they hold references into.
+    if (plotWindows_)
+        plotWindows_->ReleaseSettings();
     zelLstF_->close();
     CloseHelp();
     if (settingsWritable_) {

@@ -14,6 +14,7 @@
 
 #include "app/session.h"
 #include "app/session_ui.h"
+#include "gui/plotwindows.h"
 #include "gui/startup.h"
 #include "io/inifile.h"
 #include "ui/alphaform.h"
@@ -88,6 +89,8 @@ public:
     QProgressBar* Gauge() const { return gauge_; }
 
     TzelVarsF* zelVarsF() const { return zelVarsF_; }
+    // The plot windows and their settings (null after shutdown).
+    PlotWindows* plotWindows() const { return plotWindows_.get(); }
     TAlphaF* AlphaF() const { return alphaF_; }
 
     // A computation (or a file being read) is under way.
@@ -154,7 +157,6 @@ private:
     void WindowStyleOptions();
     void ShowAbout();
     void OpenWebSite();
-    void ShowDisplayNotYetAvailable(Window w);
     void ShowSelectVariables();
     void ShowAlphaDialog();
     void ShutDown();
@@ -173,6 +175,7 @@ private:
     std::unique_ptr<WindowProgress> progress_;
     std::unique_ptr<TzelLstF> zelLstF_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<PlotWindows> plotWindows_;
 
     std::array<QWidget*, kControlCount> widgets_{};
     std::array<QAction*, kControlCount> actions_{};

@@ -567,7 +567,7 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
             ord_.CoefficientsAt(block, block == 1 ? positions[f].pos1 : positions[f].pos2, *c);
             ShapePicture p = Picture(block);
             p.coeffs = c.get();
-            const PictureRegion r = VectorsMode() ? VectorsRegion(p) : WarpRegion(p);
+            const PictureRegion r = VectorsMode() ? VectorsRegion(p) : WarpRegion(p, options_);
             t.region = f == 0 ? r : t.region.United(r);
             t.coeffs.push_back(std::move(c));
         }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvane {
@@ -110,11 +111,35 @@ PictureRegion PictureRegion::United(const PictureRegion& other) const
             std::max(ymax, other.ymax)};
 }
 
-PictureRegion WarpRegion(const ShapePicture& p)
+PictureRegion WarpRegion(const ShapePicture& p, const TOptionsGrid& o)
 {
-    const PictureRegion box = ConsensusBox(*p.consensus);
+    // The grid drawn: from the consensus's lower left corner, its lines a
+    // whole number of cells apart -- with square cells it reaches past the
+    // consensus on one side.
+    const PictureRegion extent = ConsensusBox(*p.consensus);
+    const SplineGridLayout g = SplineGridLines(o.nX, o.nY, o.Square, extent.xmax - extent.xmin,
+                                               extent.ymax - extent.ymin);
+    const PictureRegion box{extent.xmin, extent.ymin, extent.xmin + (g.nVertical - 1) * g.xStep,
+                            extent.ymin + (g.nHorizontal - 1) * g.yStep};
     PictureRegion r;
     SplineExtent(*p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, r.xmin, r.ymin, r.xmax, r.ymax);
+    // The border bends between the corners and midpoints sampled above:
+    // follow it along each side, or a bulging grid is cut off at the
+    // picture's edge.
+    constexpr int kSteps = 24;
+    for (int k = 1; k < kSteps; ++k) {
+        const double t = static_cast<double>(k) / kSteps;
+        const double x = box.xmin + t * (box.xmax - box.xmin), y = box.ymin + t * (box.ymax - box.ymin);
+        const Tcoords border[4] = {{x, box.ymin}, {x, box.ymax}, {box.xmin, y}, {box.xmax, y}};
+        for (const Tcoords& b : border) {
+            double mx = b.x, my = b.y;
+            SplineMap(*p.consensus, p.coeffs, b.x, b.y, mx, my);
+            r.xmin = std::min(r.xmin, mx);
+            r.xmax = std::max(r.xmax, mx);
+            r.ymin = std::min(r.ymin, my);
+            r.ymax = std::max(r.ymax, my);
+        }
+    }
     return r;
 }
 
@@ -138,7 +163,7 @@ PictureRegion VectorsRegion(const ShapePicture& p)
 
 PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
 {
-    const PictureRegion region = p.region ? *p.region : WarpRegion(p);
+    const PictureRegion region = p.region ? *p.region : WarpRegion(p, o);
     SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
     result.extent = BeginPicture(painter, width, height, o);

@@ -54,11 +54,11 @@ struct PictureResult {
     QString failure;
 };
 
-// The region each picture shows by itself: the grid's image (the box
-// enclosing the images of the corners and edge midpoints of the
-// consensus's extent), and the consensus's extent widened by the fitted
-// prediction.
-PictureRegion WarpRegion(const ShapePicture& picture);
+// The region each picture shows by itself: the image of the grid `o` draws
+// (its border followed through the spline; with square cells the grid
+// reaches past the consensus's extent on one side), and the consensus's
+// extent widened by the fitted prediction.
+PictureRegion WarpRegion(const ShapePicture& picture, const TOptionsGrid& o);
 PictureRegion VectorsRegion(const ShapePicture& picture);
 
 // The grid picture on width x height. A region with no width raises

@@ -71,7 +71,14 @@ TPLSOrdF::TPLSOrdF(PlotHost& host, TOptions_YX& options1, TOptions_YX& options2,
     new WinPosKeeper(*this, &host_.SettingsFile(), "PLSOrdF");
 }
 
-TPLSOrdF::~TPLSOrdF() = default;
+TPLSOrdF::~TPLSOrdF()
+{
+    // The visualisation is a window of its own that reads this window's
+    // ordination: it must not outlive it, even when this window is deleted
+    // without being closed (its owner destroyed).
+    ordClosing_ = true;
+    delete visF_.data();
+}
 
 TPLSOrdOpF* TPLSOrdF::OptionsDialog() const { return opF_; }
 

@@ -111,19 +111,26 @@ void EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uv
     EstimateShape(*b.Consensus, *pw, *b.PrincipalWarps, estimate, data.Alpha, *b.BendingEnergies, uvec);
 }
 
-namespace {
-
-// The uniform directions the weight matrix's last two columns stand for;
-// null when it has none.
 std::unique_ptr<Tmatrix> UniformDirections(const OrdinationData& data, int block)
 {
     std::unique_ptr<Tmatrix> uvec;
-    if (data.includeUniform && data.Block(block).IsShape())
-        MakeUvec(*data.Block(block).Consensus, uvec);
+    const OrdinationBlock& b = data.Block(block);
+    if (!data.includeUniform || !b.IsShape())
+        return uvec;
+    if (data.affineStrainUniform)
+        throw EzelException("Shapes cannot be predicted from affine-strain uniform scores:\n"
+                            "they are no linear measure of the landmarks. Use the Bookstein (1996),\n"
+                            "complement or regression uniform component, or none.");
+    if (b.UniformCoeffs) {
+        uvec = std::make_unique<Tmatrix>("Uvec", Tkind::Rectangular, b.UniformCoeffs->nRows(), 2);
+        for (int i = 1; i <= b.UniformCoeffs->nRows(); ++i)
+            for (int j = 1; j <= 2; ++j)
+                uvec->Putij(i, j, b.UniformCoeffs->Getij(i, j));
+    } else {
+        MakeUvec(*b.Consensus, uvec);
+    }
     return uvec;
 }
-
-} // namespace
 
 std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect)
 {

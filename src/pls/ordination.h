@@ -49,6 +49,12 @@ struct OrdinationBlock {
     bool standardized = false;                 // the PLS divided the warp scores by PWStdDev
     const Tmatrix* Links = nullptr;            // rows of two landmark numbers, for drawing
     int nLinks = 0;
+    // The directions the weight matrix's two uniform columns measure (2n x 2,
+    // x rows then y rows: a uniform score is the displacement from the
+    // consensus times its column), as the uniform method left them. Null:
+    // the linearised Procrustes directions of the consensus (MakeUvec),
+    // which are what that method measures.
+    const Tmatrix* UniformCoeffs = nullptr;
 
     bool IsShape() const { return Consensus != nullptr; }
     int nLM() const { return Consensus ? Consensus->nLM() : 0; }
@@ -61,6 +67,10 @@ struct OrdinationData {
     int nVars = 0;               // Var/Shape: the variables of block 1
     double Alpha = 0.0;          // the exponent the weight matrices were made with
     bool includeUniform = false; // the weight matrices end with the two uniform columns
+    // The uniform columns are the log affine strain (ratio and direction) of
+    // each specimen: no linear measure of the landmarks, so a position has
+    // no configuration to go back to and predictions are refused.
+    bool affineStrainUniform = false;
     OrdinationBlock block1;      // variables (Var/Shape) or shape 1
     OrdinationBlock block2;      // shape (Var/Shape) or shape 2
 
@@ -116,6 +126,12 @@ void EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uv
 // it. Raises EzelException for dimensions outside 1..nDims or a block that
 // is not a shape block.
 std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect);
+
+// The uniform directions a position of `block` is carried back through: null
+// without uniform columns or for a variables block, the block's
+// UniformCoeffs when given, else MakeUvec of its consensus. Raises
+// EzelException when the uniform columns are affine strains.
+std::unique_ptr<Tmatrix> UniformDirections(const OrdinationData& data, int block);
 
 // --- sequences ----------------------------------------------------------------------
 

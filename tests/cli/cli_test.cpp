@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -326,5 +327,212 @@ TEST(Cli, EveryAlphaInItsRangeGivesNumbersOnly)
         const std::string weights = ReadAll(dir / "w.qmt");
         for (const char* bad : {"NAN", "INF"})
             EXPECT_EQ(weights.find(bad), std::string::npos) << alpha << " " << bad;
+    }
+}
+
+// --- figures and predicted shapes -----------------------------------------------------
+
+namespace {
+
+std::vector<std::string> VarShapeArgs()
+{
+    return {"--quiet", "--variables", Example("papionin_vars.qmt"), "--data", Example("papionin.zel"), "--links",
+            Example("papionin_links.qmt"), "--perms", "0"};
+}
+
+std::vector<std::string> ShapeShapeArgs()
+{
+    return {"--quiet", "--mode", "shape-shape", "--data1", Example("papionin_outline.zel"), "--data",
+            Example("papionin_inner.zel"), "--links1", Example("papionin_outline_links.qmt"), "--perms", "0"};
+}
+
+std::vector<std::string> With(std::vector<std::string> args, std::initializer_list<std::string> more)
+{
+    args.insert(args.end(), more);
+    return args;
+}
+
+// The numbers of a one-specimen landmark file as the writers leave it.
+std::vector<double> ConfigurationNumbers(const fs::path& p)
+{
+    std::istringstream in(ReadAll(p));
+    std::vector<double> v;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        double x = 0, y = 0;
+        if (line.find('=') == std::string::npos && (row >> x >> y)) {
+            v.push_back(x);
+            v.push_back(y);
+        }
+    }
+    return v;
+}
+
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(CliFigures, EveryFigureOfBothExamplesInEveryFormat)
+{
+    struct Case {
+        bool shapeShape;
+        const char* format;
+        std::vector<std::string> someNames;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {false, "svg", {"consensus.svg", "correlation-pls3.svg", "ordination-variables.svg", "ordination-shape.svg",
+                        "pls1-shape-min.svg", "pls3-shape-max-vectors.svg", "pls2-variables-max.svg"}, 24},
+        {false, "pdf", {"consensus.pdf", "pls1-shape-min.pdf"}, 24},
+        {false, "PNG", {"consensus.png", "pls1-shape-min-vectors.png"}, 24},
+        {true, "svg", {"consensus-shape1.svg", "consensus-shape2.svg", "ordination-shape1.svg",
+                       "pls1-shape1-min.svg", "pls1-shape2-max-vectors.svg"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.shapeShape ? " shape-shape" : " var-shape"));
+        TempDir dir;
+        const std::string figs = dir / "figures"; // created by the run
+        const CliRun r = Cli(With(c.shapeShape ? ShapeShapeArgs() : VarShapeArgs(),
+                                  {"--figures", figs, "--figure-format", c.format}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> names = Names(figs);
+        if (c.count)
+            EXPECT_EQ(names.size(), c.count);
+        for (const std::string& n : c.someNames)
+            EXPECT_TRUE(std::binary_search(names.begin(), names.end(), n)) << n;
+        for (const std::string& n : names) {
+            const std::string bytes = ReadAll(fs::path(figs) / n);
+            if (n.ends_with(".svg")) {
+                EXPECT_NE(bytes.find("<svg"), std::string::npos) << n;
+                EXPECT_NE(bytes.find("</svg>"), std::string::npos) << n;
+            } else if (n.ends_with(".pdf")) {
+                EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u) << n;
+                EXPECT_NE(bytes.find("/Type /Page\n"), std::string::npos) << n;
+                EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos) << n;
+            } else {
+                ASSERT_GT(bytes.size(), 24u) << n;
+                EXPECT_EQ(bytes.substr(1, 3), "PNG") << n;
+                const auto be32 = [&](std::size_t at) {
+                    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+                           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+                };
+                EXPECT_GT(be32(16), 100u) << n; // width
+                EXPECT_GT(be32(20), 100u) << n; // height
+            }
+        }
+    }
+}
+
+TEST(CliFigures, PredictionAtTheOriginIsTheConsensus)
+{
+    TempDir dir;
+    const CliRun r = Cli(With(VarShapeArgs(), {"--predict", "0,0", "--save-predicted", dir / "p.zel",
+                                               "--save-consensus", dir / "c.zel", "--json", dir / "r.json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The consensus at full precision from the JSON; the predicted file has
+    // 8 decimals, the saved consensus 6.
+    const test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    const test::Json& consensus = j["gpa2"]["consensus"];
+    ASSERT_EQ(consensus.items.size(), 70u);
+    const std::vector<double> p = ConfigurationNumbers(dir / "p.zel");
+    const std::vector<double> c = ConfigurationNumbers(dir / "c.zel");
+    ASSERT_EQ(p.size(), 140u);
+    ASSERT_EQ(c.size(), p.size());
+    const test::Json& pred = j["prediction"];
+    EXPECT_EQ(pred["axes"][0].number, 1);
+    EXPECT_EQ(pred["axes"][1].number, 2);
+    ASSERT_EQ(pred["shape2"].items.size(), 70u);
+    for (std::size_t i = 0; i < 70; ++i)
+        for (std::size_t d = 0; d < 2; ++d) {
+            const double exact = consensus[i][d].number;
+            EXPECT_NEAR(pred["shape2"][i][d].number, exact, 1e-12);
+            EXPECT_NEAR(p[2 * i + d], exact, 0.5e-8 + 1e-15);
+            EXPECT_NEAR(c[2 * i + d], exact, 0.5e-6 + 1e-15);
+        }
+    EXPECT_EQ(pred["profile1"].items.size(), 3u);
+}
+
+TEST(CliFigures, ShapeShapePredictsBothBlocksAtTheCarriedPosition)
+{
+    TempDir dir;
+    const CliRun r = Cli(With(ShapeShapeArgs(), {"--predict", "0.02", "--predict-axes", "2,2", "--save-predicted",
+                                                 dir / "p2.qmt", "--save-predicted1", dir / "p1.zel", "--json",
+                                                 dir / "r.json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    const test::Json& pred = j["prediction"];
+    EXPECT_EQ(pred["position2"][0].number, 0.02);
+    EXPECT_EQ(pred["position2"][1].number, 0.0);
+    EXPECT_NE(pred["position1"][0].number, 0.0);
+    const std::vector<double> p1 = ConfigurationNumbers(dir / "p1.zel");
+    ASSERT_EQ(p1.size(), 2 * 54u);
+    ASSERT_EQ(pred["shape1"].items.size(), 54u);
+    for (std::size_t i = 0; i < 54; ++i)
+        EXPECT_NEAR(pred["shape1"][i][0].number, p1[2 * i], 1e-8);
+    EXPECT_TRUE(fs::file_size(dir / "p2.qmt") > 0);
+}
+
+TEST(CliFigures, PredictionsFollowEveryLinearUniformMethodAndRefuseAffineStrains)
+{
+    for (const char* method : {"bookstein96", "complement", "regression"}) {
+        TempDir dir;
+        const CliRun r = Cli(With(VarShapeArgs(), {"--uniform-method", method, "--predict", "0,0",
+                                                   "--save-predicted", dir / "p.zel"}));
+        EXPECT_EQ(r.status, 0) << method << r.err;
+    }
+    TempDir dir;
+    const CliRun r = Cli(With(VarShapeArgs(), {"--uniform-method", "affine", "--predict", "0.1,0",
+                                               "--save-predicted", dir / "p.zel"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("affine-strain uniform scores"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "p.zel"));
+}
+
+TEST(CliFigures, FiguresAndPredictionsJoinTheAllOrNothingResults)
+{
+    TempDir dir;
+    const std::string figs = dir / "figs";
+    fs::create_directories(figs);
+    std::ofstream(fs::path(figs) / "consensus.svg") << "old";
+    std::ofstream(dir / "c.zel") << "old";
+    // A dimension the analysis does not have is found after the analysis:
+    // nothing is replaced, no temporary file stays.
+    const CliRun r = Cli(With(VarShapeArgs(), {"--figures", figs, "--save-consensus", dir / "c.zel", "--predict",
+                                               "1,1", "--predict-axes", "1,9", "--save-predicted", dir / "p.zel"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--predict-axes 1,9: the analysis has 3 PLS dimensions"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(fs::path(figs) / "consensus.svg"), "old");
+    EXPECT_EQ(ReadAll(dir / "c.zel"), "old");
+    EXPECT_EQ(Names(figs), std::vector<std::string>{"consensus.svg"});
+    EXPECT_FALSE(fs::exists(dir / "p.zel"));
+    // A figures "folder" that is a file is refused before the analysis.
+    const CliRun file = Cli(With(VarShapeArgs(), {"--figures", dir / "c.zel"}));
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(file.err.find("this is no folder"), std::string::npos) << file.err;
+}
+
+TEST(CliFigures, UsageErrors)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--save-predicted", "p.zel"}, "need --predict"},
+        {{"--predict", "0,0", "--save-predicted1", "p.zel"}, "belongs to the shape-shape mode"},
+        {{"--predict", "1;2"}, "--predict takes a position X,Y"},
+        {{"--predict", "0,0", "--predict-axes", "0,1"}, "--predict-axes takes two PLS dimensions"},
+        {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf or png"},
+        {{"--predict", "0,0", "--save-predicted", "p.txt"}, "writes a .zel, .qmt or .m file"},
+    };
+    for (const auto& [extra, message] : cases) {
+        std::vector<std::string> args = VarShapeArgs();
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
 }

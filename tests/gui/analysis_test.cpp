@@ -100,15 +100,15 @@ TEST_F(Analysis, VarShapeThroughTheWindow)
     EXPECT_TRUE(cursor.charFormat().font().bold());
     EXPECT_EQ(cursor.charFormat().font().pointSize(), 14);
 
-    // The four displays say honestly that they come later.
+    // The four displays open their windows; nothing is announced for later.
     for (Control c : {Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
                       Control::OrdinationsMenu})
         Click(c);
-    ASSERT_EQ(information.size(), 4u);
-    for (const Info& info : information) {
-        EXPECT_EQ(info.title, ApplicationTitle());
-        EXPECT_TRUE(info.text.contains(QStringLiteral("later version"))) << info.text.toStdString();
-    }
+    EXPECT_TRUE(information.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_TRUE(window->plotWindows());
+    EXPECT_TRUE(window->plotWindows()->consensusF() && window->plotWindows()->LRcorrF() &&
+                window->plotWindows()->VarVectF() && window->plotWindows()->PLSOrdF());
     ExpectWindowMirrorsSession(*window, "after the displays");
 }
 

@@ -4,6 +4,7 @@
 #include "common/test_support.h"
 #include "model/numfmt.h"
 #include "pls/ordination.h"
+#include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/shape_estimate.h"
 #include "shape/thin_plate_spline.h"
@@ -389,4 +390,120 @@ TEST(OrdinationState, PointModeDiscardsTheSequence)
     EXPECT_FALSE(ord.VisSeq);
     ord.AddFrame(); // no sequence in point mode
     EXPECT_EQ(ord.FrameCount(), 0);
+}
+
+// --- the uniform component of a prediction ----------------------------------------
+
+namespace {
+
+// Twelve quadrilateral-ish specimens of seven landmarks: a fixed base shape
+// with shears, stretches and small bends from a generator that gives the
+// same numbers on every standard library.
+std::unique_ptr<TdataList> ShearedSample()
+{
+    std::uint64_t state = 0x1234567u;
+    auto next = [&state] { // splitmix64 → [-1, 1)
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return static_cast<double>(z >> 11) / 4503599627370496.0 - 1.0;
+    };
+    const Tcoords base[] = {{0, 0}, {2, 0.2}, {3, 1.5}, {2.2, 3}, {0.5, 2.8}, {-0.6, 1.4}, {1.2, 1.3}};
+    auto data = std::make_unique<TdataList>();
+    for (int s = 0; s < 12; ++s) {
+        const double shear = 0.25 * next(), stretch = 1 + 0.2 * next();
+        auto sp = std::make_unique<TSpecimen>(7, 2);
+        for (int i = 0; i < 7; ++i) {
+            const Tcoords p = base[i];
+            sp->PutXY(i + 1, {stretch * p.x + shear * p.y + 0.05 * next(), p.y / stretch + 0.05 * next()});
+        }
+        sp->Centroids();
+        sp->MinMax();
+        data->Add(std::move(sp));
+    }
+    return data;
+}
+
+// The two uniform scores `coeffs` measure in the displacement of `shape`
+// from `consensus`.
+std::array<double, 2> MeasuredUniformScores(const Tmatrix& coeffs, const TSpecimen& consensus, const Txy& shape)
+{
+    const int n = consensus.nLM();
+    std::array<double, 2> u{};
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 1; i <= n; ++i) {
+            const Tcoords d{shape.data()[i - 1].x - consensus.xy()->data()[i - 1].x,
+                            shape.data()[i - 1].y - consensus.xy()->data()[i - 1].y};
+            u[static_cast<std::size_t>(j - 1)] += coeffs.Getij(i, j) * d.x + coeffs.Getij(n + i, j) * d.y;
+        }
+    return u;
+}
+
+} // namespace
+
+// A prediction made only of uniform scores must show those scores again when
+// measured the way its weight matrix measured the specimens, whichever of the
+// linear uniform methods made the matrix.
+TEST(OrdinationPrediction, UniformScoresComeBackForEveryLinearUniformMethod)
+{
+    auto data = ShearedSample();
+    std::unique_ptr<TSpecimen> consensus;
+    std::unique_ptr<TdataList> aligned;
+    std::array<double, 4> extent{};
+    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
+                                 NoErrors()));
+    const int n = 7, m = n - 3;
+    for (TUniformMethod method : {TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
+                                  TUniformMethod::uni_regression}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        std::optional<PartialWarpsResult> pwr =
+            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), NoErrors());
+        ASSERT_TRUE(pwr);
+        const std::unique_ptr<Tmatrix>& coeffs = pwr->uniformCoeffs;
+        const std::unique_ptr<Tmatrix>& warps = pwr->warps;
+        const std::unique_ptr<Tmatrix>& W = pwr->W;
+        const std::unique_ptr<TVect>& energies = pwr->energies;
+        ASSERT_EQ(W->nCols(), 2 * m + 2);
+        // The method's directions are what its uniform columns measure.
+        for (int s = 1; s <= aligned->Count(); ++s) {
+            const auto u = MeasuredUniformScores(*coeffs, *consensus, *aligned->Item(s).xy());
+            EXPECT_NEAR(u[0], W->Getij(s, 2 * m + 1), 1e-12);
+            EXPECT_NEAR(u[1], W->Getij(s, 2 * m + 2), 1e-12);
+        }
+        OrdinationData d;
+        d.includeUniform = true;
+        d.block2.Consensus = consensus.get();
+        d.block2.UniformCoeffs = coeffs.get();
+        const std::unique_ptr<Tmatrix> uvec = UniformDirections(d, 2);
+        ASSERT_TRUE(uvec);
+        for (const std::array<double, 2>& asked : {std::array{0.03, -0.02}, std::array{-0.05, 0.01}}) {
+            TVect pw(2 * m + 2);
+            pw.Puti(2 * m + 1, asked[0]);
+            pw.Puti(2 * m + 2, asked[1]);
+            std::unique_ptr<TSpecimen> estimate;
+            EstimateShape(*consensus, pw, *warps, estimate, 0.0, *energies, uvec.get());
+            const auto got = MeasuredUniformScores(*coeffs, *consensus, *estimate->xy());
+            EXPECT_NEAR(got[0], asked[0], 1e-12);
+            EXPECT_NEAR(got[1], asked[1], 1e-12);
+        }
+    }
+}
+
+TEST(OrdinationPrediction, AffineStrainUniformScoresAreRefused)
+{
+    auto consensus = std::make_unique<TSpecimen>(4, 2);
+    OrdinationData d;
+    d.includeUniform = true;
+    d.affineStrainUniform = true;
+    d.block2.Consensus = consensus.get();
+    try {
+        (void)UniformDirections(d, 2);
+        FAIL() << "no refusal";
+    } catch (const EzelException& e) {
+        EXPECT_NE(std::string(e.what()).find("affine-strain uniform scores"), std::string::npos);
+    }
+    d.includeUniform = false; // without uniform columns nothing needs going back
+    EXPECT_EQ(UniformDirections(d, 2), nullptr);
 }

@@ -1,0 +1,222 @@
+#include "cli/cli_figures.h"
+
+#include "app/ordination_input.h"
+#include "app/session.h"
+#include "cli/json_writer.h"
+#include "io/filenames.h"
+#include "io/safefile.h"
+#include "io/zelformat.h"
+#include "model/ezel_exception.h"
+#include "model/numfmt.h"
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerExtension(const std::string& fileName)
+{
+    std::string ext = fs::path(fileName).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void RequireConfigurationExtension(const std::string& option, const std::string& fileName)
+{
+    const std::string ext = LowerExtension(fileName);
+    if (ext != ".zel" && ext != ".qmt" && ext != ".m")
+        throw UsageError(option + " writes a .zel, .qmt or .m file, not '" + fileName + "'");
+}
+
+// "I,J": two dimension numbers from 1.
+void ParseAxes(const std::string& text, int& x, int& y)
+{
+    const std::size_t comma = text.find(',');
+    std::int32_t a = 0, b = 0;
+    if (comma == std::string::npos || !TryStrToInt(text.substr(0, comma), a) ||
+        !TryStrToInt(text.substr(comma + 1), b) || a < 1 || b < 1)
+        throw UsageError("--predict-axes takes two PLS dimensions such as 1,2, not '" + text + "'");
+    x = a;
+    y = b;
+}
+
+void Points(JsonWriter& j, const Txy& xy)
+{
+    j.BeginArray();
+    for (int i = 0; i < xy.n(); ++i)
+        j.BeginArray().Value(xy.data()[i].x).Value(xy.data()[i].y).EndArray();
+    j.EndArray();
+}
+
+void Pair(JsonWriter& j, Tcoords p) { j.BeginArray().Value(p.x).Value(p.y).EndArray(); }
+
+} // namespace
+
+bool ParseFigureOption(CliOptions& o, const std::string& a, const std::function<const std::string&()>& value)
+{
+    if (a == "--figures") {
+        o.figuresDir = value();
+        if (o.figuresDir.empty())
+            throw UsageError("--figures needs a folder");
+    } else if (a == "--figure-format") {
+        o.figureFormat = value();
+        for (char& c : o.figureFormat)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (o.figureFormat != "svg" && o.figureFormat != "pdf" && o.figureFormat != "png")
+            throw UsageError("--figure-format takes svg, pdf or png, not '" + o.figureFormat + "'");
+    } else if (a == "--predict") {
+        o.predict = value();
+    } else if (a == "--predict-axes") {
+        o.predictAxes = value();
+        ParseAxes(o.predictAxes, o.predictX, o.predictY);
+    } else if (a == "--save-predicted") {
+        o.savePredicted = value();
+        RequireConfigurationExtension(a, o.savePredicted);
+    } else if (a == "--save-predicted1") {
+        o.savePredicted1 = value();
+        RequireConfigurationExtension(a, o.savePredicted1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CheckFigureOptions(const CliOptions& o)
+{
+    if (!o.figuresDir.empty() && !FiguresAvailable())
+        throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
+    if (o.predict.empty() && (!o.savePredicted.empty() || !o.savePredicted1.empty()))
+        throw UsageError("--save-predicted and --save-predicted1 need --predict X,Y");
+    if (!o.savePredicted1.empty() && !o.shapeShape)
+        throw UsageError("--save-predicted1 belongs to the shape-shape mode (block 1 is a shape only there)");
+    if (!o.predict.empty()) {
+        Tcoords pos;
+        try {
+            ParsePosition(o.predict, '.', o.predictX == o.predictY, pos);
+        } catch (const std::exception&) {
+            throw UsageError("--predict takes a position X,Y with the period as decimal point, not '" + o.predict +
+                             "'");
+        }
+        if (!std::isfinite(pos.x) || !std::isfinite(pos.y))
+            throw UsageError("--predict takes finite numbers, not '" + o.predict + "'");
+    }
+}
+
+std::string FigureUsage()
+{
+    return "Figures and predicted shapes:\n"
+           "  --figures DIR                  write every plot of the analysis into DIR (created when\n"
+           "                                 missing): consensus, correlation-plsD, ordination-*, and the\n"
+           "                                 deformation grid and vectors of the shape predicted at the\n"
+           "                                 smallest and largest block-2 score of each dimension\n"
+           "                                 (plsD-shape-min, ...)\n"
+           "  --figure-format svg|pdf|png    (default svg; PNG at twice the plot's size)\n"
+           "  --predict X,Y                  the configuration predicted at block-2 scores X, Y (with the\n"
+           "                                 period) of the dimensions of --predict-axes; in the JSON\n"
+           "  --predict-axes I,J             PLS dimensions of the position (default 1,2; I,I: X alone)\n"
+           "  --save-predicted F             that configuration, superimposed on the consensus (.ZEL,\n"
+           "                                 .QMT or .M)\n"
+           "  --save-predicted1 F            Shape/Shape: the block-1 configuration at the position\n"
+           "                                 carried across\n";
+}
+
+void CheckFigureTargets(const CliOptions& o)
+{
+    for (const std::string* name : {&o.savePredicted, &o.savePredicted1})
+        if (!name->empty())
+            CheckOutputTarget(*name);
+    if (o.figuresDir.empty())
+        return;
+    std::error_code ec;
+    const fs::path dir(o.figuresDir);
+    if (fs::exists(dir, ec)) {
+        if (!fs::is_directory(dir, ec))
+            throw EzelException("--figures " + o.figuresDir + ": this is no folder");
+        return;
+    }
+    const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
+    if (!fs::is_directory(parent, ec))
+        throw EzelException("--figures " + o.figuresDir + ": the folder " + parent.string() + " does not exist");
+}
+
+std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o)
+{
+    std::string member;
+    if (!o.predict.empty()) {
+        const OrdinationData d = OrdinationInput(session.state());
+        if (!d.Complete())
+            throw EzelException("--predict needs the PLS results.");
+        if (o.predictX > d.nDims || o.predictY > d.nDims)
+            throw UsageError(Format("--predict-axes %s: the analysis has %d PLS dimensions", o.predictAxes.c_str(),
+                                    d.nDims));
+        const bool oneDim = o.predictX == o.predictY;
+        Tcoords pos2;
+        ParsePosition(o.predict, '.', oneDim, pos2);
+        const Tcoords pos1 = CarryToBlock1(d, pos2, o.predictX, o.predictY);
+        const std::unique_ptr<Txy> shape2 = PredictConfiguration(d, 2, pos2, o.predictX, o.predictY);
+        std::unique_ptr<Txy> shape1;
+        if (d.shapeShape)
+            shape1 = PredictConfiguration(d, 1, pos2, o.predictX, o.predictY);
+        if (!o.savePredicted.empty())
+            Save(*shape2, o.savePredicted, "Estimated shape 2 from Korvane");
+        if (!o.savePredicted1.empty())
+            Save(*shape1, o.savePredicted1, "Estimated shape 1 from Korvane");
+
+        JsonWriter j;
+        j.BeginObject();
+        j.Key("axes").BeginArray().Value(o.predictX).Value(o.predictY).EndArray();
+        j.Key("position2");
+        Pair(j, pos2);
+        j.Key("position1");
+        Pair(j, pos1);
+        j.Key("shape2");
+        Points(j, *shape2);
+        if (shape1) {
+            j.Key("shape1");
+            Points(j, *shape1);
+        } else {
+            // The variables' profile at the carried position, in the units the
+            // PLS analysed them in.
+            TVect profile(d.block1.Vectors->nRows());
+            EstimateProfile(*d.block1.Vectors, o.predictX, o.predictY, pos1, profile);
+            j.Key("profile1").BeginArray();
+            for (int k = 1; k <= profile.n(); ++k)
+                j.Value(profile.geti(k));
+            j.EndArray();
+        }
+        j.EndObject();
+        member = JsonWriter::Quote("prediction") + ": " + j.str();
+    }
+    if (!o.figuresDir.empty()) {
+        const std::vector<RenderedFigure> figures = RenderFigures(session, o.figureFormat);
+        std::error_code ec;
+        fs::create_directory(o.figuresDir, ec);
+        if (ec && !fs::is_directory(o.figuresDir))
+            throw EzelException("Cannot create the folder " + o.figuresDir + ": " + ec.message());
+        for (const RenderedFigure& f : figures) {
+            SafeFile file((fs::path(o.figuresDir) / f.name).string());
+            file.Write(f.bytes);
+            file.Commit();
+        }
+    }
+    return member;
+}
+
+std::string WithMember(std::string json, const std::string& member)
+{
+    if (member.empty())
+        return json;
+    const std::size_t close = json.find_last_of('}');
+    if (close == std::string::npos)
+        return json;
+    json.insert(close, "," + member);
+    return json;
+}
+
+} // namespace korvane

@@ -1,0 +1,45 @@
+// Figures of the analysis, drawn by the plot windows' routines into memory.
+#include "cli/cli_figures.h"
+
+#include "app/session.h"
+#include "plots/analysisplots.h"
+#include "plots/figures.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace korvane {
+
+bool FiguresAvailable() { return true; }
+
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format)
+{
+    const std::optional<FigureFormat> f = FigureFormatNamed(format);
+    if (!f)
+        throw UsageError("--figure-format takes svg, pdf or png, not '" + format + "'");
+    // Text needs the fonts of a GUI application; the offscreen platform
+    // needs no display. Created only here, for the figures.
+    // The application takes the arguments it understands out of argv, so
+    // they are made anew for each application and live as long as it does.
+    int argc = 3;
+    char arg0[] = "korvane-cli", arg1[] = "-platform", arg2[] = "offscreen";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    std::unique_ptr<QGuiApplication> app;
+    if (!QGuiApplication::instance()) {
+        // Qt's notes on the environment (a missing runtime folder) are no
+        // concern of a figure; its errors still reach standard error.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "korvane-cli: %s\n", text.toLocal8Bit().constData());
+        });
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    std::vector<RenderedFigure> files;
+    for (const FigureFile& file : RenderAnalysisFigures(FiguresInput(session.state()), *f))
+        files.push_back({file.name, file.bytes.toStdString()});
+    return files;
+}
+
+} // namespace korvane

@@ -1,0 +1,194 @@
+#include "gui/plotwindows.h"
+
+#include "app/ordination_input.h"
+#include "model/ezel_exception.h"
+#include "plots/analysisplots.h"
+#include "plots/consensusf.h"
+#include "plots/consensusopf.h"
+#include "plots/lrcorrf.h"
+#include "plots/ordvisf.h"
+#include "plots/plsordf.h"
+#include "plots/plsordopf.h"
+#include "plots/varvectf.h"
+#include "plots/yxplotopf.h"
+
+#include <QWidget>
+
+namespace korvane {
+
+namespace {
+
+template <class W>
+void CloseIfOpen(const QPointer<W>& w)
+{
+    if (w)
+        w->close();
+}
+
+void ToFront(QWidget& w)
+{
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+} // namespace
+
+struct PlotWindows::Open {
+    QPointer<TconsensusF> consensusF;
+    QPointer<TLRcorrF> LRcorrF;
+    QPointer<TVarVectF> VarVectF;
+    QPointer<TPLSOrdF> PLSOrdF;
+};
+
+
+PlotWindows::PlotWindows(QWidget& mainWindow, IniFile& ini, Hooks hooks)
+    : main_(mainWindow), ini_(ini), hooks_(std::move(hooks)), open_(std::make_unique<Open>())
+{
+    try {
+        settings_ = std::make_unique<PlotSettings>(ini_);
+    } catch (const std::exception& e) {
+        problem_ = std::string(e.what()) + "\nThe plot windows cannot open until the plot settings in\n" +
+                   ini_.FileName() + "\nhold numbers again (or the section is removed).";
+    }
+}
+
+PlotWindows::~PlotWindows()
+{
+    CloseAll();
+    // The windows are deleted later by the event loop; a window still alive
+    // would keep a reference into the settings.
+    for (QWidget* w : std::initializer_list<QWidget*>{open_->consensusF, open_->LRcorrF, open_->VarVectF, open_->PLSOrdF})
+        delete w;
+}
+
+TconsensusF* PlotWindows::consensusF() const { return open_->consensusF; }
+TLRcorrF* PlotWindows::LRcorrF() const { return open_->LRcorrF; }
+TVarVectF* PlotWindows::VarVectF() const { return open_->VarVectF; }
+TPLSOrdF* PlotWindows::PLSOrdF() const { return open_->PLSOrdF; }
+
+void PlotWindows::Show(Window w, const Session& session)
+{
+    if (!settings_)
+        throw EzelException(problem_);
+    const AnalysisState& s = session.state();
+    const ControlTable& c = session.controls();
+    switch (w) {
+    case Window::consensusF: {
+        const ConsensusPlotInput in = ConsensusInput(s);
+        if (!open_->consensusF)
+            open_->consensusF = new TconsensusF(*this, settings_->ConsensusOptions(), in, &main_);
+        else
+            open_->consensusF->SetInput(in);
+        ToFront(*open_->consensusF);
+        open_->consensusF->plot_consen();
+        break;
+    }
+    case Window::LRcorrF: {
+        const LRcorrPlotInput in = LRcorrInput(s);
+        if (!open_->LRcorrF)
+            open_->LRcorrF = new TLRcorrF(*this, settings_->LRcorrOptions(), in, &main_);
+        else
+            open_->LRcorrF->SetInput(in);
+        ToFront(*open_->LRcorrF);
+        open_->LRcorrF->do_Plot_YX();
+        break;
+    }
+    case Window::VarVectF: {
+        const VarVectPlotInput in = VarVectInput(s, c.Checked(Control::StandardizevariablesMenu));
+        if (!open_->VarVectF)
+            open_->VarVectF = new TVarVectF(*this, settings_->VarVectOptions(), in, &main_);
+        else
+            open_->VarVectF->SetInput(in);
+        ToFront(*open_->VarVectF);
+        open_->VarVectF->do_Plot_YX();
+        break;
+    }
+    case Window::PLSOrdF:
+        // An open ordination already shows these results (it closes when
+        // they change) and keeps its picks.
+        if (!open_->PLSOrdF) {
+            const OrdinationData in = OrdinationInput(s);
+            if (!in.Complete())
+                throw EzelException("The PLS results are incomplete: compute the PLS again.");
+            open_->PLSOrdF = new TPLSOrdF(*this, settings_->PLSOrdOptions1(), settings_->PLSOrdOptions2(),
+                                    settings_->OrdVisOptions(), in, &main_);
+            ToFront(*open_->PLSOrdF);
+            open_->PLSOrdF->StartPlot();
+        } else {
+            ToFront(*open_->PLSOrdF);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PlotWindows::Close(Window w)
+{
+    switch (w) {
+    case Window::consensusF:
+        CloseIfOpen(open_->consensusF);
+        break;
+    case Window::LRcorrF:
+        CloseIfOpen(open_->LRcorrF);
+        break;
+    case Window::VarVectF:
+        CloseIfOpen(open_->VarVectF);
+        break;
+    case Window::PLSOrdF:
+        CloseIfOpen(open_->PLSOrdF);
+        break;
+    case Window::OrdVisF:
+    case Window::OrdVisOpF:
+        // The visualisation (and its options) belong to the ordination.
+        if (open_->PLSOrdF && open_->PLSOrdF->OrdVisF())
+            open_->PLSOrdF->OrdVisF()->close();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlotWindows::CloseStale(const Session& session)
+{
+    const ControlTable& c = session.controls();
+    if (!c.CommandEnabled(Command::PlotConsensus))
+        CloseIfOpen(open_->consensusF);
+    if (!c.CommandEnabled(Command::CorrVect))
+        CloseIfOpen(open_->LRcorrF);
+    if (!c.Enabled(Control::VariablesVectorsBtn))
+        CloseIfOpen(open_->VarVectF);
+    if (!c.CommandEnabled(Command::Ordinations))
+        CloseIfOpen(open_->PLSOrdF);
+}
+
+void PlotWindows::CloseAll()
+{
+    CloseIfOpen(open_->PLSOrdF);
+    CloseIfOpen(open_->VarVectF);
+    CloseIfOpen(open_->LRcorrF);
+    CloseIfOpen(open_->consensusF);
+}
+
+void PlotWindows::ReleaseSettings()
+{
+    CloseAll();
+    for (QWidget* w : std::initializer_list<QWidget*>{open_->consensusF, open_->LRcorrF, open_->VarVectF, open_->PLSOrdF})
+        delete w;
+    settings_.reset();
+}
+
+void PlotWindows::ViewReport()
+{
+    if (hooks_.viewReport)
+        hooks_.viewReport();
+}
+
+void PlotWindows::SaveProjections(int block)
+{
+    if (hooks_.save)
+        hooks_.save(block == 1 ? SaveItem::Scores1 : SaveItem::Scores2);
+}
+
+} // namespace korvane

@@ -1,0 +1,20 @@
+#pragma once
+// The plot windows' and the figures' inputs, read from an analysis: plain
+// pointers into the state, valid while those results stay (whoever replaces
+// them closes the windows that read them first).
+
+#include "app/analysis_state.h"
+#include "plots/consensusplot.h"
+#include "plots/corrplots.h"
+#include "plots/figures.h"
+
+namespace korvane {
+
+ConsensusPlotInput ConsensusInput(const AnalysisState& s);
+PlsScoresData ScoresInput(const AnalysisState& s);
+LRcorrPlotInput LRcorrInput(const AnalysisState& s);
+// `standardized`: the main window's "Standarize variables" as it is ticked now.
+VarVectPlotInput VarVectInput(const AnalysisState& s, bool standardized);
+AnalysisFigures FiguresInput(const AnalysisState& s);
+
+} // namespace korvane

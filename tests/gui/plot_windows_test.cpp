@@ -1,0 +1,263 @@
+// The Display commands open the plot windows on the current results, the
+// windows repaint when their options change, and no plot window outlives
+// the results it draws: a reset, an outdating option or a new dataset
+// closes it, and shutdown closes them before their settings go.
+
+#include "gui_test_support.h"
+
+#include "io/inifile.h"
+#include "plots/consensusf.h"
+#include "plots/consensusopf.h"
+#include "plots/lrcorrf.h"
+#include "plots/ordvisf.h"
+#include "plots/plotsettings.h"
+#include "plots/plotwidgets.h"
+#include "plots/plsordf.h"
+#include "plots/plsordopf.h"
+#include "plots/varvectf.h"
+#include "plots/yxplotopf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QToolButton>
+
+namespace korvane::test {
+namespace {
+
+class PlotWindowsTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool ShapeShape() const { return GetParam(); }
+
+    // Reads the example of the mode and runs the analysis up to the PLS.
+    void Analyse()
+    {
+        if (ShapeShape()) {
+            Click(Control::ShapeShapeRB);
+            ClickWithFile(Control::ReadvarMenu, Example("papionin_outline.zel"));
+            ClickWithFile(Control::ReadData2Btn, Example("papionin_inner.zel"));
+            ClickWithFile(Control::Openlinks1Menu, Example("papionin_outline_links.qmt"));
+        } else {
+            ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+            ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+            ClickWithFile(Control::Openlinks2Menu, Example("papionin_links.qmt"));
+        }
+        for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn})
+            Click(c);
+        ASSERT_TRUE(ShownEnabled(Control::OrdinationsBtn));
+        ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    }
+    // Every Display command the mode offers.
+    void OpenAll()
+    {
+        for (Control c : {Control::PlotConsensusBtn, Control::CorrVectBtn, Control::OrdinationsBtn})
+            Click(c);
+        if (!ShapeShape())
+            Click(Control::VariablesVectorsBtn);
+    }
+    PlotWindows& plots() { return *window->plotWindows(); }
+    int OpenCount()
+    {
+        return (plots().consensusF() ? 1 : 0) + (plots().LRcorrF() ? 1 : 0) + (plots().VarVectF() ? 1 : 0) +
+               (plots().PLSOrdF() ? 1 : 0);
+    }
+};
+
+std::string ModeName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "ShapeShape" : "VarShape"; }
+
+QImage Picture(QWidget* w)
+{
+    Settle();
+    return w->grab().toImage();
+}
+
+TEST_P(PlotWindowsTest, DisplayCommandsOpenTheWindowsOnTheCurrentResults)
+{
+    Analyse();
+    OpenAll();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_TRUE(information.empty());
+
+    TconsensusF* consensus = plots().consensusF();
+    ASSERT_NE(consensus, nullptr);
+    EXPECT_TRUE(consensus->isVisible());
+    EXPECT_EQ(consensus->Input().shapeShape, ShapeShape());
+    EXPECT_EQ(consensus->Input().shape2.consensus, session().state().Consensus2.get());
+    EXPECT_EQ(consensus->PaneGroup(1)->isVisible(), ShapeShape());
+    EXPECT_GT(consensus->ConsensusPB()->PaintCount(), 0);
+
+    ASSERT_NE(plots().LRcorrF(), nullptr);
+    EXPECT_TRUE(plots().LRcorrF()->isVisible());
+    EXPECT_TRUE(plots().LRcorrF()->Plotted());
+    if (ShapeShape()) {
+        EXPECT_EQ(plots().VarVectF(), nullptr); // the button is hidden in this mode
+    } else {
+        ASSERT_NE(plots().VarVectF(), nullptr);
+        EXPECT_TRUE(plots().VarVectF()->Plotted());
+    }
+    TPLSOrdF* ord = plots().PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    EXPECT_TRUE(ord->isVisible());
+    EXPECT_TRUE(ord->PlotStarted());
+    EXPECT_EQ(ord->Ordination().Data().block2.Consensus, session().state().Consensus2.get());
+
+    // A second click brings the same window to the front, not a second one.
+    Click(Control::PlotConsensusBtn);
+    Click(Control::OrdinationsBtn);
+    EXPECT_EQ(plots().consensusF(), consensus);
+    EXPECT_EQ(plots().PLSOrdF(), ord);
+
+    // A pick shows the prediction; File > Save > projections of the
+    // ordination runs the main window's save command.
+    ord->PointsSB->click();
+    Settle();
+    ASSERT_NE(ord->OrdVisF(), nullptr);
+    EXPECT_TRUE(ord->OrdVisF()->isVisible());
+    const QString projections = workDir.filePath(QStringLiteral("scores2.csv"));
+    files.push_back(projections.toStdString());
+    ord->SaveProjections(2);
+    Settle();
+    EXPECT_TRUE(QFileInfo(projections).size() > 0);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_P(PlotWindowsTest, WindowsRepaintWhenTheirOptionsChange)
+{
+    Analyse();
+    OpenAll();
+    TconsensusF* consensus = plots().consensusF();
+    ASSERT_NE(consensus, nullptr);
+    const QImage before = Picture(consensus->ConsensusPB());
+    consensus->MenuItem(QStringLiteral("Vectors"))->trigger();
+    const QImage vectors = Picture(consensus->ConsensusPB());
+    EXPECT_NE(before, vectors);
+    consensus->MenuItem(QStringLiteral("Vectors"))->trigger();
+    EXPECT_EQ(Picture(consensus->ConsensusPB()), before);
+
+    // An option of the correlation plot through its settings and a repaint,
+    // as the options dialog's Apply does.
+    TLRcorrF* lr = plots().LRcorrF();
+    ASSERT_NE(lr, nullptr);
+    const QImage plain = lr->grab().toImage();
+    plots().Settings()->LRcorrOptions().radius += 4;
+    lr->do_Plot_YX();
+    EXPECT_NE(Picture(lr), plain);
+}
+
+TEST_P(PlotWindowsTest, ResetsCloseTheWindowsOfTheResultsTheyDraw)
+{
+    Analyse();
+    OpenAll();
+    TPLSOrdF* ord = plots().PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    ord->PointsSB->click();
+    Settle();
+    QPointer<TOrdVisF> vis = ord->OrdVisF();
+    ASSERT_TRUE(vis);
+
+    // The uniform component changes the partial warps: everything from the
+    // PLS goes, the consensus stays.
+    Click(Control::IncludeUniformMenu);
+    EXPECT_NE(plots().consensusF(), nullptr);
+    EXPECT_EQ(plots().LRcorrF(), nullptr);
+    EXPECT_EQ(plots().VarVectF(), nullptr);
+    EXPECT_EQ(plots().PLSOrdF(), nullptr);
+    EXPECT_FALSE(vis);
+
+    // Computed again, the windows open on the new results.
+    Click(Control::PartialWarpsBtn);
+    Click(Control::PLSBtn);
+    OpenAll();
+    EXPECT_EQ(OpenCount(), ShapeShape() ? 3 : 4);
+    EXPECT_FALSE(plots().PLSOrdF()->Ordination().Data().includeUniform);
+
+    // A new number of dimensions resets to the consensus.
+    WhenModal<QDialog>([](QDialog& d) { d.reject(); });
+    Click(Control::DimensionsMenu);
+    EXPECT_EQ(OpenCount(), 1);
+
+    // A dataset read again outdates the consensus itself.
+    Click(Control::PartialWarpsBtn);
+    Click(Control::PLSBtn);
+    OpenAll();
+    ClickWithFile(Control::ReadData2Btn, Example(ShapeShape() ? "papionin_inner.zel" : "papionin.zel"));
+    EXPECT_EQ(OpenCount(), 0);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+}
+
+TEST_P(PlotWindowsTest, ShutdownClosesTheWindowsBeforeTheirSettingsGo)
+{
+    Analyse();
+    OpenAll();
+    const std::string ini = window->IniFileName();
+    CloseAndFree();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TconsensusF*>(w) || qobject_cast<TPLSOrdF*>(w) || qobject_cast<TYXPlotF*>(w))
+            << w->objectName().toStdString();
+    // Each window noted its placement as it closed.
+    IniFile settings(ini);
+    for (const char* key : {"consensusF", "LRcorrF", "PLSOrdF"})
+        EXPECT_FALSE(settings.ReadString("WinPos", key, "").empty()) << key;
+}
+
+// Pictures to look at, written only when KORVANE_SCREENSHOTS names a folder:
+// the main window with every plot window opened from its command, and the
+// visualisation of a pick.
+TEST_P(PlotWindowsTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KORVANE_SCREENSHOTS is not set";
+    QDir().mkpath(folder);
+    Analyse();
+    OpenAll();
+    TPLSOrdF* ord = plots().PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    ord->PointsSB->click();
+    Settle();
+    const QString mode = ShapeShape() ? QStringLiteral("shapeshape-") : QStringLiteral("varshape-");
+    const std::pair<QWidget*, const char*> shots[] = {
+        {window.get(), "main"},          {plots().consensusF(), "consensus"}, {plots().LRcorrF(), "lrcorr"},
+        {plots().VarVectF(), "varvect"}, {ord, "ordination"},                  {ord->OrdVisF(), "visualisation"},
+    };
+    for (const auto& [w, name] : shots) {
+        if (!w)
+            continue;
+        w->raise();
+        QTest::qWait(200);
+        Settle();
+        EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + mode + QLatin1String(name) + QStringLiteral(".png")));
+    }
+    // After a reset only the consensus window is left.
+    Click(Control::IncludeUniformMenu);
+    QTest::qWait(200);
+    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + mode + QStringLiteral("main-after-reset.png")));
+    EXPECT_EQ(OpenCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothExamples, PlotWindowsTest, ::testing::Bool(), ModeName);
+
+TEST_F(MainWindowTest, APlotSettingThatIsNoNumberIsReportedAndKeepsThePlotsClosed)
+{
+    const std::string ini = window->IniFileName();
+    CloseAndFree();
+    {
+        IniFile settings(ini);
+        settings.WriteString("PlotConsensusOp", "MaxArrowProp", "lots");
+    }
+    boxes.boxes.clear();
+    Start();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("lots"))) << boxes.boxes[0].text.toStdString();
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    Click(Control::ConsensusBtn);
+    Click(Control::PlotConsensusBtn);
+    EXPECT_EQ(window->plotWindows()->consensusF(), nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, boxes.boxes[0].text);
+}
+
+} // namespace
+} // namespace korvane::test
