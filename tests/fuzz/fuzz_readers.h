@@ -39,23 +39,28 @@ bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
     return true;
 }
 
+// One run of the zel reader: false when a successful read left an
+// inconsistent dataset.
+inline bool ZelRead(TextReader& reader, const LandmarkFileOptions& options)
+{
+    auto list = std::make_unique<TdataList>();
+    TSpecimen* current = nullptr;
+    if (!ReadLandmarkFile(reader, current, list, NoErrors(), NoProgress(), nullptr, options))
+        return !list && !current;
+    if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
+        return false;
+    for (const auto& s : *list)
+        if (s->nLM() != list->Item(1).nLM() || s->nLM() < 3)
+            return false;
+    return true;
+}
+
 inline bool ZelInput(const std::uint8_t* data, std::size_t size)
 {
     bool ok = true;
     for (char decimal : {'.', ','}) {
         DecimalCharScope scope(decimal);
-        ok &= WithReader(data, size, [](TextReader& reader) {
-            auto list = std::make_unique<TdataList>();
-            TSpecimen* current = nullptr;
-            if (!ReadLandmarkFile(reader, current, list, NoErrors()))
-                return !list && !current;
-            if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
-                return false;
-            for (const auto& s : *list)
-                if (s->nLM() != list->Item(1).nLM() || s->nLM() < 3)
-                    return false;
-            return true;
-        });
+        ok &= WithReader(data, size, [](TextReader& reader) { return ZelRead(reader, {}); });
     }
     return ok;
 }
@@ -66,21 +71,10 @@ inline bool TpsInput(const std::uint8_t* data, std::size_t size)
     bool ok = true;
     for (bool curves : {false, true}) {
         DecimalCharScope scope(curves ? ',' : '.');
-        ok &= WithReader(data, size, [curves](TextReader& reader) {
-            auto list = std::make_unique<TdataList>();
-            TSpecimen* current = nullptr;
-            LandmarkFileOptions options;
-            options.tps = true;
-            options.curvesAsLandmarks = curves;
-            if (!ReadLandmarkFile(reader, current, list, NoErrors(), NoProgress(), nullptr, options))
-                return !list && !current;
-            if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
-                return false;
-            for (const auto& s : *list)
-                if (s->nLM() != list->Item(1).nLM() || s->nLM() < 3)
-                    return false;
-            return true;
-        });
+        LandmarkFileOptions options;
+        options.tps = true;
+        options.curvesAsLandmarks = curves;
+        ok &= WithReader(data, size, [&options](TextReader& reader) { return ZelRead(reader, options); });
     }
     return ok;
 }
