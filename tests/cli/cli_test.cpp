@@ -387,7 +387,7 @@ std::string ReportWithout(const std::string& report, const std::string& name)
     std::istringstream in(report);
     std::string result;
     for (std::string line; std::getline(in, line);) {
-        if (line.find(" UTC") != std::string::npos || line.rfind("Date", 0) == 0)
+        if (line.find("Date/time:") != std::string::npos)
             continue;
         for (std::size_t at; (at = line.find(name)) != std::string::npos;)
             line.replace(at, name.size(), "DATA");
