@@ -23,6 +23,12 @@ TEST_F(LandmarkFiles, CurvePointsAsLandmarksIsAnOptionsMenuItemAppliedFromTheNex
     auto* options = window->menuBar()->findChild<QMenu*>(QStringLiteral("OptionsMenu"));
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->actions().contains(item));
+    // For a look at the menu: KORVANE_SCREENSHOTS names a folder for the picture.
+    if (const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS"); !folder.isEmpty()) {
+        options->popup(QPoint(0, 0));
+        options->grab().save(folder + QStringLiteral("/options-menu.png"));
+        options->hide();
+    }
 
     const std::string tps = DataPath("io/layouts/curves_only.tps");
     ClickWithFile(Control::ReadData2Btn, tps);
