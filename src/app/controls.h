@@ -30,6 +30,7 @@ enum class Control {
     DetailedlistingMenu, IncludeUniformMenu, StandardizevariablesMenu, StandardizePartialWarpsMenu,
     AlignreferenceMenu, Flip180Menu, cosrhoMenu, N1Menu, OrthogonalMenu, StereographicMenu,
     PermutationsMenu, Windowsstyle1,
+    CurvesAsLandmarksMenu,
     // Actions menu
     ConsensusMenu, PartialwarpsMenu, PLSMenu, PermutationtestsMenu, ExtendedstatisticsMenu,
     // Display menu

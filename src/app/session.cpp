@@ -9,6 +9,7 @@
 #include "io/variablesfile.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/specimen_labels.h"
 #include "pls/block_statistics.h"
 #include "pls/permutation_tests.h"
 #include "pls/projections.h"
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kDataFilter = "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT";
+const char* const kDataFilter = "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS|CSV files (*.CSV *.CVS)|*.CSV;*.CVS|"
+                                "QMT files (*.QMT)|*.QMT";
 // The variables are read from QMT files only: that kind comes first, so that
 // the dialog lists the file it accepts as it opens.
 const char* const kVariablesFilter = "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL";
@@ -311,6 +313,24 @@ void Session::ReportLoadedNothing(const std::string& path)
                       "\n(it is empty or ends before its first complete entry).");
 }
 
+void Session::ReportLabels(const TdataList* loaded, const std::string& path)
+{
+    const AnalysisState& s = state_;
+    const std::string name = FileNameOnly(path);
+    BlockLabels block1, block2;
+    if (ShapeShape() ? s.Data1 != nullptr : s.AllVariables != nullptr)
+        block1 = ShapeShape() ? DatasetLabels(*s.Data1) : MatrixRowLabels(*s.AllVariables);
+    if (s.Data2)
+        block2 = DatasetLabels(*s.Data2);
+    for (const std::string& line : DuplicateLabelLines(loaded ? DatasetLabels(*loaded) : block1, name))
+        Add(line);
+    if (!block1.empty() && !block2.empty())
+        for (const std::string& line : LabelMismatchLines(block1, FileNameOnly(ShapeShape() ? s.Data1FileName
+                                                                                            : s.VarFileName),
+                                                          block2, FileNameOnly(s.Data2FileName)))
+            Add(line);
+}
+
 void Session::LoadBlock1()
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadBlock1))
@@ -357,6 +377,7 @@ void Session::LoadVariablesFileCommand(const std::string& path)
         for (int j = 1; j <= s.Variables->nCols(); ++j)
             labels->push_back(Format("V%d", j));
         s.Variables->ColLabs = std::move(labels);
+        ReportLabels(nullptr, path);
         Add(" ");
         ResetToConsensus();
     } catch (const std::exception& e) {
@@ -371,7 +392,8 @@ void Session::LoadDataset1Command(const std::string& path)
         Add("Shape dataset 1 file: " + path);
         ResetData1();
         s.Data1FileName = s.VarFileName;
-        LoadedDataset loaded = LoadDataset1(path, errors_, progress_);
+        LoadedDataset loaded =
+            LoadDataset1(path, errors_, progress_, {controls_.Checked(Control::CurvesAsLandmarksMenu)});
         s.Data1 = std::move(loaded.data);
         if (!loaded.read) {
             ResetData1();
@@ -383,6 +405,7 @@ void Session::LoadDataset1Command(const std::string& path)
         for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
         Add(Format("There are %d specimens with %d landmarks in data 1", s.nSpecimens, s.nLM1));
+        ReportLabels(s.Data1.get(), path);
         Add(" ");
         controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
         controls_.SetCaption(Control::Var_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM1));
@@ -417,7 +440,8 @@ void Session::LoadData2()
     Add("Data file: " + *path);
     try {
         ResetData2();
-        LoadedDataset loaded = LoadDataset2(*path, errors_, progress_);
+        LoadedDataset loaded =
+            LoadDataset2(*path, errors_, progress_, {controls_.Checked(Control::CurvesAsLandmarksMenu)});
         s.Data2 = std::move(loaded.data);
         if (!loaded.read) {
             ResetData2();
@@ -430,6 +454,7 @@ void Session::LoadData2()
         for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
         Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.nLM2));
+        ReportLabels(s.Data2.get(), *path);
         Add(" ");
         controls_.SetCaption(Control::Data2_lab, FileNameOnly(*path));
         controls_.SetCaption(Control::Data2_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM2));
@@ -912,6 +937,18 @@ void Session::ToggleAlignReference()
     controls_.Check(Control::AlignreferenceMenu, !controls_.Checked(Control::AlignreferenceMenu));
     // The superimposition reads it: a consensus computed before is out of date.
     ConsensusOutdated();
+    Changed();
+}
+
+void Session::ToggleCurvesAsLandmarks()
+{
+    if (running_)
+        return;
+    const bool on = !controls_.Checked(Control::CurvesAsLandmarksMenu);
+    controls_.Check(Control::CurvesAsLandmarksMenu, on);
+    if (state_.Data1 || state_.Data2)
+        Add(std::string("Curve points of TPS files ") + (on ? "become landmarks" : "are no longer landmarks") +
+            " from the next data file read; the data already read stay as they are.");
     Changed();
 }
 

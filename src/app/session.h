@@ -85,6 +85,9 @@ public:
     void ToggleFlip180();
     void ToggleStandardizeVariables();
     void ToggleStandardizePartialWarps();
+    // TPS files: each specimen's curve points become further landmarks. The
+    // datasets already loaded stay as read; the report says so.
+    void ToggleCurvesAsLandmarks();
     void AlphaZero();
     void ShowAlphaDialog();
     // The alpha dialog's entry on opening ("%5.3f").
@@ -143,6 +146,8 @@ private:
     void LoadVariablesFileCommand(const std::string& path);
     void LoadDataset1Command(const std::string& path);
     void ReportLoadedNothing(const std::string& path);
+    // Report lines when the blocks' specimen labels disagree or repeat.
+    void ReportLabels(const TdataList* loaded, const std::string& path);
     void RequireTwoDimensions(const TdataList* data, const std::string& fileName) const;
     void SetResultSaveCaptions();
 

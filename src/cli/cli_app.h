@@ -25,6 +25,7 @@ struct CliOptions {
     std::optional<std::vector<int>> select;
     std::optional<double> alpha;
     std::string alphaText;
+    bool curvesAsLandmarks = false;
     bool noUniform = false;
     std::optional<std::string> uniformMethod; // bookstein96 | affine | complement | regression
     bool standardizeVariables = true;

@@ -39,8 +39,9 @@ std::string CliUsage()
            "Inputs:\n"
            "  --mode var-shape|shape-shape   analysis mode (default var-shape)\n"
            "  --variables F                  variables file (QMT), Var/Shape\n"
-           "  --data1 F                      shape dataset 1 (ZEL or QMT), Shape/Shape\n"
-           "  --data F                       shape dataset (2) (ZEL or QMT)\n"
+           "  --data1 F                      shape dataset 1 (ZEL, TPS, CSV or QMT), Shape/Shape\n"
+           "  --data F                       shape dataset (2) (ZEL, TPS, CSV or QMT)\n"
+           "  --curves-as-landmarks          TPS files: each specimen's curve points follow its landmarks\n"
            "  --links1 F, --links F          link files for drawing (QMT)\n"
            "  --select LIST                  variables to use, e.g. 1,3-5\n"
            "Options:\n"
@@ -126,6 +127,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             o.version = true;
         else if (a == "--quiet")
             o.quiet = true;
+        else if (a == "--curves-as-landmarks")
+            o.curvesAsLandmarks = true;
         else if (a == "--mode") {
             const std::string& v = value();
             if (v != "var-shape" && v != "shape-shape")

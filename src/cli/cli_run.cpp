@@ -158,6 +158,8 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     // Mode, then the inputs, as a user would click them.
     if (o.shapeShape)
         session.ChooseShapeShape();
+    if (o.curvesAsLandmarks)
+        session.ToggleCurvesAsLandmarks();
     if (o.shapeShape) {
         if (!load(o.data1, [&] { session.LoadBlock1(); }) || !load(o.data, [&] { session.LoadData2(); }))
             return finish(1);

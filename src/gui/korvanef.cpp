@@ -381,6 +381,7 @@ void TkorvaneF::BuildMenus()
     item(decimal, Control::DecimalMenuPeriod, true);
     item(decimal, Control::DecimalMenuComma, true);
     radioGroup(Control::DecimalMenuPeriod, Control::DecimalMenuComma);
+    item(options, Control::CurvesAsLandmarksMenu, true);
     item(options, Control::SelectVarsMenu);
     item(options, Control::DimensionsMenu);
     item(options, Control::AlphaZeroMenu, true);
@@ -666,6 +667,7 @@ void TkorvaneF::Bind()
     BindAction(Control::StandardizePartialWarpsMenu, [&s] { s.ToggleStandardizePartialWarps(); });
     BindAction(Control::AlignreferenceMenu, [&s] { s.ToggleAlignReference(); });
     BindAction(Control::Flip180Menu, [&s] { s.ToggleFlip180(); });
+    BindAction(Control::CurvesAsLandmarksMenu, [&s] { s.ToggleCurvesAsLandmarks(); });
     BindAction(Control::cosrhoMenu, [&s] { s.SetScaleAligned(0); });
     BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(1); });
     BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(0); });

@@ -1,5 +1,6 @@
 #include "io/datafiles.h"
 
+#include "io/csvformat.h"
 #include "io/filenames.h"
 #include "io/safefile.h"
 #include "io/textinput.h"
@@ -15,11 +16,12 @@ namespace korvane {
 
 namespace {
 
-LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progress& progress)
+LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progress& progress,
+                          const DatasetReadOptions& options)
 {
     BusyGuard busy(progress);
     const std::string ext = UpperFileExt(fileName);
-    if (ext != ".ZEL" && ext != ".QMT")
+    if (!IsDatasetExtension(ext))
         throw EzelException("Unknown file extension: " + ext);
     std::ifstream in;
     OpenInputFile(fileName, in);
@@ -28,14 +30,20 @@ LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progre
     LoadedDataset result;
     result.data = std::make_unique<TdataList>();
     TSpecimen* current = nullptr;
-    if (ext == ".ZEL") {
+    if (ext == ".ZEL" || ext == ".TPS") {
+        LandmarkFileOptions zel;
+        zel.tps = ext == ".TPS";
+        zel.curvesAsLandmarks = zel.tps && options.curvesAsLandmarks;
         LocatedErrors located(errors, reader);
         std::string abandoned;
-        result.read = WithLocation(
-            reader, [&] { return ReadLandmarkFile(reader, current, result.data, located, progress, &abandoned); });
+        result.read = WithLocation(reader, [&] {
+            return ReadLandmarkFile(reader, current, result.data, located, progress, &abandoned, zel);
+        });
         // A file abandoned for an empty count says where.
         if (!result.read && !abandoned.empty())
             throw EFileFormatError(abandoned + "\n" + FileLocation(fileName, 0));
+    } else if (ext == ".CSV" || ext == ".CVS") {
+        result.read = WithLocation(reader, [&] { return ReadLandmarkCsv(reader, result.data, progress); });
     } else {
         TQMTMatrix matrix = WithLocation(reader, [&] { return ReadQMTMatrix(reader, progress); });
         result.read = LandmarksFromMatrix(matrix, current, result.data, progress, fileName);
@@ -60,14 +68,24 @@ std::string ProgramText(const char* between)
 
 } // namespace
 
-LoadedDataset LoadDataset1(const std::string& fileName, ErrorSink& errors, Progress& progress)
+bool IsDatasetExtension(const std::string& upperExt)
 {
-    return LoadDataset(fileName, errors, progress);
+    for (const char* ext : {".ZEL", ".QMT", ".TPS", ".CSV", ".CVS"})
+        if (upperExt == ext)
+            return true;
+    return false;
 }
 
-LoadedDataset LoadDataset2(const std::string& fileName, ErrorSink& errors, Progress& progress)
+LoadedDataset LoadDataset1(const std::string& fileName, ErrorSink& errors, Progress& progress,
+                           const DatasetReadOptions& options)
 {
-    return LoadDataset(fileName, errors, progress);
+    return LoadDataset(fileName, errors, progress, options);
+}
+
+LoadedDataset LoadDataset2(const std::string& fileName, ErrorSink& errors, Progress& progress,
+                           const DatasetReadOptions& options)
+{
+    return LoadDataset(fileName, errors, progress, options);
 }
 
 void SaveConsensus(const std::string& fileName, const TSpecimen& Consensus2, int nLM2,

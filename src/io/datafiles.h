@@ -18,16 +18,30 @@ struct LoadedDataset {
     int nSpecimens = 0;                // specimens in data (0 unless read)
 };
 
-// Reads a shape dataset: ".ZEL" with ReadLandmarkFile, ".QMT" with
-// ReadLandmarkMatrix; any other extension raises EzelException "Unknown file
+// What the user chose about reading shape datasets.
+struct DatasetReadOptions {
+    // TPS files: each specimen's curve points become further landmarks.
+    bool curvesAsLandmarks = false;
+};
+
+// The extensions a shape dataset is read from (upper case, with the dot):
+// .ZEL, .TPS, .QMT, .CSV and .CVS (the program's own separated values).
+bool IsDatasetExtension(const std::string& upperExt);
+
+// Reads a shape dataset: ".ZEL" with ReadLandmarkFile, ".TPS" with the same
+// reader in its TPS form (numbers with a period; curve points as landmarks
+// when options ask), ".QMT" with ReadLandmarkMatrix, ".CSV" and ".CVS" with
+// ReadLandmarkCsv; any other extension raises EzelException "Unknown file
 // extension: " and the upper-cased extension. Reader messages pass through
 // with one more line naming the file and the line; a zel file the reader
 // abandons for an empty count raises EzelException naming the specimen and
 // the line; a file that cannot be opened raises EInOutError naming it. The
 // busy cursor shows and the file is closed on every path. The two loaders
 // differ only in the dataset the caller stores the result in.
-LoadedDataset LoadDataset1(const std::string& fileName, ErrorSink& errors, Progress& progress);
-LoadedDataset LoadDataset2(const std::string& fileName, ErrorSink& errors, Progress& progress);
+LoadedDataset LoadDataset1(const std::string& fileName, ErrorSink& errors, Progress& progress,
+                           const DatasetReadOptions& options = {});
+LoadedDataset LoadDataset2(const std::string& fileName, ErrorSink& errors, Progress& progress,
+                           const DatasetReadOptions& options = {});
 
 // Writes the consensus of dataset 2 (nLM2 landmarks) as ".ZEL", ".QMT" or
 // ".M", numbers "%8.6f" with the period; its identifier names the data file.

@@ -214,7 +214,7 @@ TQMTMatrix ReadQMTMatrix(TextReader& file, Progress& progress)
                 continue;
             }
             CheckInputSeparator(item);
-            if (!TryStrToFloat(item, value, decimal))
+            if (!TryLandmarkFloat(item, value))
                 throw EzelException(Format("Invalid data value (%s) for row %d, column %d", ShownText(item), i, j));
             m.AddItem(item);
         }

@@ -25,7 +25,9 @@
 namespace korvane {
 
 // A matrix file as read: every data value as the text it was written in
-// (each verified to be a number with the program's decimal character).
+// (each verified to be a number with the program's decimal character, or
+// with a period under "," -- the matrix holds landmarks, which the program
+// writes with a period).
 class TQMTMatrix {
 public:
     int nRows = 0;

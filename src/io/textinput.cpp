@@ -218,11 +218,26 @@ void CheckInputSeparator(std::string_view field)
 
 double FieldToFloat(std::string_view text, std::string_view question)
 {
+    return FieldToFloat(text, question, DecimalChar(), false);
+}
+
+double FieldToFloat(std::string_view text, std::string_view question, char decimal, bool periodToo)
+{
+    double value = 0.0;
+    if (periodToo && TryStrToFloat(text, value, '.'))
+        return value;
     try {
-        return StrToFloat(text);
+        return StrToFloat(text, decimal);
     } catch (const EConvertError& e) {
         throw EzelException(std::string(e.what()) + "\n" + std::string(question));
     }
+}
+
+bool LandmarkPeriodToo() { return DecimalChar() == ','; }
+
+bool TryLandmarkFloat(std::string_view text, double& value)
+{
+    return TryStrToFloat(text, value, DecimalChar()) || (LandmarkPeriodToo() && TryStrToFloat(text, value, '.'));
 }
 
 } // namespace korvane

@@ -92,4 +92,18 @@ void CheckInputSeparator(std::string_view field);
 // reader's `question`, such as "Bad decimal character in coordinates?".
 double FieldToFloat(std::string_view text, std::string_view question);
 
+// The same with an explicit decimal character; with periodToo a number
+// written with a period is taken as well (the message names `decimal`).
+double FieldToFloat(std::string_view text, std::string_view question, char decimal, bool periodToo);
+
+// Whether the landmark readers (zel, and QMT landmark matrices) take a
+// period besides the program's decimal character: under ",". The program
+// writes configurations (consensus, predicted shapes) with a period
+// whatever its decimal character, so its readers must take both to read
+// back what it wrote; a number holds at most one mark and thousands
+// separators are never read, so "1.5" has no other meaning under ",".
+bool LandmarkPeriodToo();
+// A landmark coordinate by that rule.
+bool TryLandmarkFloat(std::string_view text, double& value);
+
 } // namespace korvane

@@ -39,15 +39,18 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
 
     std::string line;
     if (rowLabels) {
-        // Row labels are passed over: the specimens are named by the
-        // landmark file.
-        long long seen = 0;
-        while (seen < rows) {
+        // The row labels name the specimens; they are kept so that they can
+        // be compared with the landmark file's, which pairs its specimens
+        // with these rows by position.
+        auto rowNames = std::make_unique<LabelList>();
+        while (static_cast<long long>(rowNames->size()) < rows) {
             if (!file.ReadLine(line))
                 throw EzelException("End of file reading row labels.");
-            seen += WordCount(line);
+            for (std::string& word : Words(line))
+                rowNames->push_back(std::move(word));
         }
-        RefuseLabelsBeyond(file, "rows", rows, seen);
+        RefuseLabelsBeyond(file, "rows", rows, static_cast<long long>(rowNames->size()));
+        matrix->RowLabs = std::move(rowNames);
     }
     auto labels = std::make_unique<LabelList>();
     if (colLabels) {
@@ -101,6 +104,7 @@ bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& Al
     Variables = std::make_unique<Tmatrix>("Variables (working copy)", Tkind::Rectangular, AllVariables->nRows(),
                                           AllVariables->nCols());
     AllVariables->CopyTo(Variables);
+    Variables->RowLabs.reset(); // the specimens' names stay with the file's matrix
     Variables->ColLabs = std::make_unique<LabelList>(*VarLabels);
     SelectedVars.clear();
     for (int v = 1; v <= nVarsInFile; ++v)

@@ -16,7 +16,8 @@ namespace korvane {
 
 // Returns false for an empty file (no header line before the end), leaving
 // matrix and names alone. Otherwise matrix becomes a new Rectangular matrix
-// "Variables" with the values, names a new list of the column labels ("V1",
+// "Variables" with the values (and, when the file has them, its row labels:
+// the specimens' names), names a new list of the column labels ("V1",
 // "V2", ... without them), and the result is true. More labels than rows
 // or columns, and any value after the declared rows x columns (comment
 // lines aside), are refused. Format errors raise

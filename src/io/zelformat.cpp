@@ -18,41 +18,74 @@ namespace korvane {
 
 namespace {
 
+// How one landmark file writes its numbers.
+struct NumberRule {
+    char decimal = '.';
+    bool periodToo = false; // a period is accepted besides `decimal`
+    bool tps = false;       // a TPS file: the period, whatever the program's decimal character
+
+    static NumberRule Zel() { return {DecimalChar(), LandmarkPeriodToo(), false}; }
+    static NumberRule Tps() { return {'.', false, true}; }
+
+    // The character that, inside a number, betrays the other convention.
+    char Betrayer() const { return tps ? ',' : InputSeparator(); }
+    void CheckNoBetrayer(std::string_view text) const
+    {
+        if (text.find(Betrayer()) == std::string_view::npos)
+            return;
+        if (!tps)
+            throw EzelException(DecimalCharMessage());
+        throw EzelException(", character found but the numbers of a TPS file\nuse the period as decimal character");
+    }
+    double Convert(std::string_view text, std::string_view question) const
+    {
+        return FieldToFloat(text, question, decimal, periodToo);
+    }
+};
+
 // Reads one coordinate line of exactly `count` numbers into values.
 void ReadCoordinateLine(TextReader& file, std::string& line, std::vector<std::string>& items, int count,
-                        double* values)
+                        double* values, const NumberRule& rule)
 {
     file.ReadLine(line); // at the end of the file the line is empty, and refused below
-    CheckInputSeparator(line);
+    rule.CheckNoBetrayer(line);
     if (SplitLine(line, items) != count)
         throw EzelException("Error in reading coordinates: " + ShownText(line));
     for (int k = 0; k < count; ++k)
-        values[k] = FieldToFloat(items[static_cast<std::size_t>(k)], "Bad decimal character in coordinates?");
+        values[k] = rule.Convert(items[static_cast<std::size_t>(k)], "Bad decimal character in coordinates?");
 }
 
-} // namespace
-
-void ReadFile(TextReader& file, Txy& points)
+void ReadPoints(TextReader& file, Txy& points, const NumberRule& rule)
 {
     std::string line;
     std::vector<std::string> items;
     double v[2];
     for (int i = 1; i <= points.n(); ++i) {
-        ReadCoordinateLine(file, line, items, 2, v);
+        ReadCoordinateLine(file, line, items, 2, v, rule);
         points.PutXY(i, Tcoords{v[0], v[1]});
     }
 }
 
-void ReadFile(TextReader& file, Txyz& points)
+void ReadPoints(TextReader& file, Txyz& points, const NumberRule& rule)
 {
     std::string line;
     std::vector<std::string> items;
     double v[3];
     for (int i = 1; i <= points.n(); ++i) {
-        ReadCoordinateLine(file, line, items, 3, v);
+        ReadCoordinateLine(file, line, items, 3, v, rule);
         points.PutXYZ(i, Tcoords3{v[0], v[1], v[2]});
     }
 }
+
+} // namespace
+
+void ReadFile(TextReader& file, Txy& points) { ReadPoints(file, points, NumberRule::Zel()); }
+
+void ReadFile(TextReader& file, Txyz& points) { ReadPoints(file, points, NumberRule::Zel()); }
+
+const char* const kCurvesAsLandmarksHint =
+    "The specimen has curves: with the option \"Use curve points as landmarks\"\n"
+    "(Options menu; --curves-as-landmarks) their points become its landmarks.";
 
 // --- the zel reader ----------------------------------------------------------------------
 
@@ -69,8 +102,9 @@ constexpr int kBytesPerCode = 1;
 class ZelReader {
 public:
     ZelReader(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-              Progress& progress)
-        : file_(file), current_(current), data_(data), errors_(errors), progress_(progress)
+              Progress& progress, const LandmarkFileOptions& options)
+        : file_(file), current_(current), data_(data), errors_(errors), progress_(progress),
+          rule_(options.tps ? NumberRule::Tps() : NumberRule::Zel()), options_(options)
     {
     }
 
@@ -95,6 +129,12 @@ private:
     bool NoCount();
 
     TSpecimen& Current(const char* key) const;
+    // The landmark-count checks of a new specimen of n landmarks against the
+    // ones before it; `curves` says that the specimen has curves.
+    void CheckCount(int n, bool threeD, bool curves);
+    // A TPS file's specimen is complete: its curves become landmarks when
+    // asked, then its count is checked (the message names its LM= line).
+    void FinishSpecimen();
     bool Landmarks(bool threeD);
     bool Curves();
     bool Outlines();
@@ -110,12 +150,15 @@ private:
     std::unique_ptr<TdataList>& data_;
     ErrorSink& errors_;
     Progress& progress_;
+    const NumberRule rule_;
+    const LandmarkFileOptions options_;
 
     std::string line_;
     std::string key_, value1_, value2_;
     int keyLine_ = 0;
     int specimenNo_ = 0;
     TSpecimen* specimen_ = nullptr; // the current specimen while reading
+    int specimenLine_ = 0;          // the line of its LM= or LM3=
     std::string abandonReason_;
 };
 
@@ -210,38 +253,65 @@ bool ZelReader::Read()
         if (!goOn)
             return Abandon();
     }
+    FinishSpecimen();
     current_ = data_->empty() ? nullptr : &data_->Item(1);
     return true;
 }
 
+void ZelReader::CheckCount(int n, bool threeD, bool curves)
+{
+    std::string message;
+    if (data_->empty() || (options_.tps && data_->Count() == 1)) {
+        if (n < 3)
+            message = threeD ? Format("Error in specimen %d (ID=%s),\ntoo few landmarks", specimenNo_, "")
+                             : Format("Error in specimen %d (ID=%s),\ntoo few landmarks (%d)", specimenNo_, "", n);
+    } else {
+        int previous = data_->Item(data_->Count() - (options_.tps ? 1 : 0)).nLM();
+        if (n != previous)
+            message = threeD ? Format("Error in specimen %d (ID=%s),\nnumber of landmarks not\nthe same as for "
+                                      "previous specimen",
+                                      specimenNo_, "")
+                             : Format("Error in specimen %d, number of landmarks (%d)\nnot the same as for previous "
+                                      "specimen (%d)",
+                                      specimenNo_, n, previous);
+        if (!message.empty()) {
+            data_.reset();
+            current_ = nullptr;
+            specimen_ = nullptr;
+        }
+    }
+    if (message.empty())
+        return;
+    if (!options_.tps)
+        throw EzelException(message);
+    if (curves && n < 3 && !options_.curvesAsLandmarks)
+        message += "\n" + std::string(kCurvesAsLandmarksHint);
+    throw EFileFormatError(message + "\n" + FileLocation(file_.Name(), specimenLine_));
+}
+
+void ZelReader::FinishSpecimen()
+{
+    if (!options_.tps || !specimen_)
+        return;
+    if (options_.curvesAsLandmarks)
+        specimen_->AppendCurvePoints();
+    CheckCount(specimen_->nLM(), specimen_->nDims() == 3, specimen_->nCurves() > 0);
+}
+
 bool ZelReader::Landmarks(bool threeD)
 {
+    FinishSpecimen();
     if (!threeD)
         progress_.ProcessMessages();
     ++specimenNo_;
+    specimenLine_ = keyLine_;
     std::optional<int> n = Count();
     if (!n)
         return NoCount();
-    if (data_->empty()) {
-        if (*n < 3)
-            throw EzelException(threeD ? Format("Error in specimen %d (ID=%s),\ntoo few landmarks", specimenNo_, "")
-                                       : Format("Error in specimen %d (ID=%s),\ntoo few landmarks (%d)", specimenNo_,
-                                                "", *n));
-    } else {
-        int previous = data_->Last().nLM();
-        if (*n != previous) {
-            std::string message =
-                threeD ? Format("Error in specimen %d (ID=%s),\nnumber of landmarks not\nthe same as for previous "
-                                "specimen",
-                                specimenNo_, "")
-                       : Format("Error in specimen %d, number of landmarks (%d)\nnot the same as for previous "
-                                "specimen (%d)",
-                                specimenNo_, *n, previous);
-            data_.reset();
-            current_ = nullptr;
-            throw EzelException(message);
-        }
-    }
+    if (options_.tps)
+        CheckNotNegative(*n);
+    else
+        CheckCount(*n, threeD, false);
     CheckFits(*n, threeD ? kBytesPerPoint3 : kBytesPerPoint);
     auto specimen = std::make_unique<TSpecimen>(*n, threeD ? 3 : 2);
     specimen->setID(Format("%d", data_->Count()));
@@ -252,9 +322,11 @@ bool ZelReader::Landmarks(bool threeD)
                                    "this specimen are missing.",
                                    specimenNo_, key_, *n, keyLine_));
     if (threeD) {
-        ReadFile(file_, *specimen_->xyz());
+        if (specimen_->xyz())
+            ReadPoints(file_, *specimen_->xyz(), rule_);
     } else {
-        ReadFile(file_, *specimen_->xy());
+        if (specimen_->xy())
+            ReadPoints(file_, *specimen_->xy(), rule_);
         specimen_->Centroids();
         specimen_->MinMax();
     }
@@ -280,7 +352,7 @@ bool ZelReader::Curves()
         CheckFits(*m, kBytesPerPoint);
         Txy& curve = s.CreateCurve(*m);
         try {
-            ReadFile(file_, curve);
+            ReadPoints(file_, curve, rule_);
         } catch (const EInOutError&) {
             throw EzelException(Format("Error in reading curve for specimen %d (ID=%s)", specimenNo_, s.ID()));
         }
@@ -334,7 +406,7 @@ bool ZelReader::OutlineGroup(TOutlineList& list)
         *m, 0, 0, points ? TOutlineKind::OutlineXY : TOutlineKind::OutlineRadiiXY, 0.0, 0.0));
     if (points)
         OutlinePoints(outline, *m, false,
-                      std::string("Bad decimal character in XY points? should be:") + DecimalChar());
+                      std::string("Bad decimal character in XY points? should be:") + rule_.decimal);
     else
         OutlinePoints(outline, *m, true, "Bad decimal character in XY radii?");
     outline.setN(*m);
@@ -351,7 +423,7 @@ void ZelReader::OutlinePoints(TOutline& outline, int m, bool radii, const std::s
             OutlineError();
         std::string clean = CleanLine(line);
         for (int j = 1; j <= 2; ++j) {
-            double value = FieldToFloat(GetWord(clean, j, errors_), question);
+            double value = rule_.Convert(GetWord(clean, j, errors_), question);
             std::int32_t rounded = 0;
             try {
                 rounded = RoundHalfEven(value);
@@ -369,7 +441,7 @@ void ZelReader::OutlinePoints(TOutline& outline, int m, bool radii, const std::s
 bool ZelReader::Radii(TOutlineList& list, int m)
 {
     std::int64_t count = std::llabs(static_cast<std::int64_t>(m));
-    std::string question = std::string("Bad decimal character in radii? should be:") + DecimalChar();
+    std::string question = std::string("Bad decimal character in radii? should be:") + rule_.decimal;
     std::string line;
     file_.ReadLine(line);
     std::vector<std::string> words = Words(CleanLine(line));
@@ -381,8 +453,8 @@ bool ZelReader::Radii(TOutlineList& list, int m)
     }
     std::int32_t x1 = ParseInt(words[0]);
     std::int32_t y1 = ParseInt(words[1]);
-    double xBar = FieldToFloat(words[2], question);
-    double yBar = FieldToFloat(words[3], question);
+    double xBar = rule_.Convert(words[2], question);
+    double yBar = rule_.Convert(words[3], question);
     CheckFits(count, kBytesPerRadius);
     TOutline& outline = list.Add(
         std::make_unique<TOutline>(static_cast<int>(count), x1, y1, TOutlineKind::OutlineRadii, xBar, yBar));
@@ -395,7 +467,7 @@ bool ZelReader::Radii(TOutlineList& list, int m)
         SplitLine(line, items);
         // More radii than announced meet the radii vector's own index error.
         for (const std::string& item : items)
-            outline.putri(++k, FieldToFloat(item, question));
+            outline.putri(++k, rule_.Convert(item, question));
     }
     outline.setN(static_cast<int>(count));
     return true;
@@ -441,7 +513,9 @@ void ZelReader::Texts()
             throw EzelException("Error in file,\nIMAGE given more than once\nfor same specimen");
         s.setImageFn(Trim(text));
     } else if (key_ == "ID") {
-        Current("ID").setID(text);
+        TSpecimen& s = Current("ID");
+        s.setID(text);
+        s.setLabelled(true);
     } else if (key_ == "COMMENT") {
         TSpecimen& s = Current("COMMENT");
         if (!s.comment().empty())
@@ -458,9 +532,12 @@ void ZelReader::Texts()
             throw EzelException("Error in file,\nSCALE given more than once\nfor same specimen");
         std::string number = value1_;
         for (char& c : number)
-            if (c == InputSeparator())
-                c = DecimalChar();
-        s.setScale(StrToFloat(number));
+            if (c == rule_.Betrayer())
+                c = rule_.decimal;
+        double value = 0.0;
+        if (!rule_.periodToo || !TryStrToFloat(number, value, '.'))
+            value = StrToFloat(number, rule_.decimal);
+        s.setScale(value);
     } else {
         throw EzelException("Error in file,\nunrecognized parameter: " + ShownText(key_));
     }
@@ -469,9 +546,9 @@ void ZelReader::Texts()
 } // namespace
 
 bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-                      Progress& progress, std::string* abandonReason)
+                      Progress& progress, std::string* abandonReason, const LandmarkFileOptions& options)
 {
-    ZelReader reader(file, current, data, errors, progress);
+    ZelReader reader(file, current, data, errors, progress, options);
     bool read = reader.Read();
     if (!read && abandonReason)
         *abandonReason = reader.AbandonReason();
@@ -521,10 +598,12 @@ bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_p
         auto specimen = std::make_unique<TSpecimen>(nLM, d);
         for (int k = 1; k <= nLM; ++k)
             for (int c = 1; c <= d; ++c)
-                specimen->putXY3(k, c, FieldToFloat(m.Item(i, (k - 1) * d + c), question));
+                specimen->putXY3(k, c,
+                                 FieldToFloat(m.Item(i, (k - 1) * d + c), question, DecimalChar(), LandmarkPeriodToo()));
         std::string id;
         if (m.RowLabels && i <= static_cast<int>(m.RowLabels->size()))
             id = (*m.RowLabels)[static_cast<std::size_t>(i - 1)];
+        specimen->setLabelled(!id.empty());
         if (id.empty())
             id = Format("Spec%d", i);
         if (id.find('.') != std::string::npos)

@@ -24,6 +24,21 @@
 
 namespace korvane {
 
+// The two ways TPS files differ from zel files (the format is the same).
+struct LandmarkFileOptions {
+    // Numbers with a period whatever the program's decimal character; the
+    // landmark counts are checked once a specimen is complete (after its
+    // curves), so that a specimen of curves only (LM=0) can be read.
+    bool tps = false;
+    // With tps: each specimen's curve points, curve after curve, are
+    // appended to its landmarks before the counts are checked.
+    bool curvesAsLandmarks = false;
+};
+
+// The line added to a TPS file's too-few-landmarks message when the
+// specimen has curves the option would make landmarks.
+extern const char* const kCurvesAsLandmarksHint;
+
 // Reads a zel file into data (created when null; its AnyImages becomes
 // false first). Returns true at the end of the file, with current on the
 // first specimen (null when the file held none). Returns false, with data
@@ -37,12 +52,17 @@ namespace korvane {
 // after LM=n says that the specimen's coordinates are missing. The
 // interface may process its pending messages once per 2-D specimen. When
 // the file is abandoned, abandonReason (if given) receives a message naming
-// the specimen and the parameter line.
+// the specimen and the parameter line. Under the decimal character "," a
+// coordinate may also be written with a period, as the program writes
+// configurations. Identifiers given by ID= lines mark their specimens as
+// labelled.
 bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-                      Progress& progress = NoProgress(), std::string* abandonReason = nullptr);
+                      Progress& progress = NoProgress(), std::string* abandonReason = nullptr,
+                      const LandmarkFileOptions& options = {});
 
 // Reads exactly points.n() coordinate lines of two (three) items each,
-// converted with the program's decimal character. Blank lines are not
+// converted with the program's decimal character (or, under ",", with a
+// period). Blank lines are not
 // skipped. Raises EzelException on a line that holds the input separator,
 // holds another number of items, or holds no number.
 void ReadFile(TextReader& file, Txy& points);
@@ -51,7 +71,9 @@ void ReadFile(TextReader& file, Txyz& points);
 // Reads a landmark matrix (one specimen per row, d = DIM columns per
 // landmark, 2 by default) through ReadQMTMatrix into data (created when
 // null, AnyImages false). Row labels become identifiers ("Spec%d" without
-// one) and, when they hold a period, image file names. current ends on the
+// one, and then the specimen is not labelled) and, when they hold a period,
+// image file names. Under the decimal character "," a value may also be
+// written with a period, as the program writes configurations. current ends on the
 // last specimen read. True when at least one specimen was read.
 bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data,
                         Progress& progress = NoProgress());

@@ -49,6 +49,32 @@ Txy& TSpecimen::CreateCurve(int nPts)
     return curves_->Add(std::move(curve));
 }
 
+void TSpecimen::AppendCurvePoints()
+{
+    if (nDims_ != 2)
+        throw EzelException("Curve points can become landmarks of two-dimensional specimens only");
+    if (!curves_)
+        return;
+    int added = 0;
+    for (const auto& c : *curves_)
+        added += c->n();
+    if (added == 0)
+        return;
+    auto points = std::make_unique<Txy>(nLM_ + added);
+    int k = 0;
+    for (int i = 1; i <= nLM_; ++i)
+        points->PutXY(++k, xy_->GetXY(i));
+    for (const auto& c : *curves_)
+        for (int j = 1; j <= c->n(); ++j)
+            points->PutXY(++k, c->GetXY(j));
+    if (xy_)
+        points->setID(xy_->ID());
+    xy_ = std::move(points);
+    nLM_ = k;
+    Centroids();
+    MinMax();
+}
+
 // --- checked access ------------------------------------------------------------------
 
 Tcoords TSpecimen::GetXY(int i) const
@@ -370,6 +396,7 @@ void TSpecimen::CopyTo(std::unique_ptr<TSpecimen>& other) const
     else
         o.outlines_.reset();
     o.id_ = id_;
+    o.labelled_ = labelled_;
     o.comment_ = comment_;
     o.variables_ = variables_;
 }

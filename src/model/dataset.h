@@ -38,6 +38,12 @@ public:
 
     const std::string& ID() const { return id_; }
     void setID(std::string id) { id_ = std::move(id); }
+    // True when the identifier is the specimen's label in its file (an ID=
+    // line, a row label, a label column); false for the numbers and "Spec%d"
+    // names the readers give specimens their file does not name, which say
+    // nothing about which specimen it is.
+    bool Labelled() const { return labelled_; }
+    void setLabelled(bool labelled) { labelled_ = labelled; }
     const std::string& comment() const { return comment_; }
     void setComment(std::string c) { comment_ = std::move(c); }
     const std::string& Variables() const { return variables_; }
@@ -102,6 +108,10 @@ public:
 
     // Creates the curve list when needed and appends a curve of nPts zero points.
     Txy& CreateCurve(int nPts);
+    // 2-D specimens: the points of every curve, curve after curve, become
+    // further landmarks after the existing ones (the curves stay). Runs
+    // Centroids and MinMax.
+    void AppendCurvePoints();
 
     // --- geometry ----------------------------------------------------------------------
     // Centroid and centroid size (0 when the sum of squares is not above 1e-15).
@@ -151,6 +161,7 @@ private:
     Tcoords3 origCentroid_;
     double origCsize_ = 0.0;
     std::string id_, comment_, variables_;
+    bool labelled_ = false;
     int nLM_;
     int nDims_;
     std::unique_ptr<TxyList> curves_;

@@ -257,11 +257,11 @@ TEST_F(SessionFixture, FirstLoadDialogOpensOnTheKindItReads)
     EXPECT_EQ(ui.requests[0].title, "Matrix of variables");
     EXPECT_EQ(ui.requests[0].filter, "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL");
     s.LoadData2();
-    EXPECT_EQ(ui.requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
+    EXPECT_EQ(ui.requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS|CSV files (*.CSV *.CVS)|*.CSV;*.CVS|QMT files (*.QMT)|*.QMT");
     s.ChooseShapeShape();
     s.LoadBlock1();
     EXPECT_EQ(ui.requests[2].title, "Shape dataset 1");
-    EXPECT_EQ(ui.requests[2].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
+    EXPECT_EQ(ui.requests[2].filter, "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS|CSV files (*.CSV *.CVS)|*.CSV;*.CVS|QMT files (*.QMT)|*.QMT");
 }
 
 TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
@@ -695,4 +695,29 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
     s.OpenLinks(2);
     EXPECT_EQ(s.state().nLinks2, 2);
     EXPECT_TRUE(Reported("  2 links read"));
+}
+
+// TPS curve points as landmarks: off at start; a change applies from the
+// next load, and once data are loaded the report says so.
+TEST_F(SessionFixture, CurvesAsLandmarksApplyFromTheNextLoad)
+{
+    const std::string tps = DataPath("io/layouts/curves_only.tps");
+    EXPECT_FALSE(s.controls().Checked(Control::CurvesAsLandmarksMenu));
+    Load2(tps);
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].find("too few landmarks (0)"), std::string::npos);
+    EXPECT_FALSE(s.state().Data2);
+
+    const std::size_t before = report.lines.size();
+    s.ToggleCurvesAsLandmarks(); // nothing loaded: nothing to say
+    EXPECT_EQ(report.lines.size(), before);
+    Load2(tps);
+    ASSERT_TRUE(s.state().Data2);
+    EXPECT_EQ(s.state().nLM2, 4);
+
+    s.ToggleCurvesAsLandmarks();
+    EXPECT_FALSE(s.controls().Checked(Control::CurvesAsLandmarksMenu));
+    EXPECT_TRUE(Reported("Curve points of TPS files are no longer landmarks from the next data file read; the data "
+                         "already read stay as they are."));
+    EXPECT_EQ(s.state().nLM2, 4);
 }

@@ -536,3 +536,112 @@ TEST(CliFigures, UsageErrors)
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
 }
+
+// --- landmark files of other programs, and specimen labels -----------------------------------------
+
+namespace {
+
+// The report with every occurrence of `name` replaced, and without its date line.
+std::string ReportWithout(const std::string& report, const std::string& name)
+{
+    std::istringstream in(report);
+    std::string result;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Date/time:") != std::string::npos)
+            continue;
+        for (std::size_t at; (at = line.find(name)) != std::string::npos;)
+            line.replace(at, name.size(), "DATA");
+        result += line + "\n";
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(Cli, TpsAndCsvVersionsOfTheExampleReportAsTheZelFile)
+{
+    TempDir dir;
+    auto run = [&](const std::string& data, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"--variables", Example("papionin_vars.qmt"), "--data", Example(data),
+                                         "--perms", "19", "--report", dir / "r.txt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 0) << data << ": " << r.err;
+        return ReportWithout(ReadAll(dir / "r.txt"), Example(data));
+    };
+    const std::string zel = run("papionin.zel");
+    EXPECT_TRUE(HasLine(zel, "Data file: DATA"));
+    EXPECT_EQ(zel.find("Specimen labels"), std::string::npos) << "the example's labels agree";
+    EXPECT_EQ(run("papionin.tps"), zel);
+    EXPECT_EQ(run("papionin.csv"), zel);
+    EXPECT_EQ(run("papionin.tps", {"--curves-as-landmarks"}), zel); // it has no curves
+    // TPS numbers keep their period, the variables always have it: only the
+    // report's own numbers change under ",".
+    EXPECT_EQ(run("papionin.tps", {"--decimal-char", ","}), run("papionin.zel", {"--decimal-char", ","}));
+}
+
+TEST(Cli, LabelsThatDisagreeOrRepeatAreReported)
+{
+    TempDir dir;
+    // The variables with two specimens' rows (labels and values) exchanged.
+    std::string vars = ReadAll(Example("papionin_vars.qmt"));
+    for (auto [a, b] : {std::pair<std::string, std::string>{"Cercocebus_agilis_2 ", "Cercocebus_agilis_3 "}}) {
+        std::size_t i = vars.find(a), j = vars.find(b);
+        ASSERT_NE(i, std::string::npos);
+        vars.replace(j, b.size(), a);
+        vars.replace(i, a.size(), b);
+    }
+    std::ofstream(dir / "vars.qmt") << vars;
+    CliRun r = Cli({"--variables", dir / "vars.qmt", "--data", Example("papionin.zel"), "--perms", "0", "--report",
+                    dir / "r.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string report = ReadAll(dir / "r.txt");
+    EXPECT_TRUE(HasLine(report, "Specimen labels differ between the blocks from row 2: \"Cercocebus_agilis_3\" in "
+                                "vars.qmt, \"Cercocebus_agilis_2\" in papionin.zel."))
+        << report;
+    EXPECT_TRUE(HasLine(report, "2 of 67 rows labelled in both files differ: check that both list the specimens in "
+                                "the same order."));
+
+    // A data file that names two specimens alike.
+    std::string csv = ReadAll(Example("papionin.csv"));
+    csv.replace(csv.find("Cercocebus_agilis_2,"), 20, "Cercocebus_agilis_1,");
+    std::ofstream(dir / "data.csv") << csv;
+    r = Cli({"--variables", Example("papionin_vars.qmt"), "--data", dir / "data.csv", "--perms", "0", "--report",
+             dir / "r.txt"});
+    report = ReadAll(dir / "r.txt");
+    EXPECT_TRUE(HasLine(report, "Specimen labels used more than once in data.csv: \"Cercocebus_agilis_1\"."))
+        << report;
+}
+
+TEST(Cli, CurvePointsBecomeLandmarksOnlyWhenAsked)
+{
+    TempDir dir;
+    std::ofstream(dir / "v.qmt") << "1 3 1 0\n1\n2\n4\n";
+    const std::string data = std::string(KORVANE_TEST_DATA) + "/io/layouts/curves_only.tps";
+    CliRun without = Cli({"--variables", dir / "v.qmt", "--data", data, "--perms", "0", "--quiet"});
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.err.find("too few landmarks (0)\nThe specimen has curves: with the option \"Use curve points "
+                               "as landmarks\""),
+              std::string::npos)
+        << without.err;
+    CliRun with = Cli({"--variables", dir / "v.qmt", "--data", data, "--perms", "0", "--curves-as-landmarks",
+                       "--report", dir / "r.txt"});
+    EXPECT_TRUE(HasLine(ReadAll(dir / "r.txt"), "There are 3 specimens with 4 landmarks in data 2.")) << with.err;
+}
+
+// Under "," the consensus is written with a period; the program reads it back.
+TEST(Cli, ConsensusSavedUnderCommaReadsBack)
+{
+    TempDir dir;
+    const std::string shapes = std::string(KORVANE_TEST_DATA) + "/cli/comma_shapes.zel";
+    CliRun r = Cli({"--mode", "shape-shape", "--data1", shapes, "--data", shapes, "--perms", "0", "--decimal-char",
+                    ",", "--save-consensus", dir / "c.zel", "--quiet"});
+    ASSERT_TRUE(fs::exists(dir / "c.zel")) << r.err;
+    const std::string consensus = ReadAll(dir / "c.zel");
+    std::ofstream(dir / "two.zel") << consensus << consensus;
+    // Two copies of one shape stop at the partial warps; what matters is the load.
+    CliRun back = Cli({"--mode", "shape-shape", "--data1", dir / "two.zel", "--data", dir / "two.zel", "--perms", "0",
+                       "--decimal-char", ","});
+    EXPECT_EQ(back.err.find("not a valid floating point value"), std::string::npos) << back.err;
+    EXPECT_TRUE(HasLine(back.out, "There are 2 specimens with 6 landmarks in data 2.")) << back.err;
+}

@@ -7,6 +7,7 @@
 // the input -- is a finding. Each entry returns false when a successful
 // read left an inconsistent result.
 
+#include "io/csvformat.h"
 #include "io/linksfile.h"
 #include "io/qmtformat.h"
 #include "io/textreader.h"
@@ -15,6 +16,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -37,21 +39,62 @@ bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
     return true;
 }
 
+// One run of the zel reader: false when a successful read left an
+// inconsistent dataset.
+inline bool ZelRead(TextReader& reader, const LandmarkFileOptions& options)
+{
+    auto list = std::make_unique<TdataList>();
+    TSpecimen* current = nullptr;
+    if (!ReadLandmarkFile(reader, current, list, NoErrors(), NoProgress(), nullptr, options))
+        return !list && !current;
+    if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
+        return false;
+    for (const auto& s : *list)
+        if (s->nLM() != list->Item(1).nLM() || s->nLM() < 3)
+            return false;
+    return true;
+}
+
 inline bool ZelInput(const std::uint8_t* data, std::size_t size)
 {
     bool ok = true;
     for (char decimal : {'.', ','}) {
         DecimalCharScope scope(decimal);
+        ok &= WithReader(data, size, [](TextReader& reader) { return ZelRead(reader, {}); });
+    }
+    return ok;
+}
+
+// The same bytes as a TPS file, with and without curve points as landmarks.
+inline bool TpsInput(const std::uint8_t* data, std::size_t size)
+{
+    bool ok = true;
+    for (bool curves : {false, true}) {
+        DecimalCharScope scope(curves ? ',' : '.');
+        LandmarkFileOptions options;
+        options.tps = true;
+        options.curvesAsLandmarks = curves;
+        ok &= WithReader(data, size, [&options](TextReader& reader) { return ZelRead(reader, options); });
+    }
+    return ok;
+}
+
+inline bool CsvInput(const std::uint8_t* data, std::size_t size)
+{
+    bool ok = true;
+    for (char decimal : {'.', ','}) {
+        DecimalCharScope scope(decimal);
         ok &= WithReader(data, size, [](TextReader& reader) {
-            auto list = std::make_unique<TdataList>();
-            TSpecimen* current = nullptr;
-            if (!ReadLandmarkFile(reader, current, list, NoErrors()))
-                return !list && !current;
-            if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
+            std::unique_ptr<TdataList> list;
+            if (!ReadLandmarkCsv(reader, list, NoProgress()) || !list || list->empty())
                 return false;
-            for (const auto& s : *list)
-                if (s->nLM() != list->Item(1).nLM() || s->nLM() < 3)
+            for (const auto& s : *list) {
+                if (s->nDims() != 2 || s->nLM() != list->Item(1).nLM() || s->nLM() < 3 || s->ID().empty())
                     return false;
+                for (int i = 1; i <= s->nLM(); ++i)
+                    if (!std::isfinite(s->GetXY(i).x) || !std::isfinite(s->GetXY(i).y))
+                        return false;
+            }
             return true;
         });
     }

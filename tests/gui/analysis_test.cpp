@@ -76,7 +76,7 @@ TEST_F(Analysis, VarShapeThroughTheWindow)
     EXPECT_EQ(requests[0].filter, "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL");
     EXPECT_EQ(QString::fromStdString(requests[0].initialDir), ExamplesDir());
     EXPECT_EQ(requests[1].title, "Shape data file");
-    EXPECT_EQ(requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
+    EXPECT_EQ(requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS|CSV files (*.CSV *.CVS)|*.CSV;*.CVS|QMT files (*.QMT)|*.QMT");
 
     // What was read, beside the buttons.
     EXPECT_EQ(window->ControlCaption(Control::Var_lab), "papionin_vars.qmt");

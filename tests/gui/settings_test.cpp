@@ -130,15 +130,27 @@ TEST_F(Settings, DecimalCharacterChangesFromNowOnAndIsKeptAtOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains(';'));
-    // Files read from now on must use it too: the examples use the period.
+    // Landmark files read from now on use it too; the period the program
+    // writes configurations with is read as well.
+    const QString commaZel = workDir.filePath(QStringLiteral("comma.zel"));
+    QFile z(commaZel);
+    ASSERT_TRUE(z.open(QIODevice::WriteOnly));
+    z.write("LM=3\n0,5 0\n1 0\n0 1\nLM=3\n0 0\n1,5 0\n0 1\n");
+    z.close();
+    const std::size_t shown = boxes.boxes.size();
+    ClickWithFile(Control::ReadData2Btn, commaZel.toStdString());
+    EXPECT_EQ(session().state().Data2->Item(1).GetXY(1).x, 0.5);
     ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral("Bad decimal character")));
+    EXPECT_EQ(boxes.boxes.size(), shown);
+    EXPECT_EQ(session().state().nLM2, 70);
 
     Click(Control::DecimalMenuPeriod);
     EXPECT_EQ(DecimalChar(), '.');
     EXPECT_TRUE(Reported(QStringLiteral("--- Decimal character set to . ---")));
     EXPECT_TRUE(window->ControlAction(Control::DecimalMenuPeriod)->isChecked());
+    ClickWithFile(Control::ReadData2Btn, commaZel.toStdString());
+    ASSERT_EQ(boxes.boxes.size(), shown + 1);
+    EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral(", character found")));
 }
 
 TEST_F(Settings, EnvironmentVariableChoosesTheSettingsFolder)

@@ -33,3 +33,5 @@ TEST(FuzzCorpus, Zel) { Replay("zel", fuzz::ZelInput); }
 TEST(FuzzCorpus, QMT) { Replay("qmt", fuzz::QmtInput); }
 TEST(FuzzCorpus, Variables) { Replay("variables", fuzz::VariablesInput); }
 TEST(FuzzCorpus, Links) { Replay("links", fuzz::LinksInput); }
+TEST(FuzzCorpus, Tps) { Replay("tps", fuzz::TpsInput); }
+TEST(FuzzCorpus, Csv) { Replay("csv", fuzz::CsvInput); }

@@ -142,7 +142,7 @@ TEST(QMTRead, DecimalCharacterAloneIsAMissingValue)
         TQMTMatrix m = Read("1 1 3 1 -1\n1,5 , 2e3\n");
         EXPECT_TRUE(m.IsMissing(1, 2));
         EXPECT_EQ(m.Item(1, 2), "-1");
-        EXPECT_EQ(ReadError("1 1 2 0\n1.5 2\n"), "Invalid data value (1.5) for row 1, column 1");
+        EXPECT_EQ(ReadError("1 1 2 0\n1.5,2 2\n"), "Invalid data value (1.5,2) for row 1, column 1");
         EXPECT_EQ(ReadError("1 1 2 0\n1;5 2\n"),
                   "; character found but decimal option set to ,\nChange decimal separation character?");
     }

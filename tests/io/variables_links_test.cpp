@@ -99,11 +99,13 @@ TEST(VariablesFile, LabelsAndFreeFormatValuesWithThePeriodInBothConventions)
     EXPECT_EQ(VarsError("1 1 2 0\n1,5 2\n"), "Bad value for variable for\nspecimen 1");
 }
 
-TEST(VariablesFile, RowLabelsArePassedOverAndColumnLabelsSpreadOverLines)
+TEST(VariablesFile, RowLabelsAreKeptAndColumnLabelsSpreadOverLines)
 {
     Variables v;
     ReadVars("1 3L 4l 0\nr1 r2\nr3\nw x\ny z\n1\t2\t3\t4\r\n5 6 7 8 9 10 11 12", v);
     ASSERT_TRUE(v.read);
+    ASSERT_TRUE(v.matrix->RowLabs);
+    EXPECT_EQ(*v.matrix->RowLabs, (Labels{"r1", "r2", "r3"})); // the specimens' names
     EXPECT_EQ(*v.names, (Labels{"w", "x", "y", "z"})); // every word of the label lines
     EXPECT_EQ(v.matrix->nCols(), 4);
     EXPECT_EQ(v.matrix->Getij(1, 4), 4.0);

@@ -221,8 +221,11 @@ TEST(ZelRead, CoordinatesCentroidAndExtentInBothConventions)
         EXPECT_GT(s.csize(), 0.0);
     }
     DecimalCharScope comma(',');
-    EXPECT_EQ(ZelError("LM=3\n1.5 2.5\n"),
-              "'1.5' is not a valid floating point value\nBad decimal character in coordinates?");
+    // The program writes configurations with a period whatever its decimal
+    // character, so a period is read under "," too -- but not a mixture of
+    // marks in one number.
+    EXPECT_EQ(ZelError("LM=3\n1.5,2 2.5\n"),
+              "'1.5,2' is not a valid floating point value\nBad decimal character in coordinates?");
     EXPECT_EQ(ZelError("LM=3\n1;5 2\n"),
               "; character found but decimal option set to ,\nChange decimal separation character?");
 }

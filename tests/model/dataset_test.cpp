@@ -523,3 +523,34 @@ TEST(Specimen, DataListCopyIsIndependent)
     EXPECT_EQ(out.lines[4], "---1");
     EXPECT_EQ(MessageOf([&] { data.Item(5); }), kOob + "TdataList.Items: 5");
 }
+
+TEST(Specimen, CurvePointsBecomeLandmarksAfterTheLandmarks)
+{
+    TSpecimen s(1, 2);
+    s.setID("x");
+    s.PutXY(1, {0, 0});
+    s.AppendCurvePoints(); // no curves: nothing changes
+    EXPECT_EQ(s.nLM(), 1);
+    s.CreateCurve(2).PutXY(1, {4, 0});
+    s.Curves()->Item(1).PutXY(2, {4, 3});
+    s.CreateCurve(0);
+    s.CreateCurve(1).PutXY(1, {0, 3});
+    s.AppendCurvePoints();
+    ASSERT_EQ(s.nLM(), 4);
+    EXPECT_EQ(s.GetXY(2), (Tcoords{4, 0}));
+    EXPECT_EQ(s.GetXY(4), (Tcoords{0, 3}));
+    EXPECT_EQ(s.nCurves(), 3);
+    EXPECT_DOUBLE_EQ(s.Centroid().x, 2.0);
+    EXPECT_DOUBLE_EQ(s.Centroid().y, 1.5);
+    EXPECT_EQ(s.yMax(), 3.0);
+
+    TSpecimen none(0, 2); // a specimen of curves only
+    none.CreateCurve(3);
+    none.AppendCurvePoints();
+    EXPECT_EQ(none.nLM(), 3);
+    ASSERT_NE(none.xy(), nullptr);
+
+    TSpecimen solid(3, 3);
+    solid.CreateCurve(1);
+    EXPECT_THROW(solid.AppendCurvePoints(), EzelException);
+}

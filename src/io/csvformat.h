@@ -1,0 +1,37 @@
+#pragma once
+// Landmark data as separated values: one row per specimen, x1, y1, x2, y2, ...
+// the way spreadsheets and most morphometrics packages export a table.
+//
+// The layout is found from the file itself:
+//  - the separator is the one of "," ";" and tab that splits the first line
+//    into the most fields (only ";" and tab when the decimal character is
+//    ",", which the numbers themselves use); a tie goes to the earlier one;
+//  - the first line is a header (its names are passed over) when any of its
+//    coordinate fields is not a number (a label is no number in any row);
+//  - an odd number of fields means a label column: the first field, whose
+//    values name the specimens (coordinates come in pairs).
+// Numbers follow the strict grammar of the other readers with the program's
+// decimal character. A field may be enclosed in double quotes (holding the
+// separator; "" stands for one quote); it ends on its line. Blank lines and
+// lines that begin with an apostrophe (the program's own separated-values
+// files name themselves on such a line) are passed over.
+//
+// Every malformed layout -- rows of different lengths, a field that is no
+// number, fewer than 3 landmarks, no data rows -- raises EzelException; the
+// loader adds the line naming the file and the line.
+
+#include "io/textreader.h"
+#include "model/dataset.h"
+#include "model/progress.h"
+
+#include <memory>
+
+namespace korvane {
+
+// Reads the rows into data (created when null, emptied otherwise; its
+// AnyImages false). Specimens are 2-D; a label becomes the identifier (and
+// the specimen is labelled), an empty one or none gives "Spec%d" with the
+// row number. Returns true; every failure raises.
+bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress = NoProgress());
+
+} // namespace korvane

@@ -1,0 +1,14 @@
+LM=0
+CURVES=1
+POINTS=3
+0 0
+4 0
+0 3
+ID=a
+LM=0
+CURVES=1
+POINTS=3
+1 1
+5.5 1
+1 4
+ID=b

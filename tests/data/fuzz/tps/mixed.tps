@@ -1,0 +1,20 @@
+LM=3
+0 0
+4 0
+0 3
+CURVES=1
+POINTS=2
+1 1
+2 2
+IMAGE=a.jpg
+ID=a
+SCALE=0.5
+LM=3
+1 1
+5 1
+1 4
+CURVES=1
+POINTS=2
+1 1
+2 2
+ID=b
