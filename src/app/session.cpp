@@ -76,11 +76,8 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     ApplyResultCommandStates();
     controls_.Disable(Control::SelectVarsMenu);
     controls_.Disable(Control::PrincipalwarpsMenu);
-    state_.ScaleAlignedMethod = controls_.Checked(Control::cosrhoMenu) ? 0 : 1;
-    state_.ProjectionMethod = controls_.Checked(Control::OrthogonalMenu) ? 0 : 1;
-    controls_.Show(Control::Openlinks1Menu, false);
-    controls_.Check(Control::DecimalMenuPeriod, DecimalChar() == '.');
-    controls_.Check(Control::DecimalMenuComma, DecimalChar() == ',');
+        controls_.Show(Control::Openlinks1Menu, false);
+    ShowOptions();
 }
 
 void Session::Add(const std::string& line) const
@@ -91,8 +88,37 @@ void Session::Add(const std::string& line) const
 
 void Session::Changed()
 {
+    ShowOptions();
     ApplyResultCommandStates();
     ui_.ControlsChanged();
+}
+
+// The check marks show the options in force (and the decimal character,
+// which is the program's, not the analysis's).
+void Session::ShowOptions()
+{
+    const AnalysisOptions& o = state_.options;
+    const bool shapeShape = o.ShapeShape();
+    const std::pair<Control, bool> marks[] = {
+        {Control::VarShapeRB, !shapeShape},
+        {Control::ShapeShapeRB, shapeShape},
+        {Control::DecimalMenuPeriod, DecimalChar() == '.'},
+        {Control::DecimalMenuComma, DecimalChar() == ','},
+        {Control::AlphaZeroMenu, o.alpha == 0.0},
+        {Control::AlphaOtherMenu, o.alpha != 0.0},
+        {Control::DetailedlistingMenu, o.detailedListing},
+        {Control::IncludeUniformMenu, o.IncludesUniform()},
+        {Control::StandardizevariablesMenu, o.standardizeVariables},
+        {Control::StandardizePartialWarpsMenu, o.standardizeWarps},
+        {Control::AlignreferenceMenu, o.alignReference},
+        {Control::Flip180Menu, o.flip180},
+        {Control::cosrhoMenu, o.scaling == 0},
+        {Control::N1Menu, o.scaling != 0},
+        {Control::OrthogonalMenu, o.projection == 0},
+        {Control::StereographicMenu, o.projection != 0},
+    };
+    for (const auto& [control, on] : marks)
+        controls_.Check(control, on);
 }
 
 // --- which commands the results allow ---------------------------------------------
@@ -158,7 +184,7 @@ void Session::ResetVariables()
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
-    s.nDims = 0;
+    s.options.dimensions = 0;
     s.UniformCoeffs1.reset();
     s.UniformCoeffs2.reset();
     Changed();
@@ -172,7 +198,7 @@ void Session::ResetData1()
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, "");
     ConsensusOutdated();
-    s.nDims = 0;
+    s.options.dimensions = 0;
     s.Data1.reset();
     s.Consensus1.reset();
     s.Aligned1.reset();
@@ -198,7 +224,7 @@ void Session::ResetData2()
     controls_.SetCaption(Control::Data2_lab, kSelectFile);
     controls_.SetCaption(Control::Data2_lab2, "");
     ConsensusOutdated();
-    s.nDims = 0;
+    s.options.dimensions = 0;
     s.Data2.reset();
     s.Consensus2.reset();
     s.Aligned2.reset();
@@ -235,15 +261,13 @@ void Session::ChooseShapeShape()
     ui_.CloseWindow(Window::OrdVisF);
     ui_.CloseWindow(Window::PLSOrdF);
     ui_.CloseWindow(Window::consensusF);
-    controls_.Check(Control::ShapeShapeRB, true);
-    controls_.Check(Control::VarShapeRB, false);
     controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
     controls_.SetCaption(Control::ReadData2Btn, "Data2");
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
     controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
-    state_.AnalysisMode = 1;
+    state_.options.mode = AnalysisMode::ShapeShape;
     controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
@@ -257,15 +281,13 @@ void Session::ChooseVarShape()
 {
     if (running_ || !ShapeShape())
         return;
-    controls_.Check(Control::VarShapeRB, true);
-    controls_.Check(Control::ShapeShapeRB, false);
     controls_.SetCaption(Control::ReadVariables1Btn, "Variables");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nthe  variables.");
     controls_.SetCaption(Control::ReadData2Btn, "Data");
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
     controls_.SetCaption(Control::ReadvarMenu, "Open variables file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
-    state_.AnalysisMode = 0;
+    state_.options.mode = AnalysisMode::VarShape;
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
@@ -328,7 +350,7 @@ void Session::LoadVariablesFileCommand(const std::string& path)
         Add("Variable file: " + path);
         ResetVariables();
         bool read = LoadVariablesFile(path, s.AllVariables, s.VarLabels, s.Variables, s.nVarsInFile, s.nVars,
-                                      s.SelectedVars, s.nSpecimens, errors_, progress_);
+                                      s.options.selectedVariables, s.nSpecimens, errors_, progress_);
         if (!read) {
             ReportLoadedNothing(path);
             return;
@@ -476,7 +498,6 @@ void Session::SelectVariables()
         return;
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    state_.PrevSelectedVars = state_.SelectedVars;
     ui_.ShowWindow(Window::zelVarsF);
 }
 
@@ -487,7 +508,7 @@ VariableChoices Session::CurrentVariableChoices() const
         return choices;
     for (int i = 0; i < state_.nVarsInFile && i < static_cast<int>(state_.VarLabels->size()); ++i) {
         choices.labels.push_back((*state_.VarLabels)[static_cast<std::size_t>(i)]);
-        choices.selected.push_back(state_.SelectedVars.count(i + 1) > 0);
+        choices.selected.push_back(state_.options.selectedVariables.count(i + 1) > 0);
     }
     return choices;
 }
@@ -521,7 +542,7 @@ void Session::AcceptVariableSelection(const std::vector<int>& chosen)
     }
     text.pop_back();
     Add(text);
-    s.SelectedVars = std::set<int>(numbers.begin(), numbers.end());
+    s.options.selectedVariables = std::set<int>(numbers.begin(), numbers.end());
     s.nVars = static_cast<int>(numbers.size());
     PLSOutdated();
     auto vars = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, s.AllVariables->nRows(), s.nVars);
@@ -561,10 +582,10 @@ void Session::Consensus()
     ConsensusOutdated();
     try {
         Add("@H..... Compute consensus .....");
-        Add(ScalingMethodText(s.ScaleAlignedMethod));
-        Add(ProjectionMethodText(s.ProjectionMethod));
-        bool alignRef = controls_.Checked(Control::AlignreferenceMenu);
-        bool flip = controls_.Checked(Control::Flip180Menu);
+        Add(ScalingMethodText(s.options.scaling));
+        Add(ProjectionMethodText(s.options.projection));
+        const bool alignRef = s.options.alignReference;
+        const bool flip = s.options.flip180;
         // Always the full computation for every dataset of the mode, so the
         // same files and options give the same numbers whatever was loaded
         // before.
@@ -578,7 +599,7 @@ void Session::Consensus()
             data.CopyTo(work);
             consensus.reset();
             changes.clear();
-            return ComputeConsensus(progress_, consensus, *work, s.ProjectionMethod, s.ScaleAlignedMethod, alignRef,
+            return ComputeConsensus(progress_, consensus, *work, s.options.projection, s.options.scaling, alignRef,
                                     flip, aligned, range, report_, errors_, &changes);
         };
         if (ShapeShape() && !superimpose(*s.Data1, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1))
@@ -635,16 +656,16 @@ void Session::PartialWarps()
         if (ShapeShape()) {
             RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
             RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-            if (!ComputePartialWarps(*s.Aligned1, *s.Consensus1, s.LMatrix1, progress_, s.UniformMethod, report_,
+            if (!ComputePartialWarps(*s.Aligned1, *s.Consensus1, s.LMatrix1, progress_, s.options.uniformMethod, report_,
                                      s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1,
-                                     s.Alpha, errors_))
+                                     s.options.alpha, errors_))
                 return;
             s.nPW1 = s.W1->nCols();
         } else {
             RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
         }
-        if (!ComputePartialWarps(*s.Aligned2, *s.Consensus2, s.LMatrix2, progress_, s.UniformMethod, report_,
-                                 s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2, s.Alpha,
+        if (!ComputePartialWarps(*s.Aligned2, *s.Consensus2, s.LMatrix2, progress_, s.options.uniformMethod, report_,
+                                 s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2, s.options.alpha,
                                  errors_))
             return;
         s.nPW2 = s.W2->nCols();
@@ -688,9 +709,8 @@ void Session::PLS()
         if (source1->nRows() != s.W2->nRows())
             throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
                                    : "Number of specimens in data\nand in variables do not match!");
-        PrepareBlocks(ss, *source1, *s.W2, controls_.Checked(Control::StandardizevariablesMenu),
-                      controls_.Checked(Control::StandardizePartialWarpsMenu), source1->nRows(), s.Block1, s.Block2,
-                      s.StandardizeBlock1, s.StandardizeBlock2, s.nLargerBlock, s.nSmallerBlock, s.nDims);
+        PrepareBlocks(ss, *source1, *s.W2, s.options.standardizeVariables, s.options.standardizeWarps, source1->nRows(), s.Block1, s.Block2,
+                      s.StandardizeBlock1, s.StandardizeBlock2, s.nLargerBlock, s.nSmallerBlock, s.options.dimensions);
         const int p = s.Block1->nCols();
         const int q = s.Block2->nCols();
         s.nAllCols = p + q;
@@ -700,7 +720,7 @@ void Session::PLS()
         s.CorrAmongVectors2.reset();
         BlockStatisticsOut stats;
         BlockStatistics(*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, ss,
-                        controls_.Checked(Control::DetailedlistingMenu), s.AllCovariances, stats, report_,
+                        s.options.detailedListing, s.AllCovariances, stats, report_,
                         progress_);
         s.VarMeans = std::move(stats.VarMeans);
         s.VarStdDevs = std::move(stats.VarStdDevs);
@@ -709,12 +729,12 @@ void Session::PLS()
         s.PWStdDev1 = std::move(stats.PWStdDev1);
         s.PWStdDev2 = std::move(stats.PWStdDev2);
         PlsReportOptions options{ss,
-                                 controls_.Checked(Control::StandardizevariablesMenu),
-                                 controls_.Checked(Control::StandardizePartialWarpsMenu),
-                                 controls_.Checked(Control::IncludeUniformMenu),
-                                 controls_.Checked(Control::DetailedlistingMenu),
-                                 s.Alpha};
-        TwoBlockPLS(*s.AllCovariances, p, q, s.nDims, s.nLargerBlock, options, s.Vectors1, s.Vectors2,
+                                 s.options.standardizeVariables,
+                                 s.options.standardizeWarps,
+                                 s.options.IncludesUniform(),
+                                 s.options.detailedListing,
+                                 s.options.alpha};
+        TwoBlockPLS(*s.AllCovariances, p, q, s.options.dimensions, s.nLargerBlock, options, s.Vectors1, s.Vectors2,
                     s.CorrWithVectors1, s.CorrWithVectors2, s.VectorCorrs, s.CorrAmongVectors1, s.CorrAmongVectors2,
                     s.SingularValues, s.TotalSquaredCovariance, report_, progress_);
         ScoreStatistics scores;
@@ -751,7 +771,7 @@ void Session::PermutationTests()
     try {
         Add("@H..... Permutation tests .....");
         PermutationResult result =
-            korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
+            korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions, s.nLargerBlock, s.options.permutations,
                                       *s.Block1, *s.Block2, *s.AllCovariances, generator_, report_, progress_);
         s.Permutations = std::make_unique<PermutationResult>(std::move(result));
     } catch (const std::exception& e) {
@@ -789,26 +809,22 @@ void Session::Ordinations()
 
 void Session::SetScaleAligned(int method)
 {
-    Control item = method == 0 ? Control::cosrhoMenu : Control::N1Menu;
-    Control other = method == 0 ? Control::N1Menu : Control::cosrhoMenu;
-    if (running_ || !controls_.Enabled(item) || controls_.Checked(item))
+    const int scaling = method == 0 ? 0 : 1;
+    Control item = scaling == 0 ? Control::cosrhoMenu : Control::N1Menu;
+    if (running_ || !controls_.Enabled(item) || state_.options.scaling == scaling)
         return;
-    controls_.Check(item, true);
-    controls_.Check(other, false);
-    state_.ScaleAlignedMethod = method == 0 ? 0 : 1;
+    state_.options.scaling = scaling;
     ConsensusOutdated();
     Changed();
 }
 
 void Session::SetProjection(int method)
 {
-    Control item = method == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
-    Control other = method == 0 ? Control::StereographicMenu : Control::OrthogonalMenu;
-    if (running_ || !controls_.Enabled(item) || controls_.Checked(item))
+    const int projection = method == 0 ? 0 : 1;
+    Control item = projection == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
+    if (running_ || !controls_.Enabled(item) || state_.options.projection == projection)
         return;
-    controls_.Check(item, true);
-    controls_.Check(other, false);
-    state_.ProjectionMethod = method == 0 ? 0 : 1;
+    state_.options.projection = projection;
     ConsensusOutdated();
     Changed();
 }
@@ -817,16 +833,14 @@ void Session::ToggleIncludeUniform()
 {
     if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
         return;
-    SetUniformMethod(controls_.Checked(Control::IncludeUniformMenu) ? TUniformMethod::uni_none
-                                                                    : TUniformMethod::uni_Bookstein96);
+    SetUniformMethod(state_.options.IncludesUniform() ? TUniformMethod::uni_none : TUniformMethod::uni_Bookstein96);
 }
 
 void Session::SetUniformMethod(TUniformMethod method)
 {
     if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
         return;
-    controls_.Check(Control::IncludeUniformMenu, method != TUniformMethod::uni_none);
-    state_.UniformMethod = method;
+    state_.options.uniformMethod = method;
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
     WarpsOutdated();
@@ -845,8 +859,6 @@ void Session::ChooseDecimalChar(char c)
         Add(Format("--- Decimal character set to %s ---", std::string(1, decimal)));
         Add(" ");
     }
-    controls_.Check(Control::DecimalMenuPeriod, decimal == '.');
-    controls_.Check(Control::DecimalMenuComma, decimal == ',');
     if (settings_) {
         try {
             WriteDecimalCharSetting(*settings_, decimal);
@@ -863,7 +875,7 @@ void Session::ToggleDetailedListing()
 {
     if (running_)
         return;
-    controls_.Check(Control::DetailedlistingMenu, !controls_.Checked(Control::DetailedlistingMenu));
+    state_.options.detailedListing = !state_.options.detailedListing;
     Changed();
 }
 
@@ -871,7 +883,7 @@ void Session::ToggleAlignReference()
 {
     if (running_)
         return;
-    controls_.Check(Control::AlignreferenceMenu, !controls_.Checked(Control::AlignreferenceMenu));
+    state_.options.alignReference = !state_.options.alignReference;
     // The superimposition reads it: a consensus computed before is out of date.
     ConsensusOutdated();
     Changed();
@@ -881,7 +893,7 @@ void Session::ToggleFlip180()
 {
     if (running_)
         return;
-    controls_.Check(Control::Flip180Menu, !controls_.Checked(Control::Flip180Menu));
+    state_.options.flip180 = !state_.options.flip180;
     ConsensusOutdated();
     Changed();
 }
@@ -890,7 +902,7 @@ void Session::ToggleStandardizeVariables()
 {
     if (running_)
         return;
-    controls_.Check(Control::StandardizevariablesMenu, !controls_.Checked(Control::StandardizevariablesMenu));
+    state_.options.standardizeVariables = !state_.options.standardizeVariables;
     // The blocks are prepared anew by the next PLS; the partial warps stay.
     PLSOutdated();
     Changed();
@@ -900,14 +912,12 @@ void Session::ToggleStandardizePartialWarps()
 {
     if (running_)
         return;
-    bool now = !controls_.Checked(Control::StandardizePartialWarpsMenu);
-    controls_.Check(Control::StandardizePartialWarpsMenu, now);
+    const bool now = !state_.options.standardizeWarps;
+    state_.options.standardizeWarps = now;
     if (now) {
-        if (state_.Alpha != 0.0) {
+        if (state_.options.alpha != 0.0) {
             Add("Alpha set to 0 since partial warps are to be standardized.");
-            state_.Alpha = 0.0;
-            controls_.Check(Control::AlphaZeroMenu, true);
-            controls_.Check(Control::AlphaOtherMenu, false);
+            state_.options.alpha = 0.0;
         }
         controls_.Disable(Control::AlphaZeroMenu);
         controls_.Disable(Control::AlphaOtherMenu);
@@ -925,13 +935,11 @@ void Session::AlphaZero()
 {
     if (running_ || !controls_.Enabled(Control::AlphaZeroMenu))
         return;
-    if (state_.Alpha != 0.0) {
-        state_.Alpha = 0.0;
+    if (state_.options.alpha != 0.0) {
+        state_.options.alpha = 0.0;
         Add("Alpha set to 0");
         Add(" ");
     }
-    controls_.Check(Control::AlphaZeroMenu, true);
-    controls_.Check(Control::AlphaOtherMenu, false);
     controls_.Enable(Control::IncludeUniformMenu);
     ResetToConsensus();
     Changed();
@@ -943,7 +951,7 @@ void Session::ShowAlphaDialog()
         ui_.ShowWindow(Window::AlphaF);
 }
 
-std::string Session::AlphaText() const { return Format("%5.3f", state_.Alpha); }
+std::string Session::AlphaText() const { return Format("%5.3f", state_.options.alpha); }
 
 bool Session::AcceptAlpha(const std::string& text)
 {
@@ -962,22 +970,16 @@ bool Session::AcceptAlpha(const std::string& text)
     }
     if (std::abs(alpha) < 1e-6)
         alpha = 0.0;
-    state_.Alpha = alpha;
+    state_.options.alpha = alpha;
     Add(" ");
     Add(Format("--- Alpha set to = %8.5f ---", alpha));
     Add(" ");
     if (alpha != 0.0) {
-        controls_.Check(Control::AlphaZeroMenu, false);
-        controls_.Check(Control::AlphaOtherMenu, true);
-        if (controls_.Checked(Control::IncludeUniformMenu)) {
+        if (state_.options.IncludesUniform())
             Add("Uniform component cannot be included when alpha<>0.");
-            controls_.Check(Control::IncludeUniformMenu, false);
-        }
         controls_.Disable(Control::IncludeUniformMenu);
-        state_.UniformMethod = TUniformMethod::uni_none;
+        state_.options.uniformMethod = TUniformMethod::uni_none;
     } else {
-        controls_.Check(Control::AlphaZeroMenu, true);
-        controls_.Check(Control::AlphaOtherMenu, false);
         controls_.Enable(Control::IncludeUniformMenu);
     }
     ResetToConsensus();
@@ -1001,12 +1003,12 @@ int Session::MaxDimensions() const
 IntegerRequest Session::DimensionsRequest() const
 {
     int nmax = MaxDimensions();
-    return {Format("nDims (1 to %d)", nmax), "Dimensions", state_.nDims > 0 ? state_.nDims : 3, nmax, 3};
+    return {Format("nDims (1 to %d)", nmax), "Dimensions", state_.options.dimensions > 0 ? state_.options.dimensions : 3, nmax, 3};
 }
 
 IntegerRequest Session::PermutationsRequest() const
 {
-    return {Format("nPerms (1 to %d)", 9999), "Permutations", state_.nPerms, 9999, 4};
+    return {Format("nPerms (1 to %d)", 9999), "Permutations", state_.options.permutations, 9999, 4};
 }
 
 void Session::Dimensions()
@@ -1016,7 +1018,7 @@ void Session::Dimensions()
     IntegerRequest req = DimensionsRequest();
     std::optional<int> n = ui_.AskInteger(req);
     if (n && *n >= 1 && *n <= req.nmax)
-        state_.nDims = *n;
+        state_.options.dimensions = *n;
     ResetToConsensus();
     Changed();
 }
@@ -1028,7 +1030,7 @@ void Session::Permutations()
     IntegerRequest req = PermutationsRequest();
     std::optional<int> n = ui_.AskInteger(req);
     if (n && *n >= 1 && *n <= req.nmax)
-        state_.nPerms = *n;
+        state_.options.permutations = *n;
     Changed();
 }
 

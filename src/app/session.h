@@ -114,10 +114,12 @@ private:
     friend class RunGuard;
     class RunGuard;
 
-    bool ShapeShape() const { return state_.AnalysisMode == 1; }
+    bool ShapeShape() const { return state_.options.ShapeShape(); }
     // Brings the result commands up to date with the state and tells the
     // front end that the controls changed.
     void Changed();
+    // The check marks of the options in force.
+    void ShowOptions();
 
     // An input of a result changed: that result and everything computed
     // from it are no longer current.

@@ -62,7 +62,7 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     const AnalysisState& st = s.state();
     const ControlTable& c = s.controls();
     Recipe r;
-    r.shapeShape = st.AnalysisMode == 1;
+    r.shapeShape = st.options.ShapeShape();
     if (r.shapeShape ? st.Data1 != nullptr : st.Variables != nullptr)
         r.block1 = r.shapeShape ? st.Data1FileName : st.VarFileName;
     if (st.Data2)
@@ -73,12 +73,12 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     r.flip = c.Checked(Control::Flip180Menu);
     r.standardizeVariables = c.Checked(Control::StandardizevariablesMenu);
     r.standardizeWarps = c.Checked(Control::StandardizePartialWarpsMenu);
-    r.scale = st.ScaleAlignedMethod;
-    r.projection = st.ProjectionMethod;
-    r.nDims = st.nDims;
-    r.nPerms = st.nPerms;
-    r.alpha = st.Alpha;
-    r.uniform = st.UniformMethod;
+    r.scale = st.options.scaling;
+    r.projection = st.options.projection;
+    r.nDims = st.options.dimensions;
+    r.nPerms = st.options.permutations;
+    r.alpha = st.options.alpha;
+    r.uniform = st.options.uniformMethod;
     return r;
 }
 
@@ -105,10 +105,10 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         f->Load2(r.data2);
     if (r.selection)
         s.AcceptVariableSelection(*r.selection);
-    s.state().Alpha = r.alpha;
-    s.state().UniformMethod = r.uniform;
-    s.state().nDims = r.nDims;
-    s.state().nPerms = r.nPerms;
+    s.state().options.alpha = r.alpha;
+    s.state().options.uniformMethod = r.uniform;
+    s.state().options.dimensions = r.nDims;
+    s.state().options.permutations = r.nPerms;
     s.Consensus();
     s.PartialWarps();
     s.PLS();
@@ -193,7 +193,7 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
 {
     RandomGenerator generator(seed);
     Progress quiet;
-    PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
+    PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions, s.nLargerBlock, s.options.permutations,
                                            *s.Block1, *s.Block2, *s.AllCovariances, generator, nullptr, quiet);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
@@ -211,7 +211,7 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
     const AnalysisState& t = tested.state();
     const AnalysisState& f = fresh.state();
     const ControlTable& c = tested.controls();
-    const bool ss = t.AnalysisMode == 1;
+    const bool ss = t.options.ShapeShape();
     std::vector<std::string> out;
     auto require = [&](Control control, bool ok) {
         if (c.Enabled(control) && !ok)
@@ -310,9 +310,9 @@ private:
         case 0:
         case 1:
         case 2: {
-            const char* f = FileFor(s.state().AnalysisMode == 0);
+            const char* f = FileFor(s.state().options.mode == AnalysisMode::VarShape);
             trace_ << "  load block 1 " << f << "\n";
-            if (s.state().AnalysisMode == 0)
+            if (s.state().options.mode == AnalysisMode::VarShape)
                 selection_.reset();
             h_.Load1(f);
             break;
@@ -327,7 +327,7 @@ private:
         }
         case 6:
             trace_ << "  Var/Shape\n";
-            if (s.state().AnalysisMode == 1)
+            if (s.state().options.ShapeShape())
                 selection_.reset();
             s.ChooseVarShape();
             break;

@@ -91,11 +91,11 @@ TEST_F(SessionFixture, StartsWithEveryComputationDisabled)
     EXPECT_TRUE(c.Checked(Control::N1Menu));
     EXPECT_TRUE(c.Checked(Control::OrthogonalMenu));
     EXPECT_TRUE(c.Checked(Control::DecimalMenuPeriod));
-    EXPECT_EQ(s.state().ScaleAlignedMethod, 1);
-    EXPECT_EQ(s.state().ProjectionMethod, 0);
-    EXPECT_EQ(s.state().nPerms, 99);
-    EXPECT_EQ(s.state().nDims, 0);
-    EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_Bookstein96);
+    EXPECT_EQ(s.state().options.scaling, 1);
+    EXPECT_EQ(s.state().options.projection, 0);
+    EXPECT_EQ(s.state().options.permutations, 99);
+    EXPECT_EQ(s.state().options.dimensions, 0);
+    EXPECT_EQ(s.state().options.uniformMethod, TUniformMethod::uni_Bookstein96);
 }
 
 // The enabled state of the window after every step of a Var/Shape analysis
@@ -265,7 +265,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
 {
     s.ChooseShapeShape();
     const ControlTable& c = s.controls();
-    EXPECT_EQ(s.state().AnalysisMode, 1);
+    EXPECT_EQ(s.state().options.mode, AnalysisMode::ShapeShape);
     EXPECT_EQ(c[Control::ReadVariables1Btn].caption, "Data1");
     EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nshape dataset 1.");
     EXPECT_EQ(c[Control::ReadData2Btn].caption, "Data2");
@@ -410,10 +410,10 @@ TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
     EXPECT_EQ(dims.initial, 3);
     ui.integer = 4;
     s.Dimensions();
-    EXPECT_EQ(s.state().nDims, 0) << "outside the range";
+    EXPECT_EQ(s.state().options.dimensions, 0) << "outside the range";
     ui.integer = 2;
     s.Dimensions();
-    EXPECT_EQ(s.state().nDims, 2);
+    EXPECT_EQ(s.state().options.dimensions, 2);
     EXPECT_EQ(s.DimensionsRequest().initial, 2);
 
     IntegerRequest perms = s.PermutationsRequest();
@@ -423,13 +423,13 @@ TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
     EXPECT_EQ(perms.initial, 99);
     ui.integer.reset();
     s.Permutations();
-    EXPECT_EQ(s.state().nPerms, 99) << "cancel changes nothing";
+    EXPECT_EQ(s.state().options.permutations, 99) << "cancel changes nothing";
     ui.integer = 9999;
     s.Permutations();
-    EXPECT_EQ(s.state().nPerms, 9999);
+    EXPECT_EQ(s.state().options.permutations, 9999);
     ui.integer = 10000;
     s.Permutations();
-    EXPECT_EQ(s.state().nPerms, 9999);
+    EXPECT_EQ(s.state().options.permutations, 9999);
 }
 
 TEST_F(SessionFixture, AlphaRules)
@@ -452,13 +452,13 @@ TEST_F(SessionFixture, AlphaRules)
     EXPECT_FALSE(s.controls().Checked(Control::IncludeUniformMenu));
     EXPECT_FALSE(s.controls().Enabled(Control::IncludeUniformMenu));
     EXPECT_TRUE(s.controls().Checked(Control::AlphaOtherMenu));
-    EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_none);
+    EXPECT_EQ(s.state().options.uniformMethod, TUniformMethod::uni_none);
     EXPECT_EQ(s.AlphaText(), "1.000");
 
     // Standardising the partial warps puts alpha back to 0 and locks it.
     s.ToggleStandardizePartialWarps();
     EXPECT_TRUE(Reported("Alpha set to 0 since partial warps are to be standardized."));
-    EXPECT_EQ(s.state().Alpha, 0.0);
+    EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_FALSE(s.controls().Enabled(Control::AlphaZeroMenu));
     EXPECT_FALSE(s.controls().Enabled(Control::AlphaOtherMenu));
     s.ToggleStandardizePartialWarps();
@@ -467,7 +467,7 @@ TEST_F(SessionFixture, AlphaRules)
     // With the comma as decimal character the dialog reads commas.
     DecimalCharScope comma(',');
     EXPECT_TRUE(s.AcceptAlpha("0,5"));
-    EXPECT_DOUBLE_EQ(s.state().Alpha, 0.5);
+    EXPECT_DOUBLE_EQ(s.state().options.alpha, 0.5);
     EXPECT_EQ(s.AlphaText(), "0,500");
     s.AlphaZero();
     EXPECT_TRUE(Reported("Alpha set to 0"));
@@ -498,7 +498,7 @@ TEST_F(SessionFixture, VariableSelection)
     ASSERT_EQ(errors.defaults.size(), 1u);
     EXPECT_EQ(errors.defaults[0], "Must select at least one\nvariable.");
     EXPECT_EQ(s.state().nVars, 2);
-    EXPECT_EQ(s.state().SelectedVars, (std::set<int>{1, 3}));
+    EXPECT_EQ(s.state().options.selectedVariables, (std::set<int>{1, 3}));
     EXPECT_EQ(s.state().Variables->nCols(), 2);
 }
 
@@ -506,7 +506,7 @@ TEST_F(SessionFixture, VariablesAbove47AreRemembered)
 {
     Load1("fifty_vars.qmt");
     s.AcceptVariableSelection({2, 48, 50});
-    EXPECT_EQ(s.state().SelectedVars, (std::set<int>{2, 48, 50}));
+    EXPECT_EQ(s.state().options.selectedVariables, (std::set<int>{2, 48, 50}));
     VariableChoices choices = s.CurrentVariableChoices();
     ASSERT_EQ(choices.selected.size(), 50u);
     EXPECT_TRUE(choices.selected[47]);
@@ -543,10 +543,10 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
     EXPECT_FALSE(s.Running());
     EXPECT_EQ(ui.started, 1);
     EXPECT_EQ(ui.finished, 1);
-    EXPECT_EQ(s.state().AnalysisMode, 0);
+    EXPECT_EQ(s.state().options.mode, AnalysisMode::VarShape);
     EXPECT_EQ(s.state().Data2->Count(), 8);
     EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
-    EXPECT_EQ(s.state().Alpha, 0.0);
+    EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_EQ(s.state().nVars, 3);
     EXPECT_NE(s.state().Consensus2, nullptr);
     ui.duringComputation = nullptr;
@@ -664,13 +664,13 @@ TEST_F(SessionFixture, PermutationTestsContinueTheGenerator)
 TEST_F(SessionFixture, AlphaOutsideItsRangeIsRefusedAndKeepsTheDialogOpen)
 {
     EXPECT_TRUE(s.AcceptAlpha("-10"));
-    EXPECT_EQ(s.state().Alpha, -10.0);
+    EXPECT_EQ(s.state().options.alpha, -10.0);
     EXPECT_TRUE(s.AcceptAlpha("10"));
     for (const char* text : {"10.001", "-11", "1e308", "-1e308"}) {
         errors.defaults.clear();
         EXPECT_FALSE(s.AcceptAlpha(text)) << text;
         EXPECT_EQ(errors.defaults, std::vector<std::string>{"Alpha must lie between -10 and 10."}) << text;
-        EXPECT_EQ(s.state().Alpha, 10.0) << text;
+        EXPECT_EQ(s.state().options.alpha, 10.0) << text;
     }
 }
 
