@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "app/long_work.h"
+
 #include "io/datafiles.h"
 #include "io/inifile.h"
 #include "io/linksfile.h"
@@ -324,22 +326,23 @@ void Session::ReportLoadedNothing(const std::string& path)
                       "\n(it is empty or ends before its first complete entry).");
 }
 
-void Session::LoadBlock1()
+FileRequest Session::Block1Request() const
+{
+    return {ShapeShape() ? "Shape dataset 1" : "Matrix of variables", ShapeShape() ? kDataFilter : kVariablesFilter,
+            "", FileDialogFolder(true)};
+}
+
+void Session::LoadBlock1(const std::string& path)
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadBlock1))
         return;
-    FileRequest req{ShapeShape() ? "Shape dataset 1" : "Matrix of variables",
-                    ShapeShape() ? kDataFilter : kVariablesFilter, "", FileDialogFolder(true)};
-    std::optional<std::string> path = ui_.AskOpenFileName(req);
-    if (!path)
-        return;
-    state_.VarFileName = *path;
-    RememberFolder(*path);
+    state_.VarFileName = path;
+    RememberFolder(path);
     Add("@H..... Read variables .....");
     if (ShapeShape())
-        LoadDataset1Command(*path);
+        LoadDataset1Command(path);
     else
-        LoadVariablesFileCommand(*path);
+        LoadVariablesFileCommand(path);
     Changed();
 }
 
@@ -411,30 +414,34 @@ void Session::LoadDataset1Command(const std::string& path)
     }
 }
 
-void Session::LoadData2()
+FileRequest Session::BeginLoadData2()
+{
+    // The labels of the dataset clear as its dialog opens.
+    if (!running_ && controls_.CommandEnabled(Command::LoadData2)) {
+        controls_.SetCaption(Control::Data2_lab, "");
+        controls_.SetCaption(Control::Data2_lab2, "");
+        Changed();
+    }
+    return {"Shape data file", kDataFilter, "", FileDialogFolder(true)};
+}
+
+void Session::LoadData2(const std::string& path)
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadData2))
         return;
     AnalysisState& s = state_;
-    controls_.SetCaption(Control::Data2_lab, "");
-    controls_.SetCaption(Control::Data2_lab2, "");
-    Changed();
-    FileRequest req{"Shape data file", kDataFilter, "", FileDialogFolder(true)};
-    std::optional<std::string> path = ui_.AskOpenFileName(req);
-    if (!path)
-        return;
-    s.Data2FileName = *path;
-    RememberFolder(*path);
+    s.Data2FileName = path;
+    RememberFolder(path);
     s.DataDirectory = RemoveTrailingBackslash(s.DataDirectory);
     Add("@H..... Read second data file .....");
-    Add("Data file: " + *path);
+    Add("Data file: " + path);
     try {
         ResetData2();
-        LoadedDataset loaded = LoadDataset2(*path, errors_, progress_);
+        LoadedDataset loaded = LoadDataset2(path, errors_, progress_);
         s.Data2 = std::move(loaded.data);
         if (!loaded.read) {
             ResetData2();
-            ReportLoadedNothing(*path);
+            ReportLoadedNothing(path);
             Changed();
             return;
         }
@@ -444,7 +451,7 @@ void Session::LoadData2()
             ui_.CloseWindow(w);
         Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.nLM2));
         Add(" ");
-        controls_.SetCaption(Control::Data2_lab, FileNameOnly(*path));
+        controls_.SetCaption(Control::Data2_lab, FileNameOnly(path));
         controls_.SetCaption(Control::Data2_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM2));
         if (s.nSpecimens < 2)
             throw EzelException("Need at least two specimens!");
@@ -459,30 +466,42 @@ void Session::LoadData2()
     Changed();
 }
 
-void Session::OpenLinks(int dataset)
+bool Session::LinksOffered(int dataset) const
 {
     Control item = dataset == 1 ? Control::Openlinks1Menu : Control::Openlinks2Menu;
-    if (running_ || !controls_.Enabled(item) || !controls_[item].visible)
+    return !running_ && controls_.Enabled(item) && controls_[item].visible;
+}
+
+FileRequest Session::LinksRequest(int dataset)
+{
+    if (LinksOffered(dataset))
+        state_.DataDirectory = FileDialogFolder(true);
+    return {Format("Link file %d", dataset), "QMT files (*.QMT)|*.QMT", "QMT", state_.DataDirectory};
+}
+
+void Session::ForgetLinks(int dataset)
+{
+    if (!LinksOffered(dataset))
+        return;
+    (dataset == 1 ? state_.nLinks1 : state_.nLinks2) = 0;
+    (dataset == 1 ? state_.Links1 : state_.Links2).reset();
+    Changed();
+}
+
+void Session::OpenLinks(int dataset, const std::string& path)
+{
+    if (!LinksOffered(dataset))
         return;
     AnalysisState& s = state_;
     std::unique_ptr<Tmatrix>& links = dataset == 1 ? s.Links1 : s.Links2;
     int& nLinks = dataset == 1 ? s.nLinks1 : s.nLinks2;
-    s.DataDirectory = FileDialogFolder(true);
-    FileRequest req{Format("Link file %d", dataset), "QMT files (*.QMT)|*.QMT", "QMT", s.DataDirectory};
-    std::optional<std::string> path = ui_.AskOpenFileName(req);
-    if (!path) {
-        nLinks = 0;
-        links.reset();
-        Changed();
-        return;
-    }
-    s.LinksFileName = *path;
-    RememberFolder(*path);
+    s.LinksFileName = path;
+    RememberFolder(path);
     try {
         const bool loaded = (dataset == 1 ? s.Data1 : s.Data2) != nullptr;
-        ReadLinksFile(*path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
+        ReadLinksFile(path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
         nLinks = links ? links->nRows() : 0;
-        Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", *path));
+        Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", path));
         Add(Format("  %d links read", nLinks));
     } catch (const std::exception& e) {
         links.reset();
@@ -492,7 +511,7 @@ void Session::OpenLinks(int dataset)
     Changed();
 }
 
-void Session::SelectVariables()
+void Session::OpenVariableSelection()
 {
     if (running_ || !controls_.Enabled(Control::SelectVarsMenu) || !state_.VarLabels)
         return;
@@ -513,7 +532,7 @@ VariableChoices Session::CurrentVariableChoices() const
     return choices;
 }
 
-void Session::AcceptVariableSelection(const std::vector<int>& chosen)
+void Session::SelectVariables(const std::vector<int>& chosen)
 {
     AnalysisState& s = state_;
     if (running_ || !s.AllVariables || !s.VarLabels)
@@ -571,6 +590,43 @@ void Session::RequireTwoDimensions(const TdataList* data, const std::string& fil
                                 "\nholds three-dimensional ones (LM3= or DIM=3).");
 }
 
+// Runs a computation on a worker thread; see long_work.h. What it raises
+// is raised again here once everything it produced has been delivered.
+bool Session::ComputeOffThread(const Computation& compute)
+{
+    cancel_ = false;
+    WorkEvents events;
+    // A front end that learns of the request at its progress points (the
+    // command line's signals) is asked after every delivery.
+    events.SetAfterDelivery([this] {
+        if (progress_.Canceled())
+            cancel_ = true;
+    });
+    QueuedProgress progress(events, progress_, cancel_);
+    QueuedErrors errors(events, errors_);
+    const AddProc report = QueuedReport(events, report_);
+    std::exception_ptr failure;
+    bool canceled = false;
+    ui_.RunLongWork(events, [&] {
+        try {
+            compute(progress, errors, report);
+        } catch (const OperationCanceled&) {
+            canceled = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    cancel_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (canceled) {
+        // The lines written so far stay; nothing of the state has changed.
+        Add("@H..... Cancelled .....");
+        return false;
+    }
+    return true;
+}
+
 void Session::Consensus()
 {
     if (running_ || !controls_.CommandEnabled(Command::Consensus))
@@ -579,38 +635,67 @@ void Session::Consensus()
     if (!s.Data2 || (ShapeShape() && !s.Data1))
         return;
     RunGuard run(*this);
-    ConsensusOutdated();
+    Add("@H..... Compute consensus .....");
+    Add(ScalingMethodText(s.options.scaling));
+    Add(ProjectionMethodText(s.options.projection));
+    // One dataset's superimposition, computed on the worker.
+    struct Superimposed {
+        bool tried = false;
+        bool done = false;
+        std::unique_ptr<TSpecimen> consensus;
+        std::unique_ptr<TdataList> aligned;
+        std::array<double, 4> range{};
+        std::vector<double> changes;
+    };
+    Superimposed one, two;
+    const AnalysisOptions& o = s.options;
+    const bool ss = ShapeShape();
+    // Always the full computation for every dataset of the mode, so the same
+    // files and options give the same numbers whatever was loaded before.
+    // The superimposition normalises its input in place; it works on a copy
+    // so that the data stay as read and a repeated run starts from exactly
+    // the same numbers.
+    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, ErrorSink& errors,
+                           const AddProc& report) {
+        out.tried = true;
+        std::unique_ptr<TdataList> work;
+        data.CopyTo(work);
+        out.done = ComputeConsensus(progress, out.consensus, *work, o.projection, o.scaling, o.alignReference,
+                                    o.flip180, out.aligned, out.range, report, errors, &out.changes);
+    };
+    bool failed = false;
     try {
-        Add("@H..... Compute consensus .....");
-        Add(ScalingMethodText(s.options.scaling));
-        Add(ProjectionMethodText(s.options.projection));
-        const bool alignRef = s.options.alignReference;
-        const bool flip = s.options.flip180;
-        // Always the full computation for every dataset of the mode, so the
-        // same files and options give the same numbers whatever was loaded
-        // before.
-        // The superimposition normalises its input in place; it works on a
-        // copy so that the data stay as read and a repeated run starts from
-        // exactly the same numbers.
-        auto superimpose = [&](const TdataList& data, std::unique_ptr<TSpecimen>& consensus,
-                               std::unique_ptr<TdataList>& aligned, std::array<double, 4>& range,
-                               std::vector<double>& changes) {
-            std::unique_ptr<TdataList> work;
-            data.CopyTo(work);
-            consensus.reset();
-            changes.clear();
-            return ComputeConsensus(progress_, consensus, *work, s.options.projection, s.options.scaling, alignRef,
-                                    flip, aligned, range, report_, errors_, &changes);
-        };
-        if (ShapeShape() && !superimpose(*s.Data1, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1))
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
+                if (ss) {
+                    superimpose(*s.Data1, one, progress, errors, report);
+                    if (!one.done)
+                        return;
+                    CancelPoint(progress);
+                }
+                superimpose(*s.Data2, two, progress, errors, report);
+                CancelPoint(progress);
+            }))
             return;
-        if (!superimpose(*s.Data2, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2))
-            return;
-        s.ConsensusCurrent = true;
-        ui_.Focus(Control::PartialWarpsBtn);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        failed = true;
     }
+    ConsensusOutdated();
+    auto keep = [](Superimposed& from, std::unique_ptr<TSpecimen>& consensus, std::unique_ptr<TdataList>& aligned,
+                   std::array<double, 4>& range, std::vector<double>& changes) {
+        if (!from.tried)
+            return;
+        consensus = std::move(from.consensus);
+        aligned = std::move(from.aligned);
+        range = from.range;
+        changes = std::move(from.changes);
+    };
+    keep(one, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1);
+    keep(two, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2);
+    if (failed || !two.done)
+        return;
+    s.ConsensusCurrent = true;
+    ui_.Focus(Control::PartialWarpsBtn);
 }
 
 void Session::PartialWarps()
@@ -621,61 +706,107 @@ void Session::PartialWarps()
     if (!s.Aligned2 || !s.Consensus2 || (ShapeShape() && (!s.Aligned1 || !s.Consensus1)))
         return;
     RunGuard run(*this);
-    WarpsOutdated();
+    const bool ss = ShapeShape();
+    // The partial warps of the datasets of the mode are computed anew: the
+    // old ones go as soon as the new ones are there, or the computation failed.
+    auto clearWarps = [&] {
+        WarpsOutdated();
+        s.LMatrix2.reset();
+        s.LInverse2.reset();
+        s.PrincipalWarps2.reset();
+        s.BendingEnergies2.reset();
+        s.W1.reset();
+        s.W2.reset();
+        s.UniformCoeffs1.reset();
+        s.UniformCoeffs2.reset();
+        if (ss) {
+            s.LMatrix1.reset();
+            s.LInverse1.reset();
+            s.PrincipalWarps1.reset();
+            s.BendingEnergies1.reset();
+        }
+    };
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    s.LMatrix2.reset();
-    s.LInverse2.reset();
-    s.PrincipalWarps2.reset();
-    s.BendingEnergies2.reset();
-    s.W1.reset();
-    s.W2.reset();
-    s.UniformCoeffs1.reset();
-    s.UniformCoeffs2.reset();
     Add("@H..... Partial warps .....");
-    int aligned2 = s.Aligned2->Count();
-    if (ShapeShape()) {
-        s.LMatrix1.reset();
-        s.LInverse1.reset();
-        s.PrincipalWarps1.reset();
-        s.BendingEnergies1.reset();
-        if (s.Aligned1->Count() != aligned2) {
-            errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+    const int aligned2 = s.Aligned2->Count();
+    if (ss && s.Aligned1->Count() != aligned2) {
+        clearWarps();
+        errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+        return;
+    }
+    if (!ss && s.Variables && s.Variables->nRows() != aligned2) {
+        clearWarps();
+        s.nVars = s.Variables->nCols();
+        errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
+        return;
+    }
+    struct Warps {
+        bool tried = false;
+        bool done = false;
+        std::unique_ptr<Tmatrix> L, uniformCoeffs, principalWarps, W, LInverse;
+        std::unique_ptr<TVect> energies;
+    };
+    Warps one, two;
+    const AnalysisOptions& o = s.options;
+    auto compute = [&](const TdataList& aligned, const TSpecimen& consensus, Warps& out, Progress& progress,
+                       ErrorSink& errors, const AddProc& report) {
+        out.tried = true;
+        out.done = ComputePartialWarps(aligned, consensus, out.L, progress, o.uniformMethod, report,
+                                       out.uniformCoeffs, out.energies, out.principalWarps, out.W, out.LInverse,
+                                       o.alpha, errors);
+    };
+    bool failed = false;
+    try {
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
+                if (ss) {
+                    RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
+                    RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+                    compute(*s.Aligned1, *s.Consensus1, one, progress, errors, report);
+                    if (!one.done)
+                        return;
+                    CancelPoint(progress);
+                } else {
+                    RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+                }
+                compute(*s.Aligned2, *s.Consensus2, two, progress, errors, report);
+                CancelPoint(progress);
+            }))
             return;
-        }
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        failed = true;
+    }
+    clearWarps();
+    if (ss) {
         s.nSpecimens = aligned2;
     } else if (s.Variables) {
         s.nVars = s.Variables->nCols();
-        if (s.Variables->nRows() != aligned2) {
-            errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
-            return;
-        }
         s.nSpecimens = s.Variables->nRows();
     }
-    try {
-        if (ShapeShape()) {
-            RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
-            RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-            if (!ComputePartialWarps(*s.Aligned1, *s.Consensus1, s.LMatrix1, progress_, s.options.uniformMethod, report_,
-                                     s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1,
-                                     s.options.alpha, errors_))
-                return;
-            s.nPW1 = s.W1->nCols();
-        } else {
-            RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-        }
-        if (!ComputePartialWarps(*s.Aligned2, *s.Consensus2, s.LMatrix2, progress_, s.options.uniformMethod, report_,
-                                 s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2, s.options.alpha,
-                                 errors_))
+    auto keep = [](Warps& from, std::unique_ptr<Tmatrix>& L, std::unique_ptr<Tmatrix>& uniformCoeffs,
+                   std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& principalWarps,
+                   std::unique_ptr<Tmatrix>& W, std::unique_ptr<Tmatrix>& LInverse) {
+        if (!from.tried)
             return;
-        s.nPW2 = s.W2->nCols();
-        s.WarpsCurrent = true;
-        ui_.Focus(ShapeShape() || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
-        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
-            controls_.Disable(c);
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-    }
+        L = std::move(from.L);
+        uniformCoeffs = std::move(from.uniformCoeffs);
+        energies = std::move(from.energies);
+        principalWarps = std::move(from.principalWarps);
+        W = std::move(from.W);
+        LInverse = std::move(from.LInverse);
+    };
+    keep(one, s.LMatrix1, s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1);
+    keep(two, s.LMatrix2, s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2);
+    if (one.done)
+        s.nPW1 = s.W1->nCols();
+    if (failed || !two.done)
+        return;
+    s.nPW2 = s.W2->nCols();
+    s.WarpsCurrent = true;
+    ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
+    for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
+        controls_.Disable(c);
 }
 
 void Session::SetResultSaveCaptions()
@@ -699,65 +830,105 @@ void Session::PLS()
     if (!source1 || !s.W2)
         return;
     RunGuard run(*this);
-    PLSOutdated();
-    try {
-        for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-            ui_.CloseWindow(w);
-        s.Block1.reset();
-        s.Block2.reset();
-        Add("@H..... Compute PLS .....");
-        if (source1->nRows() != s.W2->nRows())
-            throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
-                                   : "Number of specimens in data\nand in variables do not match!");
-        PrepareBlocks(ss, *source1, *s.W2, s.options.standardizeVariables, s.options.standardizeWarps, source1->nRows(), s.Block1, s.Block2,
-                      s.StandardizeBlock1, s.StandardizeBlock2, s.nLargerBlock, s.nSmallerBlock, s.options.dimensions);
-        const int p = s.Block1->nCols();
-        const int q = s.Block2->nCols();
-        s.nAllCols = p + q;
-        s.CorrWithVectors2.reset();
-        s.CorrWithVectors1.reset();
-        s.CorrAmongVectors1.reset();
-        s.CorrAmongVectors2.reset();
+    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    Add("@H..... Compute PLS .....");
+    // Everything the PLS computes, filled on the worker.
+    struct Results {
+        bool prepared = false, done = false;
+        std::unique_ptr<Tmatrix> Block1, Block2;
+        bool StandardizeBlock1 = false, StandardizeBlock2 = false;
+        int nLargerBlock = 0, nSmallerBlock = 0, nDims = 0;
+        std::unique_ptr<Tmatrix> AllCovariances;
         BlockStatisticsOut stats;
-        BlockStatistics(*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, ss,
-                        s.options.detailedListing, s.AllCovariances, stats, report_,
-                        progress_);
-        s.VarMeans = std::move(stats.VarMeans);
-        s.VarStdDevs = std::move(stats.VarStdDevs);
-        s.VarMins = std::move(stats.VarMins);
-        s.VarMaxs = std::move(stats.VarMaxs);
-        s.PWStdDev1 = std::move(stats.PWStdDev1);
-        s.PWStdDev2 = std::move(stats.PWStdDev2);
-        PlsReportOptions options{ss,
-                                 s.options.standardizeVariables,
-                                 s.options.standardizeWarps,
-                                 s.options.IncludesUniform(),
-                                 s.options.detailedListing,
-                                 s.options.alpha};
-        TwoBlockPLS(*s.AllCovariances, p, q, s.options.dimensions, s.nLargerBlock, options, s.Vectors1, s.Vectors2,
-                    s.CorrWithVectors1, s.CorrWithVectors2, s.VectorCorrs, s.CorrAmongVectors1, s.CorrAmongVectors2,
-                    s.SingularValues, s.TotalSquaredCovariance, report_, progress_);
+        std::unique_ptr<Tmatrix> Vectors1, Vectors2, CorrWithVectors1, CorrWithVectors2, CorrAmongVectors1,
+            CorrAmongVectors2;
+        std::unique_ptr<TVect> VectorCorrs, SingularValues;
+        double TotalSquaredCovariance = 0.0;
+        std::unique_ptr<Tmatrix> Scores1, Scores2;
         ScoreStatistics scores;
-        ComputeScores(*s.Block1, *s.Block2, *s.Vectors1, *s.Vectors2, ss, s.Scores1, s.Scores2, scores, report_,
-                      progress_);
-        s.Scores1Min = std::move(scores.Scores1Min);
-        s.Scores1Max = std::move(scores.Scores1Max);
-        s.Scores1StdDev = std::move(scores.Scores1StdDev);
-        s.Scores2Min = std::move(scores.Scores2Min);
-        s.Scores2Max = std::move(scores.Scores2Max);
-        s.Scores2StdDev = std::move(scores.Scores2StdDev);
-        s.Scores1AllMin = scores.Scores1AllMin;
-        s.Scores1AllMax = scores.Scores1AllMax;
-        s.Scores2AllMin = scores.Scores2AllMin;
-        s.Scores2AllMax = scores.Scores2AllMax;
-        s.Permutations.reset();
-
-        s.PLSCurrent = true;
-        SetResultSaveCaptions();
-        ui_.Focus(Control::CorrVectBtn);
+    };
+    Results r;
+    r.nDims = s.options.dimensions;
+    const AnalysisOptions& o = s.options;
+    const Tmatrix& W2 = *s.W2;
+    bool failed = false;
+    try {
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
+                if (source1->nRows() != W2.nRows())
+                    throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
+                                           : "Number of specimens in data\nand in variables do not match!");
+                PrepareBlocks(ss, *source1, W2, o.standardizeVariables, o.standardizeWarps, source1->nRows(),
+                              r.Block1, r.Block2, r.StandardizeBlock1, r.StandardizeBlock2, r.nLargerBlock,
+                              r.nSmallerBlock, r.nDims);
+                r.prepared = true;
+                CancelPoint(progress);
+                const int p = r.Block1->nCols();
+                const int q = r.Block2->nCols();
+                BlockStatistics(*r.Block1, *r.Block2, r.StandardizeBlock1, r.StandardizeBlock2, ss,
+                                o.detailedListing, r.AllCovariances, r.stats, report, progress);
+                CancelPoint(progress);
+                PlsReportOptions options{ss,          o.standardizeVariables, o.standardizeWarps,
+                                         o.IncludesUniform(), o.detailedListing, o.alpha};
+                TwoBlockPLS(*r.AllCovariances, p, q, r.nDims, r.nLargerBlock, options, r.Vectors1, r.Vectors2,
+                            r.CorrWithVectors1, r.CorrWithVectors2, r.VectorCorrs, r.CorrAmongVectors1,
+                            r.CorrAmongVectors2, r.SingularValues, r.TotalSquaredCovariance, report, progress);
+                CancelPoint(progress);
+                ComputeScores(*r.Block1, *r.Block2, *r.Vectors1, *r.Vectors2, ss, r.Scores1, r.Scores2, r.scores,
+                              report, progress);
+                CancelPoint(progress);
+                r.done = true;
+            }))
+            return;
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        failed = true;
     }
+    PLSOutdated();
+    s.Block1 = std::move(r.Block1);
+    s.Block2 = std::move(r.Block2);
+    if (r.prepared) {
+        s.StandardizeBlock1 = r.StandardizeBlock1;
+        s.StandardizeBlock2 = r.StandardizeBlock2;
+        s.nLargerBlock = r.nLargerBlock;
+        s.nSmallerBlock = r.nSmallerBlock;
+        s.options.dimensions = r.nDims;
+        s.nAllCols = s.Block1->nCols() + s.Block2->nCols();
+    }
+    s.AllCovariances = std::move(r.AllCovariances);
+    s.VarMeans = std::move(r.stats.VarMeans);
+    s.VarStdDevs = std::move(r.stats.VarStdDevs);
+    s.VarMins = std::move(r.stats.VarMins);
+    s.VarMaxs = std::move(r.stats.VarMaxs);
+    s.PWStdDev1 = std::move(r.stats.PWStdDev1);
+    s.PWStdDev2 = std::move(r.stats.PWStdDev2);
+    s.Vectors1 = std::move(r.Vectors1);
+    s.Vectors2 = std::move(r.Vectors2);
+    s.CorrWithVectors1 = std::move(r.CorrWithVectors1);
+    s.CorrWithVectors2 = std::move(r.CorrWithVectors2);
+    s.CorrAmongVectors1 = std::move(r.CorrAmongVectors1);
+    s.CorrAmongVectors2 = std::move(r.CorrAmongVectors2);
+    s.VectorCorrs = std::move(r.VectorCorrs);
+    s.SingularValues = std::move(r.SingularValues);
+    s.TotalSquaredCovariance = r.TotalSquaredCovariance;
+    s.Scores1 = std::move(r.Scores1);
+    s.Scores2 = std::move(r.Scores2);
+    s.Scores1Min = std::move(r.scores.Scores1Min);
+    s.Scores1Max = std::move(r.scores.Scores1Max);
+    s.Scores1StdDev = std::move(r.scores.Scores1StdDev);
+    s.Scores2Min = std::move(r.scores.Scores2Min);
+    s.Scores2Max = std::move(r.scores.Scores2Max);
+    s.Scores2StdDev = std::move(r.scores.Scores2StdDev);
+    s.Scores1AllMin = r.scores.Scores1AllMin;
+    s.Scores1AllMax = r.scores.Scores1AllMax;
+    s.Scores2AllMin = r.scores.Scores2AllMin;
+    s.Scores2AllMax = r.scores.Scores2AllMax;
+    if (failed || !r.done)
+        return;
+    s.Permutations.reset();
+    s.PLSCurrent = true;
+    SetResultSaveCaptions();
+    ui_.Focus(Control::CorrVectBtn);
 }
 
 void Session::PermutationTests()
@@ -768,13 +939,22 @@ void Session::PermutationTests()
     if (!s.Block1 || !s.Block2 || !s.AllCovariances)
         return;
     RunGuard run(*this);
+    Add("@H..... Permutation tests .....");
+    // The test draws from a copy of the generator, which replaces it only
+    // when the test has run: a cancelled test leaves the generator as it was.
+    RandomGenerator generator = generator_;
+    PermutationResult result;
     try {
-        Add("@H..... Permutation tests .....");
-        PermutationResult result =
-            korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions, s.nLargerBlock, s.options.permutations,
-                                      *s.Block1, *s.Block2, *s.AllCovariances, generator_, report_, progress_);
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
+                result = korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions,
+                                                   s.nLargerBlock, s.options.permutations, *s.Block1, *s.Block2,
+                                                   *s.AllCovariances, generator, report, progress);
+            }))
+            return;
+        generator_ = generator;
         s.Permutations = std::make_unique<PermutationResult>(std::move(result));
     } catch (const std::exception& e) {
+        generator_ = generator;
         ReportException(errors_, e);
     }
 }
@@ -964,6 +1144,15 @@ bool Session::AcceptAlpha(const std::string& text)
         errors_.DefaultError("Invalid value for alpha");
         return false;
     }
+    return SetAlpha(alpha);
+}
+
+bool Session::SetAlpha(double alpha)
+{
+    if (running_)
+        return false;
+    if (!controls_.Enabled(Control::AlphaOtherMenu))
+        return true; // alpha is fixed at 0 while the partial warps are standardised
     if (!(std::abs(alpha) <= kMaxAlpha)) {
         errors_.DefaultError(Format("Alpha must lie between %g and %g.", -kMaxAlpha, kMaxAlpha));
         return false;
@@ -1008,80 +1197,117 @@ IntegerRequest Session::DimensionsRequest() const
 
 IntegerRequest Session::PermutationsRequest() const
 {
-    return {Format("nPerms (1 to %d)", 9999), "Permutations", state_.options.permutations, 9999, 4};
+    return {Format("nPerms (1 to %d)", kMaxPermutations), "Permutations", state_.options.permutations,
+            kMaxPermutations, 4};
 }
 
-void Session::Dimensions()
+void Session::SetDimensions(std::optional<int> n)
 {
     if (running_)
         return;
-    IntegerRequest req = DimensionsRequest();
-    std::optional<int> n = ui_.AskInteger(req);
-    if (n && *n >= 1 && *n <= req.nmax)
+    // The partial warps are computed again even when the dialog was
+    // cancelled, as the menu command always did.
+    if (n && *n >= 1 && *n <= MaxDimensions())
         state_.options.dimensions = *n;
     ResetToConsensus();
     Changed();
 }
 
-void Session::Permutations()
+void Session::SetPermutations(int n)
 {
     if (running_)
         return;
-    IntegerRequest req = PermutationsRequest();
-    std::optional<int> n = ui_.AskInteger(req);
-    if (n && *n >= 1 && *n <= req.nmax)
-        state_.options.permutations = *n;
+    if (n >= 1 && n <= kMaxPermutations)
+        state_.options.permutations = n;
     Changed();
+}
+
+bool Session::ApplyOptions(const AnalysisOptions& wanted)
+{
+    if (running_)
+        return false;
+    const AnalysisOptions& now = state_.options;
+    if (wanted.standardizeWarps != now.standardizeWarps)
+        ToggleStandardizePartialWarps();
+    if (wanted.alpha != now.alpha && !SetAlpha(wanted.alpha))
+        return false;
+    if (wanted.uniformMethod != now.uniformMethod)
+        SetUniformMethod(wanted.uniformMethod);
+    if (wanted.standardizeVariables != now.standardizeVariables)
+        ToggleStandardizeVariables();
+    if (wanted.alignReference != now.alignReference)
+        ToggleAlignReference();
+    if (wanted.flip180 != now.flip180)
+        ToggleFlip180();
+    if (wanted.scaling != now.scaling)
+        SetScaleAligned(wanted.scaling);
+    if (wanted.projection != now.projection)
+        SetProjection(wanted.projection);
+    if (wanted.detailedListing != now.detailedListing)
+        ToggleDetailedListing();
+    if (wanted.dimensions != now.dimensions)
+        SetDimensions(wanted.dimensions);
+    if (wanted.permutations != now.permutations)
+        SetPermutations(wanted.permutations);
+    return true;
 }
 
 // --- saving ------------------------------------------------------------------------------
 
-void Session::Save(SaveItem item)
+// What each save item writes, whether it is there and offered, and its dialog.
+struct Session::SaveRow {
+    Control menu;
+    bool present;
+    std::string filter;
+    std::string title;
+};
+
+Session::SaveRow Session::SaveRowOf(SaveItem item) const
 {
-    if (running_)
-        return;
-    AnalysisState& s = state_;
+    const AnalysisState& s = state_;
     const std::string F1 = "Data files|*.ZEL;*.QMT";
     const std::string F2 = "Data files|*.ZEL;*.QMT|Matlab files|*.M";
     const std::string F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
-    struct Row {
-        Control menu;
-        bool present;
-        std::string filter;
-        std::string title;
-    };
-    const Row row = [&]() -> Row {
-        switch (item) {
-        case SaveItem::Consensus:
-            return {Control::SaveConsensusMenu, s.Consensus2 != nullptr, F1, "Save consensus configuration"};
-        case SaveItem::AlignedData:
-            return {Control::SaveAligneddataMenu, s.Aligned2 != nullptr, F2, "Save aligned data"};
-        case SaveItem::PrincipalWarps:
-            return {Control::PrincipalwarpsMenu, s.PrincipalWarps2 != nullptr, F3, "Save principal warps matrix"};
-        case SaveItem::WeightMatrix:
-            return {Control::SaveWMenu, s.W2 != nullptr, F3, "Save weight matrix"};
-        case SaveItem::PWStdDev:
-            return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.PWStdDev2 != nullptr, F3,
-                    "Save standard deviations of warps"};
-        case SaveItem::Vectors1:
-            return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
-        case SaveItem::Vectors2:
-            return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
-        case SaveItem::Scores1:
-            return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
-                    "Save variables projection matrix"};
-        case SaveItem::Scores2:
-            return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
-        }
-        return {Control::SaveConsensusMenu, false, F1, ""};
-    }();
+    switch (item) {
+    case SaveItem::Consensus:
+        return {Control::SaveConsensusMenu, s.Consensus2 != nullptr, F1, "Save consensus configuration"};
+    case SaveItem::AlignedData:
+        return {Control::SaveAligneddataMenu, s.Aligned2 != nullptr, F2, "Save aligned data"};
+    case SaveItem::PrincipalWarps:
+        return {Control::PrincipalwarpsMenu, s.PrincipalWarps2 != nullptr, F3, "Save principal warps matrix"};
+    case SaveItem::WeightMatrix:
+        return {Control::SaveWMenu, s.W2 != nullptr, F3, "Save weight matrix"};
+    case SaveItem::PWStdDev:
+        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.PWStdDev2 != nullptr, F3,
+                "Save standard deviations of warps"};
+    case SaveItem::Vectors1:
+        return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
+    case SaveItem::Vectors2:
+        return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
+    case SaveItem::Scores1:
+        return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
+                "Save variables projection matrix"};
+    case SaveItem::Scores2:
+        return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
+    }
+    return {Control::SaveConsensusMenu, false, F1, ""};
+}
+
+std::optional<FileRequest> Session::SaveRequest(SaveItem item) const
+{
+    const SaveRow row = SaveRowOf(item);
     // The principal warps have a writer but no menu item that is ever enabled.
-    if (!row.present || (item != SaveItem::PrincipalWarps && !controls_.Enabled(row.menu)))
+    if (running_ || !row.present || (item != SaveItem::PrincipalWarps && !controls_.Enabled(row.menu)))
+        return std::nullopt;
+    return FileRequest{row.title, row.filter, "QMT", FileDialogFolder(true)};
+}
+
+void Session::Save(SaveItem item, const std::string& name)
+{
+    if (!SaveRequest(item))
         return;
-    std::optional<std::string> name = ui_.AskSaveFileName({row.title, row.filter, "QMT", FileDialogFolder(true)});
-    if (!name)
-        return;
-    std::string fileName = *name;
+    AnalysisState& s = state_;
+    std::string fileName = name;
     if (!HasExtension(fileName))
         fileName += ".QMT";
     try {

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace korvane {
 
@@ -186,6 +188,11 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
     MirrorControls();
     Relayout();
 
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelComputation(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { CancelComputation(); });
+
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [] { ShowHelp(kHelpMainWindow); });
@@ -323,7 +330,14 @@ void TkorvaneF::BuildControls()
     gauge_ = new QProgressBar(dataGroup);
     gauge_->setObjectName(QStringLiteral("Gauge"));
     SetUpGauge(*gauge_);
-    Place(gauge_, {8, 164, 184, 14});
+    Place(gauge_, {8, 164, 130, 14});
+    // Beside the gauge while a computation runs (Esc does the same).
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), dataGroup);
+    cancelButton_->setObjectName(QStringLiteral("CancelBtn"));
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setToolTip(QStringLiteral("Stop the running computation (Esc)"));
+    cancelButton_->hide();
+    Place(cancelButton_, {142, 160, 50, 22});
 
     // Computations, in the order of the analysis; Display.
     QGroupBox* computations =
@@ -623,8 +637,14 @@ void TkorvaneF::Bind()
                     Run([this] { session_->ChooseShapeShape(); });
             });
 
-    BindCommand(Command::LoadBlock1, [&s] { s.LoadBlock1(); });
-    BindCommand(Command::LoadData2, [&s] { s.LoadData2(); });
+    BindCommand(Command::LoadBlock1, [this, &s] {
+        if (auto path = AskOpenFileName(s.Block1Request()))
+            s.LoadBlock1(*path);
+    });
+    BindCommand(Command::LoadData2, [this, &s] {
+        if (auto path = AskOpenFileName(s.BeginLoadData2()))
+            s.LoadData2(*path);
+    });
     BindCommand(Command::Consensus, [&s] { s.Consensus(); });
     BindCommand(Command::PartialWarps, [&s] { s.PartialWarps(); });
     BindCommand(Command::PLS, [&s] { s.PLS(); });
@@ -638,8 +658,14 @@ void TkorvaneF::Bind()
     BindButton(Control::CloseBtn, [this] { close(); });
     BindAction(Control::eXit1, [this] { close(); });
 
-    BindAction(Control::Openlinks1Menu, [&s] { s.OpenLinks(1); });
-    BindAction(Control::Openlinks2Menu, [&s] { s.OpenLinks(2); });
+    for (int dataset : {1, 2}) {
+        BindAction(dataset == 1 ? Control::Openlinks1Menu : Control::Openlinks2Menu, [this, &s, dataset] {
+            if (auto path = AskOpenFileName(s.LinksRequest(dataset)))
+                s.OpenLinks(dataset, *path);
+            else
+                s.ForgetLinks(dataset);
+        });
+    }
     BindAction(Control::ViewreportMenu, [this] { ViewReport(); });
     BindAction(Control::ClearreportMenu, [this] { ClearReport(); });
     const std::pair<Control, SaveItem> saves[] = {
@@ -655,13 +681,20 @@ void TkorvaneF::Bind()
     };
     for (const auto& [control, saveItem] : saves) {
         const SaveItem what = saveItem;
-        BindAction(control, [&s, what] { s.Save(what); });
+        BindAction(control, [this, &s, what] {
+            if (auto request = s.SaveRequest(what))
+                if (auto path = AskSaveFileName(*request))
+                    s.Save(what, *path);
+        });
     }
 
     BindAction(Control::DecimalMenuPeriod, [&s] { s.ChooseDecimalChar('.'); });
     BindAction(Control::DecimalMenuComma, [&s] { s.ChooseDecimalChar(','); });
-    BindAction(Control::SelectVarsMenu, [&s] { s.SelectVariables(); });
-    BindAction(Control::DimensionsMenu, [&s] { s.Dimensions(); });
+    BindAction(Control::SelectVarsMenu, [&s] { s.OpenVariableSelection(); });
+    BindAction(Control::DimensionsMenu, [this, &s] {
+        if (!s.Running())
+            s.SetDimensions(AskInteger(s.DimensionsRequest()));
+    });
     BindAction(Control::AlphaZeroMenu, [&s] { s.AlphaZero(); });
     BindAction(Control::AlphaOtherMenu, [&s] { s.ShowAlphaDialog(); });
     BindAction(Control::DetailedlistingMenu, [&s] { s.ToggleDetailedListing(); });
@@ -674,7 +707,12 @@ void TkorvaneF::Bind()
     BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(1); });
     BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(0); });
     BindAction(Control::StereographicMenu, [&s] { s.SetProjection(1); });
-    BindAction(Control::PermutationsMenu, [&s] { s.Permutations(); });
+    BindAction(Control::PermutationsMenu, [this, &s] {
+        if (s.Running())
+            return;
+        if (auto n = AskInteger(s.PermutationsRequest()))
+            s.SetPermutations(*n);
+    });
     BindAction(Control::Windowsstyle1, [this] { WindowStyleOptions(); });
 
     BindAction(Control::Contents1, [] { ShowHelp(kHelpContents); });
@@ -721,7 +759,7 @@ void TkorvaneF::ShowSelectVariables()
             return i < choices.selected.size() && choices.selected[i];
         });
         zelVarsF_->SetOkHandler([this](const std::vector<int>& chosen) {
-            Run([this, chosen] { session_->AcceptVariableSelection(chosen); });
+            Run([this, chosen] { session_->SelectVariables(chosen); });
         });
     }
     zelVarsF_->OKBtn()->setEnabled(!Busy());
@@ -760,7 +798,7 @@ void TkorvaneF::ShowAlphaDialog()
     alphaF_->activateWindow();
 }
 
-// --- SessionUi --------------------------------------------------------------------------------
+// --- the dialogs of the commands ---------------------------------------------------------------
 
 std::optional<std::string> TkorvaneF::AskOpenFileName(const FileRequest& request)
 {
@@ -788,6 +826,8 @@ std::optional<int> TkorvaneF::AskInteger(const IntegerRequest& request)
         return std::nullopt;
     return dialog.n;
 }
+
+// --- SessionUi --------------------------------------------------------------------------------
 
 void TkorvaneF::ShowWindow(Window w)
 {
@@ -833,13 +873,51 @@ void TkorvaneF::ControlsChanged() { MirrorControls(); }
 void TkorvaneF::ComputationStarted()
 {
     running_ = true;
+    cancelButton_->setEnabled(true);
+    cancelButton_->show();
     MirrorControls();
 }
 
 void TkorvaneF::ComputationFinished()
 {
     running_ = false;
+    cancelButton_->hide();
     BusyChanged();
+}
+
+void TkorvaneF::CancelComputation()
+{
+    if (!running_)
+        return;
+    session_->RequestCancel();
+    cancelButton_->setEnabled(false); // asked once; the computation stops at its next progress point
+}
+
+void TkorvaneF::RunLongWork(WorkEvents& events, const std::function<void()>& work)
+{
+    // The window's event loop goes on while the work runs: what the work
+    // posts is delivered from it, in order, and the loop ends with the work.
+    QEventLoop loop;
+    // Called on the worker; the loop outlives the worker (joined below), and
+    // calls still queued when it goes are dropped with it.
+    events.SetWakeUp([&loop, &events] {
+        QMetaObject::invokeMethod(
+            &loop,
+            [&loop, &events] {
+                if (events.Deliver())
+                    loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    std::thread worker([&] {
+        work();
+        events.Finish();
+    });
+    loop.exec(QEventLoop::AllEvents);
+    worker.join();
+    // The loop also ends when the application quits: deliver the rest here.
+    while (!events.Deliver()) {
+    }
 }
 
 void TkorvaneF::BusyChanged()

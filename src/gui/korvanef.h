@@ -85,6 +85,7 @@ public:
     // shortened on screen and carries the whole text as its tooltip).
     QString ControlCaption(Control c) const;
     QProgressBar* Gauge() const { return gauge_; }
+    QPushButton* CancelButton() const { return cancelButton_; }
 
     TzelVarsF* zelVarsF() const { return zelVarsF_; }
     TAlphaF* AlphaF() const { return alphaF_; }
@@ -105,16 +106,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The dialogs of the commands: a file name or a number, nothing when
+    // cancelled.
+    std::optional<std::string> AskOpenFileName(const FileRequest& request);
+    std::optional<std::string> AskSaveFileName(const FileRequest& request);
+    std::optional<int> AskInteger(const IntegerRequest& request);
+
     // SessionUi
-    std::optional<std::string> AskOpenFileName(const FileRequest& request) override;
-    std::optional<std::string> AskSaveFileName(const FileRequest& request) override;
-    std::optional<int> AskInteger(const IntegerRequest& request) override;
     void ShowWindow(Window w) override;
     void CloseWindow(Window w) override;
     void Focus(Control c) override;
     void ControlsChanged() override;
     void ComputationStarted() override;
     void ComputationFinished() override;
+    void RunLongWork(WorkEvents& events, const std::function<void()>& work) override;
+    // The Cancel button and Esc.
+    void CancelComputation();
 
     friend class WindowProgress;
     void BusyChanged();
@@ -176,6 +183,7 @@ private:
     std::vector<Placed> placed_;
     QWidget* client_ = nullptr;
     QProgressBar* gauge_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     QLabel* logo_ = nullptr;
     QPointer<WinPosKeeper> winPosKeeper_;
     double scale_ = 1.0;

@@ -255,11 +255,11 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
     Add(report, "Linear combinations (normalized column vectors):");
     Vectors1->print(report, 8, 5);
     Vectors2->print(report, 8, 5);
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(35);
 
     ReportCrossSetTable(*w, k, total, report);
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(45);
 
     // Score correlations. B holds the block-1 vectors in its first k columns
@@ -306,7 +306,7 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
         const double saa = S.Getij(a, a);
         d[static_cast<std::size_t>(a - 1)] = saa > 0.0 ? 1.0 / std::sqrt(saa) : 0.0;
         if (a % 10 == 0) {
-            progress.ProcessMessages();
+            CancelPoint(progress);
             progress.SetGauge(50 + static_cast<int>(std::lround(5.0 * a / k2)));
         }
     }
@@ -324,7 +324,7 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
             CorrAmongVectors1->Putij(a, b, S.Getij(a, b));
             CorrAmongVectors2->Putij(a, b, S.Getij(k + a, k + b));
         }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(60);
     if (options.detailedListing) {
         S.RowLabs = DimensionLabels(k);
@@ -341,7 +341,7 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
         VectorCorrs->Puti(l, S.Getij(l, k + l));
         Add(report, Format("%5d%10.5f", l, VectorCorrs->geti(l)));
     }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(70);
 
     CorrWithVectors1.reset();
@@ -395,7 +395,7 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
         else
             resid->print(report, 11, 8);
     }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(90);
 
     singularValues = std::move(w);

@@ -104,7 +104,7 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
     if (!r.data2.empty())
         f->Load2(r.data2);
     if (r.selection)
-        s.AcceptVariableSelection(*r.selection);
+        s.SelectVariables(*r.selection);
     s.state().options.alpha = r.alpha;
     s.state().options.uniformMethod = r.uniform;
     s.state().options.dimensions = r.nDims;
@@ -398,7 +398,7 @@ private:
                 h_.ui.integer.reset();
             else
                 h_.ui.integer = n;
-            s.Dimensions();
+            h_.Dimensions();
             h_.ui.integer.reset();
             break;
         }
@@ -406,7 +406,7 @@ private:
             const int n = 1 + Pick(19);
             trace_ << "  permutations " << n << "\n";
             h_.ui.integer = n;
-            s.Permutations();
+            h_.Permutations();
             h_.ui.integer.reset();
             break;
         }
@@ -418,8 +418,8 @@ private:
             trace_ << "  select variables (" << chosen.size() << " chosen)\n";
             if (!s.controls().Enabled(Control::SelectVarsMenu))
                 break;
-            s.SelectVariables();
-            s.AcceptVariableSelection(chosen);
+            s.OpenVariableSelection();
+            s.SelectVariables(chosen);
             // The selection takes effect when it names a variable of the file.
             if (std::any_of(chosen.begin(), chosen.end(), [&](int v) { return v <= s.state().nVarsInFile; }))
                 selection_ = chosen;
@@ -430,7 +430,7 @@ private:
             const char* f = Pick(2) ? "links.qmt" : AnyFile();
             trace_ << "  links " << d << " " << f << "\n";
             h_.ui.files.push_back(AppData(f));
-            s.OpenLinks(d);
+            h_.OpenLinks(d);
             h_.ui.files.clear();
             break;
         }
@@ -441,7 +441,7 @@ private:
         case 25: {
             const int item = Pick(9);
             trace_ << "  save item " << item << " (cancelled)\n";
-            s.Save(static_cast<SaveItem>(item));
+            h_.Save(static_cast<SaveItem>(item));
             break;
         }
         default: {

@@ -156,7 +156,7 @@ TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
          "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
          "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
          "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
-        {"two variables selected", [&] { s.AcceptVariableSelection({1, 2}); },
+        {"two variables selected", [&] { s.SelectVariables({1, 2}); },
          "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"PLS on two variables", [&] { s.PLS(); },
@@ -165,7 +165,7 @@ TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
          "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
          "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
         // Dimensions sends the user back to the partial warps whatever the answer.
-        {"dimensions cancelled", [&] { s.Dimensions(); },
+        {"dimensions cancelled", [&] { Dimensions(); },
          "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"standardize partial warps", [&] { s.ToggleStandardizePartialWarps(); },
@@ -236,7 +236,7 @@ TEST_F(SessionFixture, StaleResultsAreNeitherTestedNorSaved)
     for (SaveItem item : {SaveItem::WeightMatrix, SaveItem::PWStdDev, SaveItem::Vectors1, SaveItem::Vectors2,
                           SaveItem::Scores1, SaveItem::Scores2}) {
         ui.files.push_back("/nonexistent/never-written.qmt");
-        s.Save(item);
+        Save(item);
         ui.files.clear();
     }
     EXPECT_EQ(ui.requests.size(), asked) << "no save dialog for an item that is out of date";
@@ -249,14 +249,14 @@ TEST_F(SessionFixture, StaleResultsAreNeitherTestedNorSaved)
 // dialog opens on them; the shape datasets keep the zel files first.
 TEST_F(SessionFixture, FirstLoadDialogOpensOnTheKindItReads)
 {
-    s.LoadBlock1();
+    LoadBlock1();
     ASSERT_EQ(ui.requests.size(), 1u);
     EXPECT_EQ(ui.requests[0].title, "Matrix of variables");
     EXPECT_EQ(ui.requests[0].filter, "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL");
-    s.LoadData2();
+    LoadData2();
     EXPECT_EQ(ui.requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
     s.ChooseShapeShape();
-    s.LoadBlock1();
+    LoadBlock1();
     EXPECT_EQ(ui.requests[2].title, "Shape dataset 1");
     EXPECT_EQ(ui.requests[2].filter, "ZEL files (*.ZEL)|*.ZEL|QMT files (*.QMT)|*.QMT");
 }
@@ -284,7 +284,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
     Load2("shapes.zel");
     EXPECT_EQ(Enabled(), "ConsensusBtn " + kOptions);
     ui.files.push_back(AppData("links.qmt"));
-    s.OpenLinks(1);
+    OpenLinks(1);
     EXPECT_EQ(s.state().nLinks1, 3);
     EXPECT_TRUE(Reported("Links 1 read from file: " + AppData("links.qmt")));
     EXPECT_TRUE(Reported("  3 links read"));
@@ -304,7 +304,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
     EXPECT_TRUE(c.CommandEnabled(Command::PermutationTests));
 
     // Cancelling the links dialog removes the links read before.
-    s.OpenLinks(1);
+    OpenLinks(1);
     EXPECT_EQ(s.state().nLinks1, 0);
     EXPECT_EQ(s.state().Links1, nullptr);
 
@@ -409,10 +409,10 @@ TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
     EXPECT_EQ(dims.label, "Dimensions");
     EXPECT_EQ(dims.initial, 3);
     ui.integer = 4;
-    s.Dimensions();
+    Dimensions();
     EXPECT_EQ(s.state().options.dimensions, 0) << "outside the range";
     ui.integer = 2;
-    s.Dimensions();
+    Dimensions();
     EXPECT_EQ(s.state().options.dimensions, 2);
     EXPECT_EQ(s.DimensionsRequest().initial, 2);
 
@@ -422,13 +422,13 @@ TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
     EXPECT_EQ(perms.maxDigits, 4);
     EXPECT_EQ(perms.initial, 99);
     ui.integer.reset();
-    s.Permutations();
+    Permutations();
     EXPECT_EQ(s.state().options.permutations, 99) << "cancel changes nothing";
     ui.integer = 9999;
-    s.Permutations();
+    Permutations();
     EXPECT_EQ(s.state().options.permutations, 9999);
     ui.integer = 10000;
-    s.Permutations();
+    Permutations();
     EXPECT_EQ(s.state().options.permutations, 9999);
 }
 
@@ -482,9 +482,9 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
     EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
 
-    s.SelectVariables();
+    s.OpenVariableSelection();
     EXPECT_EQ(ui.shown.back(), Window::zelVarsF);
-    s.AcceptVariableSelection({1, 3});
+    s.SelectVariables({1, 3});
     EXPECT_TRUE(Reported("size,noise"));
     EXPECT_EQ(s.state().nVars, 2);
     ASSERT_EQ(s.state().Variables->nCols(), 2);
@@ -492,8 +492,8 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_DOUBLE_EQ(s.state().Variables->Getij(2, 2), s.state().AllVariables->Getij(2, 3));
 
     // An empty selection keeps the previous one.
-    s.SelectVariables();
-    s.AcceptVariableSelection({});
+    s.OpenVariableSelection();
+    s.SelectVariables({});
     EXPECT_TRUE(Reported("No indep. vars. landmarks selected!"));
     ASSERT_EQ(errors.defaults.size(), 1u);
     EXPECT_EQ(errors.defaults[0], "Must select at least one\nvariable.");
@@ -505,7 +505,7 @@ TEST_F(SessionFixture, VariableSelection)
 TEST_F(SessionFixture, VariablesAbove47AreRemembered)
 {
     Load1("fifty_vars.qmt");
-    s.AcceptVariableSelection({2, 48, 50});
+    s.SelectVariables({2, 48, 50});
     EXPECT_EQ(s.state().options.selectedVariables, (std::set<int>{2, 48, 50}));
     VariableChoices choices = s.CurrentVariableChoices();
     ASSERT_EQ(choices.selected.size(), 50u);
@@ -517,7 +517,7 @@ TEST_F(SessionFixture, VariablesAbove47AreRemembered)
     for (int i = 0; i < 50; ++i)
         all[static_cast<std::size_t>(i)] = i + 1;
     report.lines.clear();
-    s.AcceptVariableSelection(all);
+    s.SelectVariables(all);
     for (const std::string& line : report.lines)
         EXPECT_LE(line.size(), 60u) << line;
 }
@@ -532,10 +532,10 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
         EXPECT_TRUE(s.Running());
         s.ChooseShapeShape();
         ui.files.push_back(AppData("shapes7.zel"));
-        s.LoadData2();
+        LoadData2();
         s.ToggleIncludeUniform();
         EXPECT_FALSE(s.AcceptAlpha("1"));
-        s.AcceptVariableSelection({1});
+        s.SelectVariables({1});
         EXPECT_FALSE(s.Shutdown());
     };
     s.Consensus();
@@ -590,7 +590,7 @@ TEST_F(SessionFixture, SaveItemsWriteTheirForms)
     fs::create_directories(dir);
     auto save = [&](SaveItem item, const std::string& name) {
         ui.files.push_back((dir / name).string());
-        s.Save(item);
+        Save(item);
         return ui.requests.back();
     };
     FileRequest r = save(SaveItem::WeightMatrix, "w.CSV");
@@ -680,7 +680,7 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
     Load1("vars.qmt");
     Load2("shapes.zel"); // 6 landmarks
     ui.files.push_back(faults + "links_beyond.qmt");
-    s.OpenLinks(2);
+    OpenLinks(2);
     EXPECT_EQ(s.state().Links2, nullptr);
     EXPECT_EQ(s.state().nLinks2, 0);
     ASSERT_EQ(errors.defaults.size(), 1u);
@@ -689,7 +689,7 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
                                       faults + "links_beyond.qmt, line 4.");
     // 2.7 and 5.5 round to 3 and 6, landmarks of the dataset.
     ui.files.push_back(faults + "links_rounded.qmt");
-    s.OpenLinks(2);
+    OpenLinks(2);
     EXPECT_EQ(s.state().nLinks2, 2);
     EXPECT_TRUE(Reported("  2 links read"));
 }
