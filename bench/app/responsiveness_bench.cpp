@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         const int after = std::max(1, static_cast<int>(runMs.back() / 2));
         QTimer::singleShot(after, w.get(), [&] {
             pressed.start();
-            w->CancelButton()->click();
+            w->StopButton()->click();
         });
         w->session().PermutationTests();
         if (!pressed.isValid()) {

@@ -10,6 +10,7 @@
 #include "model/matrix.h"
 #include "model/dataset.h"
 #include "model/vectors.h"
+#include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
 #include "shape/uniform_method.h"
 
@@ -100,6 +101,8 @@ struct AnalysisState {
     double TotalSquaredCovariance = 0.0;
     // The last permutation test (the report has the tables).
     std::unique_ptr<PermutationResult> Permutations;
+    // The last Extended statistics of this PLS result and permutation test.
+    std::unique_ptr<ExtendedStatistics> Extended;
 
     // --- which results match the data and options in force
     // A result is current from the moment the command that computes it

@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, kControlCount> kNames = {
     "AlphaOtherMenu", "DetailedlistingMenu", "IncludeUniformMenu", "StandardizevariablesMenu",
     "StandardizePartialWarpsMenu", "AlignreferenceMenu", "Flip180Menu", "cosrhoMenu", "N1Menu",
     "OrthogonalMenu", "StereographicMenu", "PermutationsMenu", "Windowsstyle1",
-    "ConsensusMenu", "PartialwarpsMenu", "PLSMenu", "PermutationtestsMenu",
+    "ConsensusMenu", "PartialwarpsMenu", "PLSMenu", "PermutationtestsMenu", "ExtendedstatisticsMenu",
     "PlotConsensusMenu", "LRcorrMenu", "VarVsVectorsMenu", "OrdinationsMenu",
     "Contents1", "Hollinwwwsite1", "About1",
 };
@@ -88,6 +88,7 @@ const Design kDesign[] = {
     {Control::PartialwarpsMenu, "Partial warps", "", false, false},
     {Control::PLSMenu, "Partial least-squares", "", false, false},
     {Control::PermutationtestsMenu, "Permutation tests", "", false, false},
+    {Control::ExtendedstatisticsMenu, "Extended statistics", "", false, false},
     {Control::PlotConsensusMenu, "Consensus...", "", false, false},
     {Control::LRcorrMenu, "Correlations between vectors...", "", false, false},
     {Control::VarVsVectorsMenu, "Variables vs. vectors...", "", false, false},

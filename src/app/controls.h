@@ -31,7 +31,7 @@ enum class Control {
     AlignreferenceMenu, Flip180Menu, cosrhoMenu, N1Menu, OrthogonalMenu, StereographicMenu,
     PermutationsMenu, Windowsstyle1,
     // Actions menu
-    ConsensusMenu, PartialwarpsMenu, PLSMenu, PermutationtestsMenu,
+    ConsensusMenu, PartialwarpsMenu, PLSMenu, PermutationtestsMenu, ExtendedstatisticsMenu,
     // Display menu
     PlotConsensusMenu, LRcorrMenu, VarVsVectorsMenu, OrdinationsMenu,
     // Help menu

@@ -78,8 +78,14 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     ApplyResultCommandStates();
     controls_.Disable(Control::SelectVarsMenu);
     controls_.Disable(Control::PrincipalwarpsMenu);
-        controls_.Show(Control::Openlinks1Menu, false);
+    controls_.Show(Control::Openlinks1Menu, false);
     ShowOptions();
+}
+
+void Session::RunGuarded(const std::function<void()>& work)
+{
+    RunGuard run(*this);
+    work();
 }
 
 void Session::Add(const std::string& line) const
@@ -156,6 +162,7 @@ void Session::ApplyResultCommandStates()
     controls_.EnableCommand(Command::PartialWarps, consensus && !warps);
     controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
     controls_.EnableCommand(Command::PermutationTests, pls);
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
@@ -594,6 +601,14 @@ void Session::RequireTwoDimensions(const TdataList* data, const std::string& fil
 // is raised again here once everything it produced has been delivered.
 bool Session::ComputeOffThread(const Computation& compute)
 {
+    // The front end offers a way to stop the work while it runs.
+    struct CancelOffer {
+        SessionUi& ui;
+        explicit CancelOffer(SessionUi& u) : ui(u) { ui.OfferCancel(true); }
+        ~CancelOffer() { ui.OfferCancel(false); }
+        CancelOffer(const CancelOffer&) = delete;
+        CancelOffer& operator=(const CancelOffer&) = delete;
+    } offer(ui_);
     cancel_ = false;
     WorkEvents events;
     // A front end that learns of the request at its progress points (the
@@ -926,6 +941,7 @@ void Session::PLS()
     if (failed || !r.done)
         return;
     s.Permutations.reset();
+    s.Extended.reset();
     s.PLSCurrent = true;
     SetResultSaveCaptions();
     ui_.Focus(Control::CorrVectBtn);
@@ -953,6 +969,7 @@ void Session::PermutationTests()
             return;
         generator_ = generator;
         s.Permutations = std::make_unique<PermutationResult>(std::move(result));
+        s.Extended.reset(); // its permutation figures were those of the previous test
     } catch (const std::exception& e) {
         generator_ = generator;
         ReportException(errors_, e);

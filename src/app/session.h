@@ -78,6 +78,12 @@ public:
     void PartialWarps();
     void PLS();
     void PermutationTests();
+    // RV, effect sizes, the uncertainty of the permutation p-values and
+    // bootstrap intervals of the current PLS result (session_extended.cpp).
+    // Draws no permutation; the bootstrap has a generator of its own. Can be
+    // stopped: a stopped run changes nothing, the report included.
+    void ExtendedStatistics(int bootstrapReplicates = kDefaultBootstrapReplicates);
+    static constexpr int kDefaultBootstrapReplicates = 999;
 
     // --- displays (opened by the front end)
     void PlotConsensus();
@@ -153,6 +159,9 @@ private:
     void Changed();
     // The check marks of the options in force.
     void ShowOptions();
+    // Runs work as a computation: the commands are disabled meanwhile and
+    // brought up to date afterwards.
+    void RunGuarded(const std::function<void()>& work);
 
     // An input of a result changed: that result and everything computed
     // from it are no longer current.

@@ -48,6 +48,9 @@ public:
     // The default waits here, delivering in lock-step (the command line,
     // tests); the main window keeps its event loop running instead.
     virtual void RunLongWork(WorkEvents& events, const std::function<void()>& work) { RunAndWait(events, work); }
+    // The running computation can be stopped (the front end offers a way to
+    // ask, answered through Progress::Canceled()) or no longer can.
+    virtual void OfferCancel(bool /*offered*/) {}
 };
 
 } // namespace korvane

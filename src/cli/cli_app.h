@@ -35,6 +35,8 @@ struct CliOptions {
     bool stereographic = false;
     std::optional<int> dims;
     int perms = 99;
+    bool extended = false;
+    std::optional<int> bootstrap; // resamples of Extended statistics
     bool detailed = false;
     char decimalChar = '.';
     std::string report, json;

@@ -54,6 +54,11 @@ std::string CliUsage()
            "  --projection orthogonal|stereographic (default orthogonal)\n"
            "  --dims K                       number of PLS dimensions\n"
            "  --perms N                      random permutations, 0 to 9999 (default 99; 0 skips the tests)\n"
+           "  --extended                     Extended statistics after the permutation tests: RV\n"
+           "                                 coefficient and its test, effect sizes, uncertainty of\n"
+           "                                 the p-values, bootstrap intervals\n"
+           "  --bootstrap B                  bootstrap resamples of --extended, 0 to 99999 (default 999;\n"
+           "                                 0 skips the bootstrap)\n"
            "  --detailed                     detailed listing\n"
            "  --decimal-char .|,             decimal character of numbers read and written (default .)\n"
            "Outputs:\n"
@@ -176,6 +181,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             o.perms = WholeNumber(a, value());
             if (o.perms < 0 || o.perms > 9999)
                 throw UsageError("--perms takes 0 to 9999, not " + std::to_string(o.perms));
+        } else if (a == "--extended")
+            o.extended = true;
+        else if (a == "--bootstrap") {
+            o.bootstrap = WholeNumber(a, value());
+            if (*o.bootstrap < 0 || *o.bootstrap > 99999)
+                throw UsageError("--bootstrap takes 0 to 99999, not " + std::to_string(*o.bootstrap));
         } else if (a == "--detailed")
             o.detailed = true;
         else if (a == "--decimal-char") {
@@ -226,6 +237,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         throw UsageError("--alpha other than 0 cannot be combined with --standardize-warps yes");
     if (alphaNonZero && o.uniformMethod)
         throw UsageError("--alpha other than 0 excludes the uniform component: drop --uniform-method");
+    if (o.bootstrap && !o.extended)
+        throw UsageError("--bootstrap belongs to --extended");
     if (o.noUniform && o.uniformMethod)
         throw UsageError("--no-uniform and --uniform-method contradict each other");
     return o;

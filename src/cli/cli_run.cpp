@@ -1,6 +1,7 @@
 #include "cli/cli_app.h"
 
 #include "app/session.h"
+#include "cli/cli_extended.h"
 #include "io/safefile.h"
 #include "model/numfmt.h"
 #include "model/report_lines.h"
@@ -276,6 +277,8 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 return finish(1);
         }
     }
+    if (!RunExtendedStatistics(session, o, err) || errors.failed())
+        return finish(1);
 
     // Results, only after every step succeeded, and all together: each file
     // is written under a temporary name first, and the names are switched

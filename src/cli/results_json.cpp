@@ -1,5 +1,6 @@
 #include "app/session.h"
 #include "cli/cli_app.h"
+#include "cli/cli_extended.h"
 #include "cli/json_writer.h"
 
 namespace korvane {
@@ -215,6 +216,10 @@ std::string ResultsJson(const Session& session)
         j.Key("correlations");
         PermutationRows(j, s.Permutations->correlations);
         j.EndObject();
+    }
+    if (s.Extended) {
+        j.Key("extended");
+        ExtendedJson(j, *s.Extended);
     }
     j.EndObject();
     return j.str();

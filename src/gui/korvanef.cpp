@@ -59,6 +59,9 @@ public:
             window_.BusyChanged();
     }
 
+    // The Stop button or Escape, while a command that can stop runs.
+    bool Canceled() override { return window_.cancelRequested_; }
+
 private:
     TkorvaneF& window_;
 };
@@ -187,11 +190,6 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
     // The captions first: the room the design needs depends on them.
     MirrorControls();
     Relayout();
-
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { CancelComputation(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { CancelComputation(); });
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::WindowShortcut);
@@ -331,13 +329,7 @@ void TkorvaneF::BuildControls()
     gauge_->setObjectName(QStringLiteral("Gauge"));
     SetUpGauge(*gauge_);
     Place(gauge_, {8, 164, 130, 14});
-    // Beside the gauge while a computation runs (Esc does the same).
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), dataGroup);
-    cancelButton_->setObjectName(QStringLiteral("CancelBtn"));
-    cancelButton_->setAutoDefault(false);
-    cancelButton_->setToolTip(QStringLiteral("Stop the running computation (Esc)"));
-    cancelButton_->hide();
-    Place(cancelButton_, {142, 160, 50, 22});
+    BuildStopButton(dataGroup);
 
     // Computations, in the order of the analysis; Display.
     QGroupBox* computations =
@@ -424,7 +416,7 @@ void TkorvaneF::BuildMenus()
     QMenu* actions = menuBar()->addMenu(QStringLiteral("Actions"));
     actions->setObjectName(QStringLiteral("ActionsMenu"));
     for (Control c : {Control::ConsensusMenu, Control::PartialwarpsMenu, Control::PLSMenu,
-                      Control::PermutationtestsMenu})
+                      Control::PermutationtestsMenu, Control::ExtendedstatisticsMenu})
         item(actions, c);
 
     QMenu* display = menuBar()->addMenu(QStringLiteral("Display"));
@@ -649,6 +641,7 @@ void TkorvaneF::Bind()
     BindCommand(Command::PartialWarps, [&s] { s.PartialWarps(); });
     BindCommand(Command::PLS, [&s] { s.PLS(); });
     BindCommand(Command::PermutationTests, [&s] { s.PermutationTests(); });
+    BindAction(Control::ExtendedstatisticsMenu, [&s] { s.ExtendedStatistics(); });
     BindCommand(Command::PlotConsensus, [&s] { s.PlotConsensus(); });
     BindCommand(Command::CorrVect, [&s] { s.CorrelationsBetweenVectors(); });
     BindCommand(Command::Ordinations, [&s] { s.Ordinations(); });
@@ -873,24 +866,49 @@ void TkorvaneF::ControlsChanged() { MirrorControls(); }
 void TkorvaneF::ComputationStarted()
 {
     running_ = true;
-    cancelButton_->setEnabled(true);
-    cancelButton_->show();
     MirrorControls();
+}
+
+void TkorvaneF::BuildStopButton(QWidget* parent)
+{
+    // Beside the gauge, shown only while a command that can stop runs (every
+    // computation); Escape asks the same.
+    stopBtn_ = new QPushButton(QStringLiteral("Stop"), parent);
+    stopBtn_->setObjectName(QStringLiteral("StopBtn"));
+    stopBtn_->setAutoDefault(false);
+    stopBtn_->setToolTip(QStringLiteral("Stop the running computation (Esc); nothing of it is kept."));
+    stopBtn_->hide();
+    Place(stopBtn_, {142, 160, 50, 22});
+    connect(stopBtn_, &QPushButton::clicked, this, [this] { RequestCancel(); });
+    // Only while the button shows, so that Escape keeps its other uses.
+    stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    stopKey_->setEnabled(false);
+    connect(stopKey_, &QShortcut::activated, this, [this] { RequestCancel(); });
+}
+
+void TkorvaneF::RequestCancel()
+{
+    if (!cancelOffered_)
+        return;
+    cancelRequested_ = true;
+    // The work sees it at its next progress point.
+    session_->RequestCancel();
+    stopBtn_->setEnabled(false);
+}
+
+void TkorvaneF::OfferCancel(bool offered)
+{
+    cancelOffered_ = offered;
+    cancelRequested_ = false;
+    stopBtn_->setEnabled(offered);
+    stopBtn_->setVisible(offered);
+    stopKey_->setEnabled(offered);
 }
 
 void TkorvaneF::ComputationFinished()
 {
     running_ = false;
-    cancelButton_->hide();
     BusyChanged();
-}
-
-void TkorvaneF::CancelComputation()
-{
-    if (!running_)
-        return;
-    session_->RequestCancel();
-    cancelButton_->setEnabled(false); // asked once; the computation stops at its next progress point
 }
 
 void TkorvaneF::RunLongWork(WorkEvents& events, const std::function<void()>& work)

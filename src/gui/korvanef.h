@@ -40,6 +40,7 @@ class QMenu;
 class QProgressBar;
 class QRadioButton;
 class QPushButton;
+class QShortcut;
 
 namespace korvane {
 
@@ -85,7 +86,7 @@ public:
     // shortened on screen and carries the whole text as its tooltip).
     QString ControlCaption(Control c) const;
     QProgressBar* Gauge() const { return gauge_; }
-    QPushButton* CancelButton() const { return cancelButton_; }
+    QPushButton* StopButton() const { return stopBtn_; }
 
     TzelVarsF* zelVarsF() const { return zelVarsF_; }
     TAlphaF* AlphaF() const { return alphaF_; }
@@ -120,8 +121,7 @@ private:
     void ComputationStarted() override;
     void ComputationFinished() override;
     void RunLongWork(WorkEvents& events, const std::function<void()>& work) override;
-    // The Cancel button and Esc.
-    void CancelComputation();
+    void OfferCancel(bool offered) override;
 
     friend class WindowProgress;
     void BusyChanged();
@@ -129,6 +129,7 @@ private:
     // --- start-up
     void BuildControls();
     void BuildMenus();
+    void BuildStopButton(QWidget* parent);
     void SetTabOrder();
     void OpenSettings(const StartupPlaces& places);
     void CreateReportWindow();
@@ -162,6 +163,8 @@ private:
     void ShowSelectVariables();
     void ShowAlphaDialog();
     void ShutDown();
+    // Stop or Escape: the running command is asked to stop (when it can).
+    void RequestCancel();
     // Whether the report may go: nothing unsaved, or the user saved it or
     // chose to discard it.
     bool ReportMayClose();
@@ -183,7 +186,6 @@ private:
     std::vector<Placed> placed_;
     QWidget* client_ = nullptr;
     QProgressBar* gauge_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
     QLabel* logo_ = nullptr;
     QPointer<WinPosKeeper> winPosKeeper_;
     double scale_ = 1.0;
@@ -191,6 +193,10 @@ private:
     QPointer<TzelVarsF> zelVarsF_;
     QPointer<TAlphaF> alphaF_;
 
+    QPushButton* stopBtn_ = nullptr;
+    QShortcut* stopKey_ = nullptr;
+    bool cancelOffered_ = false;
+    bool cancelRequested_ = false;
     bool running_ = false;
     bool closePending_ = false;
     bool shutDown_ = false;

@@ -95,6 +95,16 @@ void LimitsHeader(Lines& out, const std::string& title)
     out.push_back(Format(" %5s %12s %12s %12s", "Dim.", "Observed", "2.5%", "97.5%"));
 }
 
+// Percentile limits need not contain the observed value: where resampling
+// shifts a statistic's distribution (the smaller singular values and their
+// correlations, which the repeated specimens of a resample fit better), the
+// observed value can fall outside, and the limits say little about its
+// uncertainty. Such lines are marked, and a note under the tables says why.
+bool OutsideLimits(const BootstrapStatistic& v)
+{
+    return v.observed < v.limits.lower || v.observed > v.limits.upper;
+}
+
 void BootstrapSection(Lines& out, const ExtendedStatistics& s, bool shapeShape)
 {
     const BootstrapResult& b = s.bootstrap;
@@ -110,18 +120,26 @@ void BootstrapSection(Lines& out, const ExtendedStatistics& s, bool shapeShape)
     out.push_back(Format("Resamples drawn again because a column was invariant: %d", b.redrawn));
     out.push_back("");
     const bool tiny = !(s.totalSquaredCovariance > 0.0001);
+    bool marked = false;
+    auto mark = [&marked](const BootstrapStatistic& v) -> const char* {
+        if (!OutsideLimits(v))
+            return "";
+        marked = true;
+        return " *";
+    };
     LimitsHeader(out, "Singular values:");
     for (std::size_t l = 0; l < b.singularValues.size(); ++l) {
         const BootstrapStatistic& v = b.singularValues[l];
-        out.push_back(Format(" %5d %s %s %s", static_cast<int>(l + 1), SingularValue(v.observed, tiny),
-                             SingularValue(v.limits.lower, tiny), SingularValue(v.limits.upper, tiny)));
+        out.push_back(Format(" %5d %s %s %s%s", static_cast<int>(l + 1), SingularValue(v.observed, tiny),
+                             SingularValue(v.limits.lower, tiny), SingularValue(v.limits.upper, tiny), mark(v)));
     }
     out.push_back(" ");
     auto fixed = [&](const std::string& title, const std::vector<BootstrapStatistic>& rows, const char* format) {
         LimitsHeader(out, title);
         for (std::size_t l = 0; l < rows.size(); ++l)
-            out.push_back(Format(" %5d %s %s %s", static_cast<int>(l + 1), Number(format, 12, rows[l].observed),
-                                 Number(format, 12, rows[l].limits.lower), Number(format, 12, rows[l].limits.upper)));
+            out.push_back(Format(" %5d %s %s %s%s", static_cast<int>(l + 1), Number(format, 12, rows[l].observed),
+                                 Number(format, 12, rows[l].limits.lower), Number(format, 12, rows[l].limits.upper),
+                                 mark(rows[l])));
         out.push_back(" ");
     };
     fixed("Percent of the squared covariance:", b.percentCovariance, "%12.4f");
@@ -130,9 +148,17 @@ void BootstrapSection(Lines& out, const ExtendedStatistics& s, bool shapeShape)
           b.correlations, "%12.6f");
     out.push_back("RV coefficient:");
     out.push_back(Format(" %5s %12s %12s %12s", "", "Observed", "2.5%", "97.5%"));
-    out.push_back(Format(" %5s %s %s %s", "RV", Number("%12.6f", 12, b.rv.observed),
-                         Number("%12.6f", 12, b.rv.limits.lower), Number("%12.6f", 12, b.rv.limits.upper)));
+    out.push_back(Format(" %5s %s %s %s%s", "RV", Number("%12.6f", 12, b.rv.observed),
+                         Number("%12.6f", 12, b.rv.limits.lower), Number("%12.6f", 12, b.rv.limits.upper),
+                         mark(b.rv)));
     out.push_back(" ");
+    if (marked) {
+        out.push_back("* The observed value lies outside its percentile limits: resampling shifts");
+        out.push_back("  this statistic (usual for the smaller singular values and their");
+        out.push_back("  correlations, which the repeated specimens of a resample fit better),");
+        out.push_back("  so these limits do not describe its uncertainty.");
+        out.push_back(" ");
+    }
 }
 
 } // namespace

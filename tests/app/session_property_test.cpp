@@ -10,6 +10,7 @@
 // KORVANE_TEST_SEED to replay one.
 
 #include "app/session_test_support.h"
+#include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,20 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
     return out;
 }
 
+// The RV coefficient and a few bootstrap resamples of what the state holds
+// (the permutation figures are those of the test, checked above).
+std::vector<double> ExtendedOutcome(const AnalysisState& s)
+{
+    BootstrapOptions options;
+    options.replicates = 5;
+    Progress quiet;
+    const auto x = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.nDims},
+                                             nullptr, options, quiet);
+    std::vector<double> out = x->bootstrap.values;
+    out.push_back(x->rv);
+    return out;
+}
+
 // What is wrong with the enabled commands of `t`, given the fresh session `f`
 // built from the same recipe; empty when nothing is.
 std::vector<std::string> Violations(Session& tested, const Session& fresh)
@@ -240,6 +255,11 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
         const std::uint32_t seed = tested.generator().seed();
         if (!inputs || PermutationOutcome(t, seed) != PermutationOutcome(f, seed))
             out.emplace_back(ControlName(Control::PermutationTestBtn));
+    }
+    if (c.Enabled(Control::ExtendedstatisticsMenu)) {
+        const bool inputs = consensus && warps && results && t.Block1 && t.Block2 && f.Block1 && f.Block2;
+        if (!inputs || ExtendedOutcome(t) != ExtendedOutcome(f))
+            out.emplace_back(ControlName(Control::ExtendedstatisticsMenu));
     }
     return out;
 }

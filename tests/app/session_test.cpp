@@ -51,6 +51,8 @@ void ExpectInvariants(const ControlTable& c)
     }
     EXPECT_FALSE(c.Enabled(Control::VarVsVectorsMenu));
     EXPECT_FALSE(c.Enabled(Control::PrincipalwarpsMenu));
+    // Extended statistics reads what the permutation test reads.
+    EXPECT_EQ(c.Enabled(Control::ExtendedstatisticsMenu), c.Enabled(Control::PermutationTestBtn));
     // Every other control is enabled in every state, so the tracked set
     // below is the whole enabled state of the window.
     for (int i = 0; i < kControlCount; ++i) {
@@ -59,6 +61,7 @@ void ExpectInvariants(const ControlTable& c)
         for (Command cmd : {Command::Consensus, Command::PartialWarps, Command::PLS, Command::PermutationTests,
                             Command::PlotConsensus, Command::CorrVect, Command::Ordinations})
             tracked = tracked || CommandControls(cmd)[1] == control;
+        tracked = tracked || control == Control::ExtendedstatisticsMenu;
         if (!tracked && control != Control::VarVsVectorsMenu && control != Control::PrincipalwarpsMenu)
             EXPECT_TRUE(c.Enabled(control)) << ControlName(control);
     }

@@ -1,6 +1,7 @@
 // korvane-cli end to end: the report, the JSON results and the saved files of
 // whole analyses, the decimal character, and bad input.
 #include "cli/cli_app.h"
+#include "cli/cli_test_support.h"
 #include "cli/json_parse.h"
 #include "common/test_support.h"
 #include "model/numfmt.h"
@@ -13,59 +14,10 @@
 #include <unistd.h>
 
 using namespace korvane;
+using namespace korvane::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Example(const std::string& name) { return std::string(KORVANE_SOURCE_DIR) + "/examples/" + name; }
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "korvane-cli");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    std::ostringstream out, err;
-    CliRun r;
-    r.status = CliMain(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        static int counter = 0;
-        path = fs::temp_directory_path() / ("korvane-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-bool HasLine(const std::string& report, const std::string& line)
-{
-    std::istringstream in(report);
-    for (std::string l; std::getline(in, l);)
-        if (l == line)
-            return true;
-    return false;
-}
 
 // Every number the JSON gives must be the one the report prints, to the
 // report's precision.

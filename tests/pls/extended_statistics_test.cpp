@@ -248,3 +248,34 @@ TEST(ExtendedStatistics, ReportSectionMatchesTheReviewedReference)
     const auto skipped = ExtendedStatisticsReport(*noBootstrap, true);
     EXPECT_NE(std::find(skipped.begin(), skipped.end(), "--- Bootstrap skipped (0 resamples) ---"), skipped.end());
 }
+
+// A percentile interval that leaves out its observed value is marked, and a
+// note under the tables says what that means; nothing is marked otherwise.
+TEST(ExtendedStatistics, BootstrapLinesOutsideTheirLimitsAreMarked)
+{
+    ExtendedStatistics x;
+    x.k = 2;
+    x.rv = 0.5;
+    x.totalSquaredCovariance = 1.0;
+    x.bootstrap.replicates = 99;
+    x.bootstrap.singularValues = {{0.9, {0.8, 1.0}}, {0.2, {0.25, 0.4}}};
+    x.bootstrap.percentCovariance = {{95.0, {90.0, 97.0}}, {5.0, {3.0, 10.0}}};
+    x.bootstrap.correlations = {{0.8, {0.7, 0.9}}, {0.9, {0.4, 0.85}}};
+    x.bootstrap.rv = {0.5, {0.4, 0.6}};
+    const std::string note = "* The observed value lies outside its percentile limits: resampling shifts";
+    auto lines = ExtendedStatisticsReport(x, false);
+    auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("     1     0.900000     0.800000     1.000000"));
+    EXPECT_TRUE(has("     2     0.200000     0.250000     0.400000 *"));
+    EXPECT_TRUE(has("     2     0.900000     0.400000     0.850000 *"));
+    EXPECT_TRUE(has("     2       5.0000       3.0000      10.0000"));
+    EXPECT_TRUE(has(note));
+    for (const auto& line : lines)
+        EXPECT_LE(line.size(), 76u) << line;
+
+    x.bootstrap.singularValues[1].limits.lower = 0.2; // on the limit is inside
+    x.bootstrap.correlations[1].observed = 0.6;
+    lines = ExtendedStatisticsReport(x, false);
+    EXPECT_FALSE(has(note));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" *"); }), 0);
+}
