@@ -51,6 +51,10 @@ bool WorkEvents::Deliver()
         }
         try {
             event();
+            // What the event decided (a cancel request) is settled before a
+            // lock-step worker goes on.
+            if (after_)
+                after_();
         } catch (...) {
             // A sink that fails must not stop the delivery of the rest (nor
             // leave a lock-step worker waiting); the event is counted as

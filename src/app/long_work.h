@@ -41,7 +41,8 @@ public:
     // Called on the worker after each post and at the end: lets an event
     // loop know that there is something to deliver.
     void SetWakeUp(std::function<void()> wake) { wake_ = std::move(wake); }
-    // Called on the owner after every delivery round (also when nothing was
+    // Called on the owner after every delivered event, before a lock-step
+    // worker goes on, and after every delivery round (also when nothing was
     // pending).
     void SetAfterDelivery(std::function<void()> after) { after_ = std::move(after); }
     // Delivers every event posted so far, in order. A call from inside a

@@ -622,6 +622,10 @@ bool Session::ComputeOffThread(const Computation& compute)
     const AddProc report = QueuedReport(events, report_);
     std::exception_ptr failure;
     bool canceled = false;
+    // The gauge and the busy cursor show for the whole computation, from its
+    // first moment, whatever its stages show in between.
+    GaugeGuard gauge(progress_);
+    BusyGuard busy(progress_);
     ui_.RunLongWork(events, [&] {
         try {
             compute(progress, errors, report);

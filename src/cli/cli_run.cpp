@@ -24,12 +24,16 @@ volatile std::sig_atomic_t gCancelSignal = 0;
 
 extern "C" void OnCancelSignal(int sig) { gCancelSignal = sig; }
 
+// Whether the computations run (a signal then cancels them).
+bool gComputing = false;
+
 // Turns SIGINT, SIGTERM and SIGHUP into a cancel request for its lifetime;
 // a signal the program was started to ignore stays ignored.
 class CancelOnSignals {
 public:
     CancelOnSignals()
     {
+        gComputing = true;
         for (std::size_t k = 0; k < 3; ++k) {
             struct sigaction action {};
             action.sa_handler = OnCancelSignal;
@@ -43,6 +47,7 @@ public:
     }
     ~CancelOnSignals()
     {
+        gComputing = false;
         for (std::size_t k = 0; k < 3; ++k)
             ::sigaction(kSignals[k], &saved_[k], nullptr);
     }
@@ -88,12 +93,18 @@ private:
     bool failed_ = false;
 };
 
+void PauseInComputation();
+
 // A progress bar on standard error when it is a terminal.
 class CliProgress : public Progress {
 public:
     explicit CliProgress(bool show) : show_(show) {}
     void ShowGauge() override { Draw(0); }
-    void SetGauge(int percent) override { Draw(percent); }
+    void SetGauge(int percent) override
+    {
+        PauseInComputation();
+        Draw(percent);
+    }
     // A terminating signal during a computation stops it.
     bool Canceled() override { return gCancelSignal != 0; }
     void HideGauge() override
@@ -170,6 +181,22 @@ void TestPause(const char* stage)
             return;
         usleep(10000);
     }
+}
+
+// For the signal tests: with KORVANE_CLI_TEST_PAUSE set to
+// "computation:<file>" the program creates <file> at the first gauge update
+// of a computation and waits there (at most 10 s) until a terminating signal
+// has arrived; the computation then goes on to its next progress point.
+void PauseInComputation()
+{
+    static bool paused = false;
+    const char* spec = std::getenv("KORVANE_CLI_TEST_PAUSE");
+    if (paused || !gComputing || !spec || std::string(spec).rfind("computation:", 0) != 0)
+        return;
+    paused = true;
+    std::ofstream(std::string(spec).substr(12)) << "computation\n";
+    for (int i = 0; i < 1000 && !gCancelSignal; ++i)
+        usleep(10000);
 }
 
 } // namespace

@@ -132,6 +132,7 @@ TEST(SessionCancel, ACancelledCommandLeavesStateControlsAndGeneratorAsTheyWere)
         CancelBench reference;
         reference.Load(c.shapeShape);
         c.before(reference.s);
+        const std::size_t referenceStart = reference.report.lines.size();
         (reference.s.*c.command)();
         ASSERT_TRUE(reference.errors.shown.empty() && reference.errors.defaults.empty());
 
@@ -159,10 +160,15 @@ TEST(SessionCancel, ACancelledCommandLeavesStateControlsAndGeneratorAsTheyWere)
         // The next run gives what it would have given without the cancel.
         b.progress.cancelAtGauge = -1;
         b.progress.requested = false;
+        const std::size_t rerunStart = b.report.lines.size();
         (b.s.*c.command)();
-        const std::vector<std::string> expected(reference.report.lines.end() - 40, reference.report.lines.end());
-        const std::vector<std::string> got(b.report.lines.end() - 40, b.report.lines.end());
+        const std::vector<std::string> expected(reference.report.lines.begin() + static_cast<long>(referenceStart),
+                                                reference.report.lines.end());
+        const std::vector<std::string> got(b.report.lines.begin() + static_cast<long>(rerunStart),
+                                           b.report.lines.end());
         EXPECT_EQ(got, expected);
+        EXPECT_EQ(Fingerprint(b.s).substr(Fingerprint(b.s).find('|')),
+                  Fingerprint(reference.s).substr(Fingerprint(reference.s).find('|')));
         EXPECT_EQ(b.s.generator().seed(), reference.s.generator().seed());
         EXPECT_EQ(b.s.controls()[Control::PermutationTestBtn].enabled,
                   reference.s.controls()[Control::PermutationTestBtn].enabled);

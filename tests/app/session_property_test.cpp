@@ -212,7 +212,7 @@ std::vector<double> ExtendedOutcome(const AnalysisState& s)
     BootstrapOptions options;
     options.replicates = 5;
     Progress quiet;
-    const auto x = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.nDims},
+    const auto x = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.options.dimensions},
                                              nullptr, options, quiet);
     std::vector<double> out = x->bootstrap.values;
     out.push_back(x->rv);
