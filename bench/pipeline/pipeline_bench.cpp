@@ -136,7 +136,7 @@ SplineTiming TimeSpline(const std::string& landmarks, const std::string& stem, i
     std::unique_ptr<TSpecimen> consensus;
     std::unique_ptr<TdataList> aligned;
     std::array<double, 4> extent{};
-    if (!ComputeConsensus(NoProgress(), consensus, *loaded.data, 0, 1, true, false, aligned, extent, AddProc(),
+    if (!ComputeConsensus(NoProgress(), consensus, *loaded.data, ConsensusOptions{}, aligned, extent, AddProc(),
                           NoErrors()))
         throw std::runtime_error("no consensus for " + landmarks);
     const int n = consensus->nLM();

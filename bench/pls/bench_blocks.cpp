@@ -62,15 +62,20 @@ std::unique_ptr<Tmatrix> Synthetic(std::mt19937_64& rng, int n, int cols)
 Prepared Prepare(const Tmatrix& variables, const Tmatrix& warps, int k)
 {
     Prepared b;
-    b.nDims = k;
-    const BlockPreparation widths = PrepareBlocks(false, variables, warps, true, false, variables.nRows(), b.block1,
-                                                  b.block2, b.standardize1, b.standardize2, b.nLarger, b.nSmaller,
-                                                  b.nDims);
-    b.p = widths.p;
-    b.q = widths.q;
-    BlockStatisticsOut stats;
-    BlockStatistics(*b.block1, *b.block2, b.standardize1, b.standardize2, false, false, b.all, stats, AddProc(),
-                    NoProgress());
+    const PlsOptions options; // Var/Shape, the variables standardised
+    BlockPreparation prepared = PrepareBlocks({variables, warps, variables.nRows(), k}, options);
+    b.block1 = std::move(prepared.Block1);
+    b.block2 = std::move(prepared.Block2);
+    b.standardize1 = prepared.standardize.block1;
+    b.standardize2 = prepared.standardize.block2;
+    b.nLarger = prepared.nLargerBlock;
+    b.nSmaller = prepared.nSmallerBlock;
+    b.nDims = prepared.nDims;
+    b.p = prepared.p;
+    b.q = prepared.q;
+    BlockStatisticsOut stats = BlockStatistics(*b.block1, *b.block2, prepared.standardize, options, AddProc(),
+                                               NoProgress());
+    b.all = std::move(stats.AllCovariances);
     return b;
 }
 

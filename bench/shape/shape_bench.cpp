@@ -56,7 +56,7 @@ void Consensus(benchmark::State& state)
         std::unique_ptr<TdataList> aligned;
         std::array<double, 4> extent{};
         state.ResumeTiming();
-        ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(), NoErrors(),
+        ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), NoErrors(),
                          &changes);
         benchmark::DoNotOptimize(aligned.get());
     }
@@ -71,13 +71,11 @@ void PartialWarps(benchmark::State& state)
     std::unique_ptr<TSpecimen> consensus;
     std::unique_ptr<TdataList> aligned;
     std::array<double, 4> extent{};
-    ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(), NoErrors());
+    ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), NoErrors());
     for (auto _ : state) {
-        std::unique_ptr<Tmatrix> L, coeffs, warps, W, Linv;
-        std::unique_ptr<TVect> energies;
-        ComputePartialWarps(*aligned, *consensus, L, NoProgress(), method, AddProc(), coeffs, energies, warps, W,
-                            Linv, 0.0, NoErrors());
-        benchmark::DoNotOptimize(W.get());
+        std::optional<PartialWarpsResult> result =
+            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), NoErrors());
+        benchmark::DoNotOptimize(result->W.get());
     }
 }
 BENCHMARK(PartialWarps)

@@ -12,6 +12,8 @@
 #include "model/vectors.h"
 #include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
+#include "pls/pls_options.h"
+#include "shape/procrustes.h"
 #include "shape/uniform_method.h"
 
 #include <array>
@@ -22,19 +24,13 @@
 
 namespace korvane {
 
-// Which blocks the analysis relates.
-enum class AnalysisMode {
-    VarShape,   // block 1 the variables, block 2 the shapes
-    ShapeShape, // two shape datasets
-};
-
 // How the analysis is to be computed: everything the Options menu, the mode
 // buttons and the small dialogs set, and the command-line flags fill in one
 // place. The menus show it; the computations read it and nothing else.
 struct AnalysisOptions {
-    AnalysisMode mode = AnalysisMode::VarShape;
-    int scaling = 1;    // of the aligned specimens: 0 cos(rho), 1 unit centroid size
-    int projection = 0; // onto the tangent space: 0 orthogonal, 1 stereographic
+    TAnalysisMode mode = TAnalysisMode::VarShape;
+    TScaleAlignedMethod scaling = TScaleAlignedMethod::UnitCentroidSize; // of the aligned specimens
+    TProjectionMethod projection = TProjectionMethod::Orthogonal;         // onto the tangent space
     bool alignReference = true;
     bool flip180 = false;
     TUniformMethod uniformMethod = TUniformMethod::uni_Bookstein96;
@@ -47,7 +43,7 @@ struct AnalysisOptions {
     // Variable numbers in use (1-based, any number; not capped).
     std::set<int> selectedVariables;
 
-    bool ShapeShape() const { return mode == AnalysisMode::ShapeShape; }
+    bool ShapeShape() const { return mode == TAnalysisMode::ShapeShape; }
     bool IncludesUniform() const { return uniformMethod != TUniformMethod::uni_none; }
 };
 

@@ -120,10 +120,10 @@ void Session::ShowOptions()
         {Control::StandardizePartialWarpsMenu, o.standardizeWarps},
         {Control::AlignreferenceMenu, o.alignReference},
         {Control::Flip180Menu, o.flip180},
-        {Control::cosrhoMenu, o.scaling == 0},
-        {Control::N1Menu, o.scaling != 0},
-        {Control::OrthogonalMenu, o.projection == 0},
-        {Control::StereographicMenu, o.projection != 0},
+        {Control::cosrhoMenu, o.scaling == TScaleAlignedMethod::CosRho},
+        {Control::N1Menu, o.scaling != TScaleAlignedMethod::CosRho},
+        {Control::OrthogonalMenu, o.projection == TProjectionMethod::Orthogonal},
+        {Control::StereographicMenu, o.projection != TProjectionMethod::Orthogonal},
     };
     for (const auto& [control, on] : marks)
         controls_.Check(control, on);
@@ -276,7 +276,7 @@ void Session::ChooseShapeShape()
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
     controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
-    state_.options.mode = AnalysisMode::ShapeShape;
+    state_.options.mode = TAnalysisMode::ShapeShape;
     controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
@@ -296,7 +296,7 @@ void Session::ChooseVarShape()
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
     controls_.SetCaption(Control::ReadvarMenu, "Open variables file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
-    state_.options.mode = AnalysisMode::VarShape;
+    state_.options.mode = TAnalysisMode::VarShape;
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
@@ -679,8 +679,9 @@ void Session::Consensus()
         out.tried = true;
         std::unique_ptr<TdataList> work;
         data.CopyTo(work);
-        out.done = ComputeConsensus(progress, out.consensus, *work, o.projection, o.scaling, o.alignReference,
-                                    o.flip180, out.aligned, out.range, report, errors, &out.changes);
+        out.done = ComputeConsensus(progress, out.consensus, *work,
+                                    ConsensusOptions{o.projection, o.scaling, o.alignReference, o.flip180},
+                                    out.aligned, out.range, report, errors, &out.changes);
     };
     bool failed = false;
     try {
@@ -762,18 +763,14 @@ void Session::PartialWarps()
     }
     struct Warps {
         bool tried = false;
-        bool done = false;
-        std::unique_ptr<Tmatrix> L, uniformCoeffs, principalWarps, W, LInverse;
-        std::unique_ptr<TVect> energies;
+        std::optional<PartialWarpsResult> result;
     };
     Warps one, two;
-    const AnalysisOptions& o = s.options;
+    const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
     auto compute = [&](const TdataList& aligned, const TSpecimen& consensus, Warps& out, Progress& progress,
                        ErrorSink& errors, const AddProc& report) {
         out.tried = true;
-        out.done = ComputePartialWarps(aligned, consensus, out.L, progress, o.uniformMethod, report,
-                                       out.uniformCoeffs, out.energies, out.principalWarps, out.W, out.LInverse,
-                                       o.alpha, errors);
+        out.result = ComputePartialWarps(aligned, consensus, options, progress, report, errors);
     };
     bool failed = false;
     try {
@@ -782,7 +779,7 @@ void Session::PartialWarps()
                     RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
                     RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
                     compute(*s.Aligned1, *s.Consensus1, one, progress, errors, report);
-                    if (!one.done)
+                    if (!one.result)
                         return;
                     CancelPoint(progress);
                 } else {
@@ -806,20 +803,21 @@ void Session::PartialWarps()
     auto keep = [](Warps& from, std::unique_ptr<Tmatrix>& L, std::unique_ptr<Tmatrix>& uniformCoeffs,
                    std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& principalWarps,
                    std::unique_ptr<Tmatrix>& W, std::unique_ptr<Tmatrix>& LInverse) {
-        if (!from.tried)
+        if (!from.result)
             return;
-        L = std::move(from.L);
-        uniformCoeffs = std::move(from.uniformCoeffs);
-        energies = std::move(from.energies);
-        principalWarps = std::move(from.principalWarps);
-        W = std::move(from.W);
-        LInverse = std::move(from.LInverse);
+        L = std::move(from.result->L);
+        uniformCoeffs = std::move(from.result->uniformCoeffs);
+        energies = std::move(from.result->energies);
+        principalWarps = std::move(from.result->warps);
+        W = std::move(from.result->W);
+        LInverse = std::move(from.result->Linv);
     };
+    const bool done1 = one.result.has_value(), done2 = two.result.has_value();
     keep(one, s.LMatrix1, s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1);
     keep(two, s.LMatrix2, s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2);
-    if (one.done)
+    if (done1)
         s.nPW1 = s.W1->nCols();
-    if (failed || !two.done)
+    if (failed || !done2)
         return;
     s.nPW2 = s.W2->nCols();
     s.WarpsCurrent = true;
@@ -854,22 +852,16 @@ void Session::PLS()
     Add("@H..... Compute PLS .....");
     // Everything the PLS computes, filled on the worker.
     struct Results {
-        bool prepared = false, done = false;
-        std::unique_ptr<Tmatrix> Block1, Block2;
-        bool StandardizeBlock1 = false, StandardizeBlock2 = false;
-        int nLargerBlock = 0, nSmallerBlock = 0, nDims = 0;
-        std::unique_ptr<Tmatrix> AllCovariances;
+        bool done = false;
+        std::optional<BlockPreparation> prepared;
         BlockStatisticsOut stats;
-        std::unique_ptr<Tmatrix> Vectors1, Vectors2, CorrWithVectors1, CorrWithVectors2, CorrAmongVectors1,
-            CorrAmongVectors2;
-        std::unique_ptr<TVect> VectorCorrs, SingularValues;
-        double TotalSquaredCovariance = 0.0;
-        std::unique_ptr<Tmatrix> Scores1, Scores2;
+        TwoBlockPLSResult pls;
         ScoreStatistics scores;
     };
     Results r;
-    r.nDims = s.options.dimensions;
     const AnalysisOptions& o = s.options;
+    const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
+                             o.detailedListing, o.alpha};
     const Tmatrix& W2 = *s.W2;
     bool failed = false;
     try {
@@ -877,24 +869,16 @@ void Session::PLS()
                 if (source1->nRows() != W2.nRows())
                     throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
                                            : "Number of specimens in data\nand in variables do not match!");
-                PrepareBlocks(ss, *source1, W2, o.standardizeVariables, o.standardizeWarps, source1->nRows(),
-                              r.Block1, r.Block2, r.StandardizeBlock1, r.StandardizeBlock2, r.nLargerBlock,
-                              r.nSmallerBlock, r.nDims);
-                r.prepared = true;
+                r.prepared = PrepareBlocks({*source1, W2, source1->nRows(), o.dimensions}, options);
+                BlockPreparation& b = *r.prepared;
                 CancelPoint(progress);
-                const int p = r.Block1->nCols();
-                const int q = r.Block2->nCols();
-                BlockStatistics(*r.Block1, *r.Block2, r.StandardizeBlock1, r.StandardizeBlock2, ss,
-                                o.detailedListing, r.AllCovariances, r.stats, report, progress);
+                r.stats = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, report, progress);
                 CancelPoint(progress);
-                PlsReportOptions options{ss,          o.standardizeVariables, o.standardizeWarps,
-                                         o.IncludesUniform(), o.detailedListing, o.alpha};
-                TwoBlockPLS(*r.AllCovariances, p, q, r.nDims, r.nLargerBlock, options, r.Vectors1, r.Vectors2,
-                            r.CorrWithVectors1, r.CorrWithVectors2, r.VectorCorrs, r.CorrAmongVectors1,
-                            r.CorrAmongVectors2, r.SingularValues, r.TotalSquaredCovariance, report, progress);
+                r.pls = TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, report,
+                                    progress);
                 CancelPoint(progress);
-                ComputeScores(*r.Block1, *r.Block2, *r.Vectors1, *r.Vectors2, ss, r.Scores1, r.Scores2, r.scores,
-                              report, progress);
+                r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, report,
+                                         progress);
                 CancelPoint(progress);
                 r.done = true;
             }))
@@ -904,34 +888,38 @@ void Session::PLS()
         failed = true;
     }
     PLSOutdated();
-    s.Block1 = std::move(r.Block1);
-    s.Block2 = std::move(r.Block2);
     if (r.prepared) {
-        s.StandardizeBlock1 = r.StandardizeBlock1;
-        s.StandardizeBlock2 = r.StandardizeBlock2;
-        s.nLargerBlock = r.nLargerBlock;
-        s.nSmallerBlock = r.nSmallerBlock;
-        s.options.dimensions = r.nDims;
-        s.nAllCols = s.Block1->nCols() + s.Block2->nCols();
+        BlockPreparation& b = *r.prepared;
+        s.Block1 = std::move(b.Block1);
+        s.Block2 = std::move(b.Block2);
+        s.StandardizeBlock1 = b.standardize.block1;
+        s.StandardizeBlock2 = b.standardize.block2;
+        s.nLargerBlock = b.nLargerBlock;
+        s.nSmallerBlock = b.nSmallerBlock;
+        s.options.dimensions = b.nDims;
+        s.nAllCols = b.p + b.q;
+    } else {
+        s.Block1.reset();
+        s.Block2.reset();
     }
-    s.AllCovariances = std::move(r.AllCovariances);
+    s.AllCovariances = std::move(r.stats.AllCovariances);
     s.VarMeans = std::move(r.stats.VarMeans);
     s.VarStdDevs = std::move(r.stats.VarStdDevs);
     s.VarMins = std::move(r.stats.VarMins);
     s.VarMaxs = std::move(r.stats.VarMaxs);
     s.PWStdDev1 = std::move(r.stats.PWStdDev1);
     s.PWStdDev2 = std::move(r.stats.PWStdDev2);
-    s.Vectors1 = std::move(r.Vectors1);
-    s.Vectors2 = std::move(r.Vectors2);
-    s.CorrWithVectors1 = std::move(r.CorrWithVectors1);
-    s.CorrWithVectors2 = std::move(r.CorrWithVectors2);
-    s.CorrAmongVectors1 = std::move(r.CorrAmongVectors1);
-    s.CorrAmongVectors2 = std::move(r.CorrAmongVectors2);
-    s.VectorCorrs = std::move(r.VectorCorrs);
-    s.SingularValues = std::move(r.SingularValues);
-    s.TotalSquaredCovariance = r.TotalSquaredCovariance;
-    s.Scores1 = std::move(r.Scores1);
-    s.Scores2 = std::move(r.Scores2);
+    s.Vectors1 = std::move(r.pls.Vectors1);
+    s.Vectors2 = std::move(r.pls.Vectors2);
+    s.CorrWithVectors1 = std::move(r.pls.CorrWithVectors1);
+    s.CorrWithVectors2 = std::move(r.pls.CorrWithVectors2);
+    s.CorrAmongVectors1 = std::move(r.pls.CorrAmongVectors1);
+    s.CorrAmongVectors2 = std::move(r.pls.CorrAmongVectors2);
+    s.VectorCorrs = std::move(r.pls.VectorCorrs);
+    s.SingularValues = std::move(r.pls.SingularValues);
+    s.TotalSquaredCovariance = r.pls.TotalSquaredCovariance;
+    s.Scores1 = std::move(r.scores.Scores1);
+    s.Scores2 = std::move(r.scores.Scores2);
     s.Scores1Min = std::move(r.scores.Scores1Min);
     s.Scores1Max = std::move(r.scores.Scores1Max);
     s.Scores1StdDev = std::move(r.scores.Scores1StdDev);
@@ -1010,8 +998,9 @@ void Session::Ordinations()
 
 void Session::SetScaleAligned(int method)
 {
-    const int scaling = method == 0 ? 0 : 1;
-    Control item = scaling == 0 ? Control::cosrhoMenu : Control::N1Menu;
+    const TScaleAlignedMethod scaling =
+        method == 0 ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
+    Control item = method == 0 ? Control::cosrhoMenu : Control::N1Menu;
     if (running_ || !controls_.Enabled(item) || state_.options.scaling == scaling)
         return;
     state_.options.scaling = scaling;
@@ -1021,8 +1010,9 @@ void Session::SetScaleAligned(int method)
 
 void Session::SetProjection(int method)
 {
-    const int projection = method == 0 ? 0 : 1;
-    Control item = projection == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
+    const TProjectionMethod projection =
+        method == 0 ? TProjectionMethod::Orthogonal : TProjectionMethod::Stereographic;
+    Control item = method == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
     if (running_ || !controls_.Enabled(item) || state_.options.projection == projection)
         return;
     state_.options.projection = projection;
@@ -1261,9 +1251,9 @@ bool Session::ApplyOptions(const AnalysisOptions& wanted)
     if (wanted.flip180 != now.flip180)
         ToggleFlip180();
     if (wanted.scaling != now.scaling)
-        SetScaleAligned(wanted.scaling);
+        SetScaleAligned(wanted.scaling == TScaleAlignedMethod::CosRho ? 0 : 1);
     if (wanted.projection != now.projection)
-        SetProjection(wanted.projection);
+        SetProjection(wanted.projection == TProjectionMethod::Orthogonal ? 0 : 1);
     if (wanted.detailedListing != now.detailedListing)
         ToggleDetailedListing();
     if (wanted.dimensions != now.dimensions)

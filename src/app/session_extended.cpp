@@ -28,7 +28,7 @@ void Session::ExtendedStatistics(int bootstrapReplicates)
                 return;
             if (!stats)
                 return;
-            for (const std::string& line : ExtendedStatisticsReport(*stats, ShapeShape()))
+            for (const std::string& line : ExtendedStatisticsReport(*stats, ShapeShape() ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape))
                 Add(line);
             s.Extended = std::make_unique<korvane::ExtendedStatistics>(std::move(*stats));
         } catch (const std::exception& e) {

@@ -147,8 +147,8 @@ AnalysisOptions OptionsFromFlags(const CliOptions& o, AnalysisOptions options)
     options.standardizeVariables = o.standardizeVariables;
     options.alignReference = o.alignReference;
     options.flip180 = o.flip180;
-    options.scaling = o.scaleCosRho ? 0 : 1;
-    options.projection = o.stereographic ? 1 : 0;
+    options.scaling = o.scaleCosRho ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
+    options.projection = o.stereographic ? TProjectionMethod::Stereographic : TProjectionMethod::Orthogonal;
     options.detailedListing = o.detailed;
     if (o.dims)
         options.dimensions = *o.dims;

@@ -129,8 +129,8 @@ std::string ResultsJson(const Session& session)
     j.Key("standardizeWarps").Value(o.standardizeWarps);
     j.Key("alignReference").Value(o.alignReference);
     j.Key("flip180").Value(o.flip180);
-    j.Key("scale").Value(o.scaling == 0 ? "cosrho" : "unit");
-    j.Key("projection").Value(o.projection == 0 ? "orthogonal" : "stereographic");
+    j.Key("scale").Value(o.scaling == TScaleAlignedMethod::CosRho ? "cosrho" : "unit");
+    j.Key("projection").Value(o.projection == TProjectionMethod::Orthogonal ? "orthogonal" : "stereographic");
     j.Key("detailedListing").Value(o.detailedListing);
     j.Key("dimensions").Value(o.dimensions);
     j.Key("permutations").Value(o.permutations);

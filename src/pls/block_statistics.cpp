@@ -88,42 +88,36 @@ std::string BlockColumnLabel(const Tmatrix& block, int c)
     return Format("%d", c);
 }
 
-BlockPreparation PrepareBlocks(bool shapeShape, const Tmatrix& block1Source, const Tmatrix& W2,
-                               bool standardizeVariables, bool standardizePartialWarps, int nSpecimens,
-                               std::unique_ptr<Tmatrix>& Block1, std::unique_ptr<Tmatrix>& Block2,
-                               bool& StandardizeBlock1, bool& StandardizeBlock2, int& nLargerBlock,
-                               int& nSmallerBlock, int& nDims)
+BlockPreparation PrepareBlocks(const BlockSources& sources, const PlsOptions& options)
 {
-    const int p = block1Source.nCols();
-    const int q = W2.nCols();
-    Block1.reset();
-    Block2.reset();
-    if (shapeShape) {
-        StandardizeBlock1 = standardizePartialWarps;
-        StandardizeBlock2 = standardizePartialWarps;
-        Block1 = CopyUnder(block1Source, "partial warp scores 1");
-        Block2 = CopyUnder(W2, "partial warp scores 2");
+    BlockPreparation out;
+    out.p = sources.block1.nCols();
+    out.q = sources.block2.nCols();
+    if (options.ShapeShape()) {
+        out.standardize = {options.standardizePartialWarps, options.standardizePartialWarps};
+        out.Block1 = CopyUnder(sources.block1, "partial warp scores 1");
+        out.Block2 = CopyUnder(sources.block2, "partial warp scores 2");
     } else {
-        StandardizeBlock1 = standardizeVariables;
-        StandardizeBlock2 = standardizePartialWarps;
-        Block1 = CopyUnder(block1Source, "variables");
-        Block2 = CopyUnder(W2, "partial warp scores");
+        out.standardize = {options.standardizeVariables, options.standardizePartialWarps};
+        out.Block1 = CopyUnder(sources.block1, "variables");
+        out.Block2 = CopyUnder(sources.block2, "partial warp scores");
     }
-    nLargerBlock = std::max(p, q);
-    nSmallerBlock = std::min(p, q);
-    if (nLargerBlock >= nSpecimens)
-        nLargerBlock = nSpecimens - 1;
-    if (nSmallerBlock > nLargerBlock)
-        nSmallerBlock = nLargerBlock;
-    if (nDims == 0 || nDims > nSmallerBlock)
-        nDims = nSmallerBlock;
-    return {p, q};
+    out.nLargerBlock = std::max(out.p, out.q);
+    out.nSmallerBlock = std::min(out.p, out.q);
+    if (out.nLargerBlock >= sources.nSpecimens)
+        out.nLargerBlock = sources.nSpecimens - 1;
+    if (out.nSmallerBlock > out.nLargerBlock)
+        out.nSmallerBlock = out.nLargerBlock;
+    out.nDims = sources.nDims;
+    if (out.nDims == 0 || out.nDims > out.nSmallerBlock)
+        out.nDims = out.nSmallerBlock;
+    return out;
 }
 
-void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, bool StandardizeBlock2,
-                     bool shapeShape, bool detailedListing, std::unique_ptr<Tmatrix>& AllCovariances,
-                     BlockStatisticsOut& stats, const AddProc& report, Progress& progress)
+BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const BlockStandardization& standardize,
+                                   const PlsOptions& options, const AddProc& report, Progress& progress)
 {
+    const bool shapeShape = options.ShapeShape();
     const int n = Block1.nRows();
     const int p = Block1.nCols();
     const int q = Block2.nCols();
@@ -132,12 +126,7 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
                                    Block2.nRows()));
     const int nAllCols = p + q;
 
-    stats.VarMeans.reset();
-    stats.VarMins.reset();
-    stats.VarMaxs.reset();
-    stats.VarStdDevs.reset();
-    stats.PWStdDev1.reset();
-    stats.PWStdDev2.reset();
+    BlockStatisticsOut stats;
     if (shapeShape) {
         stats.PWStdDev1 = std::make_unique<TVect>(p);
     } else {
@@ -190,7 +179,7 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
             TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
         const double sd = std::sqrt(var);
         const ColumnRange range = RangeOf(x, n);
-        if (StandardizeBlock1) {
+        if (standardize.block1) {
             for (int i = 0; i < n; ++i)
                 x[i] = (x[i] - mean) / sd;
         } else {
@@ -236,7 +225,7 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
         const double sd = std::sqrt(var);
         stats.PWStdDev2->Puti(c, sd);
         const ColumnRange range = RangeOf(x, n);
-        if (StandardizeBlock2) {
+        if (standardize.block2) {
             for (int i = 0; i < n; ++i)
                 x[i] = x[i] / sd;
         }
@@ -247,16 +236,16 @@ void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, b
     progress.SetGauge(10);
 
     // Covariances of all columns of the transformed blocks, lower triangle.
-    AllCovariances.reset();
-    AllCovariances = std::make_unique<Tmatrix>("Covariances among all variables", Tkind::HalfsSymmetric, nAllCols,
-                                               nAllCols);
-    Tmatrix& R = *AllCovariances;
+    stats.AllCovariances = std::make_unique<Tmatrix>("Covariances among all variables", Tkind::HalfsSymmetric,
+                                                     nAllCols, nAllCols);
+    Tmatrix& R = *stats.AllCovariances;
     R.RowLabs = std::move(labels);
     pls_detail::FillCovariances(Block1, Block2, n, divisor, R);
     CancelPoint(progress);
     progress.SetGauge(20);
-    if (detailedListing)
+    if (options.detailedListing)
         R.print(report, 8, 5);
+    return stats;
 }
 
 } // namespace korvane

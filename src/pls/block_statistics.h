@@ -11,49 +11,66 @@
 #include "model/progress.h"
 #include "model/report_lines.h"
 #include "model/vectors.h"
+#include "pls/pls_options.h"
 
 #include <memory>
 
 namespace korvane {
 
-// The block widths that PrepareBlocks worked out: p columns in block 1, q in block 2.
-struct BlockPreparation {
-    int p, q;
+// What the blocks are copied from. The sources are never changed.
+struct BlockSources {
+    const Tmatrix& block1; // the selected variables (Var/Shape) or W1 (Shape/Shape)
+    const Tmatrix& block2; // W2
+    int nSpecimens;
+    // The dimensions the user chose; 0 for as many as the blocks allow.
+    int nDims = 0;
 };
 
-// Copies the block sources into Block1 ("variables" / "partial warp scores 1")
-// and Block2 ("partial warp scores" / "partial warp scores 2") with their
-// labels, sets the two standardisation flags from the options, and the counts:
-// nLargerBlock and nSmallerBlock are the larger and smaller width, the larger
-// one at most nSpecimens - 1 and the smaller at most the larger; nDims becomes
-// nSmallerBlock when it is 0 or larger (a smaller choice of the user stays).
-// The sources are never changed; earlier blocks are released.
-BlockPreparation PrepareBlocks(bool shapeShape, const Tmatrix& block1Source /*Variables or W1*/, const Tmatrix& W2,
-                               bool standardizeVariables, bool standardizePartialWarps, int nSpecimens,
-                               std::unique_ptr<Tmatrix>& Block1, std::unique_ptr<Tmatrix>& Block2,
-                               bool& StandardizeBlock1, bool& StandardizeBlock2, int& nLargerBlock,
-                               int& nSmallerBlock, int& nDims);
+// Whether each block is divided by its column standard deviations.
+struct BlockStandardization {
+    bool block1 = false, block2 = false;
+};
+
+struct BlockPreparation {
+    // Block1 ("variables" / "partial warp scores 1") and Block2 ("partial
+    // warp scores" / "partial warp scores 2"): copies with their labels.
+    std::unique_ptr<Tmatrix> Block1, Block2;
+    BlockStandardization standardize;
+    int p = 0, q = 0; // columns of block 1 and block 2
+    // The larger and smaller width, the larger one at most nSpecimens - 1 and
+    // the smaller at most the larger.
+    int nLargerBlock = 0, nSmallerBlock = 0;
+    // nSmallerBlock when the user's choice was 0 or larger; else the choice.
+    int nDims = 0;
+};
+
+// Copies the block sources and works out the standardisation and the counts
+// (Var/Shape: the variables follow options.standardizeVariables; the
+// partial-warp blocks follow options.standardizePartialWarps).
+BlockPreparation PrepareBlocks(const BlockSources& sources, const PlsOptions& options);
 
 // Statistics of the columns. Var/Shape fills the four variable vectors (taken
 // before centring) and PWStdDev2; Shape/Shape fills PWStdDev1 and PWStdDev2.
 // Vectors that the mode does not use are released.
+// AllCovariances is the (p + q)-square packed symmetric matrix "Covariances
+// among all variables" of the transformed columns (divisor n - 1), labelled
+// by block 1's column labels followed by block 2's.
 struct BlockStatisticsOut {
     std::unique_ptr<TVect> VarMeans, VarStdDevs, VarMins, VarMaxs, PWStdDev1, PWStdDev2;
+    std::unique_ptr<Tmatrix> AllCovariances;
 };
 
 // Reports the statistics of both blocks and transforms them in place: block 1
-// is centred (and divided by its standard deviations when StandardizeBlock1
+// is centred (and divided by its standard deviations when standardize.block1
 // is set); block 2 holds partial-warp scores, which have mean 0 already, and
-// is only divided by its standard deviations when StandardizeBlock2 is set.
-// AllCovariances is replaced by the (p + q)-square packed symmetric matrix
-// "Covariances among all variables" of the transformed columns (divisor
-// n - 1), labelled by block 1's column labels followed by block 2's; it is
-// printed when detailedListing is set.
+// is only divided by its standard deviations when standardize.block2 is set.
+// The covariances are printed when options.detailedListing is set; the mode
+// comes from options, the standardisation from `standardize` (see
+// PrepareBlocks).
 // A constant column raises EzelException ("Variable %s is invariant!" and its
 // three siblings); the blocks may then already be partly transformed.
-void BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, bool StandardizeBlock1, bool StandardizeBlock2,
-                     bool shapeShape, bool detailedListing, std::unique_ptr<Tmatrix>& AllCovariances,
-                     BlockStatisticsOut& stats, const AddProc& report, Progress& progress);
+BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const BlockStandardization& standardize,
+                                   const PlsOptions& options, const AddProc& report, Progress& progress);
 
 // The label of column c of a block: its column label, or the column number
 // when the block carries no labels.

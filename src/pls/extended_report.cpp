@@ -163,8 +163,9 @@ void BootstrapSection(Lines& out, const ExtendedStatistics& s, bool shapeShape)
 
 } // namespace
 
-std::vector<std::string> ExtendedStatisticsReport(const ExtendedStatistics& s, bool shapeShape)
+std::vector<std::string> ExtendedStatisticsReport(const ExtendedStatistics& s, TAnalysisMode mode)
 {
+    const bool shapeShape = mode == TAnalysisMode::ShapeShape;
     Lines out;
     out.push_back("@H..... Extended statistics .....");
     out.push_back(" ");

@@ -18,6 +18,7 @@
 #include "model/progress.h"
 #include "numeric/beta_distribution.h"
 #include "pls/permutation_tests.h"
+#include "pls/pls_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -160,6 +161,6 @@ std::optional<ExtendedStatistics> ComputeExtendedStatistics(const PlsBlocks& blo
 
 // The report section: the heading "@H..... Extended statistics ....." and
 // its lines, ready for the report in this order.
-std::vector<std::string> ExtendedStatisticsReport(const ExtendedStatistics& stats, bool shapeShape);
+std::vector<std::string> ExtendedStatisticsReport(const ExtendedStatistics& stats, TAnalysisMode mode);
 
 } // namespace korvane

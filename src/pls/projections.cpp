@@ -64,10 +64,11 @@ std::unique_ptr<LabelList> CopyLabels(const std::unique_ptr<LabelList>& labels)
 
 } // namespace
 
-void ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& Vectors1, const Tmatrix& Vectors2,
-                   bool shapeShape, std::unique_ptr<Tmatrix>& Scores1, std::unique_ptr<Tmatrix>& Scores2,
-                   ScoreStatistics& stats, const AddProc& report, Progress& progress)
+ScoreStatistics ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& Vectors1,
+                              const Tmatrix& Vectors2, TAnalysisMode mode, const AddProc& report,
+                              Progress& progress)
 {
+    const bool shapeShape = mode == TAnalysisMode::ShapeShape;
     const int n = Block1.nRows();
     const int k = Vectors1.nCols();
     if (Block2.nRows() != n || Vectors1.nRows() != Block1.nCols() || Vectors2.nRows() != Block2.nCols() ||
@@ -78,8 +79,9 @@ void ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& 
     BusyGuard busy(progress);
     GaugeFinish finish(progress);
 
-    Scores1.reset();
-    Scores2.reset();
+    ScoreStatistics stats;
+    std::unique_ptr<Tmatrix>& Scores1 = stats.Scores1;
+    std::unique_ptr<Tmatrix>& Scores2 = stats.Scores2;
     Scores1 = std::make_unique<Tmatrix>(shapeShape ? "Shape1 projections for each specimen:"
                                                    : "Variable projections for each specimen:",
                                         Tkind::Rectangular, n, k);
@@ -94,7 +96,6 @@ void ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& 
     stats.Scores2Min = std::make_unique<TVect>(k);
     stats.Scores2Max = std::make_unique<TVect>(k);
     stats.Scores2StdDev = std::make_unique<TVect>(k);
-    stats.Scores1AllMin = stats.Scores1AllMax = stats.Scores2AllMin = stats.Scores2AllMax = 0.0;
 
     for (int l = 1; l <= k; ++l) {
         const Spread s1 = Project(Block1, Vectors1, l, *Scores1);
@@ -119,6 +120,7 @@ void ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& 
     ReportSpread(shapeShape ? "Statistics for shape2 projections (mean=0):"
                             : "Statistics for shape projections (mean=0):",
                  *stats.Scores2StdDev, *stats.Scores2Min, *stats.Scores2Max, report);
+    return stats;
 }
 
 } // namespace korvane

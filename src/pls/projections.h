@@ -6,6 +6,7 @@
 #include "model/progress.h"
 #include "model/report_lines.h"
 #include "model/vectors.h"
+#include "pls/pls_options.h"
 
 #include <memory>
 
@@ -16,16 +17,19 @@ namespace korvane {
 // standard deviation; the overall extremes over all dimensions, also counted
 // from 0, give the plot ranges.
 struct ScoreStatistics {
+    // n x k each: the scores of every specimen, column labels from the
+    // vectors, no row labels.
+    std::unique_ptr<Tmatrix> Scores1, Scores2;
     std::unique_ptr<TVect> Scores1Min, Scores1Max, Scores1StdDev, Scores2Min, Scores2Max, Scores2StdDev;
     double Scores1AllMin = 0, Scores1AllMax = 0, Scores2AllMin = 0, Scores2AllMax = 0;
 };
 
-// Scores1 = Block1 * Vectors1 and Scores2 = Block2 * Vectors2 (n x k each,
-// column labels from the vectors, no row labels), replaced; the blocks are the
-// centred (possibly standardised) ones of BlockStatistics. Reports the
-// statistics of both score sets, not the scores themselves.
-void ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& Vectors1, const Tmatrix& Vectors2,
-                   bool shapeShape, std::unique_ptr<Tmatrix>& Scores1, std::unique_ptr<Tmatrix>& Scores2,
-                   ScoreStatistics& stats, const AddProc& report, Progress& progress);
+// Scores1 = Block1 * Vectors1 and Scores2 = Block2 * Vectors2 with their
+// statistics; the blocks are the centred (possibly standardised) ones of
+// BlockStatistics. Reports the statistics of both score sets, not the scores
+// themselves.
+ScoreStatistics ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& Vectors1,
+                              const Tmatrix& Vectors2, TAnalysisMode mode, const AddProc& report,
+                              Progress& progress);
 
 } // namespace korvane

@@ -56,10 +56,10 @@ struct Titles {
     const char* vectorCorrs;
 };
 
-Titles TitlesFor(const PlsReportOptions& o)
+Titles TitlesFor(const PlsOptions& o)
 {
     Titles t{};
-    if (o.shapeShape) {
+    if (o.ShapeShape()) {
         t.cross = o.standardizePartialWarps ? "Correlations between partial warps 1 and 2:"
                                             : "Covariance between partial warps 1 and 2:";
         t.vectors1 = o.standardizePartialWarps ? "Coefficients for standardized weight matrix 1:"
@@ -93,14 +93,14 @@ Titles TitlesFor(const PlsReportOptions& o)
     return t;
 }
 
-void ReportHeader(int k, const PlsReportOptions& o, const AddProc& report)
+void ReportHeader(int k, const PlsOptions& o, const AddProc& report)
 {
     Add(report, " ");
     Add(report, Format("--- Partial least-squares analysis for %d dimensions. ---", k));
     Add(report, Format("    Alpha = %8.5f", o.alpha));
     Add(report, o.includeUniform ? "    Uniform component included (linearized Procrustes estimate)."
                                  : "    Uniform component not included.");
-    if (!o.shapeShape)
+    if (!o.ShapeShape())
         Add(report, o.standardizeVariables ? "    Variables standardized." : "    Variables not standardized.");
     Add(report, o.standardizePartialWarps ? "    Partial warp scores standardized."
                                           : "    Partial warp scores not standardized.");
@@ -181,14 +181,10 @@ void AlignVectorSigns(Tmatrix& A, Tmatrix& B)
     }
 }
 
-void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLargerBlock,
-                 const PlsReportOptions& options, std::unique_ptr<Tmatrix>& Vectors1,
-                 std::unique_ptr<Tmatrix>& Vectors2, std::unique_ptr<Tmatrix>& CorrWithVectors1,
-                 std::unique_ptr<Tmatrix>& CorrWithVectors2, std::unique_ptr<TVect>& VectorCorrs,
-                 std::unique_ptr<Tmatrix>& CorrAmongVectors1, std::unique_ptr<Tmatrix>& CorrAmongVectors2,
-                 std::unique_ptr<TVect>& singularValues, double& totalSquaredCovariance, const AddProc& report,
-                 Progress& progress)
+TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
+                              const AddProc& report, Progress& progress)
 {
+    const int p = dims.p, q = dims.q, k = dims.k, nLargerBlock = dims.nLargerBlock;
     const int nAll = p + q;
     const int s = std::max(p, q);
     if (p < 1 || q < 1 || AllCovariances.nRows() < nAll || AllCovariances.nCols() < nAll)
@@ -216,8 +212,9 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
 
     // Decomposition in a square matrix of the larger width; the block with
     // fewer columns sits in the upper left, padded with zeros.
-    Vectors1.reset();
-    Vectors2.reset();
+    TwoBlockPLSResult out;
+    std::unique_ptr<Tmatrix>& Vectors1 = out.Vectors1;
+    std::unique_ptr<Tmatrix>& Vectors2 = out.Vectors2;
     auto w = std::make_unique<TVect>(s);
     if (p < q) {
         Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, s, s);
@@ -315,8 +312,8 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
         for (int b = 1; b <= a; ++b)
             S.Putij(a, b, S.Getij(a, b) * d[static_cast<std::size_t>(a - 1)] * d[static_cast<std::size_t>(b - 1)]);
 
-    CorrAmongVectors1.reset();
-    CorrAmongVectors2.reset();
+    std::unique_ptr<Tmatrix>& CorrAmongVectors1 = out.CorrAmongVectors1;
+    std::unique_ptr<Tmatrix>& CorrAmongVectors2 = out.CorrAmongVectors2;
     CorrAmongVectors1 = std::make_unique<Tmatrix>(titles.corrAmong1, Tkind::HalfsSymmetric, k, k);
     CorrAmongVectors2 = std::make_unique<Tmatrix>(titles.corrAmong2, Tkind::HalfsSymmetric, k, k);
     for (int a = 1; a <= k; ++a)
@@ -335,7 +332,7 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
 
     Add(report, " ");
     Add(report, titles.vectorCorrs);
-    VectorCorrs.reset();
+    std::unique_ptr<TVect>& VectorCorrs = out.VectorCorrs;
     VectorCorrs = std::make_unique<TVect>(k);
     for (int l = 1; l <= k; ++l) {
         VectorCorrs->Puti(l, S.Getij(l, k + l));
@@ -344,8 +341,8 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
     CancelPoint(progress);
     progress.SetGauge(70);
 
-    CorrWithVectors1.reset();
-    CorrWithVectors2.reset();
+    std::unique_ptr<Tmatrix>& CorrWithVectors1 = out.CorrWithVectors1;
+    std::unique_ptr<Tmatrix>& CorrWithVectors2 = out.CorrWithVectors2;
     CorrWithVectors1 = std::make_unique<Tmatrix>(titles.corrWith1, Tkind::Rectangular, nAll, k);
     CorrWithVectors2 = std::make_unique<Tmatrix>(titles.corrWith2, Tkind::Rectangular, nAll, k);
     CorrWithVectors1->RowLabs = CopyLabels(AllCovariances.RowLabs);
@@ -398,8 +395,9 @@ void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLarger
     CancelPoint(progress);
     progress.SetGauge(90);
 
-    singularValues = std::move(w);
-    totalSquaredCovariance = total;
+    out.SingularValues = std::move(w);
+    out.TotalSquaredCovariance = total;
+    return out;
 }
 
 } // namespace korvane

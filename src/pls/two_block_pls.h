@@ -10,42 +10,45 @@
 #include "model/progress.h"
 #include "model/report_lines.h"
 #include "model/vectors.h"
+#include "pls/pls_options.h"
 
 #include <memory>
 
 namespace korvane {
 
-// The options that the report of the analysis names (they do not change the numbers).
-struct PlsReportOptions {
-    bool shapeShape;
-    bool standardizeVariables;
-    bool standardizePartialWarps;
-    bool includeUniform;
-    bool detailedListing;
-    double alpha;
+// The widths of the decomposition: p columns in block 1, q in block 2, k =
+// nDims dimensions, nLargerBlock as PrepareBlocks worked it out.
+struct PlsDimensions {
+    int p, q, k, nLargerBlock;
 };
 
-// k = nDims dimensions. Replaces every output:
-//  - Vectors1, Vectors2: the block-1 and block-2 singular vectors. Both are
-//    s x s (s = max(p, q)) as the decomposition fills them, presenting p (or
-//    q) rows and k columns "D1".."Dk"; the further columns stay in the
-//    storage. Column signs follow AlignVectorSigns.
-//  - CorrWithVectors1/2: (p + q) x k, every column of both blocks against
-//    each block-1 (block-2) score, divided by the score's standard deviation.
-//  - VectorCorrs: k correlations between the paired scores (never negative).
-//  - CorrAmongVectors1/2: k x k packed symmetric correlations among the scores.
-//  - singularValues: all s singular values, non-increasing;
-//    totalSquaredCovariance: the sum of the first nLargerBlock squared values.
+struct TwoBlockPLSResult {
+    //  Vectors1, Vectors2: the block-1 and block-2 singular vectors. Both are
+    //  s x s (s = max(p, q)) as the decomposition fills them, presenting p (or
+    //  q) rows and k columns "D1".."Dk"; the further columns stay in the
+    //  storage. Column signs follow AlignVectorSigns.
+    std::unique_ptr<Tmatrix> Vectors1, Vectors2;
+    //  (p + q) x k, every column of both blocks against each block-1 (block-2)
+    //  score, divided by the score's standard deviation.
+    std::unique_ptr<Tmatrix> CorrWithVectors1, CorrWithVectors2;
+    //  k correlations between the paired scores (never negative).
+    std::unique_ptr<TVect> VectorCorrs;
+    //  k x k packed symmetric correlations among the scores.
+    std::unique_ptr<Tmatrix> CorrAmongVectors1, CorrAmongVectors2;
+    //  All s singular values, non-increasing.
+    std::unique_ptr<TVect> SingularValues;
+    //  The sum of the first nLargerBlock squared singular values.
+    double TotalSquaredCovariance = 0.0;
+};
+
+// The decomposition of the cross-covariances in AllCovariances (the
+// covariances of all p + q columns, block 1's first). The options only choose
+// the titles and what the report shows; the numbers do not depend on them.
 // Reports the analysis header, C, the vectors, the cross-set table, the score
 // correlations, the correlations with the scores, and with detailedListing
 // the combined score correlations and the residual covariances.
-void TwoBlockPLS(const Tmatrix& AllCovariances, int p, int q, int k, int nLargerBlock,
-                 const PlsReportOptions& options, std::unique_ptr<Tmatrix>& Vectors1,
-                 std::unique_ptr<Tmatrix>& Vectors2, std::unique_ptr<Tmatrix>& CorrWithVectors1,
-                 std::unique_ptr<Tmatrix>& CorrWithVectors2, std::unique_ptr<TVect>& VectorCorrs,
-                 std::unique_ptr<Tmatrix>& CorrAmongVectors1, std::unique_ptr<Tmatrix>& CorrAmongVectors2,
-                 std::unique_ptr<TVect>& singularValues, double& totalSquaredCovariance, const AddProc& report,
-                 Progress& progress);
+TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
+                              const AddProc& report, Progress& progress);
 
 // For each presented column c of A: when the sum of its presented rows is
 // below 0, column c of A and column c of B change sign (B over its presented

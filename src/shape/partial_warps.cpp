@@ -143,27 +143,8 @@ void ReportEnergies(const AddProc& report, int n, const TVect& energies)
     report("");
 }
 
-struct Outputs {
-    std::unique_ptr<Tmatrix>& L;
-    std::unique_ptr<Tmatrix>& uniformCoeffs;
-    std::unique_ptr<TVect>& energies;
-    std::unique_ptr<Tmatrix>& warps;
-    std::unique_ptr<Tmatrix>& W;
-    std::unique_ptr<Tmatrix>& Linv;
-
-    void Free()
-    {
-        L.reset();
-        uniformCoeffs.reset();
-        energies.reset();
-        warps.reset();
-        W.reset();
-        Linv.reset();
-    }
-};
-
 void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gauge, TUniformMethod method,
-             const AddProc& report, double alpha, Outputs& out)
+             const AddProc& report, double alpha, PartialWarpsResult& out)
 {
     GaugeGuard gaugeShown(gauge);
     BusyGuard busy(gauge);
@@ -223,28 +204,20 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
 
 } // namespace
 
-bool ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus, std::unique_ptr<Tmatrix>& L,
-                         Progress& gauge, TUniformMethod method, const AddProc& report,
-                         std::unique_ptr<Tmatrix>& uniformCoeffs, std::unique_ptr<TVect>& energies,
-                         std::unique_ptr<Tmatrix>& warps, std::unique_ptr<Tmatrix>& W,
-                         std::unique_ptr<Tmatrix>& Linv, double alpha, ErrorSink& errors)
+std::optional<PartialWarpsResult> ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
+                                                      const PartialWarpsOptions& options, Progress& gauge,
+                                                      const AddProc& report, ErrorSink& errors)
 {
-    Outputs out{L, uniformCoeffs, energies, warps, W, Linv};
-    out.Free();
     try {
-        Compute(aligned, consensus, gauge, method, report, alpha, out);
-        return true;
+        PartialWarpsResult out;
+        Compute(aligned, consensus, gauge, options.uniformMethod, report, options.alpha, out);
+        return out;
     } catch (const EzelException& e) {
-        out.Free();
         errors.ShowError(e.what());
-        return false;
+        return std::nullopt;
     } catch (const std::bad_alloc&) {
-        out.Free();
         errors.ShowError("Out of memory allocating matrices");
-        return false;
-    } catch (...) {
-        out.Free();
-        throw;
+        return std::nullopt;
     }
 }
 

@@ -28,24 +28,32 @@
 #include "shape/uniform_method.h"
 
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
-// The weight matrix of the aligned specimens and the spline of the
-// consensus. All six outputs are created anew: L ("L matrix", the LU
-// factors), Linv ("L inverse matrix"), energies (n, non-increasing), warps
-// ("Principal warps", n x n; n x (n-3) visible after uni_complement), W
-// ("Weight matrix (rows are specimens, cols are x,y pairs)") and the uniform
-// coefficients (2n x 2; only for uni_Bookstein96, uni_complement and
-// uni_regression). The gauge shows 0, 40, 60, 90 and 100. An EzelException
-// of any step is shown through `errors`, out of memory as "Out of memory
-// allocating matrices"; both give false. Any other exception is passed on.
-// Every failure leaves all six outputs empty.
-bool ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus, std::unique_ptr<Tmatrix>& L,
-                         Progress& gauge, TUniformMethod method, const AddProc& report,
-                         std::unique_ptr<Tmatrix>& uniformCoeffs, std::unique_ptr<TVect>& energies,
-                         std::unique_ptr<Tmatrix>& warps, std::unique_ptr<Tmatrix>& W,
-                         std::unique_ptr<Tmatrix>& Linv, double alpha, ErrorSink& errors);
+struct PartialWarpsOptions {
+    TUniformMethod uniformMethod = TUniformMethod::uni_Bookstein96;
+    // Exponent of the bending-energy weights, -kMaxAlpha to kMaxAlpha.
+    double alpha = 0.0;
+};
+
+// The weight matrix of the aligned specimens and the spline of the consensus.
+struct PartialWarpsResult {
+    std::unique_ptr<Tmatrix> L;             // "L matrix": the LU factors of L
+    std::unique_ptr<Tmatrix> Linv;          // "L inverse matrix"
+    std::unique_ptr<TVect> energies;        // n bending energies, non-increasing
+    std::unique_ptr<Tmatrix> warps;         // "Principal warps", n x n (n x (n-3) visible after uni_complement)
+    std::unique_ptr<Tmatrix> W;             // "Weight matrix (rows are specimens, cols are x,y pairs)"
+    std::unique_ptr<Tmatrix> uniformCoeffs; // 2n x 2; only for uni_Bookstein96, uni_complement, uni_regression
+};
+
+// The gauge shows 0, 40, 60, 90 and 100. An EzelException of any step is
+// shown through `errors`, out of memory as "Out of memory allocating
+// matrices"; both give no result. Any other exception is passed on.
+std::optional<PartialWarpsResult> ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
+                                                      const PartialWarpsOptions& options, Progress& gauge,
+                                                      const AddProc& report, ErrorSink& errors);
 
 // The weight of warp j's scores for its bending energy: 1 for alpha 0,
 // 1/sqrt(lambda) for 1, sqrt(lambda) for -1, lambda^(-alpha/2) otherwise.

@@ -16,32 +16,33 @@ namespace {
 constexpr double kConvergence = 1e-7;
 constexpr int kMaxPasses = 16;
 constexpr int kPassesPerBreath = 10;
-constexpr int kScalingUnitSize = 1;
 
 } // namespace
 
-std::string ScalingMethodText(int method)
+std::string ScalingMethodText(TScaleAlignedMethod method)
 {
     switch (method) {
-    case 0:
+    case TScaleAlignedMethod::CosRho:
         return "Alignment scaling method = cos(rho)";
-    case 1:
+    case TScaleAlignedMethod::UnitCentroidSize:
         return "Alignment scaling method = unit centroid size";
-    default:
-        return "Alignment scaling method = none";
+    case TScaleAlignedMethod::None:
+        break;
     }
+    return "Alignment scaling method = none";
 }
 
-std::string ProjectionMethodText(int method)
+std::string ProjectionMethodText(TProjectionMethod method)
 {
     switch (method) {
-    case 0:
+    case TProjectionMethod::Orthogonal:
         return "Alignment projection method = orthogonal";
-    case 1:
+    case TProjectionMethod::Stereographic:
         return "Alignment projection method = stereographic";
-    default:
-        return "Alignment projection method = none";
+    case TProjectionMethod::None:
+        break;
     }
+    return "Alignment projection method = none";
 }
 
 namespace {
@@ -57,10 +58,10 @@ TSpecimen& AddAligned(TdataList& aligned, const TSpecimen& input, int k)
 }
 
 // The aligned specimen := the input fitted onto the consensus. In 2-D the
-// similarity fit leaves the size cos(rho), which method 1 then sets to 1; in
-// 3-D the rotation keeps the input's unit size, which is scaled to cos(rho)
-// unless the method is 1.
-void Align(const TSpecimen& input, const TSpecimen& consensus, int scalingMethod, TSpecimen& result)
+// similarity fit leaves the size cos(rho), which unit centroid size then sets
+// to 1; in 3-D the rotation keeps the input's unit size, which is scaled to
+// cos(rho) for the other methods.
+void Align(const TSpecimen& input, const TSpecimen& consensus, TScaleAlignedMethod scaling, TSpecimen& result)
 {
     if (input.nDims() != consensus.nDims())
         (void)input.getXY3(1, consensus.nDims()); // raises the index error of the missing axis
@@ -68,7 +69,7 @@ void Align(const TSpecimen& input, const TSpecimen& consensus, int scalingMethod
         if (!input.xy() || !result.xy())
             (void)input.GetXY(1); // raises
         FitToReference(*input.xy(), consensus, *result.xy());
-        if (scalingMethod == kScalingUnitSize)
+        if (scaling == TScaleAlignedMethod::UnitCentroidSize)
             result.Normalize();
         else
             result.Center();
@@ -77,7 +78,7 @@ void Align(const TSpecimen& input, const TSpecimen& consensus, int scalingMethod
         if (!input.xyz() || !consensus.xyz() || !result.xyz())
             (void)input.getXY3(1, 3); // raises
         RotateOnto(n, *input.xyz(), *consensus.xyz(), *result.xyz());
-        if (scalingMethod != kScalingUnitSize) {
+        if (scaling != TScaleAlignedMethod::UnitCentroidSize) {
             // d = |Y - X H| of the rotation just found: ProcrustesDistance
             // without a second decomposition.
             double sum = 0.0;
@@ -118,14 +119,14 @@ std::array<double, 4> Extent(const TSpecimen& consensus, TdataList& aligned)
     return e;
 }
 
-void Realign(const TSpecimen& consensus, TdataList& data, int scalingMethod, std::unique_ptr<TdataList>& aligned,
-             std::array<double, 4>& extent)
+void Realign(const TSpecimen& consensus, TdataList& data, TScaleAlignedMethod scaling,
+             std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent)
 {
     aligned = std::make_unique<TdataList>();
     int k = 0;
     for (const auto& input : data) {
         TSpecimen& result = AddAligned(*aligned, *input, ++k);
-        Align(*input, consensus, scalingMethod, result);
+        Align(*input, consensus, scaling, result);
     }
     extent = Extent(consensus, *aligned);
 }
@@ -133,8 +134,7 @@ void Realign(const TSpecimen& consensus, TdataList& data, int scalingMethod, std
 struct ConsensusRun {
     Progress& gauge;
     TdataList& data;
-    int projectionMethod, scalingMethod;
-    bool alignReference, flip180;
+    const ConsensusOptions& options;
     const AddProc& report;
     std::vector<double>* changes;
 };
@@ -166,7 +166,7 @@ void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consen
     int pass = 0;
     double change = 0.0;
     do {
-        if (run.alignReference)
+        if (run.options.alignReference)
             PrincipalAxes(*consensus, right);
         ++pass;
         mean.clear();
@@ -178,7 +178,7 @@ void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consen
                 AddAligned(*aligned, *input, k);
             }
             TSpecimen& result = aligned->Item(k);
-            Align(*input, *consensus, run.scalingMethod, result);
+            Align(*input, *consensus, run.options.scaling, result);
             mean.Sum(result);
         }
         mean.Normalize();
@@ -193,19 +193,25 @@ void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consen
             CancelPoint(run.gauge);
     } while (change >= kConvergence && pass < kMaxPasses);
 
-    if (run.flip180) {
+    if (run.options.flip180) {
         Turn180(*consensus);
         consensus->MinMax();
         for (const auto& s : *aligned)
             Turn180(*s);
     }
-    if (run.alignReference && run.report)
+    if (run.options.alignReference && run.report)
         run.report("Reference aligned with its PCA axes.");
 
-    if (run.projectionMethod == 0)
+    switch (run.options.projection) {
+    case TProjectionMethod::Orthogonal:
         ProjectOrthogonal(*aligned, *consensus);
-    else if (run.projectionMethod == 1)
+        break;
+    case TProjectionMethod::Stereographic:
         ProjectStereographic(*aligned, *consensus);
+        break;
+    case TProjectionMethod::None:
+        break;
+    }
 
     if (run.report) {
         run.report(" ");
@@ -219,9 +225,9 @@ void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consen
 } // namespace
 
 bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
-                      int projectionMethod, int scalingMethod, bool alignReference, bool flip180,
-                      std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent,
-                      const AddProc& report, ErrorSink& errors, std::vector<double>* changes)
+                      const ConsensusOptions& options, std::unique_ptr<TdataList>& aligned,
+                      std::array<double, 4>& extent, const AddProc& report, ErrorSink& errors,
+                      std::vector<double>* changes)
 {
     aligned.reset();
     if (changes)
@@ -229,10 +235,10 @@ bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, Td
     const bool full = !consensus;
     try {
         if (!full) {
-            Realign(*consensus, data, scalingMethod, aligned, extent);
+            Realign(*consensus, data, options.scaling, aligned, extent);
             return true;
         }
-        const ConsensusRun run{gauge, data, projectionMethod, scalingMethod, alignReference, flip180, report, changes};
+        const ConsensusRun run{gauge, data, options, report, changes};
         FullComputation(run, consensus, aligned, extent);
         return true;
     } catch (const std::bad_alloc&) {

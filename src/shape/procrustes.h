@@ -11,9 +11,9 @@
 // latest. The aligned specimens are then projected into the space tangent to
 // shape space at the consensus.
 //
-// Scaling methods of the aligned specimens: 0 = cos(rho) (the fitted size is
-// kept), 1 = unit centroid size. Projection methods: 0 = orthogonal,
-// 1 = stereographic, anything else = none.
+// The options of the superimposition are the scaling of the aligned
+// specimens, their projection into the tangent space, and the turns of the
+// consensus (ConsensusOptions).
 
 #include "model/coords.h"
 #include "model/error_sink.h"
@@ -29,9 +29,35 @@
 
 namespace korvane {
 
+// How the aligned specimens are sized. The numbers are those stored in
+// settings and reports of earlier versions.
+enum class TScaleAlignedMethod {
+    CosRho = 0,           // the fitted size cos(rho) is kept
+    UnitCentroidSize = 1, // every aligned specimen has centroid size 1
+    None = 2,             // named by the report; sized as CosRho
+};
+
+// How the aligned specimens are projected into the space tangent to shape
+// space at the consensus.
+enum class TProjectionMethod {
+    Orthogonal = 0,
+    Stereographic = 1,
+    None = 2, // left where the fit put them
+};
+
+struct ConsensusOptions {
+    TProjectionMethod projection = TProjectionMethod::Orthogonal;
+    TScaleAlignedMethod scaling = TScaleAlignedMethod::UnitCentroidSize;
+    // Turn the consensus to its principal axes before every pass.
+    bool alignReference = true;
+    // Turn the consensus and every aligned specimen by 180 degrees once after
+    // the last pass.
+    bool flip180 = false;
+};
+
 // The report lines the consensus command writes before the superimposition.
-std::string ScalingMethodText(int method);
-std::string ProjectionMethodText(int method);
+std::string ScalingMethodText(TScaleAlignedMethod method);
+std::string ProjectionMethodText(TProjectionMethod method);
 
 // Least-squares similarity fit of `configuration` onto `reference` (the
 // complex-regression form): the configuration is centred on its own mean and
@@ -72,25 +98,24 @@ void ProjectStereographic(TdataList& aligned, const TSpecimen& consensus);
 // Full computation (consensus empty): every specimen of `data` is normalised
 // in place; `consensus` receives the mean shape (ID "Consensus configuration",
 // centred, unit size), `aligned` one aligned specimen per input specimen, in
-// order, projected as `projectionMethod` says, and `extent` the minimum x,
+// order, projected as options.projection says, and `extent` the minimum x,
 // maximum y, maximum x and minimum y over the consensus and all aligned
-// specimens. With `alignReference` the consensus is turned to its principal
-// axes before every pass; with `flip180` the consensus and every aligned
-// specimen are turned by 180 degrees in the plane of the first two axes once
-// after the last pass (before the projection). The report gets the
-// iteration table and the consensus.
+// specimens. With options.alignReference the consensus is turned to its
+// principal axes before every pass; with options.flip180 the consensus and
+// every aligned specimen are turned by 180 degrees in the plane of the first
+// two axes once after the last pass (before the projection). The report gets
+// the iteration table and the consensus.
 //
-// Re-alignment (a consensus is given): the specimens are fitted onto it; no
-// passes, no projection, no report.
+// Re-alignment (a consensus is given): the specimens are fitted onto it with
+// options.scaling; no passes, no projection, no report.
 //
 // `changes`, when given, receives the change of every pass (empty for a
 // re-alignment). Out of memory in a full computation is shown through
 // `errors` ("Out of memory allocating arrays") and gives false; any other
 // failure is passed on. Every failure leaves `consensus` and `aligned` empty.
 bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
-                      int projectionMethod, int scalingMethod, bool alignReference, bool flip180,
-                      std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent,
-                      const AddProc& report, ErrorSink& errors,
+                      const ConsensusOptions& options, std::unique_ptr<TdataList>& aligned,
+                      std::array<double, 4>& extent, const AddProc& report, ErrorSink& errors,
                       std::vector<double>* changes = nullptr);
 
 } // namespace korvane

@@ -74,8 +74,8 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     r.flip = c.Checked(Control::Flip180Menu);
     r.standardizeVariables = c.Checked(Control::StandardizevariablesMenu);
     r.standardizeWarps = c.Checked(Control::StandardizePartialWarpsMenu);
-    r.scale = st.options.scaling;
-    r.projection = st.options.projection;
+    r.scale = static_cast<int>(st.options.scaling);
+    r.projection = static_cast<int>(st.options.projection);
     r.nDims = st.options.dimensions;
     r.nPerms = st.options.permutations;
     r.alpha = st.options.alpha;
@@ -330,9 +330,9 @@ private:
         case 0:
         case 1:
         case 2: {
-            const char* f = FileFor(s.state().options.mode == AnalysisMode::VarShape);
+            const char* f = FileFor(s.state().options.mode == TAnalysisMode::VarShape);
             trace_ << "  load block 1 " << f << "\n";
-            if (s.state().options.mode == AnalysisMode::VarShape)
+            if (s.state().options.mode == TAnalysisMode::VarShape)
                 selection_.reset();
             h_.Load1(f);
             break;

@@ -94,8 +94,8 @@ TEST_F(SessionFixture, StartsWithEveryComputationDisabled)
     EXPECT_TRUE(c.Checked(Control::N1Menu));
     EXPECT_TRUE(c.Checked(Control::OrthogonalMenu));
     EXPECT_TRUE(c.Checked(Control::DecimalMenuPeriod));
-    EXPECT_EQ(s.state().options.scaling, 1);
-    EXPECT_EQ(s.state().options.projection, 0);
+    EXPECT_EQ(s.state().options.scaling, TScaleAlignedMethod::UnitCentroidSize);
+    EXPECT_EQ(s.state().options.projection, TProjectionMethod::Orthogonal);
     EXPECT_EQ(s.state().options.permutations, 99);
     EXPECT_EQ(s.state().options.dimensions, 0);
     EXPECT_EQ(s.state().options.uniformMethod, TUniformMethod::uni_Bookstein96);
@@ -268,7 +268,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
 {
     s.ChooseShapeShape();
     const ControlTable& c = s.controls();
-    EXPECT_EQ(s.state().options.mode, AnalysisMode::ShapeShape);
+    EXPECT_EQ(s.state().options.mode, TAnalysisMode::ShapeShape);
     EXPECT_EQ(c[Control::ReadVariables1Btn].caption, "Data1");
     EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nshape dataset 1.");
     EXPECT_EQ(c[Control::ReadData2Btn].caption, "Data2");
@@ -546,7 +546,7 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
     EXPECT_FALSE(s.Running());
     EXPECT_EQ(ui.started, 1);
     EXPECT_EQ(ui.finished, 1);
-    EXPECT_EQ(s.state().options.mode, AnalysisMode::VarShape);
+    EXPECT_EQ(s.state().options.mode, TAnalysisMode::VarShape);
     EXPECT_EQ(s.state().Data2->Count(), 8);
     EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
     EXPECT_EQ(s.state().options.alpha, 0.0);

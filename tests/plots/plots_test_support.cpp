@@ -40,13 +40,16 @@ ShapeBlock Superimpose(const std::string& file, const std::string& links, bool f
     b.data = std::move(loaded.data);
     std::unique_ptr<TdataList> work;
     b.data->CopyTo(work);
-    Require(ComputeConsensus(NoProgress(), b.consensus, *work, 0, 1, true, false, b.aligned, b.extent, AddProc(),
+    Require(ComputeConsensus(NoProgress(), b.consensus, *work, ConsensusOptions{}, b.aligned, b.extent, AddProc(),
                              errors),
             errors, "the consensus of " + file);
-    std::unique_ptr<Tmatrix> L, uniform;
-    Require(ComputePartialWarps(*b.aligned, *b.consensus, L, NoProgress(), TUniformMethod::uni_Bookstein96, AddProc(),
-                                uniform, b.energies, b.warps, b.W, b.Linv, 0.0, errors),
-            errors, "the partial warps of " + file);
+    std::optional<PartialWarpsResult> warps = ComputePartialWarps(
+        *b.aligned, *b.consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress(), AddProc(), errors);
+    Require(warps.has_value(), errors, "the partial warps of " + file);
+    b.energies = std::move(warps->energies);
+    b.warps = std::move(warps->warps);
+    b.W = std::move(warps->W);
+    b.Linv = std::move(warps->Linv);
     if (!links.empty())
         ReadLinksFile(Example(links), b.links, errors);
     return b;
@@ -76,27 +79,36 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
         source1 = a->Variables.get();
     }
     a->nSpecimens = source1->nRows();
-    bool std1 = false, std2 = false;
-    int nLarger = 0, nSmaller = 0;
-    PrepareBlocks(shapeShape, *source1, *a->shape2.W, true, false, a->nSpecimens, a->Block1, a->Block2, std1, std2,
-                  nLarger, nSmaller, a->nDims);
-    BlockStatisticsOut stats;
-    BlockStatistics(*a->Block1, *a->Block2, std1, std2, shapeShape, false, a->AllCovariances, stats, AddProc(),
-                    NoProgress());
+    const PlsOptions options{shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape, true, false, true,
+                             false, 0.0};
+    BlockPreparation blocks = PrepareBlocks({*source1, *a->shape2.W, a->nSpecimens, a->nDims}, options);
+    a->Block1 = std::move(blocks.Block1);
+    a->Block2 = std::move(blocks.Block2);
+    a->nDims = blocks.nDims;
+    BlockStatisticsOut stats =
+        BlockStatistics(*a->Block1, *a->Block2, blocks.standardize, options, AddProc(), NoProgress());
+    a->AllCovariances = std::move(stats.AllCovariances);
     a->VarMeans = std::move(stats.VarMeans);
     a->VarStdDevs = std::move(stats.VarStdDevs);
     a->VarMins = std::move(stats.VarMins);
     a->VarMaxs = std::move(stats.VarMaxs);
     a->PWStdDev1 = std::move(stats.PWStdDev1);
     a->PWStdDev2 = std::move(stats.PWStdDev2);
-    const PlsReportOptions options{shapeShape, true, false, true, false, 0.0};
-    double total = 0;
-    TwoBlockPLS(*a->AllCovariances, a->Block1->nCols(), a->Block2->nCols(), a->nDims, nLarger, options, a->Vectors1,
-                a->Vectors2, a->CorrWithVectors1, a->CorrWithVectors2, a->VectorCorrs, a->CorrAmong1, a->CorrAmong2,
-                a->SingularValues, total, AddProc(), NoProgress());
-    ScoreStatistics scores;
-    ComputeScores(*a->Block1, *a->Block2, *a->Vectors1, *a->Vectors2, shapeShape, a->Scores1, a->Scores2, scores,
-                  AddProc(), NoProgress());
+    TwoBlockPLSResult pls =
+        TwoBlockPLS(*a->AllCovariances, {blocks.p, blocks.q, a->nDims, blocks.nLargerBlock}, options, AddProc(),
+                    NoProgress());
+    a->Vectors1 = std::move(pls.Vectors1);
+    a->Vectors2 = std::move(pls.Vectors2);
+    a->CorrWithVectors1 = std::move(pls.CorrWithVectors1);
+    a->CorrWithVectors2 = std::move(pls.CorrWithVectors2);
+    a->VectorCorrs = std::move(pls.VectorCorrs);
+    a->CorrAmong1 = std::move(pls.CorrAmongVectors1);
+    a->CorrAmong2 = std::move(pls.CorrAmongVectors2);
+    a->SingularValues = std::move(pls.SingularValues);
+    ScoreStatistics scores =
+        ComputeScores(*a->Block1, *a->Block2, *a->Vectors1, *a->Vectors2, options.mode, AddProc(), NoProgress());
+    a->Scores1 = std::move(scores.Scores1);
+    a->Scores2 = std::move(scores.Scores2);
     a->Scores1Min = std::move(scores.Scores1Min);
     a->Scores1Max = std::move(scores.Scores1Max);
     a->Scores2Min = std::move(scores.Scores2Min);

@@ -60,16 +60,12 @@ TEST(PrepareBlocks, CountsFollowTheBlockWidthsAndTheSpecimens)
         SCOPED_TRACE(testing::Message() << c.p << " x " << c.q << ", n = " << c.n);
         const auto v = RandomBlock(rng, c.n, c.p, "v");
         const auto w = RandomBlock(rng, c.n, c.q, "PW");
-        std::unique_ptr<Tmatrix> b1, b2;
-        bool s1 = false, s2 = true;
-        int larger = -1, smaller = -1, nDims = c.nDimsIn;
-        const BlockPreparation widths = PrepareBlocks(false, *v, *w, true, false, c.n, b1, b2, s1, s2, larger,
-                                                      smaller, nDims);
-        EXPECT_EQ(widths.p, c.p);
-        EXPECT_EQ(widths.q, c.q);
-        EXPECT_EQ(larger, c.larger);
-        EXPECT_EQ(smaller, c.smaller);
-        EXPECT_EQ(nDims, c.nDims);
+        const BlockPreparation b = PrepareBlocks({*v, *w, c.n, c.nDimsIn}, PlsOptions{});
+        EXPECT_EQ(b.p, c.p);
+        EXPECT_EQ(b.q, c.q);
+        EXPECT_EQ(b.nLargerBlock, c.larger);
+        EXPECT_EQ(b.nSmallerBlock, c.smaller);
+        EXPECT_EQ(b.nDims, c.nDims);
     }
 }
 
@@ -87,15 +83,17 @@ TEST(PrepareBlocks, CopiesCarryTheirCommentsLabelsAndFlags)
         {true, false, true, "partial warp scores 1", "partial warp scores 2", true, true},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<Tmatrix> b1 = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1), b2;
-        bool s1 = !c.flag1, s2 = !c.flag2;
-        int larger = 0, smaller = 0, nDims = 0;
-        PrepareBlocks(c.shapeShape, *ex.variables, *ex.warps, c.standardizeVariables, c.standardizePartialWarps, 3,
-                      b1, b2, s1, s2, larger, smaller, nDims);
+        PlsOptions options;
+        options.mode = c.shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape;
+        options.standardizeVariables = c.standardizeVariables;
+        options.standardizePartialWarps = c.standardizePartialWarps;
+        const BlockPreparation prepared = PrepareBlocks({*ex.variables, *ex.warps, 3}, options);
+        const std::unique_ptr<Tmatrix>& b1 = prepared.Block1;
+        const std::unique_ptr<Tmatrix>& b2 = prepared.Block2;
         EXPECT_EQ(b1->comment(), c.comment1);
         EXPECT_EQ(b2->comment(), c.comment2);
-        EXPECT_EQ(s1, c.flag1);
-        EXPECT_EQ(s2, c.flag2);
+        EXPECT_EQ(prepared.standardize.block1, c.flag1);
+        EXPECT_EQ(prepared.standardize.block2, c.flag2);
         EXPECT_THAT(*b1->ColLabs, ElementsAre("v1", "v2"));
         EXPECT_THAT(*b2->ColLabs, ElementsAre("PW1", "PW2"));
         EXPECT_EQ(b1->Getij(3, 2), 6.0);

@@ -291,18 +291,19 @@ TEST(Bootstrap, TheObservedSampleGivesThePlsResult)
     std::mt19937_64 rng(PlsTestSeed());
     const BlockPair pair = CorrelatedBlocks(rng, 22, 4, 10, 2, 1.0);
     const PreparedBlocks b = test::Prepare(*pair.block1, *pair.block2, 3);
-    std::unique_ptr<Tmatrix> V1, V2, with1, with2, among1, among2;
-    std::unique_ptr<TVect> corrs, w;
-    double total = 0.0;
-    TwoBlockPLS(*b.AllCovariances, b.p, b.q, b.nDims, b.nLargerBlock, {false, true, false, false, false, 0.0}, V1, V2,
-                with1, with2, corrs, among1, among2, w, total, AddProc(), NoProgress());
+    const TwoBlockPLSResult pls =
+        TwoBlockPLS(*b.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock},
+                    {TAnalysisMode::VarShape, true, false, false, false, 0.0}, AddProc(), NoProgress());
+    const TVect& w = *pls.SingularValues;
+    const TVect& corrs = *pls.VectorCorrs;
+    const double total = pls.TotalSquaredCovariance;
     const BootstrapResult r = RunBootstrap(b, 0, 1);
     EXPECT_TRUE(r.values.empty());
     for (int l = 1; l <= 3; ++l) {
         const auto i = static_cast<std::size_t>(l - 1);
-        EXPECT_THAT(r.singularValues[i].observed, NearRel(w->geti(l), 1e-12));
-        EXPECT_THAT(r.percentCovariance[i].observed, NearRel(100.0 * w->geti(l) * w->geti(l) / total, 1e-10));
-        EXPECT_THAT(r.correlations[i].observed, NearRel(corrs->geti(l), 1e-10));
+        EXPECT_THAT(r.singularValues[i].observed, NearRel(w.geti(l), 1e-12));
+        EXPECT_THAT(r.percentCovariance[i].observed, NearRel(100.0 * w.geti(l) * w.geti(l) / total, 1e-10));
+        EXPECT_THAT(r.correlations[i].observed, NearRel(corrs.geti(l), 1e-10));
         EXPECT_TRUE(std::isnan(r.correlations[i].limits.lower));
     }
     EXPECT_THAT(r.rv.observed, NearRel(RVCoefficient(*b.Block1, *b.Block2), 1e-12));

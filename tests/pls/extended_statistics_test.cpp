@@ -210,7 +210,7 @@ TEST(ExtendedStatistics, WithoutATestOfAtLeastTwoPermutationsOnlyRVAndTheBootstr
         EXPECT_FALSE(stats->permutations);
         EXPECT_EQ(stats->lastTestPermutations, test ? 1 : -1);
         EXPECT_EQ(stats->bootstrap.replicates, 49);
-        const auto lines = ExtendedStatisticsReport(*stats, false);
+        const auto lines = ExtendedStatisticsReport(*stats, TAnalysisMode::VarShape);
         EXPECT_EQ(lines.front(), "@H..... Extended statistics .....");
         EXPECT_EQ(lines[4], test ? "The last permutation test drew 1 permutation: the RV test, the effect"
                                  : "No permutation test has been run on this PLS result: the RV test, the effect");
@@ -237,7 +237,7 @@ TEST(ExtendedStatistics, ReportSectionMatchesTheReviewedReference)
     options.replicates = 199;
     const auto stats = ComputeExtendedStatistics(BlocksOf(b), &test, options, NoProgress());
     ASSERT_TRUE(stats);
-    std::vector<std::string> lines = ExtendedStatisticsReport(*stats, false);
+    std::vector<std::string> lines = ExtendedStatisticsReport(*stats, TAnalysisMode::VarShape);
     for (const auto& line : lines)
         EXPECT_LE(line.size(), 76u) << line;
     ExpectMatchesReference(lines, "pls/extended_report.txt");
@@ -245,7 +245,7 @@ TEST(ExtendedStatistics, ReportSectionMatchesTheReviewedReference)
     BootstrapOptions skip = NoBootstrap();
     const auto noBootstrap = ComputeExtendedStatistics(BlocksOf(b), &test, skip, NoProgress());
     ASSERT_TRUE(noBootstrap);
-    const auto skipped = ExtendedStatisticsReport(*noBootstrap, true);
+    const auto skipped = ExtendedStatisticsReport(*noBootstrap, TAnalysisMode::ShapeShape);
     EXPECT_NE(std::find(skipped.begin(), skipped.end(), "--- Bootstrap skipped (0 resamples) ---"), skipped.end());
 }
 
@@ -263,7 +263,7 @@ TEST(ExtendedStatistics, BootstrapLinesOutsideTheirLimitsAreMarked)
     x.bootstrap.correlations = {{0.8, {0.7, 0.9}}, {0.9, {0.4, 0.85}}};
     x.bootstrap.rv = {0.5, {0.4, 0.6}};
     const std::string note = "* The observed value lies outside its percentile limits: resampling shifts";
-    auto lines = ExtendedStatisticsReport(x, false);
+    auto lines = ExtendedStatisticsReport(x, TAnalysisMode::VarShape);
     auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("     1     0.900000     0.800000     1.000000"));
     EXPECT_TRUE(has("     2     0.200000     0.250000     0.400000 *"));
@@ -275,7 +275,7 @@ TEST(ExtendedStatistics, BootstrapLinesOutsideTheirLimitsAreMarked)
 
     x.bootstrap.singularValues[1].limits.lower = 0.2; // on the limit is inside
     x.bootstrap.correlations[1].observed = 0.6;
-    lines = ExtendedStatisticsReport(x, false);
+    lines = ExtendedStatisticsReport(x, TAnalysisMode::VarShape);
     EXPECT_FALSE(has(note));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" *"); }), 0);
 }

@@ -59,22 +59,32 @@ BlockPair CorrelatedBlocks(std::mt19937_64& rng, int n, int p, int q, int latent
 PreparedBlocks PrepareOnly(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables,
                            bool standardizePartialWarps, bool shapeShape)
 {
+    PlsOptions options;
+    options.mode = shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape;
+    options.standardizeVariables = standardizeVariables;
+    options.standardizePartialWarps = standardizePartialWarps;
+    BlockPreparation prepared = PrepareBlocks({source1, source2, source1.nRows(), nDims}, options);
     PreparedBlocks b;
-    b.nDims = nDims;
-    const BlockPreparation widths = PrepareBlocks(shapeShape, source1, source2, standardizeVariables,
-                                                  standardizePartialWarps, source1.nRows(), b.Block1, b.Block2,
-                                                  b.standardize1, b.standardize2, b.nLargerBlock, b.nSmallerBlock,
-                                                  b.nDims);
-    b.p = widths.p;
-    b.q = widths.q;
+    b.Block1 = std::move(prepared.Block1);
+    b.Block2 = std::move(prepared.Block2);
+    b.standardize1 = prepared.standardize.block1;
+    b.standardize2 = prepared.standardize.block2;
+    b.p = prepared.p;
+    b.q = prepared.q;
+    b.nLargerBlock = prepared.nLargerBlock;
+    b.nSmallerBlock = prepared.nSmallerBlock;
+    b.nDims = prepared.nDims;
     return b;
 }
 
 void RunStatistics(PreparedBlocks& b, bool shapeShape, bool detailedListing, const AddProc& report,
                    Progress& progress)
 {
-    BlockStatistics(*b.Block1, *b.Block2, b.standardize1, b.standardize2, shapeShape, detailedListing,
-                    b.AllCovariances, b.stats, report, progress);
+    PlsOptions options;
+    options.mode = shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape;
+    options.detailedListing = detailedListing;
+    b.stats = BlockStatistics(*b.Block1, *b.Block2, {b.standardize1, b.standardize2}, options, report, progress);
+    b.AllCovariances = std::move(b.stats.AllCovariances);
 }
 
 PreparedBlocks Prepare(const Tmatrix& source1, const Tmatrix& source2, int nDims, bool standardizeVariables,

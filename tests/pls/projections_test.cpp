@@ -34,15 +34,15 @@ TEST(ComputeScores, ScoresAreTheBlocksTimesTheVectorsWithTheirSpread)
     std::mt19937_64 rng(PlsTestSeed());
     const BlockPair pair = CorrelatedBlocks(rng, 21, 4, 6, 2, 1.0);
     const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 3);
-    std::unique_ptr<Tmatrix> V1, V2, w1, w2, a1, a2;
-    std::unique_ptr<TVect> corrs, w;
-    double total = 0;
-    TwoBlockPLS(*b.AllCovariances, b.p, b.q, 3, b.nLargerBlock, {false, true, false, false, false, 0.0}, V1, V2, w1,
-                w2, corrs, a1, a2, w, total, AddProc(), NoProgress());
-    std::unique_ptr<Tmatrix> s1 = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1), s2;
-    ScoreStatistics stats;
-    stats.Scores1AllMin = -99;
-    ComputeScores(*b.Block1, *b.Block2, *V1, *V2, false, s1, s2, stats, AddProc(), NoProgress());
+    const TwoBlockPLSResult pls =
+        TwoBlockPLS(*b.AllCovariances, {b.p, b.q, 3, b.nLargerBlock},
+                    {TAnalysisMode::VarShape, true, false, false, false, 0.0}, AddProc(), NoProgress());
+    const std::unique_ptr<Tmatrix>& V1 = pls.Vectors1;
+    const std::unique_ptr<Tmatrix>& V2 = pls.Vectors2;
+    const ScoreStatistics stats =
+        ComputeScores(*b.Block1, *b.Block2, *V1, *V2, TAnalysisMode::VarShape, AddProc(), NoProgress());
+    const std::unique_ptr<Tmatrix>& s1 = stats.Scores1;
+    const std::unique_ptr<Tmatrix>& s2 = stats.Scores2;
     EXPECT_EQ(s1->comment(), "Variable projections for each specimen:");
     EXPECT_EQ(s2->comment(), "Shape projections for each specimen:");
     EXPECT_EQ(s1->nRows(), 21);
@@ -88,11 +88,13 @@ TEST(ComputeScores, ReportsTheStatisticsOfBothScoreSetsByMode)
     auto V1 = Literal(2, 2, {1, 0, 0, 0});
     auto V2 = Literal(1, 2, {2, 0});
     for (bool shapeShape : {false, true}) {
-        std::unique_ptr<Tmatrix> s1, s2;
-        ScoreStatistics stats;
         ReportLines report;
         RecordingProgress progress;
-        ComputeScores(*block1, *block2, *V1, *V2, shapeShape, s1, s2, stats, report.proc(), progress);
+        const ScoreStatistics stats =
+            ComputeScores(*block1, *block2, *V1, *V2, shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape,
+                          report.proc(), progress);
+        const std::unique_ptr<Tmatrix>& s1 = stats.Scores1;
+        const std::unique_ptr<Tmatrix>& s2 = stats.Scores2;
         EXPECT_THAT(report.lines,
                     ElementsAre(" ",
                                 shapeShape ? "Statistics for shape1 projections (mean=0):"

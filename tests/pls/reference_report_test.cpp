@@ -38,26 +38,27 @@ std::vector<std::string> Analysis(PermutationOptions::Route route)
     const AddProc add = report.proc();
 
     add("@H..... Compute PLS .....");
-    std::unique_ptr<Tmatrix> block1, block2, all;
-    bool standardize1 = false, standardize2 = false;
-    int larger = 0, smaller = 0, nDims = 2;
-    const BlockPreparation widths = PrepareBlocks(false, *pair.block1, *pair.block2, true, false, 12, block1, block2,
-                                                  standardize1, standardize2, larger, smaller, nDims);
-    BlockStatisticsOut stats;
-    BlockStatistics(*block1, *block2, standardize1, standardize2, false, true, all, stats, add, NoProgress());
-    std::unique_ptr<Tmatrix> V1, V2, with1, with2, among1, among2, scores1, scores2;
-    std::unique_ptr<TVect> corrs, w;
-    double total = 0;
-    TwoBlockPLS(*all, widths.p, widths.q, nDims, larger, {false, true, false, false, true, 0.0}, V1, V2, with1, with2,
-                corrs, among1, among2, w, total, add, NoProgress());
-    ScoreStatistics scoreStats;
-    ComputeScores(*block1, *block2, *V1, *V2, false, scores1, scores2, scoreStats, add, NoProgress());
+    PlsOptions plsOptions;
+    plsOptions.mode = TAnalysisMode::VarShape;
+    plsOptions.standardizeVariables = true;
+    plsOptions.standardizePartialWarps = false;
+    plsOptions.includeUniform = false;
+    plsOptions.detailedListing = true;
+    const BlockPreparation blocks = PrepareBlocks({*pair.block1, *pair.block2, 12, 2}, plsOptions);
+    Tmatrix& block1 = *blocks.Block1;
+    Tmatrix& block2 = *blocks.Block2;
+    const int nDims = blocks.nDims, larger = blocks.nLargerBlock;
+    const BlockStatisticsOut stats = BlockStatistics(block1, block2, blocks.standardize, plsOptions, add, NoProgress());
+    const Tmatrix& all = *stats.AllCovariances;
+    const TwoBlockPLSResult pls =
+        TwoBlockPLS(all, {blocks.p, blocks.q, nDims, larger}, plsOptions, add, NoProgress());
+    ComputeScores(block1, block2, *pls.Vectors1, *pls.Vectors2, TAnalysisMode::VarShape, add, NoProgress());
 
     add("@H..... Permutation tests .....");
     RandomGenerator generator(0);
     PermutationOptions options;
     options.route = route;
-    PermutationTests(widths.p, widths.q, nDims, larger, 99, *block1, *block2, *all, generator, add, NoProgress(),
+    PermutationTests(blocks.p, blocks.q, nDims, larger, 99, block1, block2, all, generator, add, NoProgress(),
                      options);
     return report.lines;
 }

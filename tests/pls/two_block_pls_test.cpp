@@ -28,22 +28,33 @@ struct PlsRun {
     std::vector<std::string> lines;
 };
 
-PlsRun RunPls(const Tmatrix& source1, const Tmatrix& source2, int nDims, PlsReportOptions options,
+PlsRun RunPls(const Tmatrix& source1, const Tmatrix& source2, int nDims, PlsOptions options,
               Progress& progress = NoProgress())
 {
     PlsRun r;
     r.b = Prepare(source1, source2, nDims, options.standardizeVariables, options.standardizePartialWarps,
-                  options.shapeShape);
+                  options.ShapeShape());
     ReportLines report;
-    TwoBlockPLS(*r.b.AllCovariances, r.b.p, r.b.q, r.b.nDims, r.b.nLargerBlock, options, r.V1, r.V2, r.corrWith1,
-                r.corrWith2, r.vectorCorrs, r.among1, r.among2, r.w, r.total, report.proc(), progress);
+    TwoBlockPLSResult pls = TwoBlockPLS(*r.b.AllCovariances, {r.b.p, r.b.q, r.b.nDims, r.b.nLargerBlock}, options,
+                                        report.proc(), progress);
+    r.V1 = std::move(pls.Vectors1);
+    r.V2 = std::move(pls.Vectors2);
+    r.corrWith1 = std::move(pls.CorrWithVectors1);
+    r.corrWith2 = std::move(pls.CorrWithVectors2);
+    r.vectorCorrs = std::move(pls.VectorCorrs);
+    r.among1 = std::move(pls.CorrAmongVectors1);
+    r.among2 = std::move(pls.CorrAmongVectors2);
+    r.w = std::move(pls.SingularValues);
+    r.total = pls.TotalSquaredCovariance;
     r.lines = report.lines;
     return r;
 }
 
-PlsReportOptions VarShape(bool standardizeVariables = true, bool detailed = false)
+TAnalysisMode Mode(bool shapeShape) { return shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape; }
+
+PlsOptions VarShape(bool standardizeVariables = true, bool detailed = false)
 {
-    return {false, standardizeVariables, false, false, detailed, 0.0};
+    return {TAnalysisMode::VarShape, standardizeVariables, false, false, detailed, 0.0};
 }
 
 std::vector<std::string>::const_iterator Find(const std::vector<std::string>& lines, const std::string& line)
@@ -156,11 +167,12 @@ TEST(TwoBlockPLS, CorrelationsAgreeWithTheScoresAndAreNeverNegative)
     for (int trial = 0; trial < 6; ++trial) {
         const bool shapeShape = trial % 2 == 1;
         const BlockPair pair = CorrelatedBlocks(rng, 18, 3 + trial, 8, 2, 1.5);
-        PlsReportOptions options{shapeShape, trial % 3 == 0, trial % 4 == 1, false, false, 0.0};
+        PlsOptions options{Mode(shapeShape), trial % 3 == 0, trial % 4 == 1, false, false, 0.0};
         const PlsRun r = RunPls(*pair.block1, *pair.block2, 3, options);
-        std::unique_ptr<Tmatrix> s1, s2;
-        ScoreStatistics stats;
-        ComputeScores(*r.b.Block1, *r.b.Block2, *r.V1, *r.V2, shapeShape, s1, s2, stats, AddProc(), NoProgress());
+        const ScoreStatistics stats =
+            ComputeScores(*r.b.Block1, *r.b.Block2, *r.V1, *r.V2, options.mode, AddProc(), NoProgress());
+        const std::unique_ptr<Tmatrix>& s1 = stats.Scores1;
+        const std::unique_ptr<Tmatrix>& s2 = stats.Scores2;
         const int n = 18, p = r.b.p, q = r.b.q;
         for (int l = 1; l <= 3; ++l) {
             EXPECT_GE(r.vectorCorrs->geti(l), 0.0);
@@ -253,8 +265,8 @@ TEST(TwoBlockPLS, TitlesFollowTheModeAndTheStandardisationOptions)
     const BlockPair pair = CorrelatedBlocks(rng, 12, 3, 4, 1, 1.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cross);
-        PlsReportOptions options{c.shapeShape, c.standardizeVariables, c.standardizePartialWarps, c.shapeShape, true,
-                                 0.25};
+        PlsOptions options{Mode(c.shapeShape), c.standardizeVariables, c.standardizePartialWarps, c.shapeShape, true,
+                           0.25};
         const PlsRun r = RunPls(*pair.block1, *pair.block2, 2, options);
         std::vector<std::string> header{" ", "--- Partial least-squares analysis for 2 dimensions. ---",
                                         "    Alpha =  0.25000",
@@ -290,7 +302,7 @@ TEST(TwoBlockPLS, ResidualCovariancesOfTheDetailedListingFollowTheirDoubleSum)
     std::mt19937_64 rng(PlsTestSeed());
     const BlockPair pair = CorrelatedBlocks(rng, 15, 3, 5, 2, 1.0);
     for (bool standardized : {false, true}) {
-        PlsReportOptions options{false, true, standardized, false, true, 0.0};
+        PlsOptions options{TAnalysisMode::VarShape, true, standardized, false, true, 0.0};
         const PlsRun r = RunPls(*pair.block1, *pair.block2, 2, options);
         const int p = 3, q = 5, nAll = 8, extra = r.b.nLargerBlock - 2;
         ASSERT_EQ(extra, 3);
@@ -336,7 +348,7 @@ TEST(TwoBlockPLS, AsManyDimensionsAsTheLargerBlockLeaveNoResidual)
 {
     std::mt19937_64 rng(PlsTestSeed());
     const BlockPair pair = CorrelatedBlocks(rng, 10, 3, 3, 2, 1.0);
-    const PlsRun r = RunPls(*pair.block1, *pair.block2, 3, {false, true, true, false, true, 0.0});
+    const PlsRun r = RunPls(*pair.block1, *pair.block2, 3, {TAnalysisMode::VarShape, true, true, false, true, 0.0});
     ASSERT_EQ(r.b.nLargerBlock, 3);
     const auto at = Find(r.lines, "Residual covariances:");
     ASSERT_NE(at, r.lines.end());

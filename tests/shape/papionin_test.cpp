@@ -66,7 +66,7 @@ TEST(Papionin, SuperimpositionAndPartialWarpsOfTheRealSample)
     std::array<double, 4> extent{};
     std::vector<double> changes;
     RecordingErrors errors;
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(),
+    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
                                  errors, &changes));
     EXPECT_LE(changes.size(), 5u) << "slow convergence";
     EXPECT_LT(changes.back(), 1e-7);
@@ -78,10 +78,11 @@ TEST(Papionin, SuperimpositionAndPartialWarpsOfTheRealSample)
 
     for (TUniformMethod method : {TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
                                   TUniformMethod::uni_regression, TUniformMethod::uni_Affine}) {
-        std::unique_ptr<Tmatrix> L, coeffs, warps, W, Linv;
-        std::unique_ptr<TVect> energies;
-        ASSERT_TRUE(ComputePartialWarps(*aligned, *consensus, L, NoProgress(), method, AddProc(), coeffs, energies,
-                                        warps, W, Linv, 0.0, errors));
+        std::optional<PartialWarpsResult> result =
+            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), errors);
+        ASSERT_TRUE(result);
+        const std::unique_ptr<Tmatrix>& W = result->W;
+        const std::unique_ptr<TVect>& energies = result->energies;
         ASSERT_EQ(W->nRows(), 67);
         ASSERT_EQ(W->nCols(), 2 * 67 + 2);
         EXPECT_TRUE(AllFinite(*W));

@@ -35,8 +35,16 @@ struct Warps {
 
     void Run(const TdataList& aligned, const TSpecimen& consensus, TUniformMethod method, double alpha = 0.0)
     {
-        ok = ComputePartialWarps(aligned, consensus, L, progress, method, report.proc(), uniformCoeffs, energies,
-                                 warps, W, Linv, alpha, errors);
+        std::optional<PartialWarpsResult> result =
+            ComputePartialWarps(aligned, consensus, {method, alpha}, progress, report.proc(), errors);
+        ok = result.has_value();
+        PartialWarpsResult r = ok ? std::move(*result) : PartialWarpsResult{};
+        L = std::move(r.L);
+        uniformCoeffs = std::move(r.uniformCoeffs);
+        warps = std::move(r.warps);
+        W = std::move(r.W);
+        Linv = std::move(r.Linv);
+        energies = std::move(r.energies);
     }
     bool AllEmpty() const { return !L && !uniformCoeffs && !warps && !W && !Linv && !energies; }
 };
@@ -443,23 +451,18 @@ TEST(PartialWarps, OutOfMemoryIsShownOtherFailuresArePassedOn)
     std::mt19937_64 rng(ShapeSeed() + 37);
     const auto consensus = RandomConsensus(rng, 5);
     const auto aligned = Dataset({PointsOf(*consensus)});
-    std::unique_ptr<Tmatrix> L, coeffs, warps, W, Linv;
-    std::unique_ptr<TVect> energies;
+    const PartialWarpsOptions options{TUniformMethod::uni_Bookstein96, 0.0};
     {
         FailingProgress<BadAlloc> progress(3); // at 60: L and its inverse exist
         RecordingErrors errors;
-        EXPECT_FALSE(ComputePartialWarps(*aligned, *consensus, L, progress, TUniformMethod::uni_Bookstein96,
-                                         AddProc(), coeffs, energies, warps, W, Linv, 0.0, errors));
+        EXPECT_FALSE(ComputePartialWarps(*aligned, *consensus, options, progress, AddProc(), errors));
         EXPECT_EQ(errors.shown, std::vector<std::string>{"Out of memory allocating matrices"});
-        EXPECT_TRUE(!L && !coeffs && !energies && !warps && !W && !Linv);
         EXPECT_EQ(progress.busy, 0);
     }
     {
         FailingProgress<std::runtime_error> progress(4);
-        EXPECT_THROW(ComputePartialWarps(*aligned, *consensus, L, progress, TUniformMethod::uni_Bookstein96,
-                                         AddProc(), coeffs, energies, warps, W, Linv, 0.0, NoErrors()),
+        EXPECT_THROW(ComputePartialWarps(*aligned, *consensus, options, progress, AddProc(), NoErrors()),
                      std::runtime_error);
-        EXPECT_TRUE(!L && !coeffs && !energies && !warps && !W && !Linv);
         EXPECT_EQ(progress.hides, 1);
         EXPECT_EQ(progress.busy, 0);
     }
@@ -539,7 +542,7 @@ TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
         std::unique_ptr<TdataList> aligned;
         std::array<double, 4> extent{};
         RecordingErrors errors;
-        ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(),
+        ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
                                      errors));
         for (TUniformMethod method : {TUniformMethod::uni_none, TUniformMethod::uni_Affine,
                                       TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
@@ -564,7 +567,8 @@ TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
     std::unique_ptr<TdataList> aligned;
     std::array<double, 4> extent{};
     RecordingErrors errors;
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(), errors));
+    ASSERT_TRUE(
+        ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), errors));
     Warps w;
     w.Run(*aligned, *consensus, TUniformMethod::uni_Bookstein96, -10.0);
     ASSERT_TRUE(w.ok);

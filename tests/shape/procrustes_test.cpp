@@ -32,9 +32,10 @@ struct Gpa {
     RecordingErrors errors;
     RecordingProgress progress;
 
-    void Run(TdataList& data, int projection, int scaling, bool alignReference, bool flip180 = false)
+    void Run(TdataList& data, TProjectionMethod projection, TScaleAlignedMethod scaling, bool alignReference,
+             bool flip180 = false)
     {
-        ok = ComputeConsensus(progress, consensus, data, projection, scaling, alignReference, flip180, aligned,
+        ok = ComputeConsensus(progress, consensus, data, {projection, scaling, alignReference, flip180}, aligned,
                               extent, report.proc(), errors, &changes);
     }
 };
@@ -104,17 +105,21 @@ std::vector<Points> NoisyCopies(std::mt19937_64& rng, const Points& base, int co
 TEST(ProcrustesTexts, ScalingAndProjectionLines)
 {
     const struct {
-        int method;
+        TScaleAlignedMethod scalingMethod;
+        TProjectionMethod projectionMethod;
         const char* scaling;
         const char* projection;
     } cases[] = {
-        {0, "Alignment scaling method = cos(rho)", "Alignment projection method = orthogonal"},
-        {1, "Alignment scaling method = unit centroid size", "Alignment projection method = stereographic"},
-        {2, "Alignment scaling method = none", "Alignment projection method = none"},
+        {TScaleAlignedMethod::CosRho, TProjectionMethod::Orthogonal, "Alignment scaling method = cos(rho)",
+         "Alignment projection method = orthogonal"},
+        {TScaleAlignedMethod::UnitCentroidSize, TProjectionMethod::Stereographic,
+         "Alignment scaling method = unit centroid size", "Alignment projection method = stereographic"},
+        {TScaleAlignedMethod::None, TProjectionMethod::None, "Alignment scaling method = none",
+         "Alignment projection method = none"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ScalingMethodText(c.method), c.scaling);
-        EXPECT_EQ(ProjectionMethodText(c.method), c.projection);
+        EXPECT_EQ(ScalingMethodText(c.scalingMethod), c.scaling);
+        EXPECT_EQ(ProjectionMethodText(c.projectionMethod), c.projection);
     }
 }
 
@@ -212,7 +217,7 @@ TEST(ComputeConsensus, SimilarCopiesGiveTheNormalisedShapeInOnePass)
         const auto copies = SimilarCopies(rng, base, 6);
         auto data = Dataset(copies);
         Gpa gpa;
-        gpa.Run(*data, 0, 1, alignReference);
+        gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, alignReference);
         ASSERT_TRUE(gpa.ok);
         ASSERT_EQ(gpa.changes.size(), 1u);
         EXPECT_LT(gpa.changes[0], 1e-20);
@@ -237,7 +242,7 @@ TEST(ComputeConsensus, IdenticalSpecimensReportOnePassOfZeroChange)
     const Points p = {{0, 0}, {4, 0}, {4, 3}, {1, 2}};
     auto data = Dataset({p, p, p});
     Gpa gpa;
-    gpa.Run(*data, 0, 1, true);
+    gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
     ASSERT_TRUE(gpa.ok);
     const auto& lines = gpa.report.lines;
     const std::vector<std::string> head = {"@H.....GPA iterations .....", " iter     change", "    1 0.00000000",
@@ -259,7 +264,7 @@ TEST(ComputeConsensus, NoReportProcedureWritesNothingAndStillComputes)
     std::unique_ptr<TSpecimen> consensus;
     std::unique_ptr<TdataList> aligned;
     std::array<double, 4> extent{};
-    EXPECT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, AddProc(),
+    EXPECT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
                                  NoErrors()));
     EXPECT_TRUE(consensus && aligned);
 }
@@ -268,10 +273,10 @@ TEST(ComputeConsensus, OrthogonalProjectionLeavesEveryAlignedSpecimenOrthogonalT
 {
     SCOPED_TRACE(ShapeSeedNote());
     std::mt19937_64 rng(ShapeSeed() + 4);
-    for (int scaling : {0, 1}) {
+    for (TScaleAlignedMethod scaling : {TScaleAlignedMethod::CosRho, TScaleAlignedMethod::UnitCentroidSize}) {
         auto data = Dataset(NoisyCopies(rng, RandomPoints(rng, 10), 12, 0.08));
         Gpa gpa;
-        gpa.Run(*data, 0, scaling, true);
+        gpa.Run(*data, TProjectionMethod::Orthogonal, scaling, true);
         ASSERT_TRUE(gpa.ok);
         const Points c = PointsOf(*gpa.consensus);
         for (const auto& s : *gpa.aligned)
@@ -286,8 +291,8 @@ TEST(ComputeConsensus, StereographicProjectionDividesByCosRho)
     const auto copies = NoisyCopies(rng, RandomPoints(rng, 7), 9, 0.1);
     auto plainData = Dataset(copies), stereoData = Dataset(copies);
     Gpa plain, stereo;
-    plain.Run(*plainData, 2, 1, true);
-    stereo.Run(*stereoData, 1, 1, true);
+    plain.Run(*plainData, TProjectionMethod::None, TScaleAlignedMethod::UnitCentroidSize, true);
+    stereo.Run(*stereoData, TProjectionMethod::Stereographic, TScaleAlignedMethod::UnitCentroidSize, true);
     ASSERT_TRUE(plain.ok && stereo.ok);
     const Points c = PointsOf(*plain.consensus);
     for (int k = 1; k <= 9; ++k) {
@@ -305,10 +310,10 @@ TEST(ComputeConsensus, ScalingMethodSetsTheSizeOfTheAlignedSpecimens)
     SCOPED_TRACE(ShapeSeedNote());
     std::mt19937_64 rng(ShapeSeed() + 6);
     const auto copies = NoisyCopies(rng, RandomPoints(rng, 9), 10, 0.1);
-    for (int scaling : {0, 1}) {
+    for (TScaleAlignedMethod scaling : {TScaleAlignedMethod::CosRho, TScaleAlignedMethod::UnitCentroidSize}) {
         auto data = Dataset(copies);
         Gpa gpa;
-        gpa.Run(*data, 2, scaling, false);
+        gpa.Run(*data, TProjectionMethod::None, scaling, false);
         ASSERT_TRUE(gpa.ok);
         // The last pass fitted onto the consensus before its final update,
         // which moved it by sqrt(change).
@@ -317,7 +322,7 @@ TEST(ComputeConsensus, ScalingMethodSetsTheSizeOfTheAlignedSpecimens)
         for (int k = 1; k <= 10; ++k) {
             const TSpecimen& s = gpa.aligned->Item(k);
             const double size = CentroidSize(PointsOf(s));
-            if (scaling == 1) {
+            if (scaling == TScaleAlignedMethod::UnitCentroidSize) {
                 EXPECT_NEAR(size, 1.0, kTight);
             } else {
                 const double cosRho = ProcrustesCos(NormalisedShape(copies[static_cast<std::size_t>(k - 1)]), c);
@@ -362,7 +367,7 @@ TEST(ComputeConsensus, StopsAfterSixteenPasses)
     specimens.push_back(mix(1, 0));
     auto data = Dataset(specimens);
     Gpa gpa;
-    gpa.Run(*data, 0, 0, false);
+    gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::CosRho, false);
     ASSERT_TRUE(gpa.ok);
     ASSERT_EQ(gpa.changes.size(), 16u);
     EXPECT_GE(gpa.changes.back(), 1e-7);
@@ -379,8 +384,8 @@ TEST(ComputeConsensus, Flip180TurnsTheConsensusAndEveryAlignedSpecimen)
         const auto copies = NoisyCopies(rng, RandomPoints(rng, 6), 5, 0.05);
         auto plainData = Dataset(copies), flippedData = Dataset(copies);
         Gpa plain, flipped;
-        plain.Run(*plainData, 0, 1, true, false);
-        flipped.Run(*flippedData, 0, 1, true, true);
+        plain.Run(*plainData, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true, false);
+        flipped.Run(*flippedData, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true, true);
         ASSERT_TRUE(plain.ok && flipped.ok);
         const double x1 = plain.consensus->GetXY(1).x;
         seen[x1 > 0 ? 0 : 1] = true;
@@ -410,7 +415,7 @@ TEST(ComputeConsensus, AlignedSpecimensCarryIdCommentAndOrigScale)
     data->Item(2).setComment("a comment");
     data->Item(2).setOrigScale(2.5);
     Gpa gpa;
-    gpa.Run(*data, 0, 1, true);
+    gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
     ASSERT_TRUE(gpa.ok);
     EXPECT_EQ(gpa.aligned->Item(1).ID(), "first");
     EXPECT_EQ(gpa.aligned->Item(2).ID(), "Aligned 2");
@@ -425,7 +430,7 @@ TEST(ComputeConsensus, ExtentCoversTheConsensusAndTheAlignedSpecimens)
     std::mt19937_64 rng(ShapeSeed() + 9);
     auto data = Dataset(NoisyCopies(rng, RandomPoints(rng, 7), 8, 0.2));
     Gpa gpa;
-    gpa.Run(*data, 0, 0, true);
+    gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::CosRho, true);
     ASSERT_TRUE(gpa.ok);
     double minX = 1e9, maxY = -1e9, maxX = -1e9, minY = 1e9;
     auto widen = [&](const Points& p) {
@@ -446,7 +451,7 @@ TEST(ComputeConsensus, RealignmentFitsOntoTheGivenConsensusWithoutPassesOrProjec
     const Points base = RandomPoints(rng, 7);
     auto first = Dataset(NoisyCopies(rng, base, 6, 0.1));
     Gpa full;
-    full.Run(*first, 0, 1, true);
+    full.Run(*first, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
     ASSERT_TRUE(full.ok);
     const Points c = PointsOf(*full.consensus);
 
@@ -455,7 +460,7 @@ TEST(ComputeConsensus, RealignmentFitsOntoTheGivenConsensusWithoutPassesOrProjec
     Gpa again;
     again.consensus = std::move(full.consensus);
     again.changes = {1.0};
-    again.Run(*second, 0, 1, true);
+    again.Run(*second, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
     ASSERT_TRUE(again.ok);
     EXPECT_TRUE(again.report.lines.empty());
     EXPECT_TRUE(again.changes.empty());
@@ -479,7 +484,7 @@ TEST(ComputeConsensus, ShowsTheGaugeAndTheBusyCursorWhileItRuns)
     std::mt19937_64 rng(ShapeSeed() + 11);
     auto data = Dataset(NoisyCopies(rng, RandomPoints(rng, 6), 6, 0.3));
     Gpa gpa;
-    gpa.Run(*data, 0, 1, true);
+    gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
     ASSERT_TRUE(gpa.ok);
     EXPECT_EQ(gpa.progress.shows, 1);
     EXPECT_EQ(gpa.progress.hides, 1);
@@ -522,7 +527,7 @@ TEST(ComputeConsensus, OutOfMemoryIsShownAndLeavesTheOutputsEmpty)
     std::unique_ptr<TdataList> aligned;
     std::array<double, 4> extent{};
     RecordingErrors errors;
-    EXPECT_FALSE(ComputeConsensus(progress, consensus, *data, 0, 1, true, false, aligned, extent, AddProc(), errors));
+    EXPECT_FALSE(ComputeConsensus(progress, consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), errors));
     EXPECT_EQ(errors.shown, std::vector<std::string>{"Out of memory allocating arrays"});
     EXPECT_FALSE(consensus);
     EXPECT_FALSE(aligned);
@@ -536,7 +541,8 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
         // A specimen with a landmark fewer than the first.
         auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
         Gpa gpa;
-        EXPECT_THROW(gpa.Run(*data, 0, 1, true), EzelException);
+        EXPECT_THROW(gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true),
+                     EzelException);
         EXPECT_FALSE(gpa.consensus);
         EXPECT_FALSE(gpa.aligned);
         EXPECT_EQ(gpa.progress.hides, 1);
@@ -547,7 +553,8 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
         // A specimen whose landmarks all coincide cannot be fitted (0/0).
         auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{2, 2}, {2, 2}, {2, 2}}});
         Gpa gpa;
-        EXPECT_THROW(gpa.Run(*data, 0, 1, true), EPlatformError);
+        EXPECT_THROW(gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true),
+                     EPlatformError);
         EXPECT_FALSE(gpa.consensus);
         EXPECT_FALSE(gpa.aligned);
     }
@@ -557,7 +564,7 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
         std::unique_ptr<TSpecimen> consensus;
         std::unique_ptr<TdataList> aligned;
         std::array<double, 4> extent{};
-        EXPECT_THROW(ComputeConsensus(progress, consensus, *data, 0, 1, false, false, aligned, extent, AddProc(),
+        EXPECT_THROW(ComputeConsensus(progress, consensus, *data, {.alignReference = false}, aligned, extent, AddProc(),
                                       NoErrors()),
                      std::runtime_error);
         EXPECT_FALSE(consensus);
@@ -693,7 +700,7 @@ TEST(ComputeConsensus3D, RotatedCopiesGiveTheNormalisedShape)
     std::mt19937_64 rng(ShapeSeed() + 13);
     const Points3 base = RandomPoints3(rng, 7);
     std::uniform_real_distribution<double> scale(0.5, 3.0), shift(-5.0, 5.0);
-    for (int scaling : {0, 1}) {
+    for (TScaleAlignedMethod scaling : {TScaleAlignedMethod::CosRho, TScaleAlignedMethod::UnitCentroidSize}) {
         auto data = std::make_unique<TdataList>();
         for (int k = 0; k < 5; ++k) {
             const Points3 p = Transform(base, RandomRotation(rng), scale(rng), {shift(rng), shift(rng), shift(rng)});
@@ -702,7 +709,7 @@ TEST(ComputeConsensus3D, RotatedCopiesGiveTheNormalisedShape)
             data->Add(std::move(s));
         }
         Gpa gpa;
-        gpa.Run(*data, 0, scaling, true);
+        gpa.Run(*data, TProjectionMethod::Orthogonal, scaling, true);
         ASSERT_TRUE(gpa.ok);
         ASSERT_EQ(gpa.changes.size(), 1u);
         ASSERT_EQ(gpa.consensus->nDims(), 3);
@@ -729,7 +736,7 @@ TEST(ComputeConsensus3D, CosRhoScalingShrinksTheAlignedSpecimens)
             q.x += noise(rng), q.y += noise(rng), q.z += noise(rng);
         specimens.push_back(p);
     }
-    for (int scaling : {0, 1}) {
+    for (TScaleAlignedMethod scaling : {TScaleAlignedMethod::CosRho, TScaleAlignedMethod::UnitCentroidSize}) {
         auto data = std::make_unique<TdataList>();
         for (const auto& p : specimens) {
             auto s = std::make_unique<TSpecimen>(6, 3);
@@ -737,7 +744,7 @@ TEST(ComputeConsensus3D, CosRhoScalingShrinksTheAlignedSpecimens)
             data->Add(std::move(s));
         }
         Gpa gpa;
-        gpa.Run(*data, 2, scaling, false);
+        gpa.Run(*data, TProjectionMethod::None, scaling, false);
         ASSERT_TRUE(gpa.ok);
         const double tol = 4.0 * std::sqrt(gpa.changes.back()) + 1e-12;
         for (int k = 1; k <= 6; ++k) {
@@ -745,8 +752,8 @@ TEST(ComputeConsensus3D, CosRhoScalingShrinksTheAlignedSpecimens)
             double rho = 0.0, d = 0.0;
             ProcrustesDistance(6, *ToXyz(Normalised3(specimens[static_cast<std::size_t>(k - 1)])),
                                *gpa.consensus->xyz(), rho, d);
-            EXPECT_NEAR(s.csize(), scaling == 1 ? 1.0 : std::cos(rho), tol);
-            if (scaling == 0) {
+            EXPECT_NEAR(s.csize(), scaling == TScaleAlignedMethod::UnitCentroidSize ? 1.0 : std::cos(rho), tol);
+            if (scaling == TScaleAlignedMethod::CosRho) {
                 EXPECT_LT(s.csize(), 1.0);
             }
         }

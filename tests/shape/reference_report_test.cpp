@@ -39,17 +39,15 @@ TEST(ReferenceReport, SmallAnalysisMatchesTheReviewedReport)
         {{0, 0.5}, {10.5, -0.5}, {13, 8.5}, {5, 14}, {-2, 9}},
     });
     ReportLines report;
-    report.lines.push_back(ScalingMethodText(1));
-    report.lines.push_back(ProjectionMethodText(0));
+    report.lines.push_back(ScalingMethodText(TScaleAlignedMethod::UnitCentroidSize));
+    report.lines.push_back(ProjectionMethodText(TProjectionMethod::Orthogonal));
     std::unique_ptr<TSpecimen> consensus;
     std::unique_ptr<TdataList> aligned;
     std::array<double, 4> extent{};
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, 0, 1, true, false, aligned, extent, report.proc(),
+    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, report.proc(),
                                  NoErrors()));
-    std::unique_ptr<Tmatrix> L, coeffs, warps, W, Linv;
-    std::unique_ptr<TVect> energies;
-    ASSERT_TRUE(ComputePartialWarps(*aligned, *consensus, L, NoProgress(), TUniformMethod::uni_Bookstein96,
-                                    report.proc(), coeffs, energies, warps, W, Linv, 0.0, NoErrors()));
+    ASSERT_TRUE(ComputePartialWarps(*aligned, *consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress(),
+                                    report.proc(), NoErrors()));
 
     ExpectMatchesReference(report.lines, kReference);
 }
