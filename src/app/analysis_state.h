@@ -24,15 +24,36 @@
 
 namespace korvane {
 
+// How the analysis is to be computed: everything the Options menu, the mode
+// buttons and the small dialogs set, and the command-line flags fill in one
+// place. The menus show it; the computations read it and nothing else.
+struct AnalysisOptions {
+    TAnalysisMode mode = TAnalysisMode::VarShape;
+    TScaleAlignedMethod scaling = TScaleAlignedMethod::UnitCentroidSize; // of the aligned specimens
+    TProjectionMethod projection = TProjectionMethod::Orthogonal;         // onto the tangent space
+    bool alignReference = true;
+    bool flip180 = false;
+    TUniformMethod uniformMethod = TUniformMethod::uni_Bookstein96;
+    double alpha = 0.0;
+    bool standardizeVariables = true;
+    bool standardizeWarps = false;
+    bool detailedListing = false;
+    int dimensions = 0;    // 0: not chosen yet; the PLS sets the number it used
+    int permutations = 99; // of the permutation tests
+    // Variable numbers in use (1-based, any number; not capped).
+    std::set<int> selectedVariables;
+    // TPS files: each specimen's curve points follow its landmarks (applies
+    // to the files read after it changes).
+    bool curvesAsLandmarks = false;
+
+    bool ShapeShape() const { return mode == TAnalysisMode::ShapeShape; }
+    bool IncludesUniform() const { return uniformMethod != TUniformMethod::uni_none; }
+};
+
 struct AnalysisState {
-    // --- options and modes
-    TAnalysisMode AnalysisMode = TAnalysisMode::VarShape;
-    TScaleAlignedMethod ScaleAlignedMethod = TScaleAlignedMethod::UnitCentroidSize;
-    TProjectionMethod ProjectionMethod = TProjectionMethod::Orthogonal;
-    double Alpha = 0.0;
-    int nDims = 0; // 0: not chosen yet
-    int nPerms = 99;
-    TUniformMethod UniformMethod = TUniformMethod::uni_Bookstein96;
+    AnalysisOptions options;
+    // Whether the last PLS standardised each block (block 1 only when it
+    // holds the variables and they were to be standardised).
     bool StandardizeBlock1 = false;
     bool StandardizeBlock2 = false;
 
@@ -47,8 +68,6 @@ struct AnalysisState {
     std::unique_ptr<Tmatrix> AllVariables;
     std::unique_ptr<Tmatrix> Variables;
     std::unique_ptr<LabelList> VarLabels;
-    // Selected variable numbers (1-based, any number; not capped).
-    std::set<int> SelectedVars, PrevSelectedVars;
 
     // --- shape datasets
     std::unique_ptr<TdataList> Data1, Data2;

@@ -35,16 +35,16 @@ void FillShape(OrdinationBlock& b, const TSpecimen* consensus, const Tmatrix* li
 OrdinationData OrdinationInput(const AnalysisState& s)
 {
     OrdinationData d;
-    d.shapeShape = s.AnalysisMode == TAnalysisMode::ShapeShape;
-    d.nDims = s.nDims;
+    d.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
+    d.nDims = s.options.dimensions;
     d.nSpecimens = s.nSpecimens;
     d.nVars = d.shapeShape ? 0 : s.nVars;
-    d.Alpha = s.Alpha;
+    d.Alpha = s.options.alpha;
     // The weight matrices end with the two uniform columns when they have
     // more than the two scores of each non-affine warp.
     if (s.W2 && s.Consensus2)
         d.includeUniform = s.W2->nCols() > 2 * (s.Consensus2->nLM() - 3);
-    d.affineStrainUniform = d.includeUniform && s.UniformMethod == TUniformMethod::uni_Affine;
+    d.affineStrainUniform = d.includeUniform && s.options.uniformMethod == TUniformMethod::uni_Affine;
     FillScores(d.block1, s.Vectors1.get(), s.Scores1.get(), s.Scores1Min.get(), s.Scores1Max.get(),
                s.Scores1StdDev.get(), s.CorrAmongVectors1.get());
     FillScores(d.block2, s.Vectors2.get(), s.Scores2.get(), s.Scores2Min.get(), s.Scores2Max.get(),

@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "app/long_work.h"
+
 #include "io/datafiles.h"
 #include "io/inifile.h"
 #include "io/linksfile.h"
@@ -78,13 +80,8 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     ApplyResultCommandStates();
     controls_.Disable(Control::SelectVarsMenu);
     controls_.Disable(Control::PrincipalwarpsMenu);
-    state_.ScaleAlignedMethod = controls_.Checked(Control::cosrhoMenu) ? TScaleAlignedMethod::CosRho
-                                                                       : TScaleAlignedMethod::UnitCentroidSize;
-    state_.ProjectionMethod = controls_.Checked(Control::OrthogonalMenu) ? TProjectionMethod::Orthogonal
-                                                                         : TProjectionMethod::Stereographic;
     controls_.Show(Control::Openlinks1Menu, false);
-    controls_.Check(Control::DecimalMenuPeriod, DecimalChar() == '.');
-    controls_.Check(Control::DecimalMenuComma, DecimalChar() == ',');
+    ShowOptions();
 }
 
 void Session::RunGuarded(const std::function<void()>& work)
@@ -101,8 +98,38 @@ void Session::Add(const std::string& line) const
 
 void Session::Changed()
 {
+    ShowOptions();
     ApplyResultCommandStates();
     ui_.ControlsChanged();
+}
+
+// The check marks show the options in force (and the decimal character,
+// which is the program's, not the analysis's).
+void Session::ShowOptions()
+{
+    const AnalysisOptions& o = state_.options;
+    const bool shapeShape = o.ShapeShape();
+    const std::pair<Control, bool> marks[] = {
+        {Control::VarShapeRB, !shapeShape},
+        {Control::ShapeShapeRB, shapeShape},
+        {Control::DecimalMenuPeriod, DecimalChar() == '.'},
+        {Control::DecimalMenuComma, DecimalChar() == ','},
+        {Control::AlphaZeroMenu, o.alpha == 0.0},
+        {Control::AlphaOtherMenu, o.alpha != 0.0},
+        {Control::DetailedlistingMenu, o.detailedListing},
+        {Control::IncludeUniformMenu, o.IncludesUniform()},
+        {Control::StandardizevariablesMenu, o.standardizeVariables},
+        {Control::StandardizePartialWarpsMenu, o.standardizeWarps},
+        {Control::AlignreferenceMenu, o.alignReference},
+        {Control::Flip180Menu, o.flip180},
+        {Control::CurvesAsLandmarksMenu, o.curvesAsLandmarks},
+        {Control::cosrhoMenu, o.scaling == TScaleAlignedMethod::CosRho},
+        {Control::N1Menu, o.scaling != TScaleAlignedMethod::CosRho},
+        {Control::OrthogonalMenu, o.projection == TProjectionMethod::Orthogonal},
+        {Control::StereographicMenu, o.projection != TProjectionMethod::Orthogonal},
+    };
+    for (const auto& [control, on] : marks)
+        controls_.Check(control, on);
 }
 
 // --- which commands the results allow ---------------------------------------------
@@ -169,7 +196,7 @@ void Session::ResetVariables()
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
-    s.nDims = 0;
+    s.options.dimensions = 0;
     s.UniformCoeffs1.reset();
     s.UniformCoeffs2.reset();
     Changed();
@@ -183,7 +210,7 @@ void Session::ResetData1()
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, "");
     ConsensusOutdated();
-    s.nDims = 0;
+    s.options.dimensions = 0;
     s.Data1.reset();
     s.Consensus1.reset();
     s.Aligned1.reset();
@@ -209,7 +236,7 @@ void Session::ResetData2()
     controls_.SetCaption(Control::Data2_lab, kSelectFile);
     controls_.SetCaption(Control::Data2_lab2, "");
     ConsensusOutdated();
-    s.nDims = 0;
+    s.options.dimensions = 0;
     s.Data2.reset();
     s.Consensus2.reset();
     s.Aligned2.reset();
@@ -246,15 +273,13 @@ void Session::ChooseShapeShape()
     ui_.CloseWindow(Window::OrdVisF);
     ui_.CloseWindow(Window::PLSOrdF);
     ui_.CloseWindow(Window::consensusF);
-    controls_.Check(Control::ShapeShapeRB, true);
-    controls_.Check(Control::VarShapeRB, false);
     controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
     controls_.SetCaption(Control::ReadData2Btn, "Data2");
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
     controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
-    state_.AnalysisMode = TAnalysisMode::ShapeShape;
+    state_.options.mode = TAnalysisMode::ShapeShape;
     controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
@@ -268,15 +293,13 @@ void Session::ChooseVarShape()
 {
     if (running_ || !ShapeShape())
         return;
-    controls_.Check(Control::VarShapeRB, true);
-    controls_.Check(Control::ShapeShapeRB, false);
     controls_.SetCaption(Control::ReadVariables1Btn, "Variables");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nthe  variables.");
     controls_.SetCaption(Control::ReadData2Btn, "Data");
     controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
     controls_.SetCaption(Control::ReadvarMenu, "Open variables file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
-    state_.AnalysisMode = TAnalysisMode::VarShape;
+    state_.options.mode = TAnalysisMode::VarShape;
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
@@ -331,22 +354,23 @@ void Session::ReportLabels(const TdataList* loaded, const std::string& path)
             Add(line);
 }
 
-void Session::LoadBlock1()
+FileRequest Session::Block1Request() const
+{
+    return {ShapeShape() ? "Shape dataset 1" : "Matrix of variables", ShapeShape() ? kDataFilter : kVariablesFilter,
+            "", FileDialogFolder(true)};
+}
+
+void Session::LoadBlock1(const std::string& path)
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadBlock1))
         return;
-    FileRequest req{ShapeShape() ? "Shape dataset 1" : "Matrix of variables",
-                    ShapeShape() ? kDataFilter : kVariablesFilter, "", FileDialogFolder(true)};
-    std::optional<std::string> path = ui_.AskOpenFileName(req);
-    if (!path)
-        return;
-    state_.VarFileName = *path;
-    RememberFolder(*path);
+    state_.VarFileName = path;
+    RememberFolder(path);
     Add("@H..... Read variables .....");
     if (ShapeShape())
-        LoadDataset1Command(*path);
+        LoadDataset1Command(path);
     else
-        LoadVariablesFileCommand(*path);
+        LoadVariablesFileCommand(path);
     Changed();
 }
 
@@ -357,7 +381,7 @@ void Session::LoadVariablesFileCommand(const std::string& path)
         Add("Variable file: " + path);
         ResetVariables();
         bool read = LoadVariablesFile(path, s.AllVariables, s.VarLabels, s.Variables, s.nVarsInFile, s.nVars,
-                                      s.SelectedVars, s.nSpecimens, errors_, progress_);
+                                      s.options.selectedVariables, s.nSpecimens, errors_, progress_);
         if (!read) {
             ReportLoadedNothing(path);
             return;
@@ -393,7 +417,7 @@ void Session::LoadDataset1Command(const std::string& path)
         ResetData1();
         s.Data1FileName = s.VarFileName;
         LoadedDataset loaded =
-            LoadDataset1(path, errors_, progress_, {controls_.Checked(Control::CurvesAsLandmarksMenu)});
+            LoadDataset1(path, errors_, progress_, {state_.options.curvesAsLandmarks});
         s.Data1 = std::move(loaded.data);
         if (!loaded.read) {
             ResetData1();
@@ -421,31 +445,34 @@ void Session::LoadDataset1Command(const std::string& path)
     }
 }
 
-void Session::LoadData2()
+FileRequest Session::BeginLoadData2()
+{
+    // The labels of the dataset clear as its dialog opens.
+    if (!running_ && controls_.CommandEnabled(Command::LoadData2)) {
+        controls_.SetCaption(Control::Data2_lab, "");
+        controls_.SetCaption(Control::Data2_lab2, "");
+        Changed();
+    }
+    return {"Shape data file", kDataFilter, "", FileDialogFolder(true)};
+}
+
+void Session::LoadData2(const std::string& path)
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadData2))
         return;
     AnalysisState& s = state_;
-    controls_.SetCaption(Control::Data2_lab, "");
-    controls_.SetCaption(Control::Data2_lab2, "");
-    Changed();
-    FileRequest req{"Shape data file", kDataFilter, "", FileDialogFolder(true)};
-    std::optional<std::string> path = ui_.AskOpenFileName(req);
-    if (!path)
-        return;
-    s.Data2FileName = *path;
-    RememberFolder(*path);
+    s.Data2FileName = path;
+    RememberFolder(path);
     s.DataDirectory = RemoveTrailingBackslash(s.DataDirectory);
     Add("@H..... Read second data file .....");
-    Add("Data file: " + *path);
+    Add("Data file: " + path);
     try {
         ResetData2();
-        LoadedDataset loaded =
-            LoadDataset2(*path, errors_, progress_, {controls_.Checked(Control::CurvesAsLandmarksMenu)});
+        LoadedDataset loaded = LoadDataset2(path, errors_, progress_, {state_.options.curvesAsLandmarks});
         s.Data2 = std::move(loaded.data);
         if (!loaded.read) {
             ResetData2();
-            ReportLoadedNothing(*path);
+            ReportLoadedNothing(path);
             Changed();
             return;
         }
@@ -454,9 +481,9 @@ void Session::LoadData2()
         for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
         Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.nLM2));
-        ReportLabels(s.Data2.get(), *path);
+        ReportLabels(s.Data2.get(), path);
         Add(" ");
-        controls_.SetCaption(Control::Data2_lab, FileNameOnly(*path));
+        controls_.SetCaption(Control::Data2_lab, FileNameOnly(path));
         controls_.SetCaption(Control::Data2_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM2));
         if (s.nSpecimens < 2)
             throw EzelException("Need at least two specimens!");
@@ -471,30 +498,42 @@ void Session::LoadData2()
     Changed();
 }
 
-void Session::OpenLinks(int dataset)
+bool Session::LinksOffered(int dataset) const
 {
     Control item = dataset == 1 ? Control::Openlinks1Menu : Control::Openlinks2Menu;
-    if (running_ || !controls_.Enabled(item) || !controls_[item].visible)
+    return !running_ && controls_.Enabled(item) && controls_[item].visible;
+}
+
+FileRequest Session::LinksRequest(int dataset)
+{
+    if (LinksOffered(dataset))
+        state_.DataDirectory = FileDialogFolder(true);
+    return {Format("Link file %d", dataset), "QMT files (*.QMT)|*.QMT", "QMT", state_.DataDirectory};
+}
+
+void Session::ForgetLinks(int dataset)
+{
+    if (!LinksOffered(dataset))
+        return;
+    (dataset == 1 ? state_.nLinks1 : state_.nLinks2) = 0;
+    (dataset == 1 ? state_.Links1 : state_.Links2).reset();
+    Changed();
+}
+
+void Session::OpenLinks(int dataset, const std::string& path)
+{
+    if (!LinksOffered(dataset))
         return;
     AnalysisState& s = state_;
     std::unique_ptr<Tmatrix>& links = dataset == 1 ? s.Links1 : s.Links2;
     int& nLinks = dataset == 1 ? s.nLinks1 : s.nLinks2;
-    s.DataDirectory = FileDialogFolder(true);
-    FileRequest req{Format("Link file %d", dataset), "QMT files (*.QMT)|*.QMT", "QMT", s.DataDirectory};
-    std::optional<std::string> path = ui_.AskOpenFileName(req);
-    if (!path) {
-        nLinks = 0;
-        links.reset();
-        Changed();
-        return;
-    }
-    s.LinksFileName = *path;
-    RememberFolder(*path);
+    s.LinksFileName = path;
+    RememberFolder(path);
     try {
         const bool loaded = (dataset == 1 ? s.Data1 : s.Data2) != nullptr;
-        ReadLinksFile(*path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
+        ReadLinksFile(path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
         nLinks = links ? links->nRows() : 0;
-        Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", *path));
+        Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", path));
         Add(Format("  %d links read", nLinks));
     } catch (const std::exception& e) {
         links.reset();
@@ -504,13 +543,12 @@ void Session::OpenLinks(int dataset)
     Changed();
 }
 
-void Session::SelectVariables()
+void Session::OpenVariableSelection()
 {
     if (running_ || !controls_.Enabled(Control::SelectVarsMenu) || !state_.VarLabels)
         return;
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    state_.PrevSelectedVars = state_.SelectedVars;
     ui_.ShowWindow(Window::zelVarsF);
 }
 
@@ -521,12 +559,12 @@ VariableChoices Session::CurrentVariableChoices() const
         return choices;
     for (int i = 0; i < state_.nVarsInFile && i < static_cast<int>(state_.VarLabels->size()); ++i) {
         choices.labels.push_back((*state_.VarLabels)[static_cast<std::size_t>(i)]);
-        choices.selected.push_back(state_.SelectedVars.count(i + 1) > 0);
+        choices.selected.push_back(state_.options.selectedVariables.count(i + 1) > 0);
     }
     return choices;
 }
 
-void Session::AcceptVariableSelection(const std::vector<int>& chosen)
+void Session::SelectVariables(const std::vector<int>& chosen)
 {
     AnalysisState& s = state_;
     if (running_ || !s.AllVariables || !s.VarLabels)
@@ -555,7 +593,7 @@ void Session::AcceptVariableSelection(const std::vector<int>& chosen)
     }
     text.pop_back();
     Add(text);
-    s.SelectedVars = std::set<int>(numbers.begin(), numbers.end());
+    s.options.selectedVariables = std::set<int>(numbers.begin(), numbers.end());
     s.nVars = static_cast<int>(numbers.size());
     PLSOutdated();
     auto vars = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, s.AllVariables->nRows(), s.nVars);
@@ -584,6 +622,55 @@ void Session::RequireTwoDimensions(const TdataList* data, const std::string& fil
                                 "\nholds three-dimensional ones (LM3= or DIM=3).");
 }
 
+// Runs a computation on a worker thread; see long_work.h. What it raises
+// is raised again here once everything it produced has been delivered.
+bool Session::ComputeOffThread(const Computation& compute)
+{
+    // The front end offers a way to stop the work while it runs.
+    struct CancelOffer {
+        SessionUi& ui;
+        explicit CancelOffer(SessionUi& u) : ui(u) { ui.OfferCancel(true); }
+        ~CancelOffer() { ui.OfferCancel(false); }
+        CancelOffer(const CancelOffer&) = delete;
+        CancelOffer& operator=(const CancelOffer&) = delete;
+    } offer(ui_);
+    cancel_ = false;
+    WorkEvents events;
+    // A front end that learns of the request at its progress points (the
+    // command line's signals) is asked after every delivery.
+    events.SetAfterDelivery([this] {
+        if (progress_.Canceled())
+            cancel_ = true;
+    });
+    QueuedProgress progress(events, progress_, cancel_);
+    QueuedErrors errors(events, errors_);
+    const AddProc report = QueuedReport(events, report_);
+    std::exception_ptr failure;
+    bool canceled = false;
+    // The gauge and the busy cursor show for the whole computation, from its
+    // first moment, whatever its stages show in between.
+    GaugeGuard gauge(progress_);
+    BusyGuard busy(progress_);
+    ui_.RunLongWork(events, [&] {
+        try {
+            compute(progress, errors, report);
+        } catch (const OperationCanceled&) {
+            canceled = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    cancel_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (canceled) {
+        // The lines written so far stay; nothing of the state has changed.
+        Add("@H..... Cancelled .....");
+        return false;
+    }
+    return true;
+}
+
 void Session::Consensus()
 {
     if (running_ || !controls_.CommandEnabled(Command::Consensus))
@@ -592,39 +679,68 @@ void Session::Consensus()
     if (!s.Data2 || (ShapeShape() && !s.Data1))
         return;
     RunGuard run(*this);
-    ConsensusOutdated();
+    Add("@H..... Compute consensus .....");
+    Add(ScalingMethodText(s.options.scaling));
+    Add(ProjectionMethodText(s.options.projection));
+    // One dataset's superimposition, computed on the worker.
+    struct Superimposed {
+        bool tried = false;
+        bool done = false;
+        std::unique_ptr<TSpecimen> consensus;
+        std::unique_ptr<TdataList> aligned;
+        std::array<double, 4> range{};
+        std::vector<double> changes;
+    };
+    Superimposed one, two;
+    const AnalysisOptions& o = s.options;
+    const bool ss = ShapeShape();
+    // Always the full computation for every dataset of the mode, so the same
+    // files and options give the same numbers whatever was loaded before.
+    // The superimposition normalises its input in place; it works on a copy
+    // so that the data stay as read and a repeated run starts from exactly
+    // the same numbers.
+    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, ErrorSink& errors,
+                           const AddProc& report) {
+        out.tried = true;
+        std::unique_ptr<TdataList> work;
+        data.CopyTo(work);
+        out.done = ComputeConsensus(progress, out.consensus, *work,
+                                    ConsensusOptions{o.projection, o.scaling, o.alignReference, o.flip180},
+                                    out.aligned, out.range, report, errors, &out.changes);
+    };
+    bool failed = false;
     try {
-        Add("@H..... Compute consensus .....");
-        Add(ScalingMethodText(s.ScaleAlignedMethod));
-        Add(ProjectionMethodText(s.ProjectionMethod));
-        const ConsensusOptions options{s.ProjectionMethod, s.ScaleAlignedMethod,
-                                       controls_.Checked(Control::AlignreferenceMenu),
-                                       controls_.Checked(Control::Flip180Menu)};
-        // Always the full computation for every dataset of the mode, so the
-        // same files and options give the same numbers whatever was loaded
-        // before.
-        // The superimposition normalises its input in place; it works on a
-        // copy so that the data stay as read and a repeated run starts from
-        // exactly the same numbers.
-        auto superimpose = [&](const TdataList& data, std::unique_ptr<TSpecimen>& consensus,
-                               std::unique_ptr<TdataList>& aligned, std::array<double, 4>& range,
-                               std::vector<double>& changes) {
-            std::unique_ptr<TdataList> work;
-            data.CopyTo(work);
-            consensus.reset();
-            changes.clear();
-            return ComputeConsensus(progress_, consensus, *work, options, aligned, range, report_, errors_,
-                                    &changes);
-        };
-        if (ShapeShape() && !superimpose(*s.Data1, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1))
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
+                if (ss) {
+                    superimpose(*s.Data1, one, progress, errors, report);
+                    if (!one.done)
+                        return;
+                    CancelPoint(progress);
+                }
+                superimpose(*s.Data2, two, progress, errors, report);
+                CancelPoint(progress);
+            }))
             return;
-        if (!superimpose(*s.Data2, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2))
-            return;
-        s.ConsensusCurrent = true;
-        ui_.Focus(Control::PartialWarpsBtn);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        failed = true;
     }
+    ConsensusOutdated();
+    auto keep = [](Superimposed& from, std::unique_ptr<TSpecimen>& consensus, std::unique_ptr<TdataList>& aligned,
+                   std::array<double, 4>& range, std::vector<double>& changes) {
+        if (!from.tried)
+            return;
+        consensus = std::move(from.consensus);
+        aligned = std::move(from.aligned);
+        range = from.range;
+        changes = std::move(from.changes);
+    };
+    keep(one, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1);
+    keep(two, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2);
+    if (failed || !two.done)
+        return;
+    s.ConsensusCurrent = true;
+    ui_.Focus(Control::PartialWarpsBtn);
 }
 
 void Session::PartialWarps()
@@ -635,74 +751,104 @@ void Session::PartialWarps()
     if (!s.Aligned2 || !s.Consensus2 || (ShapeShape() && (!s.Aligned1 || !s.Consensus1)))
         return;
     RunGuard run(*this);
-    WarpsOutdated();
+    const bool ss = ShapeShape();
+    // The partial warps of the datasets of the mode are computed anew: the
+    // old ones go as soon as the new ones are there, or the computation failed.
+    auto clearWarps = [&] {
+        WarpsOutdated();
+        s.LMatrix2.reset();
+        s.LInverse2.reset();
+        s.PrincipalWarps2.reset();
+        s.BendingEnergies2.reset();
+        s.W1.reset();
+        s.W2.reset();
+        s.UniformCoeffs1.reset();
+        s.UniformCoeffs2.reset();
+        if (ss) {
+            s.LMatrix1.reset();
+            s.LInverse1.reset();
+            s.PrincipalWarps1.reset();
+            s.BendingEnergies1.reset();
+        }
+    };
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    s.LMatrix2.reset();
-    s.LInverse2.reset();
-    s.PrincipalWarps2.reset();
-    s.BendingEnergies2.reset();
-    s.W1.reset();
-    s.W2.reset();
-    s.UniformCoeffs1.reset();
-    s.UniformCoeffs2.reset();
     Add("@H..... Partial warps .....");
-    int aligned2 = s.Aligned2->Count();
-    if (ShapeShape()) {
-        s.LMatrix1.reset();
-        s.LInverse1.reset();
-        s.PrincipalWarps1.reset();
-        s.BendingEnergies1.reset();
-        if (s.Aligned1->Count() != aligned2) {
-            errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+    const int aligned2 = s.Aligned2->Count();
+    if (ss && s.Aligned1->Count() != aligned2) {
+        clearWarps();
+        errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+        return;
+    }
+    if (!ss && s.Variables && s.Variables->nRows() != aligned2) {
+        clearWarps();
+        s.nVars = s.Variables->nCols();
+        errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
+        return;
+    }
+    struct Warps {
+        bool tried = false;
+        std::optional<PartialWarpsResult> result;
+    };
+    Warps one, two;
+    const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
+    auto compute = [&](const TdataList& aligned, const TSpecimen& consensus, Warps& out, Progress& progress,
+                       ErrorSink& errors, const AddProc& report) {
+        out.tried = true;
+        out.result = ComputePartialWarps(aligned, consensus, options, progress, report, errors);
+    };
+    bool failed = false;
+    try {
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
+                if (ss) {
+                    RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
+                    RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+                    compute(*s.Aligned1, *s.Consensus1, one, progress, errors, report);
+                    if (!one.result)
+                        return;
+                    CancelPoint(progress);
+                } else {
+                    RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+                }
+                compute(*s.Aligned2, *s.Consensus2, two, progress, errors, report);
+                CancelPoint(progress);
+            }))
             return;
-        }
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        failed = true;
+    }
+    clearWarps();
+    if (ss) {
         s.nSpecimens = aligned2;
     } else if (s.Variables) {
         s.nVars = s.Variables->nCols();
-        if (s.Variables->nRows() != aligned2) {
-            errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
-            return;
-        }
         s.nSpecimens = s.Variables->nRows();
     }
-    try {
-        const PartialWarpsOptions options{s.UniformMethod, s.Alpha};
-        if (ShapeShape()) {
-            RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
-            RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-            std::optional<PartialWarpsResult> warps1 =
-                ComputePartialWarps(*s.Aligned1, *s.Consensus1, options, progress_, report_, errors_);
-            if (!warps1)
-                return;
-            s.LMatrix1 = std::move(warps1->L);
-            s.LInverse1 = std::move(warps1->Linv);
-            s.BendingEnergies1 = std::move(warps1->energies);
-            s.PrincipalWarps1 = std::move(warps1->warps);
-            s.W1 = std::move(warps1->W);
-            s.UniformCoeffs1 = std::move(warps1->uniformCoeffs);
-            s.nPW1 = s.W1->nCols();
-        } else {
-            RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-        }
-        std::optional<PartialWarpsResult> warps2 =
-            ComputePartialWarps(*s.Aligned2, *s.Consensus2, options, progress_, report_, errors_);
-        if (!warps2)
+    auto keep = [](Warps& from, std::unique_ptr<Tmatrix>& L, std::unique_ptr<Tmatrix>& uniformCoeffs,
+                   std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& principalWarps,
+                   std::unique_ptr<Tmatrix>& W, std::unique_ptr<Tmatrix>& LInverse) {
+        if (!from.result)
             return;
-        s.LMatrix2 = std::move(warps2->L);
-        s.LInverse2 = std::move(warps2->Linv);
-        s.BendingEnergies2 = std::move(warps2->energies);
-        s.PrincipalWarps2 = std::move(warps2->warps);
-        s.W2 = std::move(warps2->W);
-        s.UniformCoeffs2 = std::move(warps2->uniformCoeffs);
-        s.nPW2 = s.W2->nCols();
-        s.WarpsCurrent = true;
-        ui_.Focus(ShapeShape() || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
-        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
-            controls_.Disable(c);
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-    }
+        L = std::move(from.result->L);
+        uniformCoeffs = std::move(from.result->uniformCoeffs);
+        energies = std::move(from.result->energies);
+        principalWarps = std::move(from.result->warps);
+        W = std::move(from.result->W);
+        LInverse = std::move(from.result->Linv);
+    };
+    const bool done1 = one.result.has_value(), done2 = two.result.has_value();
+    keep(one, s.LMatrix1, s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1);
+    keep(two, s.LMatrix2, s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2);
+    if (done1)
+        s.nPW1 = s.W1->nCols();
+    if (failed || !done2)
+        return;
+    s.nPW2 = s.W2->nCols();
+    s.WarpsCurrent = true;
+    ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
+    for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
+        controls_.Disable(c);
 }
 
 void Session::SetResultSaveCaptions()
@@ -726,80 +872,96 @@ void Session::PLS()
     if (!source1 || !s.W2)
         return;
     RunGuard run(*this);
-    PLSOutdated();
+    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+        ui_.CloseWindow(w);
+    Add("@H..... Compute PLS .....");
+    // Everything the PLS computes, filled on the worker.
+    struct Results {
+        bool done = false;
+        std::optional<BlockPreparation> prepared;
+        BlockStatisticsOut stats;
+        TwoBlockPLSResult pls;
+        ScoreStatistics scores;
+    };
+    Results r;
+    const AnalysisOptions& o = s.options;
+    const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
+                             o.detailedListing, o.alpha};
+    const Tmatrix& W2 = *s.W2;
+    bool failed = false;
     try {
-        for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-            ui_.CloseWindow(w);
-        s.Block1.reset();
-        s.Block2.reset();
-        Add("@H..... Compute PLS .....");
-        if (source1->nRows() != s.W2->nRows())
-            throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
-                                   : "Number of specimens in data\nand in variables do not match!");
-        const PlsOptions options{s.AnalysisMode,
-                                 controls_.Checked(Control::StandardizevariablesMenu),
-                                 controls_.Checked(Control::StandardizePartialWarpsMenu),
-                                 controls_.Checked(Control::IncludeUniformMenu),
-                                 controls_.Checked(Control::DetailedlistingMenu),
-                                 s.Alpha};
-        BlockPreparation prepared = PrepareBlocks({*source1, *s.W2, source1->nRows(), s.nDims}, options);
-        s.Block1 = std::move(prepared.Block1);
-        s.Block2 = std::move(prepared.Block2);
-        s.StandardizeBlock1 = prepared.standardize.block1;
-        s.StandardizeBlock2 = prepared.standardize.block2;
-        s.nLargerBlock = prepared.nLargerBlock;
-        s.nSmallerBlock = prepared.nSmallerBlock;
-        s.nDims = prepared.nDims;
-        const int p = prepared.p;
-        const int q = prepared.q;
-        s.nAllCols = p + q;
-        s.CorrWithVectors2.reset();
-        s.CorrWithVectors1.reset();
-        s.CorrAmongVectors1.reset();
-        s.CorrAmongVectors2.reset();
-        BlockStatisticsOut stats = BlockStatistics(*s.Block1, *s.Block2, prepared.standardize, options, report_,
-                                                   progress_);
-        s.AllCovariances = std::move(stats.AllCovariances);
-        s.VarMeans = std::move(stats.VarMeans);
-        s.VarStdDevs = std::move(stats.VarStdDevs);
-        s.VarMins = std::move(stats.VarMins);
-        s.VarMaxs = std::move(stats.VarMaxs);
-        s.PWStdDev1 = std::move(stats.PWStdDev1);
-        s.PWStdDev2 = std::move(stats.PWStdDev2);
-        TwoBlockPLSResult pls = TwoBlockPLS(*s.AllCovariances, {p, q, s.nDims, s.nLargerBlock}, options, report_,
-                                            progress_);
-        s.Vectors1 = std::move(pls.Vectors1);
-        s.Vectors2 = std::move(pls.Vectors2);
-        s.CorrWithVectors1 = std::move(pls.CorrWithVectors1);
-        s.CorrWithVectors2 = std::move(pls.CorrWithVectors2);
-        s.VectorCorrs = std::move(pls.VectorCorrs);
-        s.CorrAmongVectors1 = std::move(pls.CorrAmongVectors1);
-        s.CorrAmongVectors2 = std::move(pls.CorrAmongVectors2);
-        s.SingularValues = std::move(pls.SingularValues);
-        s.TotalSquaredCovariance = pls.TotalSquaredCovariance;
-        ScoreStatistics scores =
-            ComputeScores(*s.Block1, *s.Block2, *s.Vectors1, *s.Vectors2, s.AnalysisMode, report_, progress_);
-        s.Scores1 = std::move(scores.Scores1);
-        s.Scores2 = std::move(scores.Scores2);
-        s.Scores1Min = std::move(scores.Scores1Min);
-        s.Scores1Max = std::move(scores.Scores1Max);
-        s.Scores1StdDev = std::move(scores.Scores1StdDev);
-        s.Scores2Min = std::move(scores.Scores2Min);
-        s.Scores2Max = std::move(scores.Scores2Max);
-        s.Scores2StdDev = std::move(scores.Scores2StdDev);
-        s.Scores1AllMin = scores.Scores1AllMin;
-        s.Scores1AllMax = scores.Scores1AllMax;
-        s.Scores2AllMin = scores.Scores2AllMin;
-        s.Scores2AllMax = scores.Scores2AllMax;
-        s.Permutations.reset();
-        s.Extended.reset();
-
-        s.PLSCurrent = true;
-        SetResultSaveCaptions();
-        ui_.Focus(Control::CorrVectBtn);
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
+                if (source1->nRows() != W2.nRows())
+                    throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
+                                           : "Number of specimens in data\nand in variables do not match!");
+                r.prepared = PrepareBlocks({*source1, W2, source1->nRows(), o.dimensions}, options);
+                BlockPreparation& b = *r.prepared;
+                CancelPoint(progress);
+                r.stats = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, report, progress);
+                CancelPoint(progress);
+                r.pls = TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, report,
+                                    progress);
+                CancelPoint(progress);
+                r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, report,
+                                         progress);
+                CancelPoint(progress);
+                r.done = true;
+            }))
+            return;
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        failed = true;
     }
+    PLSOutdated();
+    if (r.prepared) {
+        BlockPreparation& b = *r.prepared;
+        s.Block1 = std::move(b.Block1);
+        s.Block2 = std::move(b.Block2);
+        s.StandardizeBlock1 = b.standardize.block1;
+        s.StandardizeBlock2 = b.standardize.block2;
+        s.nLargerBlock = b.nLargerBlock;
+        s.nSmallerBlock = b.nSmallerBlock;
+        s.options.dimensions = b.nDims;
+        s.nAllCols = b.p + b.q;
+    } else {
+        s.Block1.reset();
+        s.Block2.reset();
+    }
+    s.AllCovariances = std::move(r.stats.AllCovariances);
+    s.VarMeans = std::move(r.stats.VarMeans);
+    s.VarStdDevs = std::move(r.stats.VarStdDevs);
+    s.VarMins = std::move(r.stats.VarMins);
+    s.VarMaxs = std::move(r.stats.VarMaxs);
+    s.PWStdDev1 = std::move(r.stats.PWStdDev1);
+    s.PWStdDev2 = std::move(r.stats.PWStdDev2);
+    s.Vectors1 = std::move(r.pls.Vectors1);
+    s.Vectors2 = std::move(r.pls.Vectors2);
+    s.CorrWithVectors1 = std::move(r.pls.CorrWithVectors1);
+    s.CorrWithVectors2 = std::move(r.pls.CorrWithVectors2);
+    s.CorrAmongVectors1 = std::move(r.pls.CorrAmongVectors1);
+    s.CorrAmongVectors2 = std::move(r.pls.CorrAmongVectors2);
+    s.VectorCorrs = std::move(r.pls.VectorCorrs);
+    s.SingularValues = std::move(r.pls.SingularValues);
+    s.TotalSquaredCovariance = r.pls.TotalSquaredCovariance;
+    s.Scores1 = std::move(r.scores.Scores1);
+    s.Scores2 = std::move(r.scores.Scores2);
+    s.Scores1Min = std::move(r.scores.Scores1Min);
+    s.Scores1Max = std::move(r.scores.Scores1Max);
+    s.Scores1StdDev = std::move(r.scores.Scores1StdDev);
+    s.Scores2Min = std::move(r.scores.Scores2Min);
+    s.Scores2Max = std::move(r.scores.Scores2Max);
+    s.Scores2StdDev = std::move(r.scores.Scores2StdDev);
+    s.Scores1AllMin = r.scores.Scores1AllMin;
+    s.Scores1AllMax = r.scores.Scores1AllMax;
+    s.Scores2AllMin = r.scores.Scores2AllMin;
+    s.Scores2AllMax = r.scores.Scores2AllMax;
+    if (failed || !r.done)
+        return;
+    s.Permutations.reset();
+    s.Extended.reset();
+    s.PLSCurrent = true;
+    SetResultSaveCaptions();
+    ui_.Focus(Control::CorrVectBtn);
 }
 
 void Session::PermutationTests()
@@ -810,14 +972,23 @@ void Session::PermutationTests()
     if (!s.Block1 || !s.Block2 || !s.AllCovariances)
         return;
     RunGuard run(*this);
+    Add("@H..... Permutation tests .....");
+    // The test draws from a copy of the generator, which replaces it only
+    // when the test has run: a cancelled test leaves the generator as it was.
+    RandomGenerator generator = generator_;
+    PermutationResult result;
     try {
-        Add("@H..... Permutation tests .....");
-        PermutationResult result =
-            korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
-                                      *s.Block1, *s.Block2, *s.AllCovariances, generator_, report_, progress_);
+        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
+                result = korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions,
+                                                   s.nLargerBlock, s.options.permutations, *s.Block1, *s.Block2,
+                                                   *s.AllCovariances, generator, report, progress);
+            }))
+            return;
+        generator_ = generator;
         s.Permutations = std::make_unique<PermutationResult>(std::move(result));
         s.Extended.reset(); // its permutation figures were those of the previous test
     } catch (const std::exception& e) {
+        generator_ = generator;
         ReportException(errors_, e);
     }
 }
@@ -852,26 +1023,24 @@ void Session::Ordinations()
 
 void Session::SetScaleAligned(int method)
 {
+    const TScaleAlignedMethod scaling =
+        method == 0 ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
     Control item = method == 0 ? Control::cosrhoMenu : Control::N1Menu;
-    Control other = method == 0 ? Control::N1Menu : Control::cosrhoMenu;
-    if (running_ || !controls_.Enabled(item) || controls_.Checked(item))
+    if (running_ || !controls_.Enabled(item) || state_.options.scaling == scaling)
         return;
-    controls_.Check(item, true);
-    controls_.Check(other, false);
-    state_.ScaleAlignedMethod = method == 0 ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
+    state_.options.scaling = scaling;
     ConsensusOutdated();
     Changed();
 }
 
 void Session::SetProjection(int method)
 {
+    const TProjectionMethod projection =
+        method == 0 ? TProjectionMethod::Orthogonal : TProjectionMethod::Stereographic;
     Control item = method == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
-    Control other = method == 0 ? Control::StereographicMenu : Control::OrthogonalMenu;
-    if (running_ || !controls_.Enabled(item) || controls_.Checked(item))
+    if (running_ || !controls_.Enabled(item) || state_.options.projection == projection)
         return;
-    controls_.Check(item, true);
-    controls_.Check(other, false);
-    state_.ProjectionMethod = method == 0 ? TProjectionMethod::Orthogonal : TProjectionMethod::Stereographic;
+    state_.options.projection = projection;
     ConsensusOutdated();
     Changed();
 }
@@ -880,16 +1049,14 @@ void Session::ToggleIncludeUniform()
 {
     if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
         return;
-    SetUniformMethod(controls_.Checked(Control::IncludeUniformMenu) ? TUniformMethod::uni_none
-                                                                    : TUniformMethod::uni_Bookstein96);
+    SetUniformMethod(state_.options.IncludesUniform() ? TUniformMethod::uni_none : TUniformMethod::uni_Bookstein96);
 }
 
 void Session::SetUniformMethod(TUniformMethod method)
 {
     if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
         return;
-    controls_.Check(Control::IncludeUniformMenu, method != TUniformMethod::uni_none);
-    state_.UniformMethod = method;
+    state_.options.uniformMethod = method;
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
     WarpsOutdated();
@@ -908,8 +1075,6 @@ void Session::ChooseDecimalChar(char c)
         Add(Format("--- Decimal character set to %s ---", std::string(1, decimal)));
         Add(" ");
     }
-    controls_.Check(Control::DecimalMenuPeriod, decimal == '.');
-    controls_.Check(Control::DecimalMenuComma, decimal == ',');
     if (settings_) {
         try {
             WriteDecimalCharSetting(*settings_, decimal);
@@ -926,7 +1091,7 @@ void Session::ToggleDetailedListing()
 {
     if (running_)
         return;
-    controls_.Check(Control::DetailedlistingMenu, !controls_.Checked(Control::DetailedlistingMenu));
+    state_.options.detailedListing = !state_.options.detailedListing;
     Changed();
 }
 
@@ -934,7 +1099,7 @@ void Session::ToggleAlignReference()
 {
     if (running_)
         return;
-    controls_.Check(Control::AlignreferenceMenu, !controls_.Checked(Control::AlignreferenceMenu));
+    state_.options.alignReference = !state_.options.alignReference;
     // The superimposition reads it: a consensus computed before is out of date.
     ConsensusOutdated();
     Changed();
@@ -944,8 +1109,7 @@ void Session::ToggleCurvesAsLandmarks()
 {
     if (running_)
         return;
-    const bool on = !controls_.Checked(Control::CurvesAsLandmarksMenu);
-    controls_.Check(Control::CurvesAsLandmarksMenu, on);
+    const bool on = state_.options.curvesAsLandmarks = !state_.options.curvesAsLandmarks;
     if (state_.Data1 || state_.Data2)
         Add(std::string("Curve points of TPS files ") + (on ? "become landmarks" : "are no longer landmarks") +
             " from the next data file read; the data already read stay as they are.");
@@ -956,7 +1120,7 @@ void Session::ToggleFlip180()
 {
     if (running_)
         return;
-    controls_.Check(Control::Flip180Menu, !controls_.Checked(Control::Flip180Menu));
+    state_.options.flip180 = !state_.options.flip180;
     ConsensusOutdated();
     Changed();
 }
@@ -965,7 +1129,7 @@ void Session::ToggleStandardizeVariables()
 {
     if (running_)
         return;
-    controls_.Check(Control::StandardizevariablesMenu, !controls_.Checked(Control::StandardizevariablesMenu));
+    state_.options.standardizeVariables = !state_.options.standardizeVariables;
     // The blocks are prepared anew by the next PLS; the partial warps stay.
     PLSOutdated();
     Changed();
@@ -975,14 +1139,12 @@ void Session::ToggleStandardizePartialWarps()
 {
     if (running_)
         return;
-    bool now = !controls_.Checked(Control::StandardizePartialWarpsMenu);
-    controls_.Check(Control::StandardizePartialWarpsMenu, now);
+    const bool now = !state_.options.standardizeWarps;
+    state_.options.standardizeWarps = now;
     if (now) {
-        if (state_.Alpha != 0.0) {
+        if (state_.options.alpha != 0.0) {
             Add("Alpha set to 0 since partial warps are to be standardized.");
-            state_.Alpha = 0.0;
-            controls_.Check(Control::AlphaZeroMenu, true);
-            controls_.Check(Control::AlphaOtherMenu, false);
+            state_.options.alpha = 0.0;
         }
         controls_.Disable(Control::AlphaZeroMenu);
         controls_.Disable(Control::AlphaOtherMenu);
@@ -1000,13 +1162,11 @@ void Session::AlphaZero()
 {
     if (running_ || !controls_.Enabled(Control::AlphaZeroMenu))
         return;
-    if (state_.Alpha != 0.0) {
-        state_.Alpha = 0.0;
+    if (state_.options.alpha != 0.0) {
+        state_.options.alpha = 0.0;
         Add("Alpha set to 0");
         Add(" ");
     }
-    controls_.Check(Control::AlphaZeroMenu, true);
-    controls_.Check(Control::AlphaOtherMenu, false);
     controls_.Enable(Control::IncludeUniformMenu);
     ResetToConsensus();
     Changed();
@@ -1018,7 +1178,7 @@ void Session::ShowAlphaDialog()
         ui_.ShowWindow(Window::AlphaF);
 }
 
-std::string Session::AlphaText() const { return Format("%5.3f", state_.Alpha); }
+std::string Session::AlphaText() const { return Format("%5.3f", state_.options.alpha); }
 
 bool Session::AcceptAlpha(const std::string& text)
 {
@@ -1031,28 +1191,31 @@ bool Session::AcceptAlpha(const std::string& text)
         errors_.DefaultError("Invalid value for alpha");
         return false;
     }
+    return SetAlpha(alpha);
+}
+
+bool Session::SetAlpha(double alpha)
+{
+    if (running_)
+        return false;
+    if (!controls_.Enabled(Control::AlphaOtherMenu))
+        return true; // alpha is fixed at 0 while the partial warps are standardised
     if (!(std::abs(alpha) <= kMaxAlpha)) {
         errors_.DefaultError(Format("Alpha must lie between %g and %g.", -kMaxAlpha, kMaxAlpha));
         return false;
     }
     if (std::abs(alpha) < 1e-6)
         alpha = 0.0;
-    state_.Alpha = alpha;
+    state_.options.alpha = alpha;
     Add(" ");
     Add(Format("--- Alpha set to = %8.5f ---", alpha));
     Add(" ");
     if (alpha != 0.0) {
-        controls_.Check(Control::AlphaZeroMenu, false);
-        controls_.Check(Control::AlphaOtherMenu, true);
-        if (controls_.Checked(Control::IncludeUniformMenu)) {
+        if (state_.options.IncludesUniform())
             Add("Uniform component cannot be included when alpha<>0.");
-            controls_.Check(Control::IncludeUniformMenu, false);
-        }
         controls_.Disable(Control::IncludeUniformMenu);
-        state_.UniformMethod = TUniformMethod::uni_none;
+        state_.options.uniformMethod = TUniformMethod::uni_none;
     } else {
-        controls_.Check(Control::AlphaZeroMenu, true);
-        controls_.Check(Control::AlphaOtherMenu, false);
         controls_.Enable(Control::IncludeUniformMenu);
     }
     ResetToConsensus();
@@ -1076,85 +1239,122 @@ int Session::MaxDimensions() const
 IntegerRequest Session::DimensionsRequest() const
 {
     int nmax = MaxDimensions();
-    return {Format("nDims (1 to %d)", nmax), "Dimensions", state_.nDims > 0 ? state_.nDims : 3, nmax, 3};
+    return {Format("nDims (1 to %d)", nmax), "Dimensions", state_.options.dimensions > 0 ? state_.options.dimensions : 3, nmax, 3};
 }
 
 IntegerRequest Session::PermutationsRequest() const
 {
-    return {Format("nPerms (1 to %d)", 9999), "Permutations", state_.nPerms, 9999, 4};
+    return {Format("nPerms (1 to %d)", kMaxPermutations), "Permutations", state_.options.permutations,
+            kMaxPermutations, 4};
 }
 
-void Session::Dimensions()
+void Session::SetDimensions(std::optional<int> n)
 {
     if (running_)
         return;
-    IntegerRequest req = DimensionsRequest();
-    std::optional<int> n = ui_.AskInteger(req);
-    if (n && *n >= 1 && *n <= req.nmax)
-        state_.nDims = *n;
+    // The partial warps are computed again even when the dialog was
+    // cancelled, as the menu command always did.
+    if (n && *n >= 1 && *n <= MaxDimensions())
+        state_.options.dimensions = *n;
     ResetToConsensus();
     Changed();
 }
 
-void Session::Permutations()
+void Session::SetPermutations(int n)
 {
     if (running_)
         return;
-    IntegerRequest req = PermutationsRequest();
-    std::optional<int> n = ui_.AskInteger(req);
-    if (n && *n >= 1 && *n <= req.nmax)
-        state_.nPerms = *n;
+    if (n >= 1 && n <= kMaxPermutations)
+        state_.options.permutations = n;
     Changed();
+}
+
+bool Session::ApplyOptions(const AnalysisOptions& wanted)
+{
+    if (running_)
+        return false;
+    const AnalysisOptions& now = state_.options;
+    if (wanted.standardizeWarps != now.standardizeWarps)
+        ToggleStandardizePartialWarps();
+    if (wanted.alpha != now.alpha && !SetAlpha(wanted.alpha))
+        return false;
+    if (wanted.uniformMethod != now.uniformMethod)
+        SetUniformMethod(wanted.uniformMethod);
+    if (wanted.standardizeVariables != now.standardizeVariables)
+        ToggleStandardizeVariables();
+    if (wanted.alignReference != now.alignReference)
+        ToggleAlignReference();
+    if (wanted.flip180 != now.flip180)
+        ToggleFlip180();
+    if (wanted.scaling != now.scaling)
+        SetScaleAligned(wanted.scaling == TScaleAlignedMethod::CosRho ? 0 : 1);
+    if (wanted.projection != now.projection)
+        SetProjection(wanted.projection == TProjectionMethod::Orthogonal ? 0 : 1);
+    if (wanted.detailedListing != now.detailedListing)
+        ToggleDetailedListing();
+    if (wanted.dimensions != now.dimensions)
+        SetDimensions(wanted.dimensions);
+    if (wanted.permutations != now.permutations)
+        SetPermutations(wanted.permutations);
+    return true;
 }
 
 // --- saving ------------------------------------------------------------------------------
 
-void Session::Save(SaveItem item)
+// What each save item writes, whether it is there and offered, and its dialog.
+struct Session::SaveRow {
+    Control menu;
+    bool present;
+    std::string filter;
+    std::string title;
+};
+
+Session::SaveRow Session::SaveRowOf(SaveItem item) const
 {
-    if (running_)
-        return;
-    AnalysisState& s = state_;
+    const AnalysisState& s = state_;
     const std::string F1 = "Data files|*.ZEL;*.QMT";
     const std::string F2 = "Data files|*.ZEL;*.QMT|Matlab files|*.M";
     const std::string F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
-    struct Row {
-        Control menu;
-        bool present;
-        std::string filter;
-        std::string title;
-    };
-    const Row row = [&]() -> Row {
-        switch (item) {
-        case SaveItem::Consensus:
-            return {Control::SaveConsensusMenu, s.Consensus2 != nullptr, F1, "Save consensus configuration"};
-        case SaveItem::AlignedData:
-            return {Control::SaveAligneddataMenu, s.Aligned2 != nullptr, F2, "Save aligned data"};
-        case SaveItem::PrincipalWarps:
-            return {Control::PrincipalwarpsMenu, s.PrincipalWarps2 != nullptr, F3, "Save principal warps matrix"};
-        case SaveItem::WeightMatrix:
-            return {Control::SaveWMenu, s.W2 != nullptr, F3, "Save weight matrix"};
-        case SaveItem::PWStdDev:
-            return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.PWStdDev2 != nullptr, F3,
-                    "Save standard deviations of warps"};
-        case SaveItem::Vectors1:
-            return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
-        case SaveItem::Vectors2:
-            return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
-        case SaveItem::Scores1:
-            return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
-                    "Save variables projection matrix"};
-        case SaveItem::Scores2:
-            return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
-        }
-        return {Control::SaveConsensusMenu, false, F1, ""};
-    }();
+    switch (item) {
+    case SaveItem::Consensus:
+        return {Control::SaveConsensusMenu, s.Consensus2 != nullptr, F1, "Save consensus configuration"};
+    case SaveItem::AlignedData:
+        return {Control::SaveAligneddataMenu, s.Aligned2 != nullptr, F2, "Save aligned data"};
+    case SaveItem::PrincipalWarps:
+        return {Control::PrincipalwarpsMenu, s.PrincipalWarps2 != nullptr, F3, "Save principal warps matrix"};
+    case SaveItem::WeightMatrix:
+        return {Control::SaveWMenu, s.W2 != nullptr, F3, "Save weight matrix"};
+    case SaveItem::PWStdDev:
+        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.PWStdDev2 != nullptr, F3,
+                "Save standard deviations of warps"};
+    case SaveItem::Vectors1:
+        return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
+    case SaveItem::Vectors2:
+        return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
+    case SaveItem::Scores1:
+        return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
+                "Save variables projection matrix"};
+    case SaveItem::Scores2:
+        return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
+    }
+    return {Control::SaveConsensusMenu, false, F1, ""};
+}
+
+std::optional<FileRequest> Session::SaveRequest(SaveItem item) const
+{
+    const SaveRow row = SaveRowOf(item);
     // The principal warps have a writer but no menu item that is ever enabled.
-    if (!row.present || (item != SaveItem::PrincipalWarps && !controls_.Enabled(row.menu)))
+    if (running_ || !row.present || (item != SaveItem::PrincipalWarps && !controls_.Enabled(row.menu)))
+        return std::nullopt;
+    return FileRequest{row.title, row.filter, "QMT", FileDialogFolder(true)};
+}
+
+void Session::Save(SaveItem item, const std::string& name)
+{
+    if (!SaveRequest(item))
         return;
-    std::optional<std::string> name = ui_.AskSaveFileName({row.title, row.filter, "QMT", FileDialogFolder(true)});
-    if (!name)
-        return;
-    std::string fileName = *name;
+    AnalysisState& s = state_;
+    std::string fileName = name;
     if (!HasExtension(fileName))
         fileName += ".QMT";
     try {

@@ -4,9 +4,9 @@
 //
 // Both front ends drive the analysis only through these operations, so a run
 // from the command line and one clicked through the window write the same
-// report. Operations that change the state are refused while a computation
-// runs (the window processes its messages during long work, and nothing the
-// computation uses may be freed under it).
+// report. The long computations run on a worker thread (see long_work.h)
+// and can be cancelled; operations that change the state are refused while
+// one runs, since the computation reads the state meanwhile.
 
 #include "app/analysis_state.h"
 #include "app/controls.h"
@@ -16,6 +16,7 @@
 #include "model/report_lines.h"
 #include "pls/random_generator.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,17 +47,31 @@ public:
     RandomGenerator& generator() { return generator_; }
     const RandomGenerator& generator() const { return generator_; }
     bool Running() const { return running_; }
+    // Asks the running computation to stop (from any thread). It stops at
+    // its next progress point, adds "..... Cancelled ....." to the report
+    // and leaves the state, the commands and the generator as they were.
+    void RequestCancel() { cancel_ = true; }
 
     // --- input commands
+    // A front end asks for the file with the request (title, filter, folder)
+    // and then gives the command the name chosen.
     void ChooseVarShape();
     void ChooseShapeShape();
-    void LoadBlock1();
-    void LoadData2();
-    void OpenLinks(int dataset);
-    void SelectVariables();
+    FileRequest Block1Request() const;
+    void LoadBlock1(const std::string& path);
+    // The request of the dataset-2 dialog; the dataset's labels clear as it
+    // opens.
+    FileRequest BeginLoadData2();
+    void LoadData2(const std::string& path);
+    FileRequest LinksRequest(int dataset);
+    void OpenLinks(int dataset, const std::string& path);
+    // The links dialog was cancelled: the dataset is drawn without links.
+    void ForgetLinks(int dataset);
+    // Opens the selection dialog (the front end's zelVarsF).
+    void OpenVariableSelection();
     VariableChoices CurrentVariableChoices() const;
-    // OK of the selection dialog: the chosen variable numbers (1-based).
-    void AcceptVariableSelection(const std::vector<int>& chosen);
+    // The chosen variable numbers (1-based).
+    void SelectVariables(const std::vector<int>& chosen);
 
     // --- computations
     void Consensus();
@@ -94,10 +109,19 @@ public:
     std::string AlphaText() const;
     // OK of the alpha dialog; true when the dialog may close.
     bool AcceptAlpha(const std::string& text);
-    void Dimensions();
-    void Permutations();
+    // Alpha from -10 to 10; false (with a message) for any other value.
+    bool SetAlpha(double alpha);
+    // The dimensions dialog's answer; nothing when it was cancelled (the
+    // partial warps are to be computed again either way).
+    void SetDimensions(std::optional<int> n);
+    void SetPermutations(int n);
     IntegerRequest DimensionsRequest() const;
     IntegerRequest PermutationsRequest() const;
+    // Brings every option to `wanted` through the commands of the menus, in
+    // the order the menus apply them, with the report lines they write. The
+    // mode (it resets the data) and the variable selection (SelectVariables)
+    // are left alone. False when a value was refused.
+    bool ApplyOptions(const AnalysisOptions& wanted);
     // Beyond the menu: any uniform method (the menu offers Bookstein's or none).
     void SetUniformMethod(TUniformMethod method);
     // The Decimal character items: "." or "," for every number formatted or
@@ -106,7 +130,10 @@ public:
     void ChooseDecimalChar(char c);
 
     // --- results
-    void Save(SaveItem item);
+    // The save dialog of an item, or nothing while the item is not offered.
+    std::optional<FileRequest> SaveRequest(SaveItem item) const;
+    // ".QMT" is added to a name without an extension.
+    void Save(SaveItem item, const std::string& fileName);
 
     // --- shutdown: the dataset resets; the front end then closes its windows.
     bool Shutdown();
@@ -120,14 +147,21 @@ public:
     // Largest number of dimensions the dimensions dialog offers.
     int MaxDimensions() const;
 
+    static constexpr int kMaxPermutations = 9999;
+
 private:
     friend class RunGuard;
     class RunGuard;
+    struct SaveRow;
+    SaveRow SaveRowOf(SaveItem item) const;
+    bool LinksOffered(int dataset) const;
 
-    bool ShapeShape() const { return state_.AnalysisMode == TAnalysisMode::ShapeShape; }
+    bool ShapeShape() const { return state_.options.ShapeShape(); }
     // Brings the result commands up to date with the state and tells the
     // front end that the controls changed.
     void Changed();
+    // The check marks of the options in force.
+    void ShowOptions();
     // Runs work as a computation: the commands are disabled meanwhile and
     // brought up to date afterwards.
     void RunGuarded(const std::function<void()>& work);
@@ -148,6 +182,11 @@ private:
     void ReportLoadedNothing(const std::string& path);
     // Report lines when the blocks' specimen labels disagree or repeat.
     void ReportLabels(const TdataList* loaded, const std::string& path);
+    // Runs `compute` on a worker thread with sinks that reach the front end
+    // in order, and waits for it. False when it was cancelled; what it raised
+    // is raised again.
+    using Computation = std::function<void(Progress&, ErrorSink&, const AddProc&)>;
+    bool ComputeOffThread(const Computation& compute);
     void RequireTwoDimensions(const TdataList* data, const std::string& fileName) const;
     void SetResultSaveCaptions();
 
@@ -160,6 +199,7 @@ private:
     ControlTable controls_;
     RandomGenerator generator_{0};
     bool running_ = false;
+    std::atomic<bool> cancel_{false};
 };
 
 } // namespace korvane

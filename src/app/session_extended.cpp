@@ -6,23 +6,6 @@
 
 namespace korvane {
 
-namespace {
-
-// Tells the front end for its lifetime that the running command can be
-// stopped, and on every way out that it no longer can.
-class CancelOffer {
-public:
-    explicit CancelOffer(SessionUi& ui) : ui_(ui) { ui_.OfferCancel(true); }
-    ~CancelOffer() { ui_.OfferCancel(false); }
-    CancelOffer(const CancelOffer&) = delete;
-    CancelOffer& operator=(const CancelOffer&) = delete;
-
-private:
-    SessionUi& ui_;
-};
-
-} // namespace
-
 void Session::ExtendedStatistics(int bootstrapReplicates)
 {
     if (running_ || !controls_.Enabled(Control::ExtendedstatisticsMenu))
@@ -31,15 +14,18 @@ void Session::ExtendedStatistics(int bootstrapReplicates)
     if (!s.Block1 || !s.Block2)
         return;
     RunGuarded([&] {
-        CancelOffer offer(ui_);
         try {
             BootstrapOptions options;
             options.replicates = bootstrapReplicates;
-            // The figures are computed in full before anything is written,
-            // so a stopped run leaves the report and the state as they were.
-            std::optional<korvane::ExtendedStatistics> stats = ComputeExtendedStatistics(
-                {*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.nDims}, s.Permutations.get(),
-                options, progress_);
+            // The figures are computed in full before anything is written, so a
+            // stopped run leaves the report and the state as they were.
+            std::optional<korvane::ExtendedStatistics> stats;
+            if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc&) {
+                    stats = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2,
+                                                       s.options.dimensions},
+                                                      s.Permutations.get(), options, progress);
+                }))
+                return;
             if (!stats)
                 return;
             for (const std::string& line : ExtendedStatisticsReport(*stats, ShapeShape() ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape))

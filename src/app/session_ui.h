@@ -1,11 +1,14 @@
 #pragma once
-// What the session needs from a front end: file names, the windows it opens
-// and closes, a number from a small dialog, focus, and the signal that the
-// controls changed. The main window implements it with Qt; the command-line
-// front end answers from its options. Every method has a harmless default.
+// What a front end must show of the session: the windows it opens and
+// closes, focus, the signal that the controls changed, and a computation
+// starting and ending. The dialogs belong to the front ends: they ask with
+// the session's requests (FileRequest, IntegerRequest) and then give the
+// answer to the command. Every method has a harmless default.
 
 #include "app/controls.h"
+#include "app/long_work.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,10 +35,6 @@ struct IntegerRequest {
 class SessionUi {
 public:
     virtual ~SessionUi() = default;
-    virtual std::optional<std::string> AskOpenFileName(const FileRequest&) { return std::nullopt; }
-    virtual std::optional<std::string> AskSaveFileName(const FileRequest&) { return std::nullopt; }
-    // A value in 1..nmax, or nothing when cancelled.
-    virtual std::optional<int> AskInteger(const IntegerRequest&) { return std::nullopt; }
     virtual void ShowWindow(Window) {}
     virtual void CloseWindow(Window) {}
     virtual void Focus(Control) {}
@@ -44,6 +43,11 @@ public:
     // and dialog button meanwhile and defers closing.
     virtual void ComputationStarted() {}
     virtual void ComputationFinished() {}
+    // Runs `work` on a thread of its own and returns once it has ended and
+    // everything it posted to `events` has been delivered on this thread.
+    // The default waits here, delivering in lock-step (the command line,
+    // tests); the main window keeps its event loop running instead.
+    virtual void RunLongWork(WorkEvents& events, const std::function<void()>& work) { RunAndWait(events, work); }
     // The running computation can be stopped (the front end offers a way to
     // ask, answered through Progress::Canceled()) or no longer can.
     virtual void OfferCancel(bool /*offered*/) {}

@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <signal.h>
@@ -18,6 +17,64 @@
 namespace korvane {
 
 namespace {
+
+// The terminating signal that arrived during a computation (0: none). The
+// computation stops at its next progress point; the program then ends by
+// that signal, as if it had not caught it, with no result written.
+volatile std::sig_atomic_t gCancelSignal = 0;
+
+extern "C" void OnCancelSignal(int sig) { gCancelSignal = sig; }
+
+// Whether the computations run (a signal then cancels them).
+bool gComputing = false;
+
+// Turns SIGINT, SIGTERM and SIGHUP into a cancel request for its lifetime;
+// a signal the program was started to ignore stays ignored.
+class CancelOnSignals {
+public:
+    CancelOnSignals()
+    {
+        gComputing = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            struct sigaction action {};
+            action.sa_handler = OnCancelSignal;
+            sigemptyset(&action.sa_mask);
+            struct sigaction old {};
+            ::sigaction(kSignals[k], nullptr, &old);
+            saved_[k] = old;
+            if (old.sa_handler != SIG_IGN)
+                ::sigaction(kSignals[k], &action, nullptr);
+        }
+    }
+    ~CancelOnSignals()
+    {
+        gComputing = false;
+        for (std::size_t k = 0; k < 3; ++k)
+            ::sigaction(kSignals[k], &saved_[k], nullptr);
+    }
+    CancelOnSignals(const CancelOnSignals&) = delete;
+    CancelOnSignals& operator=(const CancelOnSignals&) = delete;
+
+    // Ends the program by the signal that cancelled the computation.
+    [[noreturn]] static void EndBySignal()
+    {
+        const int sig = gCancelSignal;
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        ::raise(sig);
+        ::_exit(128 + sig); // not reached: the default action of these signals ends the process
+    }
+
+private:
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[3] {};
+};
 
 // Messages go to standard error; the first one marks the run as failed.
 class CliErrors : public ErrorSink {
@@ -37,15 +94,23 @@ private:
     bool failed_ = false;
 };
 
+void PauseInComputation();
+
 // A progress bar on standard error when it is a terminal.
 class CliProgress : public Progress {
 public:
     explicit CliProgress(bool show) : show_(show) {}
     void ShowGauge() override { Draw(0); }
-    void SetGauge(int percent) override { Draw(percent); }
+    void SetGauge(int percent) override
+    {
+        PauseInComputation();
+        Draw(percent);
+    }
+    // A terminating signal during a computation stops it.
+    bool Canceled() override { return gCancelSignal != 0; }
     void HideGauge() override
     {
-        if (show_ && drawn_)
+        if (show_ && drawn_ && !gCancelSignal)
             std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
         drawn_ = false;
     }
@@ -53,7 +118,7 @@ public:
 private:
     void Draw(int percent)
     {
-        if (!show_)
+        if (!show_ || gCancelSignal)
             return;
         percent = std::max(0, std::min(100, percent));
         int filled = percent * 40 / 100;
@@ -65,32 +130,34 @@ private:
     bool drawn_ = false;
 };
 
-// Answers the session's dialogs from the command line: each question takes
-// the next prepared answer.
-class CliUi : public SessionUi {
-public:
-    std::deque<std::string> files;
-    std::optional<int> integer;
-    std::optional<IntegerRequest> lastRequest;
-
-    std::optional<std::string> AskOpenFileName(const FileRequest&) override { return Next(); }
-    std::optional<std::string> AskSaveFileName(const FileRequest&) override { return Next(); }
-    std::optional<int> AskInteger(const IntegerRequest& req) override
-    {
-        lastRequest = req;
-        return integer;
+// The analysis options the flags ask for, starting from the session's.
+AnalysisOptions OptionsFromFlags(const CliOptions& o, AnalysisOptions options)
+{
+    options.standardizeWarps = o.standardizeWarps;
+    if (o.alpha)
+        options.alpha = *o.alpha;
+    if (o.noUniform || options.alpha != 0.0)
+        options.uniformMethod = TUniformMethod::uni_none;
+    if (o.uniformMethod) {
+        const std::string& m = *o.uniformMethod;
+        options.uniformMethod = m == "affine"       ? TUniformMethod::uni_Affine
+                                : m == "complement" ? TUniformMethod::uni_complement
+                                : m == "regression" ? TUniformMethod::uni_regression
+                                                    : TUniformMethod::uni_Bookstein96;
     }
-
-private:
-    std::optional<std::string> Next()
-    {
-        if (files.empty())
-            return std::nullopt;
-        std::string f = files.front();
-        files.pop_front();
-        return f;
-    }
-};
+    options.standardizeVariables = o.standardizeVariables;
+    options.alignReference = o.alignReference;
+    options.flip180 = o.flip180;
+    options.curvesAsLandmarks = o.curvesAsLandmarks;
+    options.scaling = o.scaleCosRho ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
+    options.projection = o.stereographic ? TProjectionMethod::Stereographic : TProjectionMethod::Orthogonal;
+    options.detailedListing = o.detailed;
+    if (o.dims)
+        options.dimensions = *o.dims;
+    if (o.perms > 0)
+        options.permutations = o.perms;
+    return options;
+}
 
 // For the signal tests only: with KORVANE_CLI_TEST_PAUSE set to
 // "<stage>:<file>" the program creates <file> when it reaches <stage> and
@@ -118,6 +185,22 @@ void TestPause(const char* stage)
     }
 }
 
+// For the signal tests: with KORVANE_CLI_TEST_PAUSE set to
+// "computation:<file>" the program creates <file> at the first gauge update
+// of a computation and waits there (at most 10 s) until a terminating signal
+// has arrived; the computation then goes on to its next progress point.
+void PauseInComputation()
+{
+    static bool paused = false;
+    const char* spec = std::getenv("KORVANE_CLI_TEST_PAUSE");
+    if (paused || !gComputing || !spec || std::string(spec).rfind("computation:", 0) != 0)
+        return;
+    paused = true;
+    std::ofstream(std::string(spec).substr(12)) << "computation\n";
+    for (int i = 0; i < 1000 && !gCancelSignal; ++i)
+        usleep(10000);
+}
+
 } // namespace
 
 int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
@@ -129,7 +212,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     CliErrors errors(err);
     CliProgress progress(!o.quiet && isatty(STDERR_FILENO));
     PlainTextReport report;
-    CliUi ui;
+    SessionUi ui; // no windows to show
     Session session(ui, errors, progress, report.proc(), nullptr);
 
     // A result name that can never be written is refused before the analysis runs.
@@ -149,8 +232,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             out << report.text();
         return status;
     };
-    auto load = [&](const std::string& file, auto command) {
-        ui.files = {file};
+    auto load = [&](auto command) {
         command();
         return !errors.failed();
     };
@@ -161,12 +243,12 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     if (o.curvesAsLandmarks)
         session.ToggleCurvesAsLandmarks();
     if (o.shapeShape) {
-        if (!load(o.data1, [&] { session.LoadBlock1(); }) || !load(o.data, [&] { session.LoadData2(); }))
+        if (!load([&] { session.LoadBlock1(o.data1); }) || !load([&] { session.LoadData2(o.data); }))
             return finish(1);
-        if (!o.links1.empty() && !load(o.links1, [&] { session.OpenLinks(1); }))
+        if (!o.links1.empty() && !load([&] { session.OpenLinks(1, o.links1); }))
             return finish(1);
     } else {
-        if (!load(o.variables, [&] { session.LoadBlock1(); }) || !load(o.data, [&] { session.LoadData2(); }))
+        if (!load([&] { session.LoadBlock1(o.variables); }) || !load([&] { session.LoadData2(o.data); }))
             return finish(1);
         if (o.select) {
             if (!session.controls().Enabled(Control::SelectVarsMenu)) {
@@ -178,55 +260,23 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                     err << "korvane-cli: --select: the variables file has no variable " << n << "\n";
                     return finish(2);
                 }
-            session.SelectVariables();
-            session.AcceptVariableSelection(*o.select);
+            session.SelectVariables(*o.select);
             if (errors.failed())
                 return finish(1);
         }
     }
-    if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2); }))
+    if (!o.links.empty() && !load([&] { session.OpenLinks(2, o.links); }))
         return finish(1);
 
-    // The options, in the order the menus apply them.
-    if (o.standardizeWarps)
-        session.ToggleStandardizePartialWarps();
-    if (o.alpha && *o.alpha != 0.0 && !session.AcceptAlpha(Format("%g", *o.alpha)))
+    // The options, through the commands of the menus.
+    if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
         return finish(1);
-    if (o.noUniform)
-        session.SetUniformMethod(TUniformMethod::uni_none);
-    if (o.uniformMethod) {
-        const std::string& m = *o.uniformMethod;
-        session.SetUniformMethod(m == "affine"       ? TUniformMethod::uni_Affine
-                                 : m == "complement" ? TUniformMethod::uni_complement
-                                 : m == "regression" ? TUniformMethod::uni_regression
-                                                     : TUniformMethod::uni_Bookstein96);
-    }
-    if (!o.standardizeVariables)
-        session.ToggleStandardizeVariables();
-    if (!o.alignReference)
-        session.ToggleAlignReference();
-    if (o.flip180)
-        session.ToggleFlip180();
-    if (o.scaleCosRho)
-        session.SetScaleAligned(0);
-    if (o.stereographic)
-        session.SetProjection(1);
-    if (o.detailed)
-        session.ToggleDetailedListing();
     if (o.dims) {
-        IntegerRequest req = session.DimensionsRequest();
-        if (*o.dims < 1 || *o.dims > req.nmax) {
-            err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << req.nmax << " for these data\n";
+        const int nmax = session.DimensionsRequest().nmax;
+        if (*o.dims < 1 || *o.dims > nmax) {
+            err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
             return finish(2);
         }
-        ui.integer = *o.dims;
-        session.Dimensions();
-        ui.integer.reset();
-    }
-    if (o.perms > 0) {
-        ui.integer = o.perms;
-        session.Permutations();
-        ui.integer.reset();
     }
 
     // The computations in their order; a step the session does not offer is refused.
@@ -240,14 +290,24 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                                {Command::PLS, "PLS", &Session::PLS}};
     if (o.perms > 0)
         steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
-    for (const Step& step : steps) {
-        if (!session.controls().CommandEnabled(step.command)) {
-            err << "korvane-cli: " << step.name << " cannot run with these inputs\n";
-            return finish(1);
+    {
+        // The computations run on a worker thread of the session; a
+        // terminating signal meanwhile cancels them, and then nothing more
+        // is printed or written.
+        CancelOnSignals cancelOnSignals;
+        for (const Step& step : steps) {
+            if (gCancelSignal)
+                CancelOnSignals::EndBySignal();
+            if (!session.controls().CommandEnabled(step.command)) {
+                err << "korvane-cli: " << step.name << " cannot run with these inputs\n";
+                return finish(1);
+            }
+            (session.*step.run)();
+            if (gCancelSignal)
+                CancelOnSignals::EndBySignal();
+            if (errors.failed())
+                return finish(1);
         }
-        (session.*step.run)();
-        if (errors.failed())
-            return finish(1);
     }
     if (!RunExtendedStatistics(session, o, err) || errors.failed())
         return finish(1);
@@ -265,8 +325,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     for (const auto& [file, item] : saves) {
         if (file->empty())
             continue;
-        ui.files = {*file};
-        session.Save(item);
+        session.Save(item, *file);
         if (errors.failed())
             return finish(1);
     }

@@ -109,8 +109,8 @@ const char* UniformName(TUniformMethod m)
 std::string ResultsJson(const Session& session)
 {
     const AnalysisState& s = session.state();
-    const ControlTable& c = session.controls();
-    const bool ss = s.AnalysisMode == TAnalysisMode::ShapeShape;
+    const AnalysisOptions& o = s.options;
+    const bool ss = o.ShapeShape();
     JsonWriter j;
     j.BeginObject();
     j.Key("mode").Value(ss ? "shape-shape" : "var-shape");
@@ -118,22 +118,25 @@ std::string ResultsJson(const Session& session)
     j.Key("nLM1").Value(ss ? s.nLM1 : 0);
     j.Key("nLM2").Value(s.nLM2);
     j.Key("nVars").Value(ss ? 0 : s.nVars);
-    j.Key("nDims").Value(s.nDims);
+    j.Key("nDims").Value(o.dimensions);
     // The permutations of the test that ran: 0 when none did.
     j.Key("nPerms").Value(s.Permutations ? s.Permutations->nPerms : 0);
 
     j.Key("options").BeginObject();
-    j.Key("alpha").Value(s.Alpha);
-    j.Key("uniform").Value(UniformName(s.UniformMethod));
-    j.Key("standardizeVariables").Value(c.Checked(Control::StandardizevariablesMenu));
-    j.Key("standardizeWarps").Value(c.Checked(Control::StandardizePartialWarpsMenu));
-    j.Key("alignReference").Value(c.Checked(Control::AlignreferenceMenu));
-    j.Key("flip180").Value(c.Checked(Control::Flip180Menu));
-    j.Key("scale").Value(s.ScaleAlignedMethod == TScaleAlignedMethod::CosRho ? "cosrho" : "unit");
-    j.Key("projection").Value(s.ProjectionMethod == TProjectionMethod::Orthogonal ? "orthogonal" : "stereographic");
+    j.Key("alpha").Value(o.alpha);
+    j.Key("uniform").Value(UniformName(o.uniformMethod));
+    j.Key("standardizeVariables").Value(o.standardizeVariables);
+    j.Key("standardizeWarps").Value(o.standardizeWarps);
+    j.Key("alignReference").Value(o.alignReference);
+    j.Key("flip180").Value(o.flip180);
+    j.Key("scale").Value(o.scaling == TScaleAlignedMethod::CosRho ? "cosrho" : "unit");
+    j.Key("projection").Value(o.projection == TProjectionMethod::Orthogonal ? "orthogonal" : "stereographic");
+    j.Key("detailedListing").Value(o.detailedListing);
+    j.Key("dimensions").Value(o.dimensions);
+    j.Key("permutations").Value(o.permutations);
     j.Key("selected").BeginArray();
     if (!ss)
-        for (int n : s.SelectedVars)
+        for (int n : o.selectedVariables)
             j.Value(n);
     j.EndArray();
     j.EndObject();
@@ -173,7 +176,7 @@ std::string ResultsJson(const Session& session)
         Matrix(j, *s.Scores1, false);
         j.Key("scores2");
         Matrix(j, *s.Scores2, false);
-        const int k = s.nDims;
+        const int k = o.dimensions;
         const double total = s.TotalSquaredCovariance;
         j.Key("singularValues");
         VectorValues(j, *s.SingularValues, k);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace korvane {
 
@@ -166,7 +168,7 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
     // reported, and the plot windows stay closed.
     PlotWindows::Hooks plotHooks;
     plotHooks.viewReport = [this] { ViewReport(); };
-    plotHooks.save = [this](SaveItem item) { Run([this, item] { session_->Save(item); }); };
+    plotHooks.save = [this](SaveItem item) { Run([this, item] { AskAndSave(item); }); };
     plotWindows_ = std::make_unique<PlotWindows>(*this, *ini_, std::move(plotHooks));
     if (!plotWindows_->SettingsProblem().empty())
         errors_.DefaultError(plotWindows_->SettingsProblem());
@@ -314,7 +316,8 @@ void TkorvaneF::BuildControls()
     gauge_ = new QProgressBar(dataGroup);
     gauge_->setObjectName(QStringLiteral("Gauge"));
     SetUpGauge(*gauge_);
-    Place(gauge_, {8, 164, 184, 14});
+    Place(gauge_, {8, 164, 130, 14});
+    BuildStopButton(dataGroup);
 
     // Computations, in the order of the analysis; Display.
     QGroupBox* computations =
@@ -334,7 +337,6 @@ void TkorvaneF::BuildControls()
     logo_->setScaledContents(true);
     Place(logo_, {8, 196, 50, 50});
     button(Control::CloseBtn, client_, {124, 221, 80, 25});
-    BuildStopButton();
 }
 
 void TkorvaneF::BuildMenus()
@@ -568,6 +570,14 @@ void TkorvaneF::MirrorControls()
 
 // --- commands ------------------------------------------------------------------------------
 
+// A result save: the session says what it offers, the user picks the file.
+void TkorvaneF::AskAndSave(SaveItem item)
+{
+    if (auto request = session_->SaveRequest(item))
+        if (auto path = AskSaveFileName(*request))
+            session_->Save(item, *path);
+}
+
 void TkorvaneF::Run(const std::function<void()>& op)
 {
     try {
@@ -619,8 +629,14 @@ void TkorvaneF::Bind()
                     Run([this] { session_->ChooseShapeShape(); });
             });
 
-    BindCommand(Command::LoadBlock1, [&s] { s.LoadBlock1(); });
-    BindCommand(Command::LoadData2, [&s] { s.LoadData2(); });
+    BindCommand(Command::LoadBlock1, [this, &s] {
+        if (auto path = AskOpenFileName(s.Block1Request()))
+            s.LoadBlock1(*path);
+    });
+    BindCommand(Command::LoadData2, [this, &s] {
+        if (auto path = AskOpenFileName(s.BeginLoadData2()))
+            s.LoadData2(*path);
+    });
     BindCommand(Command::Consensus, [&s] { s.Consensus(); });
     BindCommand(Command::PartialWarps, [&s] { s.PartialWarps(); });
     BindCommand(Command::PLS, [&s] { s.PLS(); });
@@ -635,8 +651,14 @@ void TkorvaneF::Bind()
     BindButton(Control::CloseBtn, [this] { close(); });
     BindAction(Control::eXit1, [this] { close(); });
 
-    BindAction(Control::Openlinks1Menu, [&s] { s.OpenLinks(1); });
-    BindAction(Control::Openlinks2Menu, [&s] { s.OpenLinks(2); });
+    for (int dataset : {1, 2}) {
+        BindAction(dataset == 1 ? Control::Openlinks1Menu : Control::Openlinks2Menu, [this, &s, dataset] {
+            if (auto path = AskOpenFileName(s.LinksRequest(dataset)))
+                s.OpenLinks(dataset, *path);
+            else
+                s.ForgetLinks(dataset);
+        });
+    }
     BindAction(Control::ViewreportMenu, [this] { ViewReport(); });
     BindAction(Control::ClearreportMenu, [this] { ClearReport(); });
     const std::pair<Control, SaveItem> saves[] = {
@@ -652,13 +674,16 @@ void TkorvaneF::Bind()
     };
     for (const auto& [control, saveItem] : saves) {
         const SaveItem what = saveItem;
-        BindAction(control, [&s, what] { s.Save(what); });
+        BindAction(control, [this, what] { AskAndSave(what); });
     }
 
     BindAction(Control::DecimalMenuPeriod, [&s] { s.ChooseDecimalChar('.'); });
     BindAction(Control::DecimalMenuComma, [&s] { s.ChooseDecimalChar(','); });
-    BindAction(Control::SelectVarsMenu, [&s] { s.SelectVariables(); });
-    BindAction(Control::DimensionsMenu, [&s] { s.Dimensions(); });
+    BindAction(Control::SelectVarsMenu, [&s] { s.OpenVariableSelection(); });
+    BindAction(Control::DimensionsMenu, [this, &s] {
+        if (!s.Running())
+            s.SetDimensions(AskInteger(s.DimensionsRequest()));
+    });
     BindAction(Control::AlphaZeroMenu, [&s] { s.AlphaZero(); });
     BindAction(Control::AlphaOtherMenu, [&s] { s.ShowAlphaDialog(); });
     BindAction(Control::DetailedlistingMenu, [&s] { s.ToggleDetailedListing(); });
@@ -672,7 +697,12 @@ void TkorvaneF::Bind()
     BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(1); });
     BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(0); });
     BindAction(Control::StereographicMenu, [&s] { s.SetProjection(1); });
-    BindAction(Control::PermutationsMenu, [&s] { s.Permutations(); });
+    BindAction(Control::PermutationsMenu, [this, &s] {
+        if (s.Running())
+            return;
+        if (auto n = AskInteger(s.PermutationsRequest()))
+            s.SetPermutations(*n);
+    });
     BindAction(Control::Windowsstyle1, [this] { WindowStyleOptions(); });
 
     BindAction(Control::Contents1, [] { ShowHelp(kHelpContents); });
@@ -714,7 +744,7 @@ void TkorvaneF::ShowSelectVariables()
             return i < choices.selected.size() && choices.selected[i];
         });
         zelVarsF_->SetOkHandler([this](const std::vector<int>& chosen) {
-            Run([this, chosen] { session_->AcceptVariableSelection(chosen); });
+            Run([this, chosen] { session_->SelectVariables(chosen); });
         });
     }
     zelVarsF_->OKBtn()->setEnabled(!Busy());
@@ -753,7 +783,7 @@ void TkorvaneF::ShowAlphaDialog()
     alphaF_->activateWindow();
 }
 
-// --- SessionUi --------------------------------------------------------------------------------
+// --- the dialogs of the commands ---------------------------------------------------------------
 
 std::optional<std::string> TkorvaneF::AskOpenFileName(const FileRequest& request)
 {
@@ -781,6 +811,8 @@ std::optional<int> TkorvaneF::AskInteger(const IntegerRequest& request)
         return std::nullopt;
     return dialog.n;
 }
+
+// --- SessionUi --------------------------------------------------------------------------------
 
 void TkorvaneF::ShowWindow(Window w)
 {
@@ -832,16 +864,16 @@ void TkorvaneF::ComputationStarted()
     MirrorControls();
 }
 
-void TkorvaneF::BuildStopButton()
+void TkorvaneF::BuildStopButton(QWidget* parent)
 {
-    // Beside Close, shown only while a command that can stop runs; Escape
-    // asks the same.
-    stopBtn_ = new QPushButton(QStringLiteral("Stop"), client_);
+    // Beside the gauge, shown only while a command that can stop runs (every
+    // computation); Escape asks the same.
+    stopBtn_ = new QPushButton(QStringLiteral("Stop"), parent);
     stopBtn_->setObjectName(QStringLiteral("StopBtn"));
     stopBtn_->setAutoDefault(false);
     stopBtn_->setToolTip(QStringLiteral("Stop the running computation (Esc); nothing of it is kept."));
     stopBtn_->hide();
-    Place(stopBtn_, {62, 221, 58, 25});
+    Place(stopBtn_, {142, 160, 50, 22});
     connect(stopBtn_, &QPushButton::clicked, this, [this] { RequestCancel(); });
     // Only while the button shows, so that Escape keeps its other uses.
     stopKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -854,6 +886,8 @@ void TkorvaneF::RequestCancel()
     if (!cancelOffered_)
         return;
     cancelRequested_ = true;
+    // The work sees it at its next progress point.
+    session_->RequestCancel();
     stopBtn_->setEnabled(false);
 }
 
@@ -870,6 +904,33 @@ void TkorvaneF::ComputationFinished()
 {
     running_ = false;
     BusyChanged();
+}
+
+void TkorvaneF::RunLongWork(WorkEvents& events, const std::function<void()>& work)
+{
+    // The window's event loop goes on while the work runs: what the work
+    // posts is delivered from it, in order, and the loop ends with the work.
+    QEventLoop loop;
+    // Called on the worker; the loop outlives the worker (joined below), and
+    // calls still queued when it goes are dropped with it.
+    events.SetWakeUp([&loop, &events] {
+        QMetaObject::invokeMethod(
+            &loop,
+            [&loop, &events] {
+                if (events.Deliver())
+                    loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    std::thread worker([&] {
+        work();
+        events.Finish();
+    });
+    loop.exec(QEventLoop::AllEvents);
+    worker.join();
+    // The loop also ends when the application quits: deliver the rest here.
+    while (!events.Deliver()) {
+    }
 }
 
 void TkorvaneF::BusyChanged()

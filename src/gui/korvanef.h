@@ -87,6 +87,7 @@ public:
     // shortened on screen and carries the whole text as its tooltip).
     QString ControlCaption(Control c) const;
     QProgressBar* Gauge() const { return gauge_; }
+    QPushButton* StopButton() const { return stopBtn_; }
 
     TzelVarsF* zelVarsF() const { return zelVarsF_; }
     // The plot windows and their settings (null after shutdown).
@@ -109,16 +110,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The dialogs of the commands: a file name or a number, nothing when
+    // cancelled.
+    std::optional<std::string> AskOpenFileName(const FileRequest& request);
+    std::optional<std::string> AskSaveFileName(const FileRequest& request);
+    std::optional<int> AskInteger(const IntegerRequest& request);
+
     // SessionUi
-    std::optional<std::string> AskOpenFileName(const FileRequest& request) override;
-    std::optional<std::string> AskSaveFileName(const FileRequest& request) override;
-    std::optional<int> AskInteger(const IntegerRequest& request) override;
     void ShowWindow(Window w) override;
     void CloseWindow(Window w) override;
     void Focus(Control c) override;
     void ControlsChanged() override;
     void ComputationStarted() override;
     void ComputationFinished() override;
+    void RunLongWork(WorkEvents& events, const std::function<void()>& work) override;
     void OfferCancel(bool offered) override;
 
     friend class WindowProgress;
@@ -127,7 +132,7 @@ private:
     // --- start-up
     void BuildControls();
     void BuildMenus();
-    void BuildStopButton();
+    void BuildStopButton(QWidget* parent);
     void SetTabOrder();
     void OpenSettings(const StartupPlaces& places);
     void CreateReportWindow();
@@ -146,6 +151,7 @@ private:
     // Runs one session operation; a failure that escapes it (a settings
     // file that cannot be written) is shown, never lost in the event loop.
     void Run(const std::function<void()>& op);
+    void AskAndSave(SaveItem item);
     void BindCommand(Command cmd, const std::function<void()>& op);
     void BindButton(Control c, const std::function<void()>& op);
     void BindAction(Control c, const std::function<void()>& op);

@@ -201,7 +201,7 @@ TQMTMatrix ReadQMTMatrix(TextReader& file, Progress& progress)
     double value = 0.0;
     for (int i = 1; i <= m.nRows; ++i) {
         if (i % 200 == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
         cursor.NewLine();
         std::string eofRow = Format("End of file reading row %d.", i);
         if (rowFlag == 'B')

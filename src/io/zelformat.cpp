@@ -302,7 +302,7 @@ bool ZelReader::Landmarks(bool threeD)
 {
     FinishSpecimen();
     if (!threeD)
-        progress_.ProcessMessages();
+        CancelPoint(progress_);
     ++specimenNo_;
     specimenLine_ = keyLine_;
     std::optional<int> n = Count();
@@ -594,7 +594,7 @@ bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_p
     const std::string question = std::string("Bad decimal character in coordinates? should be:") + DecimalChar();
     for (int i = 1; i <= m.nRows; ++i) {
         if (i % 200 == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
         auto specimen = std::make_unique<TSpecimen>(nLM, d);
         for (int k = 1; k <= nLM; ++k)
             for (int c = 1; c <= d; ++c)

@@ -1,10 +1,11 @@
 #pragma once
-// Progress, busy cursor and "let the interface breathe" points of long work.
+// Progress, busy cursor and the cancel points of long work.
 //
 // Computations receive a Progress and call it only from the thread that
-// started the command; worker threads get NoProgress(). The do-nothing
-// defaults make every routine usable from tests and batch code without a
-// window.
+// runs the command's work (the session runs long work on a worker thread of
+// its own and passes what it reports on to the window); helper threads of
+// a computation get NoProgress(). The do-nothing defaults make every
+// routine usable from tests and batch code without a window.
 
 namespace korvane {
 
@@ -14,21 +15,36 @@ public:
     virtual void ShowGauge() {}
     virtual void SetGauge(int /*percent*/) {}
     virtual void HideGauge() {}
-    // Let the user interface process its pending messages once.
+    // Lets a window process its pending messages once. For the front ends'
+    // own long loops only (the report window adding many lines): the
+    // computations never call it, they run off the window's thread.
     virtual void ProcessMessages() {}
     virtual void BeginBusy() {}
     virtual void EndBusy() {}
     // Whether the user asked to stop the running command. Long computations
-    // that can stop cleanly ask at their progress points and then return
-    // without results, leaving everything they were given as it was. Like the
-    // rest of the interface it is called on the thread that started the
-    // command; an implementation that is set from another thread keeps the
-    // request in an atomic flag.
+    // ask at their progress points (CancelPoint) and then stop without
+    // results, leaving everything they were given as it was. Like the rest
+    // of the interface it is called on the thread that runs the work; an
+    // implementation that is set from another thread keeps the request in an
+    // atomic flag.
     virtual bool Canceled() { return false; }
 };
 
 // A shared, stateless instance that does nothing (safe from any thread).
 Progress& NoProgress();
+
+// Raised at a progress point of long work when the user asked to stop it.
+// It is no std::exception, so that no handler that reports failures takes
+// it for one: the command that started the work catches it and leaves
+// everything as it was before.
+class OperationCanceled {};
+
+// A progress point of long work: stops it there when a stop was asked for.
+inline void CancelPoint(Progress& progress)
+{
+    if (progress.Canceled())
+        throw OperationCanceled();
+}
 
 // Shows the busy cursor for its lifetime and restores it on every path.
 class BusyGuard {

@@ -484,7 +484,7 @@ void TridiagonalQL(TVect& dv, TVect& ev, int n, Tmatrix& zm, Progress& progress)
             rotations.ApplyIfMany();
         }
         if (l % kEigenvaluesPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     rotations.Apply();
 }

@@ -171,7 +171,7 @@ void MultAB(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, Pro
             }
         }
         if (i1 % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     StoreRowByRow(*C, c, m, p);
 }
@@ -196,7 +196,7 @@ void MultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, Pr
             }
         }
         if (i1 % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     StoreRowByRow(*C, c, m, p);
 }
@@ -220,7 +220,7 @@ void MultAtA(const Tmatrix& A, std::unique_ptr<Tmatrix>& C, Progress& progress)
         for (; j <= i; ++j)
             c(i, j) = DotExtended(ai, a.col(j), m);
         if (i % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     StoreSymmetric(*C, c, q);
 }
@@ -246,7 +246,7 @@ void MultAAt(const Tmatrix& A, std::unique_ptr<Tmatrix>& C, Progress& progress)
             }
         }
         if (i1 % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     StoreSymmetric(*C, c, m);
 }
@@ -313,7 +313,7 @@ void MultABAt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, P
             c(i, j) = s;
         }
         if (i % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     StoreSymmetric(*C, c, m);
 }
@@ -518,7 +518,7 @@ void lubksb(const Tmatrix& a, int n, const TiVect& indx, TVect& b, Progress& pro
         }
         x[i - 1] = sum;
         if (i % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     for (int i = n; i >= 1; --i) {
         double sum = x[i - 1];
@@ -647,7 +647,7 @@ void SolveUnitColumns(const Tmatrix& a, int n, const TiVect& indx, int first, in
             const int c0 = t * kUnitBlock;
             SolveUnitBlock(lu, n, rhs.data() + c0, std::min(kUnitBlock, count - c0), out);
         },
-        [&] { progress.ProcessMessages(); }, static_cast<double>(count) * n * n);
+        [&] { CancelPoint(progress); }, static_cast<double>(count) * n * n);
 }
 
 // --- inverse and sweep -------------------------------------------------------------
@@ -677,7 +677,7 @@ void Inverse(const Tmatrix& A, std::unique_ptr<Tmatrix>& B, Progress& progress)
         for (int i = 1; i <= n; ++i)
             B->Putij(j, i, column.data()[i - 1]);
         if (j % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
 }
 

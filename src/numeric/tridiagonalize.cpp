@@ -299,7 +299,7 @@ void Tridiagonalize(Tmatrix& am, int n, TVect& dv, TVect& ev, Progress& progress
         }
         d[i - 1] = h;
         if (i % kRowsPerBreath == 0)
-            progress.ProcessMessages();
+            CancelPoint(progress);
     }
     d[0] = 0.0;
     e[0] = 0.0;
@@ -334,7 +334,7 @@ void Tridiagonalize(Tmatrix& am, int n, TVect& dv, TVect& ev, Progress& progress
         }
         for (int i = i0; i <= i1; ++i)
             if (i % kRowsPerBreath == 0)
-                progress.ProcessMessages();
+                CancelPoint(progress);
     }
 }
 

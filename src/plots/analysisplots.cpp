@@ -7,7 +7,7 @@ namespace korvane {
 ConsensusPlotInput ConsensusInput(const AnalysisState& s)
 {
     ConsensusPlotInput in;
-    in.shapeShape = s.AnalysisMode == TAnalysisMode::ShapeShape;
+    in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
     if (in.shapeShape)
         in.shape1 = {s.Consensus1.get(), s.Aligned1.get(), s.Links1.get(), s.Links1 ? s.nLinks1 : 0, s.AlignedRange1};
     in.shape2 = {s.Consensus2.get(), s.Aligned2.get(), s.Links2.get(), s.Links2 ? s.nLinks2 : 0, s.AlignedRange2};
@@ -16,14 +16,14 @@ ConsensusPlotInput ConsensusInput(const AnalysisState& s)
 
 PlsScoresData ScoresInput(const AnalysisState& s)
 {
-    return PlsScoresData{s.nDims,          s.nSpecimens,       s.Scores1.get(),    s.Scores2.get(),
+    return PlsScoresData{s.options.dimensions,          s.nSpecimens,       s.Scores1.get(),    s.Scores2.get(),
                          s.Scores1Min.get(), s.Scores1Max.get(), s.Scores2Min.get(), s.Scores2Max.get(),
                          s.Scores1AllMin,  s.Scores1AllMax,    s.Scores2AllMin,    s.Scores2AllMax};
 }
 
 LRcorrPlotInput LRcorrInput(const AnalysisState& s)
 {
-    return LRcorrPlotInput{s.AnalysisMode == TAnalysisMode::ShapeShape, ScoresInput(s), s.VectorCorrs.get()};
+    return LRcorrPlotInput{s.options.mode == TAnalysisMode::ShapeShape, ScoresInput(s), s.VectorCorrs.get()};
 }
 
 VarVectPlotInput VarVectInput(const AnalysisState& s, bool standardized)

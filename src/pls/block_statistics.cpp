@@ -199,7 +199,7 @@ BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const Block
         }
     }
     Add(report, Format("Sum of variances = %12.6f", sum));
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(5);
 
     // Block 2: partial-warp scores have mean 0 by construction and are not centred.
@@ -232,7 +232,7 @@ BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const Block
         Add(report, Format("%15s %12.6f %10.6f %10.6f", label, sd, range.min, range.max));
     }
     Add(report, Format("Sum of variances = %12.6f", sum));
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(10);
 
     // Covariances of all columns of the transformed blocks, lower triangle.
@@ -241,7 +241,7 @@ BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const Block
     Tmatrix& R = *stats.AllCovariances;
     R.RowLabs = std::move(labels);
     pls_detail::FillCovariances(Block1, Block2, n, divisor, R);
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(20);
     if (options.detailedListing)
         R.print(report, 8, 5);

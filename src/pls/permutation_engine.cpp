@@ -679,11 +679,15 @@ bool RunDraws(int n, int width, int iterations, DrawSource& source, const Evalua
     auto own = factory();
     int lastPercent = -1;
     auto atProgress = [&](int completed) {
-        progress.ProcessMessages();
         const int percent = static_cast<int>(static_cast<long long>(completed) * 100 / iterations);
         if (percent != lastPercent)
             progress.SetGauge(percent);
         lastPercent = percent;
+        // Once per batch, after its progress is shown: a cancelled run stops
+        // before the next batch is drawn (the pipeline stops its threads as
+        // this leaves it).
+        if (!settings.cancellable)
+            CancelPoint(progress);
         return !(settings.cancellable && progress.Canceled());
     };
     {

@@ -111,7 +111,7 @@ ScoreStatistics ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, cons
         stats.Scores2AllMin = std::min(stats.Scores2AllMin, s2.min);
         stats.Scores2AllMax = std::max(stats.Scores2AllMax, s2.max);
     }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(95);
 
     ReportSpread(shapeShape ? "Statistics for shape1 projections (mean=0):"

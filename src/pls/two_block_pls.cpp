@@ -252,11 +252,11 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
     Add(report, "Linear combinations (normalized column vectors):");
     Vectors1->print(report, 8, 5);
     Vectors2->print(report, 8, 5);
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(35);
 
     ReportCrossSetTable(*w, k, total, report);
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(45);
 
     // Score correlations. B holds the block-1 vectors in its first k columns
@@ -303,7 +303,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
         const double saa = S.Getij(a, a);
         d[static_cast<std::size_t>(a - 1)] = saa > 0.0 ? 1.0 / std::sqrt(saa) : 0.0;
         if (a % 10 == 0) {
-            progress.ProcessMessages();
+            CancelPoint(progress);
             progress.SetGauge(50 + static_cast<int>(std::lround(5.0 * a / k2)));
         }
     }
@@ -321,7 +321,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
             CorrAmongVectors1->Putij(a, b, S.Getij(a, b));
             CorrAmongVectors2->Putij(a, b, S.Getij(k + a, k + b));
         }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(60);
     if (options.detailedListing) {
         S.RowLabs = DimensionLabels(k);
@@ -338,7 +338,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
         VectorCorrs->Puti(l, S.Getij(l, k + l));
         Add(report, Format("%5d%10.5f", l, VectorCorrs->geti(l)));
     }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(70);
 
     std::unique_ptr<Tmatrix>& CorrWithVectors1 = out.CorrWithVectors1;
@@ -392,7 +392,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
         else
             resid->print(report, 11, 8);
     }
-    progress.ProcessMessages();
+    CancelPoint(progress);
     progress.SetGauge(90);
 
     out.SingularValues = std::move(w);

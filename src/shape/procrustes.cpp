@@ -190,7 +190,7 @@ void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consen
             run.changes->push_back(change);
         consensus->Copy(mean);
         if (pass % kPassesPerBreath == 0)
-            run.gauge.ProcessMessages();
+            CancelPoint(run.gauge);
     } while (change >= kConvergence && pass < kMaxPasses);
 
     if (run.options.flip180) {

@@ -34,13 +34,9 @@ struct Analysis {
 
     explicit Analysis(int perms = 49)
     {
-        ui.files = {test::AppData("vars.qmt")};
-        s.LoadBlock1();
-        ui.files = {test::AppData("shapes.zel")};
-        s.LoadData2();
-        ui.integer = perms;
-        s.Permutations();
-        ui.integer.reset();
+        s.LoadBlock1(test::AppData("vars.qmt"));
+        s.LoadData2(test::AppData("shapes.zel"));
+        s.SetPermutations(perms);
         s.Consensus();
         s.PartialWarps();
         s.PLS();
@@ -86,6 +82,7 @@ TEST(SessionExtended, OfferedOnlyWithACurrentPLSResult)
 TEST(SessionExtended, WritesItsSectionAndKeepsItsFigures)
 {
     Analysis a;
+    a.ui.offers.clear(); // every long command offers a stop while it runs
     a.s.ExtendedStatistics(19);
     ASSERT_TRUE(a.errors.shown.empty());
     ASSERT_NE(a.s.state().Extended, nullptr);

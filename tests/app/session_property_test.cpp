@@ -63,7 +63,7 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     const AnalysisState& st = s.state();
     const ControlTable& c = s.controls();
     Recipe r;
-    r.shapeShape = st.AnalysisMode == TAnalysisMode::ShapeShape;
+    r.shapeShape = st.options.ShapeShape();
     if (r.shapeShape ? st.Data1 != nullptr : st.Variables != nullptr)
         r.block1 = r.shapeShape ? st.Data1FileName : st.VarFileName;
     if (st.Data2)
@@ -74,12 +74,12 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     r.flip = c.Checked(Control::Flip180Menu);
     r.standardizeVariables = c.Checked(Control::StandardizevariablesMenu);
     r.standardizeWarps = c.Checked(Control::StandardizePartialWarpsMenu);
-    r.scale = static_cast<int>(st.ScaleAlignedMethod);
-    r.projection = static_cast<int>(st.ProjectionMethod);
-    r.nDims = st.nDims;
-    r.nPerms = st.nPerms;
-    r.alpha = st.Alpha;
-    r.uniform = st.UniformMethod;
+    r.scale = static_cast<int>(st.options.scaling);
+    r.projection = static_cast<int>(st.options.projection);
+    r.nDims = st.options.dimensions;
+    r.nPerms = st.options.permutations;
+    r.alpha = st.options.alpha;
+    r.uniform = st.options.uniformMethod;
     return r;
 }
 
@@ -105,11 +105,11 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
     if (!r.data2.empty())
         f->Load2(r.data2);
     if (r.selection)
-        s.AcceptVariableSelection(*r.selection);
-    s.state().Alpha = r.alpha;
-    s.state().UniformMethod = r.uniform;
-    s.state().nDims = r.nDims;
-    s.state().nPerms = r.nPerms;
+        s.SelectVariables(*r.selection);
+    s.state().options.alpha = r.alpha;
+    s.state().options.uniformMethod = r.uniform;
+    s.state().options.dimensions = r.nDims;
+    s.state().options.permutations = r.nPerms;
     s.Consensus();
     s.PartialWarps();
     s.PLS();
@@ -194,7 +194,7 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
 {
     RandomGenerator generator(seed);
     Progress quiet;
-    PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.nDims, s.nLargerBlock, s.nPerms,
+    PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions, s.nLargerBlock, s.options.permutations,
                                            *s.Block1, *s.Block2, *s.AllCovariances, generator, nullptr, quiet);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
@@ -212,7 +212,7 @@ std::vector<double> ExtendedOutcome(const AnalysisState& s)
     BootstrapOptions options;
     options.replicates = 5;
     Progress quiet;
-    const auto x = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.nDims},
+    const auto x = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.options.dimensions},
                                              nullptr, options, quiet);
     std::vector<double> out = x->bootstrap.values;
     out.push_back(x->rv);
@@ -226,7 +226,7 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
     const AnalysisState& t = tested.state();
     const AnalysisState& f = fresh.state();
     const ControlTable& c = tested.controls();
-    const bool ss = t.AnalysisMode == TAnalysisMode::ShapeShape;
+    const bool ss = t.options.ShapeShape();
     std::vector<std::string> out;
     auto require = [&](Control control, bool ok) {
         if (c.Enabled(control) && !ok)
@@ -330,9 +330,9 @@ private:
         case 0:
         case 1:
         case 2: {
-            const char* f = FileFor(s.state().AnalysisMode == TAnalysisMode::VarShape);
+            const char* f = FileFor(s.state().options.mode == TAnalysisMode::VarShape);
             trace_ << "  load block 1 " << f << "\n";
-            if (s.state().AnalysisMode == TAnalysisMode::VarShape)
+            if (s.state().options.mode == TAnalysisMode::VarShape)
                 selection_.reset();
             h_.Load1(f);
             break;
@@ -347,7 +347,7 @@ private:
         }
         case 6:
             trace_ << "  Var/Shape\n";
-            if (s.state().AnalysisMode == TAnalysisMode::ShapeShape)
+            if (s.state().options.ShapeShape())
                 selection_.reset();
             s.ChooseVarShape();
             break;
@@ -418,7 +418,7 @@ private:
                 h_.ui.integer.reset();
             else
                 h_.ui.integer = n;
-            s.Dimensions();
+            h_.Dimensions();
             h_.ui.integer.reset();
             break;
         }
@@ -426,7 +426,7 @@ private:
             const int n = 1 + Pick(19);
             trace_ << "  permutations " << n << "\n";
             h_.ui.integer = n;
-            s.Permutations();
+            h_.Permutations();
             h_.ui.integer.reset();
             break;
         }
@@ -438,8 +438,8 @@ private:
             trace_ << "  select variables (" << chosen.size() << " chosen)\n";
             if (!s.controls().Enabled(Control::SelectVarsMenu))
                 break;
-            s.SelectVariables();
-            s.AcceptVariableSelection(chosen);
+            s.OpenVariableSelection();
+            s.SelectVariables(chosen);
             // The selection takes effect when it names a variable of the file.
             if (std::any_of(chosen.begin(), chosen.end(), [&](int v) { return v <= s.state().nVarsInFile; }))
                 selection_ = chosen;
@@ -450,7 +450,7 @@ private:
             const char* f = Pick(2) ? "links.qmt" : AnyFile();
             trace_ << "  links " << d << " " << f << "\n";
             h_.ui.files.push_back(AppData(f));
-            s.OpenLinks(d);
+            h_.OpenLinks(d);
             h_.ui.files.clear();
             break;
         }
@@ -461,7 +461,7 @@ private:
         case 25: {
             const int item = Pick(9);
             trace_ << "  save item " << item << " (cancelled)\n";
-            s.Save(static_cast<SaveItem>(item));
+            h_.Save(static_cast<SaveItem>(item));
             break;
         }
         default: {

@@ -94,11 +94,11 @@ TEST_F(SessionFixture, StartsWithEveryComputationDisabled)
     EXPECT_TRUE(c.Checked(Control::N1Menu));
     EXPECT_TRUE(c.Checked(Control::OrthogonalMenu));
     EXPECT_TRUE(c.Checked(Control::DecimalMenuPeriod));
-    EXPECT_EQ(s.state().ScaleAlignedMethod, TScaleAlignedMethod::UnitCentroidSize);
-    EXPECT_EQ(s.state().ProjectionMethod, TProjectionMethod::Orthogonal);
-    EXPECT_EQ(s.state().nPerms, 99);
-    EXPECT_EQ(s.state().nDims, 0);
-    EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_Bookstein96);
+    EXPECT_EQ(s.state().options.scaling, TScaleAlignedMethod::UnitCentroidSize);
+    EXPECT_EQ(s.state().options.projection, TProjectionMethod::Orthogonal);
+    EXPECT_EQ(s.state().options.permutations, 99);
+    EXPECT_EQ(s.state().options.dimensions, 0);
+    EXPECT_EQ(s.state().options.uniformMethod, TUniformMethod::uni_Bookstein96);
 }
 
 // The enabled state of the window after every step of a Var/Shape analysis
@@ -159,7 +159,7 @@ TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
          "SaveConsensusMenu SaveAligneddataMenu SaveWMenu SaveStandarddeviationsofpartialwaprsMenu "
          "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
          "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
-        {"two variables selected", [&] { s.AcceptVariableSelection({1, 2}); },
+        {"two variables selected", [&] { s.SelectVariables({1, 2}); },
          "PLSBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu SaveWMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"PLS on two variables", [&] { s.PLS(); },
@@ -168,7 +168,7 @@ TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
          "SaveVariablesVectorsMenu SaveShapeVectorsMenu SaveProjectionsofvariablesMenu SaveProjectionsofshapesMenu "
          "IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
         // Dimensions sends the user back to the partial warps whatever the answer.
-        {"dimensions cancelled", [&] { s.Dimensions(); },
+        {"dimensions cancelled", [&] { Dimensions(); },
          "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"standardize partial warps", [&] { s.ToggleStandardizePartialWarps(); },
@@ -239,7 +239,7 @@ TEST_F(SessionFixture, StaleResultsAreNeitherTestedNorSaved)
     for (SaveItem item : {SaveItem::WeightMatrix, SaveItem::PWStdDev, SaveItem::Vectors1, SaveItem::Vectors2,
                           SaveItem::Scores1, SaveItem::Scores2}) {
         ui.files.push_back("/nonexistent/never-written.qmt");
-        s.Save(item);
+        Save(item);
         ui.files.clear();
     }
     EXPECT_EQ(ui.requests.size(), asked) << "no save dialog for an item that is out of date";
@@ -252,14 +252,14 @@ TEST_F(SessionFixture, StaleResultsAreNeitherTestedNorSaved)
 // dialog opens on them; the shape datasets keep the zel files first.
 TEST_F(SessionFixture, FirstLoadDialogOpensOnTheKindItReads)
 {
-    s.LoadBlock1();
+    LoadBlock1();
     ASSERT_EQ(ui.requests.size(), 1u);
     EXPECT_EQ(ui.requests[0].title, "Matrix of variables");
     EXPECT_EQ(ui.requests[0].filter, "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL");
-    s.LoadData2();
+    LoadData2();
     EXPECT_EQ(ui.requests[1].filter, "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS|CSV files (*.CSV *.CVS)|*.CSV;*.CVS|QMT files (*.QMT)|*.QMT");
     s.ChooseShapeShape();
-    s.LoadBlock1();
+    LoadBlock1();
     EXPECT_EQ(ui.requests[2].title, "Shape dataset 1");
     EXPECT_EQ(ui.requests[2].filter, "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS|CSV files (*.CSV *.CVS)|*.CSV;*.CVS|QMT files (*.QMT)|*.QMT");
 }
@@ -268,7 +268,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
 {
     s.ChooseShapeShape();
     const ControlTable& c = s.controls();
-    EXPECT_EQ(s.state().AnalysisMode, TAnalysisMode::ShapeShape);
+    EXPECT_EQ(s.state().options.mode, TAnalysisMode::ShapeShape);
     EXPECT_EQ(c[Control::ReadVariables1Btn].caption, "Data1");
     EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nshape dataset 1.");
     EXPECT_EQ(c[Control::ReadData2Btn].caption, "Data2");
@@ -287,7 +287,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
     Load2("shapes.zel");
     EXPECT_EQ(Enabled(), "ConsensusBtn " + kOptions);
     ui.files.push_back(AppData("links.qmt"));
-    s.OpenLinks(1);
+    OpenLinks(1);
     EXPECT_EQ(s.state().nLinks1, 3);
     EXPECT_TRUE(Reported("Links 1 read from file: " + AppData("links.qmt")));
     EXPECT_TRUE(Reported("  3 links read"));
@@ -307,7 +307,7 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
     EXPECT_TRUE(c.CommandEnabled(Command::PermutationTests));
 
     // Cancelling the links dialog removes the links read before.
-    s.OpenLinks(1);
+    OpenLinks(1);
     EXPECT_EQ(s.state().nLinks1, 0);
     EXPECT_EQ(s.state().Links1, nullptr);
 
@@ -412,11 +412,11 @@ TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
     EXPECT_EQ(dims.label, "Dimensions");
     EXPECT_EQ(dims.initial, 3);
     ui.integer = 4;
-    s.Dimensions();
-    EXPECT_EQ(s.state().nDims, 0) << "outside the range";
+    Dimensions();
+    EXPECT_EQ(s.state().options.dimensions, 0) << "outside the range";
     ui.integer = 2;
-    s.Dimensions();
-    EXPECT_EQ(s.state().nDims, 2);
+    Dimensions();
+    EXPECT_EQ(s.state().options.dimensions, 2);
     EXPECT_EQ(s.DimensionsRequest().initial, 2);
 
     IntegerRequest perms = s.PermutationsRequest();
@@ -425,14 +425,14 @@ TEST_F(SessionFixture, DimensionsAndPermutationsDialogs)
     EXPECT_EQ(perms.maxDigits, 4);
     EXPECT_EQ(perms.initial, 99);
     ui.integer.reset();
-    s.Permutations();
-    EXPECT_EQ(s.state().nPerms, 99) << "cancel changes nothing";
+    Permutations();
+    EXPECT_EQ(s.state().options.permutations, 99) << "cancel changes nothing";
     ui.integer = 9999;
-    s.Permutations();
-    EXPECT_EQ(s.state().nPerms, 9999);
+    Permutations();
+    EXPECT_EQ(s.state().options.permutations, 9999);
     ui.integer = 10000;
-    s.Permutations();
-    EXPECT_EQ(s.state().nPerms, 9999);
+    Permutations();
+    EXPECT_EQ(s.state().options.permutations, 9999);
 }
 
 TEST_F(SessionFixture, AlphaRules)
@@ -455,13 +455,13 @@ TEST_F(SessionFixture, AlphaRules)
     EXPECT_FALSE(s.controls().Checked(Control::IncludeUniformMenu));
     EXPECT_FALSE(s.controls().Enabled(Control::IncludeUniformMenu));
     EXPECT_TRUE(s.controls().Checked(Control::AlphaOtherMenu));
-    EXPECT_EQ(s.state().UniformMethod, TUniformMethod::uni_none);
+    EXPECT_EQ(s.state().options.uniformMethod, TUniformMethod::uni_none);
     EXPECT_EQ(s.AlphaText(), "1.000");
 
     // Standardising the partial warps puts alpha back to 0 and locks it.
     s.ToggleStandardizePartialWarps();
     EXPECT_TRUE(Reported("Alpha set to 0 since partial warps are to be standardized."));
-    EXPECT_EQ(s.state().Alpha, 0.0);
+    EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_FALSE(s.controls().Enabled(Control::AlphaZeroMenu));
     EXPECT_FALSE(s.controls().Enabled(Control::AlphaOtherMenu));
     s.ToggleStandardizePartialWarps();
@@ -470,7 +470,7 @@ TEST_F(SessionFixture, AlphaRules)
     // With the comma as decimal character the dialog reads commas.
     DecimalCharScope comma(',');
     EXPECT_TRUE(s.AcceptAlpha("0,5"));
-    EXPECT_DOUBLE_EQ(s.state().Alpha, 0.5);
+    EXPECT_DOUBLE_EQ(s.state().options.alpha, 0.5);
     EXPECT_EQ(s.AlphaText(), "0,500");
     s.AlphaZero();
     EXPECT_TRUE(Reported("Alpha set to 0"));
@@ -485,9 +485,9 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
     EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
 
-    s.SelectVariables();
+    s.OpenVariableSelection();
     EXPECT_EQ(ui.shown.back(), Window::zelVarsF);
-    s.AcceptVariableSelection({1, 3});
+    s.SelectVariables({1, 3});
     EXPECT_TRUE(Reported("size,noise"));
     EXPECT_EQ(s.state().nVars, 2);
     ASSERT_EQ(s.state().Variables->nCols(), 2);
@@ -495,21 +495,21 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_DOUBLE_EQ(s.state().Variables->Getij(2, 2), s.state().AllVariables->Getij(2, 3));
 
     // An empty selection keeps the previous one.
-    s.SelectVariables();
-    s.AcceptVariableSelection({});
+    s.OpenVariableSelection();
+    s.SelectVariables({});
     EXPECT_TRUE(Reported("No indep. vars. landmarks selected!"));
     ASSERT_EQ(errors.defaults.size(), 1u);
     EXPECT_EQ(errors.defaults[0], "Must select at least one\nvariable.");
     EXPECT_EQ(s.state().nVars, 2);
-    EXPECT_EQ(s.state().SelectedVars, (std::set<int>{1, 3}));
+    EXPECT_EQ(s.state().options.selectedVariables, (std::set<int>{1, 3}));
     EXPECT_EQ(s.state().Variables->nCols(), 2);
 }
 
 TEST_F(SessionFixture, VariablesAbove47AreRemembered)
 {
     Load1("fifty_vars.qmt");
-    s.AcceptVariableSelection({2, 48, 50});
-    EXPECT_EQ(s.state().SelectedVars, (std::set<int>{2, 48, 50}));
+    s.SelectVariables({2, 48, 50});
+    EXPECT_EQ(s.state().options.selectedVariables, (std::set<int>{2, 48, 50}));
     VariableChoices choices = s.CurrentVariableChoices();
     ASSERT_EQ(choices.selected.size(), 50u);
     EXPECT_TRUE(choices.selected[47]);
@@ -520,7 +520,7 @@ TEST_F(SessionFixture, VariablesAbove47AreRemembered)
     for (int i = 0; i < 50; ++i)
         all[static_cast<std::size_t>(i)] = i + 1;
     report.lines.clear();
-    s.AcceptVariableSelection(all);
+    s.SelectVariables(all);
     for (const std::string& line : report.lines)
         EXPECT_LE(line.size(), 60u) << line;
 }
@@ -535,10 +535,10 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
         EXPECT_TRUE(s.Running());
         s.ChooseShapeShape();
         ui.files.push_back(AppData("shapes7.zel"));
-        s.LoadData2();
+        LoadData2();
         s.ToggleIncludeUniform();
         EXPECT_FALSE(s.AcceptAlpha("1"));
-        s.AcceptVariableSelection({1});
+        s.SelectVariables({1});
         EXPECT_FALSE(s.Shutdown());
     };
     s.Consensus();
@@ -546,10 +546,10 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
     EXPECT_FALSE(s.Running());
     EXPECT_EQ(ui.started, 1);
     EXPECT_EQ(ui.finished, 1);
-    EXPECT_EQ(s.state().AnalysisMode, TAnalysisMode::VarShape);
+    EXPECT_EQ(s.state().options.mode, TAnalysisMode::VarShape);
     EXPECT_EQ(s.state().Data2->Count(), 8);
     EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
-    EXPECT_EQ(s.state().Alpha, 0.0);
+    EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_EQ(s.state().nVars, 3);
     EXPECT_NE(s.state().Consensus2, nullptr);
     ui.duringComputation = nullptr;
@@ -593,7 +593,7 @@ TEST_F(SessionFixture, SaveItemsWriteTheirForms)
     fs::create_directories(dir);
     auto save = [&](SaveItem item, const std::string& name) {
         ui.files.push_back((dir / name).string());
-        s.Save(item);
+        Save(item);
         return ui.requests.back();
     };
     FileRequest r = save(SaveItem::WeightMatrix, "w.CSV");
@@ -667,13 +667,13 @@ TEST_F(SessionFixture, PermutationTestsContinueTheGenerator)
 TEST_F(SessionFixture, AlphaOutsideItsRangeIsRefusedAndKeepsTheDialogOpen)
 {
     EXPECT_TRUE(s.AcceptAlpha("-10"));
-    EXPECT_EQ(s.state().Alpha, -10.0);
+    EXPECT_EQ(s.state().options.alpha, -10.0);
     EXPECT_TRUE(s.AcceptAlpha("10"));
     for (const char* text : {"10.001", "-11", "1e308", "-1e308"}) {
         errors.defaults.clear();
         EXPECT_FALSE(s.AcceptAlpha(text)) << text;
         EXPECT_EQ(errors.defaults, std::vector<std::string>{"Alpha must lie between -10 and 10."}) << text;
-        EXPECT_EQ(s.state().Alpha, 10.0) << text;
+        EXPECT_EQ(s.state().options.alpha, 10.0) << text;
     }
 }
 
@@ -683,7 +683,7 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
     Load1("vars.qmt");
     Load2("shapes.zel"); // 6 landmarks
     ui.files.push_back(faults + "links_beyond.qmt");
-    s.OpenLinks(2);
+    OpenLinks(2);
     EXPECT_EQ(s.state().Links2, nullptr);
     EXPECT_EQ(s.state().nLinks2, 0);
     ASSERT_EQ(errors.defaults.size(), 1u);
@@ -692,7 +692,7 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
                                       faults + "links_beyond.qmt, line 4.");
     // 2.7 and 5.5 round to 3 and 6, landmarks of the dataset.
     ui.files.push_back(faults + "links_rounded.qmt");
-    s.OpenLinks(2);
+    OpenLinks(2);
     EXPECT_EQ(s.state().nLinks2, 2);
     EXPECT_TRUE(Reported("  2 links read"));
 }

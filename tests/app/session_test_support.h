@@ -17,6 +17,8 @@ namespace korvane::test {
 
 inline std::string AppData(const std::string& name) { return DataPath("app/" + name); }
 
+// The windows, focus and computations the session shows, recorded; the
+// dialogs a front end opens, answered from queues.
 class FakeUi : public SessionUi {
 public:
     std::deque<std::optional<std::string>> files;
@@ -28,9 +30,8 @@ public:
     int started = 0, finished = 0;
     std::function<void()> duringComputation;
 
-    std::optional<std::string> AskOpenFileName(const FileRequest& r) override { return Answer(r); }
-    std::optional<std::string> AskSaveFileName(const FileRequest& r) override { return Answer(r); }
-    std::optional<int> AskInteger(const IntegerRequest& r) override
+    std::optional<std::string> AskFileName(const FileRequest& r) { return NextAnswer(files, requests, r); }
+    std::optional<int> AskInteger(const IntegerRequest& r)
     {
         integerRequests.push_back(r);
         return integer;
@@ -45,9 +46,6 @@ public:
             duringComputation();
     }
     void ComputationFinished() override { ++finished; }
-
-private:
-    std::optional<std::string> Answer(const FileRequest& r) { return NextAnswer(files, requests, r); }
 };
 
 struct SessionHarness {
@@ -57,17 +55,49 @@ struct SessionHarness {
     ReportLines report;
     Session s{ui, errors, progress, report.proc(), nullptr};
 
+    // The commands with a dialog, as the main window runs them: the dialog
+    // (answered from the queues) and then the command with its answer.
+    void LoadBlock1()
+    {
+        if (auto path = ui.AskFileName(s.Block1Request()))
+            s.LoadBlock1(*path);
+    }
+    void LoadData2()
+    {
+        if (auto path = ui.AskFileName(s.BeginLoadData2()))
+            s.LoadData2(*path);
+    }
+    void OpenLinks(int dataset)
+    {
+        if (auto path = ui.AskFileName(s.LinksRequest(dataset)))
+            s.OpenLinks(dataset, *path);
+        else
+            s.ForgetLinks(dataset);
+    }
+    void Save(SaveItem item)
+    {
+        if (auto request = s.SaveRequest(item))
+            if (auto path = ui.AskFileName(*request))
+                s.Save(item, *path);
+    }
+    void Dimensions() { s.SetDimensions(ui.AskInteger(s.DimensionsRequest())); }
+    void Permutations()
+    {
+        if (auto n = ui.AskInteger(s.PermutationsRequest()))
+            s.SetPermutations(*n);
+    }
+
     // Loads a file through the first or second load button (a path that is
     // not below the fixtures folder is taken as it is).
     void Load1(const std::string& name)
     {
         ui.files.push_back(Fixture(name));
-        s.LoadBlock1();
+        LoadBlock1();
     }
     void Load2(const std::string& name)
     {
         ui.files.push_back(Fixture(name));
-        s.LoadData2();
+        LoadData2();
     }
     bool Reported(const std::string& line) const
     {

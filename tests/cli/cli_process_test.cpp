@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -200,6 +201,31 @@ TEST(CliProcess, ASignalBeforeTheRenamesKeepsTheOldFilesAndOneDuringThemGivesAll
         EXPECT_TRUE(child.Signaled(c.sig)) << child.Describe();
         EXPECT_EQ(s.State(), c.expected);
         EXPECT_TRUE(s.dir.Temporaries().empty()) << s.dir.Temporaries().front();
+    }
+}
+
+// A signal during a computation cancels it: nothing is written or printed,
+// and the program ends by that signal.
+TEST(CliProcess, ASignalDuringAComputationCancelsItAndEndsTheProgramByIt)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Scenario s;
+        const std::string marker = s.dir / "paused";
+        std::vector<std::string> args = s.Args(false);
+        args.erase(std::find(args.begin(), args.end(), "--quiet"));
+        Child child = Start(args, {"KORVANE_CLI_TEST_PAUSE=computation:" + marker}, s.dir / "stdout",
+                            s.dir / "stderr");
+        WaitForFile(marker);
+        ASSERT_TRUE(fs::exists(marker)) << "the program never reached a computation";
+        ::kill(child.pid, sig);
+        child.Wait();
+        fs::remove(marker);
+        EXPECT_TRUE(child.Signaled(sig)) << child.Describe();
+        EXPECT_EQ(s.State(), "old");
+        EXPECT_TRUE(s.dir.Temporaries().empty());
+        EXPECT_EQ(ReadFile(s.dir.path / "stdout"), "");
+        EXPECT_EQ(ReadFile(s.dir.path / "stderr"), "");
     }
 }
 

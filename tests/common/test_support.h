@@ -89,7 +89,14 @@ public:
     void ProcessMessages() override { ++processed; }
     void BeginBusy() override { ++busy; }
     void EndBusy() override { --busy; }
-    int shows = 0, hides = 0, processed = 0, busy = 0;
+    // Every progress point of a computation asks whether to stop.
+    bool Canceled() override
+    {
+        ++cancelChecks;
+        return cancelAfter >= 0 && cancelChecks > cancelAfter;
+    }
+    int shows = 0, hides = 0, processed = 0, busy = 0, cancelChecks = 0;
+    int cancelAfter = -1; // the number of progress points passed before a stop is asked for; -1: never
     std::vector<int> gauge;
 };
 

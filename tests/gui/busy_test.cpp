@@ -99,7 +99,7 @@ protected:
 TEST_F(Busy, CommandsWaitForAPermutationTestAndComeBackAfterIt)
 {
     RunToPls();
-    session().state().nPerms = 999;
+    session().state().options.permutations = 999;
     Click(Control::AlphaOtherMenu);
     Click(Control::SelectVarsMenu);
     ASSERT_TRUE(window->AlphaF() && window->zelVarsF());
@@ -139,7 +139,7 @@ TEST_F(Busy, CommandsWaitForAPermutationTestAndComeBackAfterIt)
 TEST_F(Busy, ClosingWaitsUntilTheComputationEnds)
 {
     RunToPls();
-    session().state().nPerms = 999;
+    session().state().options.permutations = 999;
     SeenWhileRunning seen;
     ProbeDuringComputation(seen, true);
     window->ControlAction(Control::PermutationtestsMenu)->trigger();
@@ -167,7 +167,7 @@ TEST_F(Busy, ClosingWaitsUntilTheComputationEnds)
 TEST_F(Busy, CancellingTheQuestionAfterTheComputationKeepsTheProgramOpen)
 {
     RunToPls();
-    session().state().nPerms = 999;
+    session().state().options.permutations = 999;
     saveReportAnswer = SaveReportAnswer::Cancel;
     SeenWhileRunning seen;
     ProbeDuringComputation(seen, true);

@@ -67,14 +67,14 @@ TEST_F(Dialogs, DimensionsOfferOneToTheLimitAndStartAtTheCurrentValue)
     EXPECT_EQ(seen.range, "From 1 to 99.");
     EXPECT_TRUE(seen.keptOpenOnBadValue);
     EXPECT_EQ(seen.refusal, "Enter a whole number from 1 to 99.");
-    EXPECT_EQ(session().state().nDims, 5);
+    EXPECT_EQ(session().state().options.dimensions, 5);
 
     // Reopened: the value chosen, so that OK without typing changes nothing.
     AnswerCountDialog(seen, QStringLiteral("100"), QString());
     Click(Control::DimensionsMenu);
     EXPECT_EQ(seen.entry, "5");
     EXPECT_TRUE(seen.keptOpenOnBadValue);
-    EXPECT_EQ(session().state().nDims, 5);
+    EXPECT_EQ(session().state().options.dimensions, 5);
 
     // Three variables, 70 landmarks, 67 specimens: at most three.
     ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
@@ -83,7 +83,7 @@ TEST_F(Dialogs, DimensionsOfferOneToTheLimitAndStartAtTheCurrentValue)
     Click(Control::DimensionsMenu);
     EXPECT_EQ(seen.caption, "nDims (1 to 3)");
     EXPECT_TRUE(seen.keptOpenOnBadValue);
-    EXPECT_EQ(session().state().nDims, 2);
+    EXPECT_EQ(session().state().options.dimensions, 2);
     ExpectWindowMirrorsSession(*window, "after the dimensions");
 }
 
@@ -102,14 +102,14 @@ TEST_F(Dialogs, PermutationsSayTheirRangeAndRefuseWhatIsOutsideIt)
     EXPECT_EQ(seen.maxLength, 4);
     EXPECT_TRUE(seen.keptOpenOnBadValue);
     EXPECT_EQ(seen.refusal, "Enter a whole number from 1 to 9999.");
-    EXPECT_EQ(session().state().nPerms, 1234);
+    EXPECT_EQ(session().state().options.permutations, 1234);
 
     AnswerCountDialog(seen, QStringLiteral("20000"), QString());
     Click(Control::PermutationsMenu);
     EXPECT_EQ(seen.entry, "1234");
     EXPECT_EQ(seen.typed, "2000");
     EXPECT_EQ(seen.afterTyping, "At most 4 digits: enter a whole number from 1 to 9999.");
-    EXPECT_EQ(session().state().nPerms, 1234); // cancelled
+    EXPECT_EQ(session().state().options.permutations, 1234); // cancelled
 }
 
 TEST_F(Dialogs, AlphaDialogSetsAlphaAndTheUniformComponent)
@@ -135,7 +135,7 @@ TEST_F(Dialogs, AlphaDialogSetsAlphaAndTheUniformComponent)
     EXPECT_EQ(boxes.beeps, 0);
     ASSERT_TRUE(alpha);
     EXPECT_TRUE(alpha->isVisible());
-    EXPECT_EQ(session().state().Alpha, 0.0);
+    EXPECT_EQ(session().state().options.alpha, 0.0);
 
     // Backspace works; 1 clears and disables "Include uniform".
     QTest::keyClick(alpha->AlphaEdit(), Qt::Key_Backspace);
@@ -144,7 +144,7 @@ TEST_F(Dialogs, AlphaDialogSetsAlphaAndTheUniformComponent)
     QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
     Settle();
     EXPECT_FALSE(alpha); // closed and freed
-    EXPECT_EQ(session().state().Alpha, 1.0);
+    EXPECT_EQ(session().state().options.alpha, 1.0);
     EXPECT_TRUE(Reported(QStringLiteral("--- Alpha set to =  1.00000 ---")));
     EXPECT_TRUE(Reported(QStringLiteral("Uniform component cannot be included when alpha<>0.")));
     EXPECT_TRUE(window->ControlAction(Control::AlphaOtherMenu)->isChecked());
@@ -155,7 +155,7 @@ TEST_F(Dialogs, AlphaDialogSetsAlphaAndTheUniformComponent)
 
     // Alpha=0 brings "Include uniform" back (not ticked).
     Click(Control::AlphaZeroMenu);
-    EXPECT_EQ(session().state().Alpha, 0.0);
+    EXPECT_EQ(session().state().options.alpha, 0.0);
     EXPECT_TRUE(window->ControlAction(Control::AlphaZeroMenu)->isChecked());
     EXPECT_TRUE(window->ControlAction(Control::IncludeUniformMenu)->isEnabled());
     ExpectWindowMirrorsSession(*window, "alpha 0");
@@ -176,14 +176,14 @@ TEST_F(Dialogs, AlphaOutsideItsRangeKeepsTheDialogOpen)
         EXPECT_EQ(boxes.boxes[0].text, "Alpha must lie between -10 and 10.");
         ASSERT_TRUE(alpha) << text;
         EXPECT_TRUE(alpha->isVisible());
-        EXPECT_EQ(session().state().Alpha, 0.0);
+        EXPECT_EQ(session().state().options.alpha, 0.0);
     }
     alpha->AlphaEdit()->clear();
     QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("-10"));
     QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
     Settle();
     EXPECT_FALSE(alpha);
-    EXPECT_EQ(session().state().Alpha, -10.0);
+    EXPECT_EQ(session().state().options.alpha, -10.0);
 }
 
 TEST_F(Dialogs, AlphaEntryFollowsTheDecimalCharacter)
@@ -198,7 +198,7 @@ TEST_F(Dialogs, AlphaEntryFollowsTheDecimalCharacter)
     EXPECT_EQ(alpha->AlphaEdit()->text(), "-0,25");
     QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
     Settle();
-    EXPECT_EQ(session().state().Alpha, -0.25);
+    EXPECT_EQ(session().state().options.alpha, -0.25);
 
     // A magnitude below 1e-6 is zero and leaves the uniform component free.
     Click(Control::AlphaOtherMenu);
@@ -208,7 +208,7 @@ TEST_F(Dialogs, AlphaEntryFollowsTheDecimalCharacter)
     QTest::keyClicks(alpha->AlphaEdit(), QStringLiteral("0,0000001"));
     QTest::mouseClick(alpha->OKBtn(), Qt::LeftButton);
     Settle();
-    EXPECT_EQ(session().state().Alpha, 0.0);
+    EXPECT_EQ(session().state().options.alpha, 0.0);
     EXPECT_TRUE(Reported(QStringLiteral("--- Alpha set to =  0,00000 ---")));
     EXPECT_TRUE(window->ControlAction(Control::IncludeUniformMenu)->isEnabled());
 }
@@ -273,7 +273,7 @@ TEST_F(Dialogs, CancelClosesTheSmallDialogsWithoutChanges)
     QTest::mouseClick(alpha->CancelBtn(), Qt::LeftButton);
     Settle();
     EXPECT_FALSE(alpha);
-    EXPECT_EQ(session().state().Alpha, 0.0);
+    EXPECT_EQ(session().state().options.alpha, 0.0);
 }
 
 } // namespace

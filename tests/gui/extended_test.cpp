@@ -53,7 +53,7 @@ TEST_F(Extended, RunsFromTheMenuWithAStopButtonMeanwhile)
 {
     RunToPls();
     Click(Control::PermutationtestsMenu);
-    EXPECT_FALSE(Stop()->isVisible()) << "the permutation tests cannot stop";
+    EXPECT_FALSE(Stop()->isVisible()) << "Stop shows only while a computation runs";
     SeenWhileExtended seen;
     ProbeDuringComputation(seen, false);
     window->ControlAction(Control::ExtendedstatisticsMenu)->trigger();

@@ -59,7 +59,7 @@ TEST(LoadDataset, ChoosesTheReaderByExtension)
     RecordingProgress progress;
     LoadedDataset zel = LoadDataset2(DataPath("io/papionin_head.zel"), NoErrors(), progress);
     EXPECT_EQ(progress.busy, 0);
-    EXPECT_EQ(progress.processed, 3);
+    EXPECT_EQ(progress.cancelChecks, 3);
     ASSERT_TRUE(zel.read);
     EXPECT_EQ(zel.nSpecimens, 3);
     EXPECT_EQ(zel.nLM, 70);

@@ -166,7 +166,7 @@ TEST(QMTRead, LetsTheInterfaceBreatheEvery200Rows)
     TextSource source(text);
     RecordingProgress progress;
     ReadQMTMatrix(source, progress);
-    EXPECT_EQ(progress.processed, 2);
+    EXPECT_EQ(progress.cancelChecks, 2);
 }
 
 TEST(QMTRead, HugeCountsEndAtTheEndOfTheFileWithoutReservingMemory)

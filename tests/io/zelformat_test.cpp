@@ -198,7 +198,7 @@ TEST(ZelRead, IdentifiersTextsAndScale)
     EXPECT_EQ(plain->data->Item(1).ID(), "0");
     EXPECT_EQ(plain->data->Item(3).ID(), "2");
     EXPECT_FALSE(plain->data->AnyImages());
-    EXPECT_EQ(plain->progress.processed, 3); // once per 2-D specimen
+    EXPECT_EQ(plain->progress.cancelChecks, 3); // once per 2-D specimen
 }
 
 TEST(ZelRead, CoordinatesCentroidAndExtentInBothConventions)
@@ -238,7 +238,7 @@ TEST(ZelRead, ThreeDimensionalSpecimens)
     EXPECT_EQ(s.nDims(), 3);
     EXPECT_EQ(s.xyz()->GetXYZ(3), (Tcoords3{7, 8, 9.5}));
     EXPECT_EQ(s.ID(), "cube ");
-    EXPECT_EQ(z->progress.processed, 0);
+    EXPECT_EQ(z->progress.cancelChecks, 0);
 }
 
 TEST(ZelRead, CurvesAndOutlines)
@@ -435,7 +435,7 @@ TEST(LandmarkMatrix, CommaAsDecimalCharacterAndBreathingPoints)
     auto z = ReadMatrixText(text);
     ASSERT_TRUE(z->read);
     EXPECT_EQ(z->data->Item(400).GetXY(1), (Tcoords{0.5, 0}));
-    EXPECT_EQ(z->progress.processed, 4); // every 200 rows, in the matrix reader and in the specimens
+    EXPECT_EQ(z->progress.cancelChecks, 4); // every 200 rows, in the matrix reader and in the specimens
 }
 
 // --- writers of coordinate arrays --------------------------------------------------------------------

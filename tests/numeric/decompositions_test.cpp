@@ -518,9 +518,9 @@ TEST(SymmetricEigen, LetsTheInterfaceBreathe)
     TVect d(200), e(200);
     RecordingProgress progress;
     Tridiagonalize(*s, 200, d, e, progress);
-    EXPECT_EQ(progress.processed, 2); // once in the reduction, once in the accumulation
+    EXPECT_EQ(progress.cancelChecks, 2); // once in the reduction, once in the accumulation
     TridiagonalQL(d, e, 200, *s, progress);
-    EXPECT_EQ(progress.processed, 2 + 4); // every 50 eigenvalues
+    EXPECT_EQ(progress.cancelChecks, 2 + 4); // every 50 eigenvalues
 }
 
 // --- scalar helpers and the precision of the tests ---------------------------------

@@ -244,7 +244,7 @@ TEST(Products, LetTheInterfaceBreatheEvery200Rows)
     for (auto& c : cases) {
         RecordingProgress progress;
         c.run(progress);
-        EXPECT_EQ(progress.processed, c.expected) << c.name;
+        EXPECT_EQ(progress.cancelChecks, c.expected) << c.name;
     }
 }
 

@@ -262,7 +262,7 @@ TEST(BlockStatistics, DetailedListingPrintsTheCovariancesAndProgressAdvances)
     EXPECT_EQ(*(title + 4), "      v1 | 1.00000 ");
     EXPECT_EQ(*(title + 7), "     PW2 |-2.00000 -2.00000  2.00000  4.00000 ");
     EXPECT_THAT(progress.gauge, ElementsAre(0, 5, 10, 20));
-    EXPECT_EQ(progress.processed, 3);
+    EXPECT_EQ(progress.cancelChecks, 3);
     EXPECT_EQ(progress.shows, 1);
     EXPECT_EQ(progress.hides, 1);
     EXPECT_EQ(progress.busy, 0);

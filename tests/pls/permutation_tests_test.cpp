@@ -294,10 +294,10 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
             foreign |= std::this_thread::get_id() != caller;
             RecordingProgress::SetGauge(percent);
         }
-        void ProcessMessages() override
+        bool Canceled() override
         {
             foreign |= std::this_thread::get_id() != caller;
-            RecordingProgress::ProcessMessages();
+            return RecordingProgress::Canceled();
         }
     } progress;
     PermutationOptions options;
@@ -306,7 +306,7 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
     PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 500, *b.Block1, *b.Block2, *b.AllCovariances, generator,
                      AddProc(), progress, options);
     EXPECT_FALSE(progress.foreign);
-    EXPECT_GT(progress.processed, 0);
+    EXPECT_GT(progress.cancelChecks, 0);
     ExpectGaugeRanToHundred(progress);
 }
 

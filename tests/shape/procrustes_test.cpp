@@ -372,7 +372,7 @@ TEST(ComputeConsensus, StopsAfterSixteenPasses)
     ASSERT_EQ(gpa.changes.size(), 16u);
     EXPECT_GE(gpa.changes.back(), 1e-7);
     EXPECT_EQ(gpa.report.lines[2 + 15].substr(0, 6), "   16 ");
-    EXPECT_EQ(gpa.progress.processed, 1); // after the 10th pass
+    EXPECT_EQ(gpa.progress.cancelChecks, 1); // after the 10th pass
 }
 
 TEST(ComputeConsensus, Flip180TurnsTheConsensusAndEveryAlignedSpecimen)

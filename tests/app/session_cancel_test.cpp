@@ -1,0 +1,217 @@
+// Long commands run on a worker thread: a cancelled one leaves everything
+// as it was, and the report reaches the front end as if the work had run on
+// its own thread.
+
+#include "app/session.h"
+#include "app/session_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace korvane::test {
+namespace {
+
+// The user cancels during the n-th gauge update the window shows.
+struct CancellingProgress : RecordingProgress {
+    int cancelAtGauge = -1;
+    bool requested = false;
+    int gaugeAfterRequest = 0;
+    void SetGauge(int percent) override
+    {
+        if (requested)
+            ++gaugeAfterRequest;
+        RecordingProgress::SetGauge(percent);
+        if (static_cast<int>(gauge.size()) == cancelAtGauge)
+            requested = true;
+    }
+    bool Canceled() override { return requested; }
+};
+
+// Runs the long work where it is asked for, then delivers what it produced:
+// the report as it would be without a worker thread.
+struct DirectUi : FakeUi {
+    void RunLongWork(WorkEvents& events, const std::function<void()>& work) override
+    {
+        work();
+        events.Finish();
+        while (!events.Deliver()) {
+        }
+    }
+};
+
+template <class Ui, class Prog>
+struct Bench {
+    Ui ui;
+    RecordingErrors errors;
+    Prog progress;
+    ReportLines report;
+    Session s{ui, errors, progress, report.proc(), nullptr};
+
+    void Load(bool shapeShape)
+    {
+        if (shapeShape) {
+            s.ChooseShapeShape();
+            s.LoadBlock1(AppData("shapes1.zel"));
+        } else {
+            s.LoadBlock1(AppData("vars.qmt"));
+        }
+        s.LoadData2(AppData("shapes.zel"));
+    }
+};
+
+// Everything a command may change: which objects the state holds, its
+// flags, counts and options, the controls and the generator.
+std::string Fingerprint(const Session& session)
+{
+    const AnalysisState& s = session.state();
+    std::ostringstream f;
+    for (const void* p :
+         {static_cast<const void*>(s.Data1.get()), static_cast<const void*>(s.Data2.get()),
+          static_cast<const void*>(s.Consensus1.get()), static_cast<const void*>(s.Consensus2.get()),
+          static_cast<const void*>(s.Aligned1.get()), static_cast<const void*>(s.Aligned2.get()),
+          static_cast<const void*>(s.LMatrix1.get()), static_cast<const void*>(s.LMatrix2.get()),
+          static_cast<const void*>(s.LInverse1.get()), static_cast<const void*>(s.LInverse2.get()),
+          static_cast<const void*>(s.PrincipalWarps1.get()), static_cast<const void*>(s.PrincipalWarps2.get()),
+          static_cast<const void*>(s.BendingEnergies1.get()), static_cast<const void*>(s.BendingEnergies2.get()),
+          static_cast<const void*>(s.W1.get()), static_cast<const void*>(s.W2.get()),
+          static_cast<const void*>(s.UniformCoeffs1.get()), static_cast<const void*>(s.UniformCoeffs2.get()),
+          static_cast<const void*>(s.Block1.get()), static_cast<const void*>(s.Block2.get()),
+          static_cast<const void*>(s.AllCovariances.get()), static_cast<const void*>(s.Vectors1.get()),
+          static_cast<const void*>(s.Vectors2.get()), static_cast<const void*>(s.Scores1.get()),
+          static_cast<const void*>(s.Scores2.get()), static_cast<const void*>(s.SingularValues.get()),
+          static_cast<const void*>(s.PWStdDev2.get()), static_cast<const void*>(s.Permutations.get())})
+        f << p << ' ';
+    f << '|' << s.ConsensusCurrent << s.WarpsCurrent << s.PLSCurrent << '|' << s.nSpecimens << ' ' << s.nPW1 << ' '
+      << s.nPW2 << ' ' << s.nVars << ' ' << s.nLargerBlock << '|' << s.options.dimensions << ' '
+      << s.options.permutations << '|' << s.GpaChanges1.size() << ' ' << s.GpaChanges2.size() << '|'
+      << session.generator().seed() << '|';
+    for (int i = 0; i < kControlCount; ++i) {
+        const ControlState& c = session.controls()[static_cast<Control>(i)];
+        f << c.enabled << c.checked << c.visible << c.caption << ';';
+    }
+    return f.str();
+}
+
+using CancelBench = Bench<FakeUi, CancellingProgress>;
+
+struct Case {
+    const char* name;
+    bool shapeShape;
+    // Brings the session to the command, which then runs.
+    std::function<void(Session&)> before;
+    void (Session::*command)();
+};
+
+TEST(SessionCancel, ACancelledCommandLeavesStateControlsAndGeneratorAsTheyWere)
+{
+    const Case cases[] = {
+        {"consensus", true, [](Session&) {}, &Session::Consensus},
+        {"partial warps", true, [](Session& s) { s.Consensus(); }, &Session::PartialWarps},
+        {"PLS", false,
+         [](Session& s) {
+             s.Consensus();
+             s.PartialWarps();
+         },
+         &Session::PLS},
+        {"permutation test", false,
+         [](Session& s) {
+             s.Consensus();
+             s.PartialWarps();
+             s.PLS();
+             s.SetPermutations(9999);
+         },
+         &Session::PermutationTests},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CancelBench b;
+        b.Load(c.shapeShape);
+        c.before(b.s);
+        // A run that is not cancelled first: what the command gives.
+        CancelBench reference;
+        reference.Load(c.shapeShape);
+        c.before(reference.s);
+        const std::size_t referenceStart = reference.report.lines.size();
+        (reference.s.*c.command)();
+        ASSERT_TRUE(reference.errors.shown.empty() && reference.errors.defaults.empty());
+
+        const std::string before = Fingerprint(b.s);
+        const std::size_t lines = b.report.lines.size();
+        b.progress.gauge.clear();
+        b.progress.cancelAtGauge = 2;
+        (b.s.*c.command)();
+        EXPECT_TRUE(b.progress.requested);
+        EXPECT_EQ(Fingerprint(b.s), before);
+        ASSERT_FALSE(b.report.lines.empty());
+        EXPECT_EQ(b.report.lines.back(), "@H..... Cancelled .....");
+        EXPECT_GT(b.report.lines.size(), lines + 1);
+        EXPECT_TRUE(b.errors.shown.empty() && b.errors.defaults.empty());
+        EXPECT_FALSE(b.s.Running());
+        // The permutation test stops at the batch during which it was
+        // cancelled: the gauge moves no further (the gauge ends at 100 on
+        // every way out).
+        if (c.command == &Session::PermutationTests) {
+            EXPECT_LE(b.progress.gaugeAfterRequest, 1);
+            EXPECT_EQ(b.progress.gauge.back(), 100);
+            EXPECT_EQ(b.s.state().Permutations, nullptr);
+        }
+
+        // The next run gives what it would have given without the cancel.
+        b.progress.cancelAtGauge = -1;
+        b.progress.requested = false;
+        const std::size_t rerunStart = b.report.lines.size();
+        (b.s.*c.command)();
+        const std::vector<std::string> expected(reference.report.lines.begin() + static_cast<long>(referenceStart),
+                                                reference.report.lines.end());
+        const std::vector<std::string> got(b.report.lines.begin() + static_cast<long>(rerunStart),
+                                           b.report.lines.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(Fingerprint(b.s).substr(Fingerprint(b.s).find('|')),
+                  Fingerprint(reference.s).substr(Fingerprint(reference.s).find('|')));
+        EXPECT_EQ(b.s.generator().seed(), reference.s.generator().seed());
+        EXPECT_EQ(b.s.controls()[Control::PermutationTestBtn].enabled,
+                  reference.s.controls()[Control::PermutationTestBtn].enabled);
+    }
+}
+
+TEST(SessionCancel, TheReportThroughTheWorkerQueueEqualsTheDirectOne)
+{
+    for (bool shapeShape : {false, true}) {
+        SCOPED_TRACE(shapeShape ? "Shape/Shape" : "Var/Shape");
+        Bench<FakeUi, RecordingProgress> queued;
+        Bench<DirectUi, RecordingProgress> direct;
+        queued.Load(shapeShape);
+        direct.Load(shapeShape);
+        for (void (Session::*command)() :
+             {&Session::Consensus, &Session::PartialWarps, &Session::PLS, &Session::PermutationTests}) {
+            (queued.s.*command)();
+            (direct.s.*command)();
+        }
+        ASSERT_NE(queued.s.state().Permutations, nullptr);
+        EXPECT_EQ(queued.report.lines, direct.report.lines);
+        EXPECT_EQ(queued.progress.gauge, direct.progress.gauge);
+        EXPECT_EQ(queued.progress.shows, direct.progress.shows);
+        EXPECT_EQ(queued.progress.hides, direct.progress.hides);
+        EXPECT_EQ(queued.progress.busy, 0);
+        EXPECT_EQ(queued.s.generator().seed(), direct.s.generator().seed());
+    }
+}
+
+// A failure on the worker reaches the user as it did on the window's thread.
+TEST(SessionCancel, AFailureOnTheWorkerIsReportedInItsPlace)
+{
+    Bench<FakeUi, RecordingProgress> b;
+    b.s.LoadBlock1(AppData("vars.qmt"));
+    b.s.LoadData2(DataPath("cli/identical.zel"));
+    b.s.Consensus();
+    b.s.PartialWarps();
+    b.s.PLS();
+    ASSERT_EQ(b.errors.shown.size(), 1u);
+    EXPECT_NE(b.errors.shown[0].find("invariant"), std::string::npos);
+    EXPECT_FALSE(b.s.state().PLSCurrent);
+    EXPECT_TRUE(b.s.controls().CommandEnabled(Command::PLS));
+}
+
+} // namespace
+} // namespace korvane::test
