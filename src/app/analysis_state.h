@@ -50,6 +50,32 @@ struct AnalysisOptions {
     bool IncludesUniform() const { return uniformMethod != TUniformMethod::uni_none; }
 };
 
+// One shape dataset as read and everything computed from it alone: the
+// superimposition, the thin-plate spline of its consensus and the partial
+// warps. Both shape datasets hold the same items, so they are kept and
+// cleared by the same code.
+struct ShapeBlock {
+    std::string FileName;
+    int nLM = 0;    // landmarks of each specimen
+    int nPW = 0;    // columns of W: partial warps and uniform components
+    int nLinks = 0; // rows of Links (0 when none are read)
+
+    std::unique_ptr<TdataList> Data;
+    std::unique_ptr<TSpecimen> Consensus;
+    std::unique_ptr<TdataList> Aligned;
+    // minimum x, maximum y, maximum x, minimum y of the aligned data
+    std::array<double, 4> AlignedRange{};
+    std::unique_ptr<Tmatrix> LMatrix, LInverse;
+    std::unique_ptr<Tmatrix> PrincipalWarps;
+    std::unique_ptr<TVect> BendingEnergies;
+    std::unique_ptr<Tmatrix> W;
+    std::unique_ptr<Tmatrix> UniformCoeffs;
+    std::unique_ptr<TVect> PWStdDev;
+    std::unique_ptr<Tmatrix> Links;
+    // Change of each Procrustes pass of the last consensus computation.
+    std::vector<double> GpaChanges;
+};
+
 struct AnalysisState {
     AnalysisOptions options;
     // Whether the last PLS standardised each block (block 1 only when it
@@ -58,32 +84,21 @@ struct AnalysisState {
     bool StandardizeBlock2 = false;
 
     // --- counts (0 until known)
-    int nSpecimens = 0, nLM1 = 0, nLM2 = 0, nVarsInFile = 0, nVars = 0, nPW1 = 0, nPW2 = 0;
-    int nAllCols = 0, nLargerBlock = 0, nSmallerBlock = 0, nLinks1 = 0, nLinks2 = 0;
+    int nSpecimens = 0, nVarsInFile = 0, nVars = 0;
+    int nAllCols = 0, nLargerBlock = 0, nSmallerBlock = 0;
 
-    // --- file names
-    std::string VarFileName, Data1FileName, Data2FileName, LinksFileName, DataDirectory;
+    // --- file names (each shape dataset keeps its own)
+    std::string VarFileName, LinksFileName, DataDirectory;
 
     // --- variables block (Var/Shape)
     std::unique_ptr<Tmatrix> AllVariables;
     std::unique_ptr<Tmatrix> Variables;
     std::unique_ptr<LabelList> VarLabels;
 
-    // --- shape datasets
-    std::unique_ptr<TdataList> Data1, Data2;
-    std::unique_ptr<TSpecimen> Consensus1, Consensus2;
-    std::unique_ptr<TdataList> Aligned1, Aligned2;
-    // minimum x, maximum y, maximum x, minimum y of the aligned data
-    std::array<double, 4> AlignedRange1{}, AlignedRange2{};
-    std::unique_ptr<Tmatrix> LMatrix1, LMatrix2, LInverse1, LInverse2;
-    std::unique_ptr<Tmatrix> PrincipalWarps1, PrincipalWarps2;
-    std::unique_ptr<TVect> BendingEnergies1, BendingEnergies2;
-    std::unique_ptr<Tmatrix> W1, W2;
-    std::unique_ptr<Tmatrix> UniformCoeffs1, UniformCoeffs2;
-    std::unique_ptr<TVect> PWStdDev1, PWStdDev2;
-    std::unique_ptr<Tmatrix> Links1, Links2;
-    // Change of each Procrustes pass of the last consensus computation.
-    std::vector<double> GpaChanges1, GpaChanges2;
+    // --- shape datasets: 1 (Shape/Shape only) and 2
+    ShapeBlock Shape1, Shape2;
+    ShapeBlock& Shape(int dataset) { return dataset == 1 ? Shape1 : Shape2; }
+    const ShapeBlock& Shape(int dataset) const { return dataset == 1 ? Shape1 : Shape2; }
 
     // --- PLS results
     std::unique_ptr<Tmatrix> Block1, Block2;
@@ -108,8 +123,8 @@ struct AnalysisState {
     // succeeds until an input it was computed from changes (a dataset, the
     // mode, the variables or an option); it becomes current again only when
     // that command runs again. Each flag implies the one before it.
-    bool ConsensusCurrent = false; // Consensus1/2, Aligned1/2
-    bool WarpsCurrent = false;     // the spline matrices and W1/W2
+    bool ConsensusCurrent = false; // the consensus and aligned data of each dataset
+    bool WarpsCurrent = false;     // the spline matrices and W of each dataset
     bool PLSCurrent = false;       // the blocks, vectors, scores and their statistics
 };
 

@@ -47,6 +47,29 @@ std::string FolderOf(const std::string& path)
 
 bool HasExtension(const std::string& path) { return fs::path(path).has_extension(); }
 
+// What goes with the thin-plate spline of a dataset's consensus.
+void ClearSpline(ShapeBlock& b)
+{
+    b.LMatrix.reset();
+    b.LInverse.reset();
+    b.PrincipalWarps.reset();
+    b.BendingEnergies.reset();
+}
+
+// A dataset and everything computed from it, and its links; its file name,
+// landmark count and the standard deviations of its warps stay until they
+// are replaced.
+void ClearDataset(ShapeBlock& b)
+{
+    b.Data.reset();
+    b.Consensus.reset();
+    b.Aligned.reset();
+    ClearSpline(b);
+    b.W.reset();
+    b.nLinks = 0;
+    b.Links.reset();
+}
+
 } // namespace
 
 // Marks a computation as running for its lifetime; the front end disables
@@ -152,10 +175,11 @@ void Session::ApplyResultCommandStates()
 {
     const AnalysisState& s = state_;
     const bool ss = ShapeShape();
-    const bool inputs = s.Data2 && (!ss || s.Data1);
-    const bool consensus = s.ConsensusCurrent && s.Consensus2 && s.Aligned2 && (!ss || (s.Consensus1 && s.Aligned1));
-    const bool warps = consensus && s.WarpsCurrent && s.W2 && (!ss || s.W1);
-    const bool block1 = ss ? s.W1 != nullptr : s.Variables != nullptr;
+    const bool inputs = s.Shape2.Data && (!ss || s.Shape1.Data);
+    const bool consensus = s.ConsensusCurrent && s.Shape2.Consensus && s.Shape2.Aligned &&
+                           (!ss || (s.Shape1.Consensus && s.Shape1.Aligned));
+    const bool warps = consensus && s.WarpsCurrent && s.Shape2.W && (!ss || s.Shape1.W);
+    const bool block1 = ss ? s.Shape1.W != nullptr : s.Variables != nullptr;
     const bool pls = warps && block1 && s.PLSCurrent && s.Block1 && s.Block2 && s.AllCovariances && s.Vectors1 &&
                      s.Vectors2 && s.Scores1 && s.Scores2;
 
@@ -174,7 +198,7 @@ void Session::ApplyResultCommandStates()
     controls_.EnableCommand(Command::CorrVect, pls);
     controls_.EnableCommand(Command::Ordinations, pls);
     controls_.Enable(Control::VariablesVectorsBtn, pls && !ss);
-    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.PWStdDev2);
+    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.Shape2.PWStdDev);
     for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
         controls_.Enable(c, pls);
@@ -197,59 +221,28 @@ void Session::ResetVariables()
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
     s.options.dimensions = 0;
-    s.UniformCoeffs1.reset();
-    s.UniformCoeffs2.reset();
+    s.Shape1.UniformCoeffs.reset();
+    s.Shape2.UniformCoeffs.reset();
     Changed();
 }
 
-void Session::ResetData1()
+void Session::ResetData(int dataset)
 {
     AnalysisState& s = state_;
     for (Window w : {Window::consensusF, Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    controls_.SetCaption(Control::Var_lab, kSelectFile);
-    controls_.SetCaption(Control::Var_lab2, "");
+    controls_.SetCaption(dataset == 1 ? Control::Var_lab : Control::Data2_lab, kSelectFile);
+    controls_.SetCaption(dataset == 1 ? Control::Var_lab2 : Control::Data2_lab2, "");
     ConsensusOutdated();
     s.options.dimensions = 0;
-    s.Data1.reset();
-    s.Consensus1.reset();
-    s.Aligned1.reset();
-    s.LMatrix1.reset();
-    s.LInverse1.reset();
-    s.UniformCoeffs1.reset();
-    s.UniformCoeffs2.reset();
-    s.PrincipalWarps1.reset();
-    s.BendingEnergies1.reset();
-    s.W1.reset();
+    ClearDataset(s.Shape(dataset));
+    // The uniform components of either dataset were computed together with
+    // the rest of the analysis; they go whichever dataset is replaced.
+    s.Shape1.UniformCoeffs.reset();
+    s.Shape2.UniformCoeffs.reset();
     s.AllCovariances.reset();
-    s.nVarsInFile = 0;
-    s.nLinks1 = 0;
-    s.Links1.reset();
-    Changed();
-}
-
-void Session::ResetData2()
-{
-    AnalysisState& s = state_;
-    for (Window w : {Window::consensusF, Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    controls_.SetCaption(Control::Data2_lab, kSelectFile);
-    controls_.SetCaption(Control::Data2_lab2, "");
-    ConsensusOutdated();
-    s.options.dimensions = 0;
-    s.Data2.reset();
-    s.Consensus2.reset();
-    s.Aligned2.reset();
-    s.LMatrix2.reset();
-    s.LInverse2.reset();
-    s.UniformCoeffs1.reset();
-    s.UniformCoeffs2.reset();
-    s.PrincipalWarps2.reset();
-    s.BendingEnergies2.reset();
-    s.W2.reset();
-    s.AllCovariances.reset();
-    s.nLinks2 = 0;
-    s.Links2.reset();
+    if (dataset == 1)
+        s.nVarsInFile = 0;
     Changed();
 }
 
@@ -259,7 +252,7 @@ void Session::ResetToConsensus()
     // the superimposition stays. (Partial warps are offered again only when
     // the consensus of every dataset of the mode is current.)
     WarpsOutdated();
-    if (state_.Consensus2)
+    if (state_.Shape2.Consensus)
         ui_.Focus(Control::PartialWarpsBtn);
     Changed();
 }
@@ -283,8 +276,8 @@ void Session::ChooseShapeShape()
     controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
-    ResetData1();
-    ResetData2();
+    ResetData(1);
+    ResetData(2);
     controls_.Disable(Control::SelectVarsMenu);
     Changed();
 }
@@ -305,7 +298,7 @@ void Session::ChooseVarShape()
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
     controls_.Show(Control::Openlinks1Menu, false);
     ResetVariables();
-    ResetData2();
+    ResetData(2);
     controls_.Disable(Control::SelectVarsMenu);
     Changed();
 }
@@ -341,16 +334,16 @@ void Session::ReportLabels(const TdataList* loaded, const std::string& path)
     const AnalysisState& s = state_;
     const std::string name = FileNameOnly(path);
     BlockLabels block1, block2;
-    if (ShapeShape() ? s.Data1 != nullptr : s.AllVariables != nullptr)
-        block1 = ShapeShape() ? DatasetLabels(*s.Data1) : MatrixRowLabels(*s.AllVariables);
-    if (s.Data2)
-        block2 = DatasetLabels(*s.Data2);
+    if (ShapeShape() ? s.Shape1.Data != nullptr : s.AllVariables != nullptr)
+        block1 = ShapeShape() ? DatasetLabels(*s.Shape1.Data) : MatrixRowLabels(*s.AllVariables);
+    if (s.Shape2.Data)
+        block2 = DatasetLabels(*s.Shape2.Data);
     for (const std::string& line : DuplicateLabelLines(loaded ? DatasetLabels(*loaded) : block1, name))
         Add(line);
     if (!block1.empty() && !block2.empty())
-        for (const std::string& line : LabelMismatchLines(block1, FileNameOnly(ShapeShape() ? s.Data1FileName
+        for (const std::string& line : LabelMismatchLines(block1, FileNameOnly(ShapeShape() ? s.Shape1.FileName
                                                                                             : s.VarFileName),
-                                                          block2, FileNameOnly(s.Data2FileName)))
+                                                          block2, FileNameOnly(s.Shape2.FileName)))
             Add(line);
 }
 
@@ -414,34 +407,35 @@ void Session::LoadDataset1Command(const std::string& path)
     AnalysisState& s = state_;
     try {
         Add("Shape dataset 1 file: " + path);
-        ResetData1();
-        s.Data1FileName = s.VarFileName;
+        ResetData(1);
+        s.Shape1.FileName = s.VarFileName;
         LoadedDataset loaded =
             LoadDataset1(path, errors_, progress_, {state_.options.curvesAsLandmarks});
-        s.Data1 = std::move(loaded.data);
+        s.Shape1.Data = std::move(loaded.data);
         if (!loaded.read) {
-            ResetData1();
+            ResetData(1);
             ReportLoadedNothing(path);
             return;
         }
-        s.nLM1 = loaded.nLM;
+        s.Shape1.nLM = loaded.nLM;
         s.nSpecimens = loaded.nSpecimens;
         for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
-        Add(Format("There are %d specimens with %d landmarks in data 1", s.nSpecimens, s.nLM1));
-        ReportLabels(s.Data1.get(), path);
+        Add(Format("There are %d specimens with %d landmarks in data 1", s.nSpecimens, s.Shape1.nLM));
+        ReportLabels(s.Shape1.Data.get(), path);
         Add(" ");
         controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
-        controls_.SetCaption(Control::Var_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM1));
+        controls_.SetCaption(Control::Var_lab2,
+                             Format("%d specimens with %d landmarks", s.nSpecimens, s.Shape1.nLM));
         if (s.nSpecimens < 2)
             throw EzelException("Need at least two specimens!");
-        if (s.nLM1 < 3)
+        if (s.Shape1.nLM < 3)
             throw EzelException("Need at least three landmarks!");
         for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
             controls_.Enable(c);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
-        ResetData1();
+        ResetData(1);
     }
 }
 
@@ -461,39 +455,40 @@ void Session::LoadData2(const std::string& path)
     if (running_ || !controls_.CommandEnabled(Command::LoadData2))
         return;
     AnalysisState& s = state_;
-    s.Data2FileName = path;
+    s.Shape2.FileName = path;
     RememberFolder(path);
     s.DataDirectory = RemoveTrailingBackslash(s.DataDirectory);
     Add("@H..... Read second data file .....");
     Add("Data file: " + path);
     try {
-        ResetData2();
+        ResetData(2);
         LoadedDataset loaded = LoadDataset2(path, errors_, progress_, {state_.options.curvesAsLandmarks});
-        s.Data2 = std::move(loaded.data);
+        s.Shape2.Data = std::move(loaded.data);
         if (!loaded.read) {
-            ResetData2();
+            ResetData(2);
             ReportLoadedNothing(path);
             Changed();
             return;
         }
-        s.nLM2 = loaded.nLM;
+        s.Shape2.nLM = loaded.nLM;
         s.nSpecimens = loaded.nSpecimens;
         for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
-        Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.nLM2));
-        ReportLabels(s.Data2.get(), path);
+        Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.Shape2.nLM));
+        ReportLabels(s.Shape2.Data.get(), path);
         Add(" ");
         controls_.SetCaption(Control::Data2_lab, FileNameOnly(path));
-        controls_.SetCaption(Control::Data2_lab2, Format("%d specimens with %d landmarks", s.nSpecimens, s.nLM2));
+        controls_.SetCaption(Control::Data2_lab2,
+                             Format("%d specimens with %d landmarks", s.nSpecimens, s.Shape2.nLM));
         if (s.nSpecimens < 2)
             throw EzelException("Need at least two specimens!");
-        if (s.nLM2 < 3)
+        if (s.Shape2.nLM < 3)
             throw EzelException("Need at least three landmarks!");
         for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
             controls_.Enable(c);
     } catch (const std::exception& e) {
         ReportException(errors_, e);
-        ResetData2();
+        ResetData(2);
     }
     Changed();
 }
@@ -515,8 +510,9 @@ void Session::ForgetLinks(int dataset)
 {
     if (!LinksOffered(dataset))
         return;
-    (dataset == 1 ? state_.nLinks1 : state_.nLinks2) = 0;
-    (dataset == 1 ? state_.Links1 : state_.Links2).reset();
+    ShapeBlock& b = state_.Shape(dataset);
+    b.nLinks = 0;
+    b.Links.reset();
     Changed();
 }
 
@@ -525,13 +521,13 @@ void Session::OpenLinks(int dataset, const std::string& path)
     if (!LinksOffered(dataset))
         return;
     AnalysisState& s = state_;
-    std::unique_ptr<Tmatrix>& links = dataset == 1 ? s.Links1 : s.Links2;
-    int& nLinks = dataset == 1 ? s.nLinks1 : s.nLinks2;
+    ShapeBlock& b = s.Shape(dataset);
+    std::unique_ptr<Tmatrix>& links = b.Links;
+    int& nLinks = b.nLinks;
     s.LinksFileName = path;
     RememberFolder(path);
     try {
-        const bool loaded = (dataset == 1 ? s.Data1 : s.Data2) != nullptr;
-        ReadLinksFile(path, links, errors_, loaded ? (dataset == 1 ? s.nLM1 : s.nLM2) : 0);
+        ReadLinksFile(path, links, errors_, b.Data ? b.nLM : 0);
         nLinks = links ? links->nRows() : 0;
         Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", path));
         Add(Format("  %d links read", nLinks));
@@ -676,7 +672,7 @@ void Session::Consensus()
     if (running_ || !controls_.CommandEnabled(Command::Consensus))
         return;
     AnalysisState& s = state_;
-    if (!s.Data2 || (ShapeShape() && !s.Data1))
+    if (!s.Shape2.Data || (ShapeShape() && !s.Shape1.Data))
         return;
     RunGuard run(*this);
     Add("@H..... Compute consensus .....");
@@ -712,12 +708,12 @@ void Session::Consensus()
     try {
         if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
                 if (ss) {
-                    superimpose(*s.Data1, one, progress, errors, report);
+                    superimpose(*s.Shape1.Data, one, progress, errors, report);
                     if (!one.done)
                         return;
                     CancelPoint(progress);
                 }
-                superimpose(*s.Data2, two, progress, errors, report);
+                superimpose(*s.Shape2.Data, two, progress, errors, report);
                 CancelPoint(progress);
             }))
             return;
@@ -726,17 +722,16 @@ void Session::Consensus()
         failed = true;
     }
     ConsensusOutdated();
-    auto keep = [](Superimposed& from, std::unique_ptr<TSpecimen>& consensus, std::unique_ptr<TdataList>& aligned,
-                   std::array<double, 4>& range, std::vector<double>& changes) {
+    auto keep = [](Superimposed& from, ShapeBlock& to) {
         if (!from.tried)
             return;
-        consensus = std::move(from.consensus);
-        aligned = std::move(from.aligned);
-        range = from.range;
-        changes = std::move(from.changes);
+        to.Consensus = std::move(from.consensus);
+        to.Aligned = std::move(from.aligned);
+        to.AlignedRange = from.range;
+        to.GpaChanges = std::move(from.changes);
     };
-    keep(one, s.Consensus1, s.Aligned1, s.AlignedRange1, s.GpaChanges1);
-    keep(two, s.Consensus2, s.Aligned2, s.AlignedRange2, s.GpaChanges2);
+    keep(one, s.Shape1);
+    keep(two, s.Shape2);
     if (failed || !two.done)
         return;
     s.ConsensusCurrent = true;
@@ -748,7 +743,7 @@ void Session::PartialWarps()
     if (running_ || !controls_.CommandEnabled(Command::PartialWarps))
         return;
     AnalysisState& s = state_;
-    if (!s.Aligned2 || !s.Consensus2 || (ShapeShape() && (!s.Aligned1 || !s.Consensus1)))
+    if (!s.Shape2.Aligned || !s.Shape2.Consensus || (ShapeShape() && (!s.Shape1.Aligned || !s.Shape1.Consensus)))
         return;
     RunGuard run(*this);
     const bool ss = ShapeShape();
@@ -756,26 +751,19 @@ void Session::PartialWarps()
     // old ones go as soon as the new ones are there, or the computation failed.
     auto clearWarps = [&] {
         WarpsOutdated();
-        s.LMatrix2.reset();
-        s.LInverse2.reset();
-        s.PrincipalWarps2.reset();
-        s.BendingEnergies2.reset();
-        s.W1.reset();
-        s.W2.reset();
-        s.UniformCoeffs1.reset();
-        s.UniformCoeffs2.reset();
-        if (ss) {
-            s.LMatrix1.reset();
-            s.LInverse1.reset();
-            s.PrincipalWarps1.reset();
-            s.BendingEnergies1.reset();
-        }
+        ClearSpline(s.Shape2);
+        if (ss)
+            ClearSpline(s.Shape1);
+        s.Shape1.W.reset();
+        s.Shape2.W.reset();
+        s.Shape1.UniformCoeffs.reset();
+        s.Shape2.UniformCoeffs.reset();
     };
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
     Add("@H..... Partial warps .....");
-    const int aligned2 = s.Aligned2->Count();
-    if (ss && s.Aligned1->Count() != aligned2) {
+    const int aligned2 = s.Shape2.Aligned->Count();
+    if (ss && s.Shape1.Aligned->Count() != aligned2) {
         clearWarps();
         errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
         return;
@@ -801,16 +789,16 @@ void Session::PartialWarps()
     try {
         if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
                 if (ss) {
-                    RequireTwoDimensions(s.Aligned1.get(), s.Data1FileName);
-                    RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
-                    compute(*s.Aligned1, *s.Consensus1, one, progress, errors, report);
+                    RequireTwoDimensions(s.Shape1.Aligned.get(), s.Shape1.FileName);
+                    RequireTwoDimensions(s.Shape2.Aligned.get(), s.Shape2.FileName);
+                    compute(*s.Shape1.Aligned, *s.Shape1.Consensus, one, progress, errors, report);
                     if (!one.result)
                         return;
                     CancelPoint(progress);
                 } else {
-                    RequireTwoDimensions(s.Aligned2.get(), s.Data2FileName);
+                    RequireTwoDimensions(s.Shape2.Aligned.get(), s.Shape2.FileName);
                 }
-                compute(*s.Aligned2, *s.Consensus2, two, progress, errors, report);
+                compute(*s.Shape2.Aligned, *s.Shape2.Consensus, two, progress, errors, report);
                 CancelPoint(progress);
             }))
             return;
@@ -825,26 +813,24 @@ void Session::PartialWarps()
         s.nVars = s.Variables->nCols();
         s.nSpecimens = s.Variables->nRows();
     }
-    auto keep = [](Warps& from, std::unique_ptr<Tmatrix>& L, std::unique_ptr<Tmatrix>& uniformCoeffs,
-                   std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& principalWarps,
-                   std::unique_ptr<Tmatrix>& W, std::unique_ptr<Tmatrix>& LInverse) {
+    auto keep = [](Warps& from, ShapeBlock& to) {
         if (!from.result)
             return;
-        L = std::move(from.result->L);
-        uniformCoeffs = std::move(from.result->uniformCoeffs);
-        energies = std::move(from.result->energies);
-        principalWarps = std::move(from.result->warps);
-        W = std::move(from.result->W);
-        LInverse = std::move(from.result->Linv);
+        to.LMatrix = std::move(from.result->L);
+        to.UniformCoeffs = std::move(from.result->uniformCoeffs);
+        to.BendingEnergies = std::move(from.result->energies);
+        to.PrincipalWarps = std::move(from.result->warps);
+        to.W = std::move(from.result->W);
+        to.LInverse = std::move(from.result->Linv);
     };
     const bool done1 = one.result.has_value(), done2 = two.result.has_value();
-    keep(one, s.LMatrix1, s.UniformCoeffs1, s.BendingEnergies1, s.PrincipalWarps1, s.W1, s.LInverse1);
-    keep(two, s.LMatrix2, s.UniformCoeffs2, s.BendingEnergies2, s.PrincipalWarps2, s.W2, s.LInverse2);
+    keep(one, s.Shape1);
+    keep(two, s.Shape2);
     if (done1)
-        s.nPW1 = s.W1->nCols();
+        s.Shape1.nPW = s.Shape1.W->nCols();
     if (failed || !done2)
         return;
-    s.nPW2 = s.W2->nCols();
+    s.Shape2.nPW = s.Shape2.W->nCols();
     s.WarpsCurrent = true;
     ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
     for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
@@ -868,8 +854,8 @@ void Session::PLS()
         return;
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
-    const Tmatrix* source1 = ss ? s.W1.get() : s.Variables.get();
-    if (!source1 || !s.W2)
+    const Tmatrix* source1 = ss ? s.Shape1.W.get() : s.Variables.get();
+    if (!source1 || !s.Shape2.W)
         return;
     RunGuard run(*this);
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
@@ -887,7 +873,7 @@ void Session::PLS()
     const AnalysisOptions& o = s.options;
     const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
                              o.detailedListing, o.alpha};
-    const Tmatrix& W2 = *s.W2;
+    const Tmatrix& W2 = *s.Shape2.W;
     bool failed = false;
     try {
         if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
@@ -932,8 +918,8 @@ void Session::PLS()
     s.VarStdDevs = std::move(r.stats.VarStdDevs);
     s.VarMins = std::move(r.stats.VarMins);
     s.VarMaxs = std::move(r.stats.VarMaxs);
-    s.PWStdDev1 = std::move(r.stats.PWStdDev1);
-    s.PWStdDev2 = std::move(r.stats.PWStdDev2);
+    s.Shape1.PWStdDev = std::move(r.stats.PWStdDev1);
+    s.Shape2.PWStdDev = std::move(r.stats.PWStdDev2);
     s.Vectors1 = std::move(r.pls.Vectors1);
     s.Vectors2 = std::move(r.pls.Vectors2);
     s.CorrWithVectors1 = std::move(r.pls.CorrWithVectors1);
@@ -1110,7 +1096,7 @@ void Session::ToggleCurvesAsLandmarks()
     if (running_)
         return;
     const bool on = state_.options.curvesAsLandmarks = !state_.options.curvesAsLandmarks;
-    if (state_.Data1 || state_.Data2)
+    if (state_.Shape1.Data || state_.Shape2.Data)
         Add(std::string("Curve points of TPS files ") + (on ? "become landmarks" : "are no longer landmarks") +
             " from the next data file read; the data already read stay as they are.");
     Changed();
@@ -1226,10 +1212,10 @@ bool Session::SetAlpha(double alpha)
 int Session::MaxDimensions() const
 {
     const AnalysisState& s = state_;
-    if (!s.Data1 && !s.Data2)
+    if (!s.Shape1.Data && !s.Shape2.Data)
         return 99;
-    int a = ShapeShape() ? (s.Data1 ? 2 * s.nLM1 - 4 : 99) : (s.Variables ? s.nVars : 99);
-    int b = s.Data2 ? 2 * s.nLM2 - 4 : 99;
+    int a = ShapeShape() ? (s.Shape1.Data ? 2 * s.Shape1.nLM - 4 : 99) : (s.Variables ? s.nVars : 99);
+    int b = s.Shape2.Data ? 2 * s.Shape2.nLM - 4 : 99;
     int nmax = std::min(a, b);
     if (nmax >= s.nSpecimens)
         nmax = s.nSpecimens - 1;
@@ -1317,15 +1303,15 @@ Session::SaveRow Session::SaveRowOf(SaveItem item) const
     const std::string F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
     switch (item) {
     case SaveItem::Consensus:
-        return {Control::SaveConsensusMenu, s.Consensus2 != nullptr, F1, "Save consensus configuration"};
+        return {Control::SaveConsensusMenu, s.Shape2.Consensus != nullptr, F1, "Save consensus configuration"};
     case SaveItem::AlignedData:
-        return {Control::SaveAligneddataMenu, s.Aligned2 != nullptr, F2, "Save aligned data"};
+        return {Control::SaveAligneddataMenu, s.Shape2.Aligned != nullptr, F2, "Save aligned data"};
     case SaveItem::PrincipalWarps:
-        return {Control::PrincipalwarpsMenu, s.PrincipalWarps2 != nullptr, F3, "Save principal warps matrix"};
+        return {Control::PrincipalwarpsMenu, s.Shape2.PrincipalWarps != nullptr, F3, "Save principal warps matrix"};
     case SaveItem::WeightMatrix:
-        return {Control::SaveWMenu, s.W2 != nullptr, F3, "Save weight matrix"};
+        return {Control::SaveWMenu, s.Shape2.W != nullptr, F3, "Save weight matrix"};
     case SaveItem::PWStdDev:
-        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.PWStdDev2 != nullptr, F3,
+        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.Shape2.PWStdDev != nullptr, F3,
                 "Save standard deviations of warps"};
     case SaveItem::Vectors1:
         return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
@@ -1360,19 +1346,19 @@ void Session::Save(SaveItem item, const std::string& name)
     try {
         switch (item) {
         case SaveItem::Consensus:
-            SaveConsensus(fileName, *s.Consensus2, s.nLM2, s.Data2FileName, progress_);
+            SaveConsensus(fileName, *s.Shape2.Consensus, s.Shape2.nLM, s.Shape2.FileName, progress_);
             break;
         case SaveItem::AlignedData:
-            SaveAlignedData(fileName, *s.Aligned2, s.nLM2, s.Aligned2->Count(), progress_);
+            SaveAlignedData(fileName, *s.Shape2.Aligned, s.Shape2.nLM, s.Shape2.Aligned->Count(), progress_);
             break;
         case SaveItem::PrincipalWarps:
-            SaveMatrix(*s.PrincipalWarps2, fileName, progress_);
+            SaveMatrix(*s.Shape2.PrincipalWarps, fileName, progress_);
             break;
         case SaveItem::WeightMatrix:
-            SaveMatrix(*s.W2, fileName, progress_);
+            SaveMatrix(*s.Shape2.W, fileName, progress_);
             break;
         case SaveItem::PWStdDev:
-            SaveVect(*s.PWStdDev2, fileName, 9, 6, progress_);
+            SaveVect(*s.Shape2.PWStdDev, fileName, 9, 6, progress_);
             break;
         case SaveItem::Vectors1:
             SaveMatrix(*s.Vectors1, fileName, progress_);
@@ -1398,8 +1384,8 @@ bool Session::Shutdown()
 {
     if (running_)
         return false;
-    ResetData1();
-    ResetData2();
+    ResetData(1);
+    ResetData(2);
     ResetVariables();
     return true;
 }

@@ -140,8 +140,7 @@ public:
 
     // The resets.
     void ResetVariables();
-    void ResetData1();
-    void ResetData2();
+    void ResetData(int dataset); // 1 or 2
     void ResetToConsensus();
 
     // Largest number of dimensions the dimensions dialog offers.

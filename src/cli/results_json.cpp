@@ -115,8 +115,8 @@ std::string ResultsJson(const Session& session)
     j.BeginObject();
     j.Key("mode").Value(ss ? "shape-shape" : "var-shape");
     j.Key("nSpecimens").Value(s.nSpecimens);
-    j.Key("nLM1").Value(ss ? s.nLM1 : 0);
-    j.Key("nLM2").Value(s.nLM2);
+    j.Key("nLM1").Value(ss ? s.Shape1.nLM : 0);
+    j.Key("nLM2").Value(s.Shape2.nLM);
     j.Key("nVars").Value(ss ? 0 : s.nVars);
     j.Key("nDims").Value(o.dimensions);
     // The permutations of the test that ran: 0 when none did.
@@ -141,13 +141,13 @@ std::string ResultsJson(const Session& session)
     j.EndArray();
     j.EndObject();
 
-    if (ss && s.Consensus1) {
+    if (ss && s.Shape1.Consensus) {
         j.Key("gpa1");
-        Gpa(j, s.GpaChanges1, *s.Consensus1);
+        Gpa(j, s.Shape1.GpaChanges, *s.Shape1.Consensus);
     }
-    if (s.Consensus2) {
+    if (s.Shape2.Consensus) {
         j.Key("gpa2");
-        Gpa(j, s.GpaChanges2, *s.Consensus2);
+        Gpa(j, s.Shape2.GpaChanges, *s.Shape2.Consensus);
     }
     // The bending energies of the non-affine warps (the last three are zero).
     auto energies = [&](const char* key, const TVect* e) {
@@ -157,15 +157,15 @@ std::string ResultsJson(const Session& session)
         VectorValues(j, *e, std::max(0, e->n() - 3));
     };
     if (ss)
-        energies("bendingEnergies1", s.BendingEnergies1.get());
-    energies("bendingEnergies2", s.BendingEnergies2.get());
-    if (ss && s.W1) {
+        energies("bendingEnergies1", s.Shape1.BendingEnergies.get());
+    energies("bendingEnergies2", s.Shape2.BendingEnergies.get());
+    if (ss && s.Shape1.W) {
         j.Key("W1");
-        Matrix(j, *s.W1);
+        Matrix(j, *s.Shape1.W);
     }
-    if (s.W2) {
+    if (s.Shape2.W) {
         j.Key("W2");
-        Matrix(j, *s.W2);
+        Matrix(j, *s.Shape2.W);
     }
     if (s.Vectors1 && s.Vectors2 && s.Scores1 && s.Scores2 && s.SingularValues) {
         j.Key("vectors1");

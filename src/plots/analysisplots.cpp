@@ -4,13 +4,22 @@
 
 namespace korvane {
 
+namespace {
+
+ConsensusPaneData ShapeOf(const ShapeBlock& b)
+{
+    return {b.Consensus.get(), b.Aligned.get(), b.Links.get(), b.Links ? b.nLinks : 0, b.AlignedRange};
+}
+
+} // namespace
+
 ConsensusPlotInput ConsensusInput(const AnalysisState& s)
 {
     ConsensusPlotInput in;
     in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
     if (in.shapeShape)
-        in.shape1 = {s.Consensus1.get(), s.Aligned1.get(), s.Links1.get(), s.Links1 ? s.nLinks1 : 0, s.AlignedRange1};
-    in.shape2 = {s.Consensus2.get(), s.Aligned2.get(), s.Links2.get(), s.Links2 ? s.nLinks2 : 0, s.AlignedRange2};
+        in.shape1 = ShapeOf(s.Shape1);
+    in.shape2 = ShapeOf(s.Shape2);
     return in;
 }
 

@@ -66,25 +66,25 @@ std::string Fingerprint(const Session& session)
 {
     const AnalysisState& s = session.state();
     std::ostringstream f;
+    for (const ShapeBlock* b : {&s.Shape1, &s.Shape2})
+        for (const void* p :
+             {static_cast<const void*>(b->Data.get()), static_cast<const void*>(b->Consensus.get()),
+              static_cast<const void*>(b->Aligned.get()), static_cast<const void*>(b->LMatrix.get()),
+              static_cast<const void*>(b->LInverse.get()), static_cast<const void*>(b->PrincipalWarps.get()),
+              static_cast<const void*>(b->BendingEnergies.get()), static_cast<const void*>(b->W.get()),
+              static_cast<const void*>(b->UniformCoeffs.get())})
+            f << p << ' ';
     for (const void* p :
-         {static_cast<const void*>(s.Data1.get()), static_cast<const void*>(s.Data2.get()),
-          static_cast<const void*>(s.Consensus1.get()), static_cast<const void*>(s.Consensus2.get()),
-          static_cast<const void*>(s.Aligned1.get()), static_cast<const void*>(s.Aligned2.get()),
-          static_cast<const void*>(s.LMatrix1.get()), static_cast<const void*>(s.LMatrix2.get()),
-          static_cast<const void*>(s.LInverse1.get()), static_cast<const void*>(s.LInverse2.get()),
-          static_cast<const void*>(s.PrincipalWarps1.get()), static_cast<const void*>(s.PrincipalWarps2.get()),
-          static_cast<const void*>(s.BendingEnergies1.get()), static_cast<const void*>(s.BendingEnergies2.get()),
-          static_cast<const void*>(s.W1.get()), static_cast<const void*>(s.W2.get()),
-          static_cast<const void*>(s.UniformCoeffs1.get()), static_cast<const void*>(s.UniformCoeffs2.get()),
-          static_cast<const void*>(s.Block1.get()), static_cast<const void*>(s.Block2.get()),
+         {static_cast<const void*>(s.Block1.get()), static_cast<const void*>(s.Block2.get()),
           static_cast<const void*>(s.AllCovariances.get()), static_cast<const void*>(s.Vectors1.get()),
           static_cast<const void*>(s.Vectors2.get()), static_cast<const void*>(s.Scores1.get()),
           static_cast<const void*>(s.Scores2.get()), static_cast<const void*>(s.SingularValues.get()),
-          static_cast<const void*>(s.PWStdDev2.get()), static_cast<const void*>(s.Permutations.get())})
+          static_cast<const void*>(s.Shape2.PWStdDev.get()), static_cast<const void*>(s.Permutations.get())})
         f << p << ' ';
-    f << '|' << s.ConsensusCurrent << s.WarpsCurrent << s.PLSCurrent << '|' << s.nSpecimens << ' ' << s.nPW1 << ' '
-      << s.nPW2 << ' ' << s.nVars << ' ' << s.nLargerBlock << '|' << s.options.dimensions << ' '
-      << s.options.permutations << '|' << s.GpaChanges1.size() << ' ' << s.GpaChanges2.size() << '|'
+    f << '|' << s.ConsensusCurrent << s.WarpsCurrent << s.PLSCurrent << '|' << s.nSpecimens << ' '
+      << s.Shape1.nPW << ' ' << s.Shape2.nPW << ' ' << s.nVars << ' ' << s.nLargerBlock << '|'
+      << s.options.dimensions << ' ' << s.options.permutations << '|' << s.Shape1.GpaChanges.size() << ' '
+      << s.Shape2.GpaChanges.size() << '|'
       << session.generator().seed() << '|';
     for (int i = 0; i < kControlCount; ++i) {
         const ControlState& c = session.controls()[static_cast<Control>(i)];

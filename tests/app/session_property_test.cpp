@@ -64,10 +64,10 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     const ControlTable& c = s.controls();
     Recipe r;
     r.shapeShape = st.options.ShapeShape();
-    if (r.shapeShape ? st.Data1 != nullptr : st.Variables != nullptr)
-        r.block1 = r.shapeShape ? st.Data1FileName : st.VarFileName;
-    if (st.Data2)
-        r.data2 = st.Data2FileName;
+    if (r.shapeShape ? st.Shape1.Data != nullptr : st.Variables != nullptr)
+        r.block1 = r.shapeShape ? st.Shape1.FileName : st.VarFileName;
+    if (st.Shape2.Data)
+        r.data2 = st.Shape2.FileName;
     if (!r.shapeShape && st.Variables)
         r.selection = selection;
     r.alignReference = c.Checked(Control::AlignreferenceMenu);
@@ -168,25 +168,27 @@ bool Same(const TdataList* a, const TdataList* b)
 // The dataset(s) of the mode, as read.
 bool SameData(const AnalysisState& t, const AnalysisState& f, bool ss)
 {
-    return Same(t.Data2.get(), f.Data2.get()) && (!ss || Same(t.Data1.get(), f.Data1.get()));
+    return Same(t.Shape2.Data.get(), f.Shape2.Data.get()) && (!ss || Same(t.Shape1.Data.get(), f.Shape1.Data.get()));
 }
 
 bool SameConsensus(const AnalysisState& t, const AnalysisState& f, bool ss)
 {
-    return Same(t.Consensus2.get(), f.Consensus2.get()) && Same(t.Aligned2.get(), f.Aligned2.get()) &&
-           (!ss || (Same(t.Consensus1.get(), f.Consensus1.get()) && Same(t.Aligned1.get(), f.Aligned1.get())));
+    auto same = [](const ShapeBlock& a, const ShapeBlock& b) {
+        return Same(a.Consensus.get(), b.Consensus.get()) && Same(a.Aligned.get(), b.Aligned.get());
+    };
+    return same(t.Shape2, f.Shape2) && (!ss || same(t.Shape1, f.Shape1));
 }
 
 bool SameWarps(const AnalysisState& t, const AnalysisState& f, bool ss)
 {
-    return Same(t.W2.get(), f.W2.get()) && (ss ? Same(t.W1.get(), f.W1.get()) : true);
+    return Same(t.Shape2.W.get(), f.Shape2.W.get()) && (ss ? Same(t.Shape1.W.get(), f.Shape1.W.get()) : true);
 }
 
 bool SamePlsResults(const AnalysisState& t, const AnalysisState& f)
 {
     return Same(t.Vectors1.get(), f.Vectors1.get()) && Same(t.Vectors2.get(), f.Vectors2.get()) &&
            Same(t.Scores1.get(), f.Scores1.get()) && Same(t.Scores2.get(), f.Scores2.get()) &&
-           Same(t.VectorCorrs.get(), f.VectorCorrs.get()) && Same(t.PWStdDev2.get(), f.PWStdDev2.get());
+           Same(t.VectorCorrs.get(), f.VectorCorrs.get()) && Same(t.Shape2.PWStdDev.get(), f.Shape2.PWStdDev.get());
 }
 
 // Runs the permutation tests on what the state holds, with the generator at `seed`.
@@ -242,7 +244,7 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
                       Control::SaveAligneddataMenu})
         require(x, consensus);
     require(Control::PLSBtn, consensus && warps);
-    require(Control::SaveWMenu, consensus && Same(t.W2.get(), f.W2.get()));
+    require(Control::SaveWMenu, consensus && Same(t.Shape2.W.get(), f.Shape2.W.get()));
     for (Control x : {Control::CorrVectBtn, Control::OrdinationsBtn, Control::SaveStandarddeviationsofpartialwaprsMenu,
                       Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})

@@ -288,15 +288,15 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
     EXPECT_EQ(Enabled(), "ConsensusBtn " + kOptions);
     ui.files.push_back(AppData("links.qmt"));
     OpenLinks(1);
-    EXPECT_EQ(s.state().nLinks1, 3);
+    EXPECT_EQ(s.state().Shape1.nLinks, 3);
     EXPECT_TRUE(Reported("Links 1 read from file: " + AppData("links.qmt")));
     EXPECT_TRUE(Reported("  3 links read"));
     s.Consensus();
-    ASSERT_NE(s.state().Consensus1, nullptr);
-    ASSERT_NE(s.state().Consensus2, nullptr);
+    ASSERT_NE(s.state().Shape1.Consensus, nullptr);
+    ASSERT_NE(s.state().Shape2.Consensus, nullptr);
     s.PartialWarps();
-    EXPECT_EQ(s.state().nPW1, 6); // 2*(5-3) + 2 uniform columns
-    EXPECT_EQ(s.state().nPW2, 8);
+    EXPECT_EQ(s.state().Shape1.nPW, 6); // 2*(5-3) + 2 uniform columns
+    EXPECT_EQ(s.state().Shape2.nPW, 8);
     s.PLS();
     EXPECT_TRUE(errors.shown.empty());
     EXPECT_FALSE(c.Enabled(Control::VariablesVectorsBtn));
@@ -308,15 +308,15 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
 
     // Cancelling the links dialog removes the links read before.
     OpenLinks(1);
-    EXPECT_EQ(s.state().nLinks1, 0);
-    EXPECT_EQ(s.state().Links1, nullptr);
+    EXPECT_EQ(s.state().Shape1.nLinks, 0);
+    EXPECT_EQ(s.state().Shape1.Links, nullptr);
 
     s.ChooseVarShape();
     EXPECT_EQ(c[Control::ReadVariables1Btn].hint, "Load file containing\nthe  variables.");
     EXPECT_EQ(c[Control::ReadData2Btn].hint, "Load file containing\ncoordinate data for specimens");
     EXPECT_EQ(c[Control::Openlinks2Menu].caption, "Open links file");
     EXPECT_FALSE(c[Control::Openlinks1Menu].visible);
-    EXPECT_EQ(s.state().Data2, nullptr);
+    EXPECT_EQ(s.state().Shape2.Data, nullptr);
 }
 
 TEST_F(SessionFixture, InputChecksAndTheirMessages)
@@ -332,7 +332,7 @@ TEST_F(SessionFixture, InputChecksAndTheirMessages)
     EXPECT_TRUE(Reported("There are 1 specimens with 3 landmarks in data 2."));
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_EQ(errors.shown[0], "Need at least two specimens!");
-    EXPECT_EQ(s.state().Data2, nullptr);
+    EXPECT_EQ(s.state().Shape2.Data, nullptr);
     EXPECT_FALSE(s.controls().CommandEnabled(Command::Consensus));
 
     // An empty file holds no specimens.
@@ -346,7 +346,7 @@ TEST_F(SessionFixture, InputChecksAndTheirMessages)
     Load2("abandoned.zel");
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_NE(errors.shown[0].find(AppData("abandoned.zel")), std::string::npos);
-    EXPECT_EQ(s.state().Data2, nullptr);
+    EXPECT_EQ(s.state().Shape2.Data, nullptr);
 
     // A variables file with one column.
     Load1("one_var.qmt");
@@ -385,7 +385,7 @@ TEST_F(SessionFixture, ThreeDimensionalDataStopWithAClearMessage)
     s.PartialWarps();
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_NE(errors.shown[0].find("two-dimensional landmarks"), std::string::npos);
-    EXPECT_EQ(s.state().W2, nullptr);
+    EXPECT_EQ(s.state().Shape2.W, nullptr);
     EXPECT_FALSE(s.controls().CommandEnabled(Command::PLS));
 }
 
@@ -547,14 +547,14 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
     EXPECT_EQ(ui.started, 1);
     EXPECT_EQ(ui.finished, 1);
     EXPECT_EQ(s.state().options.mode, TAnalysisMode::VarShape);
-    EXPECT_EQ(s.state().Data2->Count(), 8);
+    EXPECT_EQ(s.state().Shape2.Data->Count(), 8);
     EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
     EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_EQ(s.state().nVars, 3);
-    EXPECT_NE(s.state().Consensus2, nullptr);
+    EXPECT_NE(s.state().Shape2.Consensus, nullptr);
     ui.duringComputation = nullptr;
     EXPECT_TRUE(s.Shutdown());
-    EXPECT_EQ(s.state().Data2, nullptr);
+    EXPECT_EQ(s.state().Shape2.Data, nullptr);
 }
 
 TEST_F(SessionFixture, ReloadingOneDatasetRecomputesBothConsensuses)
@@ -570,7 +570,7 @@ TEST_F(SessionFixture, ReloadingOneDatasetRecomputesBothConsensuses)
             f.s.Consensus();
         }
         std::vector<double> coords;
-        for (const TSpecimen* c : {f.s.state().Consensus1.get(), f.s.state().Consensus2.get()})
+        for (const TSpecimen* c : {f.s.state().Shape1.Consensus.get(), f.s.state().Shape2.Consensus.get()})
             for (int i = 1; i <= static_cast<int>(c->nLM()); ++i)
                 for (int d = 1; d <= 2; ++d)
                     coords.push_back(c->getXY3(i, d));
@@ -684,8 +684,8 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
     Load2("shapes.zel"); // 6 landmarks
     ui.files.push_back(faults + "links_beyond.qmt");
     OpenLinks(2);
-    EXPECT_EQ(s.state().Links2, nullptr);
-    EXPECT_EQ(s.state().nLinks2, 0);
+    EXPECT_EQ(s.state().Shape2.Links, nullptr);
+    EXPECT_EQ(s.state().Shape2.nLinks, 0);
     ASSERT_EQ(errors.defaults.size(), 1u);
     EXPECT_EQ(errors.defaults[0], "Links: the value 999 in row 2, column 2 names no landmark;\nthe dataset's landmarks "
                                   "are numbered 1 to 6.\nIn file " +
@@ -693,7 +693,7 @@ TEST_F(SessionFixture, LinksMustNameLandmarksOfTheirDataset)
     // 2.7 and 5.5 round to 3 and 6, landmarks of the dataset.
     ui.files.push_back(faults + "links_rounded.qmt");
     OpenLinks(2);
-    EXPECT_EQ(s.state().nLinks2, 2);
+    EXPECT_EQ(s.state().Shape2.nLinks, 2);
     EXPECT_TRUE(Reported("  2 links read"));
 }
 
@@ -706,18 +706,18 @@ TEST_F(SessionFixture, CurvesAsLandmarksApplyFromTheNextLoad)
     Load2(tps);
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_NE(errors.shown[0].find("too few landmarks (0)"), std::string::npos);
-    EXPECT_FALSE(s.state().Data2);
+    EXPECT_FALSE(s.state().Shape2.Data);
 
     const std::size_t before = report.lines.size();
     s.ToggleCurvesAsLandmarks(); // nothing loaded: nothing to say
     EXPECT_EQ(report.lines.size(), before);
     Load2(tps);
-    ASSERT_TRUE(s.state().Data2);
-    EXPECT_EQ(s.state().nLM2, 4);
+    ASSERT_TRUE(s.state().Shape2.Data);
+    EXPECT_EQ(s.state().Shape2.nLM, 4);
 
     s.ToggleCurvesAsLandmarks();
     EXPECT_FALSE(s.controls().Checked(Control::CurvesAsLandmarksMenu));
     EXPECT_TRUE(Reported("Curve points of TPS files are no longer landmarks from the next data file read; the data "
                          "already read stay as they are."));
-    EXPECT_EQ(s.state().nLM2, 4);
+    EXPECT_EQ(s.state().Shape2.nLM, 4);
 }

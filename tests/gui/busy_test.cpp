@@ -159,7 +159,7 @@ TEST_F(Busy, ClosingWaitsUntilTheComputationEnds)
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->ClosePending());
     // The shutdown ran: the datasets are gone and the settings were written.
-    EXPECT_EQ(session().state().Data2, nullptr);
+    EXPECT_EQ(session().state().Shape2.Data, nullptr);
     IniFile ini(window->IniFileName());
     EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ".");
 }
@@ -177,7 +177,7 @@ TEST_F(Busy, CancellingTheQuestionAfterTheComputationKeepsTheProgramOpen)
     EXPECT_EQ(saveReportQuestions, 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->ClosePending());
-    EXPECT_NE(session().state().Data2, nullptr) << "nothing was shut down";
+    EXPECT_NE(session().state().Shape2.Data, nullptr) << "nothing was shut down";
     ExpectWindowMirrorsSession(*window, "after the cancelled close");
 }
 

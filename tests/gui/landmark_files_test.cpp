@@ -45,5 +45,5 @@ TEST_F(LandmarkFiles, CurvePointsAsLandmarksIsAnOptionsMenuItemAppliedFromTheNex
     EXPECT_FALSE(item->isChecked());
     EXPECT_TRUE(Reported(QStringLiteral("Curve points of TPS files are no longer landmarks from the next data file "
                                         "read; the data already read stay as they are.")));
-    EXPECT_EQ(session().state().nLM2, 4);
+    EXPECT_EQ(session().state().Shape2.nLM, 4);
 }

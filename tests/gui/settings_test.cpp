@@ -139,10 +139,10 @@ TEST_F(Settings, DecimalCharacterChangesFromNowOnAndIsKeptAtOnce)
     z.close();
     const std::size_t shown = boxes.boxes.size();
     ClickWithFile(Control::ReadData2Btn, commaZel.toStdString());
-    EXPECT_EQ(session().state().Data2->Item(1).GetXY(1).x, 0.5);
+    EXPECT_EQ(session().state().Shape2.Data->Item(1).GetXY(1).x, 0.5);
     ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
     EXPECT_EQ(boxes.boxes.size(), shown);
-    EXPECT_EQ(session().state().nLM2, 70);
+    EXPECT_EQ(session().state().Shape2.nLM, 70);
 
     Click(Control::DecimalMenuPeriod);
     EXPECT_EQ(DecimalChar(), '.');
