@@ -166,10 +166,10 @@ AnalysisOptions OptionsFromFlags(const CliOptions& o, AnalysisOptions options)
 // "during-renames" after the first rename, while the signals are held back.
 void TestPause(const char* stage)
 {
-    const char* spec = std::getenv("KORVANE_CLI_TEST_PAUSE");
-    if (!spec)
+    const char* pauseAt = std::getenv("KORVANE_CLI_TEST_PAUSE");
+    if (!pauseAt)
         return;
-    std::string s(spec);
+    std::string s(pauseAt);
     std::size_t colon = s.find(':');
     if (colon == std::string::npos || s.compare(0, colon, stage) != 0)
         return;
@@ -192,11 +192,11 @@ void TestPause(const char* stage)
 void PauseInComputation()
 {
     static bool paused = false;
-    const char* spec = std::getenv("KORVANE_CLI_TEST_PAUSE");
-    if (paused || !gComputing || !spec || std::string(spec).rfind("computation:", 0) != 0)
+    const char* pauseAt = std::getenv("KORVANE_CLI_TEST_PAUSE");
+    if (paused || !gComputing || !pauseAt || std::string(pauseAt).rfind("computation:", 0) != 0)
         return;
     paused = true;
-    std::ofstream(std::string(spec).substr(12)) << "computation\n";
+    std::ofstream(std::string(pauseAt).substr(12)) << "computation\n";
     for (int i = 0; i < 1000 && !gCancelSignal; ++i)
         usleep(10000);
 }
