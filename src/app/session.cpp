@@ -11,7 +11,7 @@
 #include "io/variablesfile.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "model/specimen_labels.h"
+#include "model/label_checks.h"
 #include "pls/block_statistics.h"
 #include "pls/permutation_tests.h"
 #include "pls/projections.h"

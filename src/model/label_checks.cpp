@@ -1,4 +1,4 @@
-#include "model/specimen_labels.h"
+#include "model/label_checks.h"
 
 #include "model/numfmt.h"
 

@@ -1,5 +1,5 @@
 // Specimen labels compared across the two blocks of an analysis.
-#include "model/specimen_labels.h"
+#include "model/label_checks.h"
 
 #include <gtest/gtest.h>
 
