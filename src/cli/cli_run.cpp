@@ -56,20 +56,7 @@ public:
     CancelOnSignals& operator=(const CancelOnSignals&) = delete;
 
     // Ends the program by the signal that cancelled the computation.
-    [[noreturn]] static void EndBySignal()
-    {
-        const int sig = gCancelSignal;
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        ::sigaction(sig, &dfl, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, sig);
-        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        ::raise(sig);
-        ::_exit(128 + sig); // not reached: the default action of these signals ends the process
-    }
+    [[noreturn]] static void EndBySignal() { korvane::EndBySignal(gCancelSignal); }
 
 private:
     static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};

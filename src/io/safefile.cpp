@@ -95,20 +95,6 @@ void RemoveTemporaries()
             ::unlink(gNames[k]);
 }
 
-// Ends the program by `sig` as if it had never been caught.
-[[noreturn]] void DieBy(int sig)
-{
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
-    ::_exit(128 + sig); // not reached: the default action of these signals ends the process
-}
 
 extern "C" void OnTerminatingSignal(int sig)
 {
@@ -121,7 +107,7 @@ extern "C" void OnTerminatingSignal(int sig)
     int saved = errno;
     RemoveTemporaries();
     errno = saved;
-    DieBy(sig);
+    EndBySignal(sig);
 }
 
 sigset_t TerminatingSignals()
@@ -512,13 +498,28 @@ void SafeFileSet::CommitAll(const std::function<void(int renamed)>& afterRename)
     // file renamed or removed.
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (int sig = gDeferredSignal.exchange(0); sig != 0)
-        DieBy(sig);
+        EndBySignal(sig);
     if (error != 0)
         WriteFailed(failedName, error);
 
     for (const Finished& f : files)
         if (f.mode != SafeFile::Mode::Replace)
             WriteInPlace(f.fileName, f.mode == SafeFile::Mode::Device, f.target, f.descriptor, f.text);
+}
+
+// Ends the program by `sig` as if it had never been caught.
+[[noreturn]] void EndBySignal(int sig)
+{
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig); // not reached: the default action of these signals ends the process
 }
 
 } // namespace korvane

@@ -142,4 +142,8 @@ private:
     bool installed_[3] = {false, false, false};
 };
 
+// Ends the program by `sig` as if it had never been caught: the default
+// action restored, the signal unblocked and raised again.
+[[noreturn]] void EndBySignal(int sig);
+
 } // namespace korvane
