@@ -35,12 +35,19 @@ void PValueLineJson(JsonWriter& j, const PValueLine& line)
     j.EndObject();
 }
 
-void PValueLinesJson(JsonWriter& j, const std::vector<PValueLine>& lines)
+// A JSON array of `items`, each written by `writeOne`.
+template <typename Item>
+void ArrayJson(JsonWriter& j, const std::vector<Item>& items, void (*writeOne)(JsonWriter&, const Item&))
 {
     j.BeginArray();
-    for (const PValueLine& line : lines)
-        PValueLineJson(j, line);
+    for (const Item& item : items)
+        writeOne(j, item);
     j.EndArray();
+}
+
+void PValueLinesJson(JsonWriter& j, const std::vector<PValueLine>& lines)
+{
+    ArrayJson(j, lines, PValueLineJson);
 }
 
 void EffectSizeJson(JsonWriter& j, const EffectSize& e)
@@ -64,10 +71,7 @@ void StatisticJson(JsonWriter& j, const BootstrapStatistic& s)
 
 void StatisticsJson(JsonWriter& j, const std::vector<BootstrapStatistic>& stats)
 {
-    j.BeginArray();
-    for (const BootstrapStatistic& s : stats)
-        StatisticJson(j, s);
-    j.EndArray();
+    ArrayJson(j, stats, StatisticJson);
 }
 
 } // namespace
