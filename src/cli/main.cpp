@@ -1,4 +1,5 @@
 #include "cli/cli_app.h"
+#include "model/sanitizer_defaults.h"
 
 #include <iostream>
 

@@ -31,11 +31,17 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -911,23 +917,46 @@ void TkorvaneF::RunLongWork(WorkEvents& events, const std::function<void()>& wor
     // The window's event loop goes on while the work runs: what the work
     // posts is delivered from it, in order, and the loop ends with the work.
     QEventLoop loop;
-    // Called on the worker; the loop outlives the worker (joined below), and
-    // calls still queued when it goes are dropped with it.
-    events.SetWakeUp([&loop, &events] {
-        QMetaObject::invokeMethod(
-            &loop,
-            [&loop, &events] {
-                if (events.Deliver())
-                    loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
+    const auto deliver = [&loop, &events] {
+        if (events.Deliver())
+            loop.quit();
+    };
+    // The worker touches no Qt object: it only bumps an eventfd counter that
+    // a socket notifier on this thread watches. Handing a functor to this
+    // thread through Qt's own queue would work too, but its locking is
+    // invisible to the thread checker, which then sees races everywhere.
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::optional<QSocketNotifier> notifier;
+    QTimer poll;
+    if (wakeFd >= 0) {
+        notifier.emplace(wakeFd, QSocketNotifier::Read);
+        connect(&*notifier, &QSocketNotifier::activated, &loop, [wakeFd, &deliver] {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
+            deliver();
+        });
+        events.SetWakeUp([wakeFd] {
+            const std::uint64_t one = 1;
+            // Only fails when the counter is near 2^64: a wake-up is pending then.
+            [[maybe_unused]] const auto put = ::write(wakeFd, &one, sizeof one);
+        });
+    } else {
+        // Out of descriptors: look for events often enough that the gauge and
+        // the report still move.
+        events.SetWakeUp({});
+        connect(&poll, &QTimer::timeout, &loop, deliver);
+        poll.start(10);
+    }
     std::thread worker([&] {
         work();
         events.Finish();
     });
     loop.exec(QEventLoop::AllEvents);
     worker.join();
+    events.SetWakeUp({});
+    notifier.reset();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
     // The loop also ends when the application quits: deliver the rest here.
     while (!events.Deliver()) {
     }

@@ -2,6 +2,7 @@
 
 #include "gui/korvanef.h"
 #include "model/program_version.h"
+#include "model/sanitizer_defaults.h"
 #include "ui/logo.h"
 #include "ui/styles.h"
 

@@ -1,3 +1,5 @@
+#include "model/sanitizer_defaults.h"
+
 #include <gtest/gtest.h>
 
 // Every test program starts from the same process-wide state the program
