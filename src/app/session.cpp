@@ -84,7 +84,7 @@ public:
     ~RunGuard()
     {
         s_.running_ = false;
-        s_.ApplyResultCommandStates();
+        s_.ApplyControlStates();
         s_.ui_.ComputationFinished();
         s_.ui_.ControlsChanged();
     }
@@ -99,12 +99,8 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     : ui_(ui), errors_(errors), progress_(progress), report_(std::move(report)), settings_(settings)
 {
     // Start-up: every computation command disabled (nothing is loaded), the
-    // dataset-1 links item hidden, the options derived from their check marks.
-    ApplyResultCommandStates();
-    controls_.Disable(Control::SelectVarsMenu);
-    controls_.Disable(Control::PrincipalwarpsMenu);
-    controls_.Show(Control::Openlinks1Menu, false);
-    ShowOptions();
+    // dataset-1 links item hidden, the check marks showing the options.
+    ApplyControlStates();
 }
 
 void Session::RunGuarded(const std::function<void()>& work)
@@ -121,16 +117,30 @@ void Session::Add(const std::string& line) const
 
 void Session::Changed()
 {
-    ShowOptions();
-    ApplyResultCommandStates();
+    ApplyControlStates();
     ui_.ControlsChanged();
 }
 
-// The check marks show the options in force (and the decimal character,
-// which is the program's, not the analysis's).
-void Session::ShowOptions()
+// --- which controls the state allows ---------------------------------------------
+
+void Session::ConsensusOutdated()
 {
-    const AnalysisOptions& o = state_.options;
+    state_.ConsensusCurrent = false;
+    WarpsOutdated();
+}
+
+void Session::WarpsOutdated()
+{
+    state_.WarpsCurrent = false;
+    PLSOutdated();
+}
+
+void Session::PLSOutdated() { state_.PLSCurrent = false; }
+
+void Session::ApplyControlStates()
+{
+    const AnalysisState& s = state_;
+    const AnalysisOptions& o = s.options;
     const bool shapeShape = o.ShapeShape();
     const std::pair<Control, bool> marks[] = {
         {Control::VarShapeRB, !shapeShape},
@@ -151,30 +161,12 @@ void Session::ShowOptions()
         {Control::OrthogonalMenu, o.projection == TProjectionMethod::Orthogonal},
         {Control::StereographicMenu, o.projection != TProjectionMethod::Orthogonal},
     };
+    // The check marks show the options in force (and the decimal character,
+    // which is the program's, not the analysis's).
     for (const auto& [control, on] : marks)
         controls_.Check(control, on);
-}
 
-// --- which commands the results allow ---------------------------------------------
-
-void Session::ConsensusOutdated()
-{
-    state_.ConsensusCurrent = false;
-    WarpsOutdated();
-}
-
-void Session::WarpsOutdated()
-{
-    state_.WarpsCurrent = false;
-    PLSOutdated();
-}
-
-void Session::PLSOutdated() { state_.PLSCurrent = false; }
-
-void Session::ApplyResultCommandStates()
-{
-    const AnalysisState& s = state_;
-    const bool ss = ShapeShape();
+    const bool ss = shapeShape;
     const bool inputs = s.Shape2.Data && (!ss || s.Shape1.Data);
     const bool consensus = s.ConsensusCurrent && s.Shape2.Consensus && s.Shape2.Aligned &&
                            (!ss || (s.Shape1.Consensus && s.Shape1.Aligned));
@@ -202,6 +194,16 @@ void Session::ApplyResultCommandStates()
     for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
         controls_.Enable(c, pls);
+
+    // The inputs and options.
+    controls_.Show(Control::Openlinks1Menu, shapeShape);
+    controls_.Enable(Control::SelectVarsMenu, !shapeShape && s.Variables && s.nVarsInFile >= 2);
+    for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
+        controls_.Enable(c, offered_.superimpositionChoices);
+    controls_.Enable(Control::IncludeUniformMenu, offered_.uniform);
+    // Alpha is fixed at 0 while the partial warps are standardised.
+    controls_.Enable(Control::AlphaZeroMenu, !o.standardizeWarps);
+    controls_.Enable(Control::AlphaOtherMenu, !o.standardizeWarps);
 }
 
 // --- resets ------------------------------------------------------------------------
@@ -216,7 +218,6 @@ void Session::ResetVariables()
     PLSOutdated();
     for (Window w : {Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
-    controls_.Disable(Control::SelectVarsMenu);
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
@@ -273,12 +274,10 @@ void Session::ChooseShapeShape()
     controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
     controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
     state_.options.mode = TAnalysisMode::ShapeShape;
-    controls_.Show(Control::Openlinks1Menu, true);
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
     ResetData(1);
     ResetData(2);
-    controls_.Disable(Control::SelectVarsMenu);
     Changed();
 }
 
@@ -296,10 +295,8 @@ void Session::ChooseVarShape()
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
-    controls_.Show(Control::Openlinks1Menu, false);
     ResetVariables();
     ResetData(2);
-    controls_.Disable(Control::SelectVarsMenu);
     Changed();
 }
 
@@ -360,9 +357,10 @@ void Session::LoadBlock1(const std::string& path)
     state_.VarFileName = path;
     RememberFolder(path);
     Add("@H..... Read variables .....");
-    if (ShapeShape())
-        LoadDataset1Command(path);
-    else
+    if (ShapeShape()) {
+        Add("Shape dataset 1 file: " + path);
+        ReadShapeDataset(1, path);
+    } else
         LoadVariablesFileCommand(path);
     Changed();
 }
@@ -383,12 +381,10 @@ void Session::LoadVariablesFileCommand(const std::string& path)
         if (s.Variables->nCols() == 1) {
             Add(Format("There are %d specimens and 1 variable.", s.nSpecimens));
             controls_.SetCaption(Control::Var_lab2, Format("1 variable for %d specimens", s.nSpecimens));
-            controls_.Disable(Control::SelectVarsMenu);
         } else {
             Add(Format("There are %d specimens and %d variables.", s.Variables->nRows(), s.Variables->nCols()));
             controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
             controls_.SetCaption(Control::Var_lab2, Format("%d variables for %d specimens", s.nVars, s.nSpecimens));
-            controls_.Enable(Control::SelectVarsMenu);
         }
         auto labels = std::make_unique<LabelList>();
         for (int j = 1; j <= s.Variables->nCols(); ++j)
@@ -402,40 +398,42 @@ void Session::LoadVariablesFileCommand(const std::string& path)
     }
 }
 
-void Session::LoadDataset1Command(const std::string& path)
+void Session::ReadShapeDataset(int dataset, const std::string& path)
 {
     AnalysisState& s = state_;
+    ShapeBlock& block = s.Shape(dataset);
     try {
-        Add("Shape dataset 1 file: " + path);
-        ResetData(1);
-        s.Shape1.FileName = s.VarFileName;
-        LoadedDataset loaded =
-            LoadDataset1(path, errors_, progress_, {state_.options.curvesAsLandmarks});
-        s.Shape1.Data = std::move(loaded.data);
+        ResetData(dataset);
+        block.FileName = path;
+        const DatasetReadOptions options{state_.options.curvesAsLandmarks};
+        LoadedDataset loaded = dataset == 1 ? LoadDataset1(path, errors_, progress_, options)
+                                            : LoadDataset2(path, errors_, progress_, options);
+        block.Data = std::move(loaded.data);
         if (!loaded.read) {
-            ResetData(1);
+            ResetData(dataset);
             ReportLoadedNothing(path);
             return;
         }
-        s.Shape1.nLM = loaded.nLM;
+        block.nLM = loaded.nLM;
         s.nSpecimens = loaded.nSpecimens;
         for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
             ui_.CloseWindow(w);
-        Add(Format("There are %d specimens with %d landmarks in data 1", s.nSpecimens, s.Shape1.nLM));
-        ReportLabels(s.Shape1.Data.get(), path);
+        Add(Format(dataset == 1 ? "There are %d specimens with %d landmarks in data 1"
+                                : "There are %d specimens with %d landmarks in data 2.",
+                   s.nSpecimens, block.nLM));
+        ReportLabels(block.Data.get(), path);
         Add(" ");
-        controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
-        controls_.SetCaption(Control::Var_lab2,
-                             Format("%d specimens with %d landmarks", s.nSpecimens, s.Shape1.nLM));
+        controls_.SetCaption(dataset == 1 ? Control::Var_lab : Control::Data2_lab, FileNameOnly(path));
+        controls_.SetCaption(dataset == 1 ? Control::Var_lab2 : Control::Data2_lab2,
+                             Format("%d specimens with %d landmarks", s.nSpecimens, block.nLM));
         if (s.nSpecimens < 2)
             throw EzelException("Need at least two specimens!");
-        if (s.Shape1.nLM < 3)
+        if (block.nLM < 3)
             throw EzelException("Need at least three landmarks!");
-        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
-            controls_.Enable(c);
+        offered_.superimpositionChoices = true;
     } catch (const std::exception& e) {
         ReportException(errors_, e);
-        ResetData(1);
+        ResetData(dataset);
     }
 }
 
@@ -460,36 +458,7 @@ void Session::LoadData2(const std::string& path)
     s.DataDirectory = RemoveTrailingBackslash(s.DataDirectory);
     Add("@H..... Read second data file .....");
     Add("Data file: " + path);
-    try {
-        ResetData(2);
-        LoadedDataset loaded = LoadDataset2(path, errors_, progress_, {state_.options.curvesAsLandmarks});
-        s.Shape2.Data = std::move(loaded.data);
-        if (!loaded.read) {
-            ResetData(2);
-            ReportLoadedNothing(path);
-            Changed();
-            return;
-        }
-        s.Shape2.nLM = loaded.nLM;
-        s.nSpecimens = loaded.nSpecimens;
-        for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-            ui_.CloseWindow(w);
-        Add(Format("There are %d specimens with %d landmarks in data 2.", s.nSpecimens, s.Shape2.nLM));
-        ReportLabels(s.Shape2.Data.get(), path);
-        Add(" ");
-        controls_.SetCaption(Control::Data2_lab, FileNameOnly(path));
-        controls_.SetCaption(Control::Data2_lab2,
-                             Format("%d specimens with %d landmarks", s.nSpecimens, s.Shape2.nLM));
-        if (s.nSpecimens < 2)
-            throw EzelException("Need at least two specimens!");
-        if (s.Shape2.nLM < 3)
-            throw EzelException("Need at least three landmarks!");
-        for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
-            controls_.Enable(c);
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        ResetData(2);
-    }
+    ReadShapeDataset(2, path);
     Changed();
 }
 
@@ -833,8 +802,7 @@ void Session::PartialWarps()
     s.Shape2.nPW = s.Shape2.W->nCols();
     s.WarpsCurrent = true;
     ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
-    for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
-        controls_.Disable(c);
+    offered_.superimpositionChoices = false;
 }
 
 void Session::SetResultSaveCaptions()
@@ -1132,13 +1100,8 @@ void Session::ToggleStandardizePartialWarps()
             Add("Alpha set to 0 since partial warps are to be standardized.");
             state_.options.alpha = 0.0;
         }
-        controls_.Disable(Control::AlphaZeroMenu);
-        controls_.Disable(Control::AlphaOtherMenu);
         // An open alpha dialog could otherwise set alpha behind the standardisation.
         ui_.CloseWindow(Window::AlphaF);
-    } else {
-        controls_.Enable(Control::AlphaZeroMenu);
-        controls_.Enable(Control::AlphaOtherMenu);
     }
     ResetToConsensus();
     Changed();
@@ -1153,7 +1116,7 @@ void Session::AlphaZero()
         Add("Alpha set to 0");
         Add(" ");
     }
-    controls_.Enable(Control::IncludeUniformMenu);
+    offered_.uniform = true;
     ResetToConsensus();
     Changed();
 }
@@ -1199,10 +1162,10 @@ bool Session::SetAlpha(double alpha)
     if (alpha != 0.0) {
         if (state_.options.IncludesUniform())
             Add("Uniform component cannot be included when alpha<>0.");
-        controls_.Disable(Control::IncludeUniformMenu);
+        offered_.uniform = false;
         state_.options.uniformMethod = TUniformMethod::uni_none;
     } else {
-        controls_.Enable(Control::IncludeUniformMenu);
+        offered_.uniform = true;
     }
     ResetToConsensus();
     Changed();

@@ -156,11 +156,9 @@ private:
     bool LinksOffered(int dataset) const;
 
     bool ShapeShape() const { return state_.options.ShapeShape(); }
-    // Brings the result commands up to date with the state and tells the
-    // front end that the controls changed.
+    // Brings the controls up to date with the state and tells the front end
+    // that they changed.
     void Changed();
-    // The check marks of the options in force.
-    void ShowOptions();
     // Runs work as a computation: the commands are disabled meanwhile and
     // brought up to date afterwards.
     void RunGuarded(const std::function<void()>& work);
@@ -170,14 +168,16 @@ private:
     void ConsensusOutdated();
     void WarpsOutdated();
     void PLSOutdated();
-    // The one rule for every command that computes from, shows or saves a
-    // result: enabled exactly while what it reads is present and current.
-    void ApplyResultCommandStates();
+    // The one place that sets which controls are enabled, shown and ticked,
+    // from the analysis state, its options and the few offers below.
+    void ApplyControlStates();
     void Add(const std::string& line) const;
     std::string FileDialogFolder(bool removeTrailing) const;
     void RememberFolder(const std::string& path);
     void LoadVariablesFileCommand(const std::string& path);
-    void LoadDataset1Command(const std::string& path);
+    // Reads one landmark dataset into its block; a failure leaves the block
+    // empty. The caller has reported which file it reads.
+    void ReadShapeDataset(int dataset, const std::string& path);
     void ReportLoadedNothing(const std::string& path);
     // Report lines when the blocks' specimen labels disagree or repeat.
     void ReportLabels(const TdataList* loaded, const std::string& path);
@@ -199,6 +199,19 @@ private:
     RandomGenerator generator_{0};
     bool running_ = false;
     std::atomic<bool> cancel_{false};
+
+    // What the window offers because of what happened, not because of what
+    // the state holds now.
+    struct Offers {
+        // The scaling and projection items: offered once a dataset is read,
+        // withdrawn once partial warps are computed, so that a choice takes
+        // effect at the next Consensus.
+        bool superimpositionChoices = true;
+        // "Include uniform": withdrawn by an alpha other than 0, offered again
+        // by setting alpha to 0 through its own items (standardising the
+        // partial warps sets alpha to 0 without offering it again).
+        bool uniform = true;
+    } offered_;
 };
 
 } // namespace korvane

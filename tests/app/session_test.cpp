@@ -62,8 +62,9 @@ void ExpectInvariants(const ControlTable& c)
                             Command::PlotConsensus, Command::CorrVect, Command::Ordinations})
             tracked = tracked || CommandControls(cmd)[1] == control;
         tracked = tracked || control == Control::ExtendedstatisticsMenu;
-        if (!tracked && control != Control::VarVsVectorsMenu && control != Control::PrincipalwarpsMenu)
+        if (!tracked && control != Control::VarVsVectorsMenu && control != Control::PrincipalwarpsMenu) {
             EXPECT_TRUE(c.Enabled(control)) << ControlName(control);
+        }
     }
 }
 
@@ -464,8 +465,12 @@ TEST_F(SessionFixture, AlphaRules)
     EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_FALSE(s.controls().Enabled(Control::AlphaZeroMenu));
     EXPECT_FALSE(s.controls().Enabled(Control::AlphaOtherMenu));
+    // Only alpha's own items offer "Include uniform" again, even though
+    // alpha is now 0.
+    EXPECT_FALSE(s.controls().Enabled(Control::IncludeUniformMenu));
     s.ToggleStandardizePartialWarps();
     EXPECT_TRUE(s.controls().Enabled(Control::AlphaZeroMenu));
+    EXPECT_FALSE(s.controls().Enabled(Control::IncludeUniformMenu));
 
     // With the comma as decimal character the dialog reads commas.
     DecimalCharScope comma(',');
@@ -503,6 +508,13 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_EQ(s.state().nVars, 2);
     EXPECT_EQ(s.state().options.selectedVariables, (std::set<int>{1, 3}));
     EXPECT_EQ(s.state().Variables->nCols(), 2);
+
+    // The file has three columns: a single one selected can be changed again.
+    s.SelectVariables({2});
+    EXPECT_EQ(s.state().Variables->nCols(), 1);
+    EXPECT_TRUE(s.controls().Enabled(Control::SelectVarsMenu));
+    s.ChooseShapeShape();
+    EXPECT_FALSE(s.controls().Enabled(Control::SelectVarsMenu));
 }
 
 TEST_F(SessionFixture, VariablesAbove47AreRemembered)
