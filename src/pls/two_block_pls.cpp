@@ -277,7 +277,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
     progress.SetGauge(50);
     Dense RB(nAll, k2);
     for (int a = 1; a <= k2; ++a) {
-        double* out = RB.col(a);
+        double* rba = RB.col(a);
         const double* ba = B.col(a);
         // Column a of B is zero outside its own block's rows.
         const int first = a <= k ? 1 : p + 1;
@@ -286,7 +286,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
             const double f = ba[t - 1];
             const double* rt = R.col(t);
             for (int r = 0; r < nAll; ++r)
-                out[r] += rt[r] * f;
+                rba[r] += rt[r] * f;
         }
     }
     Tmatrix S(titles.corrAmongBoth, Tkind::HalfsSymmetric, k2, k2);

@@ -43,6 +43,9 @@ protected:
             seen.stopEnabled = Stop()->isEnabled();
             seen.itemEnabled = ShownEnabled(Control::ExtendedstatisticsMenu);
             seen.gaugeVisible = window->Gauge()->isVisible();
+            // For a look at the running window: KORVANE_SCREENSHOTS names a folder.
+            if (const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS"); !folder.isEmpty() && !pressStop)
+                window->grab().save(folder + QStringLiteral("/stop-beside-gauge.png"));
             if (pressStop)
                 Stop()->click();
         });
