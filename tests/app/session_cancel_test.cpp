@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace korvane::test {
@@ -183,18 +184,31 @@ TEST(SessionCancel, TheReportThroughTheWorkerQueueEqualsTheDirectOne)
         Bench<DirectUi, RecordingProgress> direct;
         queued.Load(shapeShape);
         direct.Load(shapeShape);
-        for (void (Session::*command)() :
-             {&Session::Consensus, &Session::PartialWarps, &Session::PLS, &Session::PermutationTests}) {
+        for (void (Session::*command)() : {&Session::Consensus, &Session::PartialWarps, &Session::PLS}) {
             (queued.s.*command)();
             (direct.s.*command)();
         }
+        // Up to here the gauge stops at fixed points: the same on both ways.
+        EXPECT_EQ(queued.progress.gauge, direct.progress.gauge);
+        queued.progress.gauge.clear();
+        direct.progress.gauge.clear();
+        queued.s.PermutationTests();
+        direct.s.PermutationTests();
         ASSERT_NE(queued.s.state().Permutations, nullptr);
         EXPECT_EQ(queued.report.lines, direct.report.lines);
-        EXPECT_EQ(queued.progress.gauge, direct.progress.gauge);
         EXPECT_EQ(queued.progress.shows, direct.progress.shows);
         EXPECT_EQ(queued.progress.hides, direct.progress.hides);
         EXPECT_EQ(queued.progress.busy, 0);
         EXPECT_EQ(queued.s.generator().seed(), direct.s.generator().seed());
+        // The permutation test's gauge shows how many draws the threads
+        // have finished when a batch is handed out, which depends on how
+        // they were scheduled; either way it climbs from 0 to 100.
+        for (const std::vector<int>* gauge : {&queued.progress.gauge, &direct.progress.gauge}) {
+            ASSERT_FALSE(gauge->empty());
+            EXPECT_EQ(gauge->front(), 0);
+            EXPECT_EQ(gauge->back(), 100);
+            EXPECT_TRUE(std::is_sorted(gauge->begin(), gauge->end()));
+        }
     }
 }
 
