@@ -131,6 +131,25 @@ void Realign(const TSpecimen& consensus, TdataList& data, TScaleAlignedMethod sc
     extent = Extent(consensus, *aligned);
 }
 
+// A specimen whose landmarks all lie at one point has no size and no
+// orientation, so there is nothing to fit; the fit would divide 0 by 0 part
+// way through the passes. Say which specimen it is before any work.
+void RequireExtent(const TdataList& data)
+{
+    int k = 0;
+    for (const auto& s : data) {
+        ++k;
+        bool onePoint = true;
+        for (int i = 2; i <= s->nLM() && onePoint; ++i)
+            for (int l = 1; l <= s->nDims() && onePoint; ++l)
+                onePoint = s->getXY3(i, l) == s->getXY3(1, l);
+        if (onePoint)
+            throw EzelException(Format("Specimen %d (ID=%s) has all its landmarks at one point:\n"
+                                       "it has no size or orientation to superimpose.",
+                                       k, s->ID()));
+    }
+}
+
 struct ConsensusRun {
     Progress& gauge;
     TdataList& data;
@@ -234,6 +253,7 @@ bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, Td
         changes->clear();
     const bool full = !consensus;
     try {
+        RequireExtent(data);
         if (!full) {
             Realign(*consensus, data, options.scaling, aligned, extent);
             return true;

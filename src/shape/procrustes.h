@@ -112,7 +112,9 @@ void ProjectStereographic(TdataList& aligned, const TSpecimen& consensus);
 // `changes`, when given, receives the change of every pass (empty for a
 // re-alignment). Out of memory in a full computation is shown through
 // `errors` ("Out of memory allocating arrays") and gives false; any other
-// failure is passed on. Every failure leaves `consensus` and `aligned` empty.
+// failure is passed on. A specimen whose landmarks all lie at one point is
+// refused before anything is computed or reported (EzelException naming it).
+// Every failure leaves `consensus` and `aligned` empty.
 bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
                       const ConsensusOptions& options, std::unique_ptr<TdataList>& aligned,
                       std::array<double, 4>& extent, const AddProc& report, ErrorSink& errors,

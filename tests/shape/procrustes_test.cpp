@@ -258,6 +258,41 @@ TEST(ComputeConsensus, IdenticalSpecimensReportOnePassOfZeroChange)
     }
 }
 
+// All landmarks of one specimen at a single point: refused by name before
+// the iteration table starts, for a new consensus and for a re-alignment.
+TEST(ComputeConsensus, SpecimenWithAllLandmarksAtOnePointIsRefusedByName)
+{
+    const Points good = {{0, 0}, {4, 0}, {4, 3}, {1, 2}};
+    const Points collapsed = {{2.5, -1}, {2.5, -1}, {2.5, -1}, {2.5, -1}};
+    // Equal in x only or in y only is a line, not a point: that one is fitted.
+    const Points line = {{1, 0}, {1, 2}, {1, 5}, {1, 7}};
+    auto fine = Dataset({good, line, good});
+    Gpa ok;
+    ok.Run(*fine, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
+    ASSERT_TRUE(ok.ok);
+
+    auto data = Dataset({good, good, collapsed});
+    data->Item(3).setID("sp3");
+    Gpa gpa;
+    try {
+        gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
+        FAIL() << "no exception";
+    } catch (const EzelException& e) {
+        EXPECT_EQ(std::string(e.what()), "Specimen 3 (ID=sp3) has all its landmarks at one point:\n"
+                                         "it has no size or orientation to superimpose.");
+    }
+    EXPECT_TRUE(gpa.report.lines.empty());
+    EXPECT_EQ(gpa.consensus, nullptr);
+    EXPECT_EQ(gpa.aligned, nullptr);
+
+    // Re-aligning onto an existing consensus refuses it the same way.
+    Gpa again;
+    again.consensus = std::move(ok.consensus);
+    EXPECT_THROW(again.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true),
+                 EzelException);
+    EXPECT_EQ(again.consensus, nullptr);
+}
+
 TEST(ComputeConsensus, NoReportProcedureWritesNothingAndStillComputes)
 {
     auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
@@ -550,11 +585,12 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
         EXPECT_TRUE(gpa.errors.shown.empty());
     }
     {
-        // A specimen whose landmarks all coincide cannot be fitted (0/0).
+        // A specimen whose landmarks all coincide cannot be fitted: refused
+        // by name (see SpecimenWithAllLandmarksAtOnePointIsRefusedByName).
         auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{2, 2}, {2, 2}, {2, 2}}});
         Gpa gpa;
         EXPECT_THROW(gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true),
-                     EPlatformError);
+                     EzelException);
         EXPECT_FALSE(gpa.consensus);
         EXPECT_FALSE(gpa.aligned);
     }
