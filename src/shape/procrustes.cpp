@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 namespace korvane {
 
@@ -143,10 +144,14 @@ void RequireExtent(const TdataList& data)
         for (int i = 2; i <= s->nLM() && onePoint; ++i)
             for (int l = 1; l <= s->nDims() && onePoint; ++l)
                 onePoint = s->getXY3(i, l) == s->getXY3(1, l);
-        if (onePoint)
+        if (onePoint) {
+            // A one-word identifier read from a file ends with a blank.
+            std::string id = s->ID();
+            id.erase(id.find_last_not_of(' ') + 1);
             throw EzelException(Format("Specimen %d (ID=%s) has all its landmarks at one point:\n"
                                        "it has no size or orientation to superimpose.",
-                                       k, s->ID()));
+                                       k, id));
+        }
     }
 }
 

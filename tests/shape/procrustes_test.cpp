@@ -272,7 +272,7 @@ TEST(ComputeConsensus, SpecimenWithAllLandmarksAtOnePointIsRefusedByName)
     ASSERT_TRUE(ok.ok);
 
     auto data = Dataset({good, good, collapsed});
-    data->Item(3).setID("sp3");
+    data->Item(3).setID("sp3 ");
     Gpa gpa;
     try {
         gpa.Run(*data, TProjectionMethod::Orthogonal, TScaleAlignedMethod::UnitCentroidSize, true);
