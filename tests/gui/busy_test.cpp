@@ -15,6 +15,14 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace korvane::test {
 namespace {
 
@@ -179,6 +187,66 @@ TEST_F(Busy, CancellingTheQuestionAfterTheComputationKeepsTheProgramOpen)
     EXPECT_FALSE(window->ClosePending());
     EXPECT_NE(session().state().Shape2.Data, nullptr) << "nothing was shut down";
     ExpectWindowMirrorsSession(*window, "after the cancelled close");
+}
+
+// Takes every free file descriptor (under a lowered limit) for its lifetime.
+class DescriptorsTaken {
+public:
+    DescriptorsTaken()
+    {
+        getrlimit(RLIMIT_NOFILE, &old_);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit low = old_;
+        low.rlim_cur = std::min<rlim_t>(old_.rlim_cur, static_cast<rlim_t>(highest) + 32);
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            held_.push_back(fd);
+        }
+        exhausted_ = errno == EMFILE;
+    }
+    ~DescriptorsTaken()
+    {
+        for (int fd : held_)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &old_);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+    bool Exhausted() const { return exhausted_; }
+
+private:
+    rlimit old_{};
+    std::vector<int> held_;
+    bool exhausted_ = false;
+};
+
+// Without a descriptor for its wake-up the window looks for the work's
+// events on a timer: the run still shows its progress, reports and ends.
+TEST_F(Busy, WithoutAFreeDescriptorTheWorkStillReportsAndEnds)
+{
+    RunToPls();
+    session().state().options.permutations = 999;
+    SeenWhileRunning seen;
+    {
+        DescriptorsTaken taken;
+        ASSERT_TRUE(taken.Exhausted());
+        const int probe = ::eventfd(0, EFD_CLOEXEC);
+        ASSERT_LT(probe, 0) << "a descriptor was still free";
+        ProbeDuringComputation(seen, false);
+        window->ControlAction(Control::PermutationtestsMenu)->trigger();
+        Settle();
+    }
+    ASSERT_TRUE(seen.probed);
+    EXPECT_TRUE(seen.busy);
+    EXPECT_TRUE(seen.gaugeVisible);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(Reported(QStringLiteral("--- Permutation tests with 999 random permutations ---")));
+    ExpectWindowMirrorsSession(*window, "after a run without a free descriptor");
 }
 
 } // namespace
