@@ -56,6 +56,19 @@ protected:
         if (!ShapeShape())
             Click(Control::VariablesVectorsBtn);
     }
+    // The whole analysis with every plot window open, the ordination's
+    // prediction window included.
+    TPLSOrdF* AnalyseAndOpenEverything()
+    {
+        Analyse();
+        OpenAll();
+        TPLSOrdF* ord = plots().PLSOrdF();
+        if (ord) {
+            ord->PointsSB->click();
+            Settle();
+        }
+        return ord;
+    }
     PlotWindows& plots() { return *window->plotWindows(); }
     int OpenCount()
     {
@@ -147,12 +160,8 @@ TEST_P(PlotWindowsTest, WindowsRepaintWhenTheirOptionsChange)
 
 TEST_P(PlotWindowsTest, ResetsCloseTheWindowsOfTheResultsTheyDraw)
 {
-    Analyse();
-    OpenAll();
-    TPLSOrdF* ord = plots().PLSOrdF();
+    TPLSOrdF* ord = AnalyseAndOpenEverything();
     ASSERT_NE(ord, nullptr);
-    ord->PointsSB->click();
-    Settle();
     QPointer<TOrdVisF> vis = ord->OrdVisF();
     ASSERT_TRUE(vis);
 
@@ -210,12 +219,8 @@ TEST_P(PlotWindowsTest, Screenshots)
     if (folder.isEmpty())
         GTEST_SKIP() << "KORVANE_SCREENSHOTS is not set";
     QDir().mkpath(folder);
-    Analyse();
-    OpenAll();
-    TPLSOrdF* ord = plots().PLSOrdF();
+    TPLSOrdF* ord = AnalyseAndOpenEverything();
     ASSERT_NE(ord, nullptr);
-    ord->PointsSB->click();
-    Settle();
     const QString mode = ShapeShape() ? QStringLiteral("shapeshape-") : QStringLiteral("varshape-");
     const std::pair<QWidget*, const char*> shots[] = {
         {window.get(), "main"},          {plots().consensusF(), "consensus"}, {plots().LRcorrF(), "lrcorr"},
