@@ -14,6 +14,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace korvane {
 
 namespace {
@@ -30,6 +32,19 @@ void ToFront(QWidget& w)
     w.show();
     w.raise();
     w.activateWindow();
+}
+
+// Opens a plot window on the first call and gives an open one the new
+// results; either way it comes to the front and draws them.
+template <class W, class Options, class Input, class Draw>
+void ShowPlot(QPointer<W>& window, PlotWindows& owner, Options& options, const Input& in, QWidget* parent, Draw draw)
+{
+    if (!window)
+        window = new W(owner, options, in, parent);
+    else
+        window->SetInput(in);
+    ToFront(*window);
+    std::invoke(draw, *window);
 }
 
 } // namespace
@@ -72,38 +87,18 @@ void PlotWindows::Show(Window w, const Session& session)
     if (!settings_)
         throw EzelException(problem_);
     const AnalysisState& s = session.state();
-    const ControlTable& c = session.controls();
     switch (w) {
-    case Window::consensusF: {
-        const ConsensusPlotInput in = ConsensusInput(s);
-        if (!open_->consensusF)
-            open_->consensusF = new TconsensusF(*this, settings_->ConsensusOptions(), in, &main_);
-        else
-            open_->consensusF->SetInput(in);
-        ToFront(*open_->consensusF);
-        open_->consensusF->plot_consen();
+    case Window::consensusF:
+        ShowPlot(open_->consensusF, *this, settings_->ConsensusOptions(), ConsensusInput(s), &main_,
+                 &TconsensusF::plot_consen);
         break;
-    }
-    case Window::LRcorrF: {
-        const LRcorrPlotInput in = LRcorrInput(s);
-        if (!open_->LRcorrF)
-            open_->LRcorrF = new TLRcorrF(*this, settings_->LRcorrOptions(), in, &main_);
-        else
-            open_->LRcorrF->SetInput(in);
-        ToFront(*open_->LRcorrF);
-        open_->LRcorrF->do_Plot_YX();
+    case Window::LRcorrF:
+        ShowPlot(open_->LRcorrF, *this, settings_->LRcorrOptions(), LRcorrInput(s), &main_, &TLRcorrF::do_Plot_YX);
         break;
-    }
-    case Window::VarVectF: {
-        const VarVectPlotInput in = VarVectInput(s, c.Checked(Control::StandardizevariablesMenu));
-        if (!open_->VarVectF)
-            open_->VarVectF = new TVarVectF(*this, settings_->VarVectOptions(), in, &main_);
-        else
-            open_->VarVectF->SetInput(in);
-        ToFront(*open_->VarVectF);
-        open_->VarVectF->do_Plot_YX();
+    case Window::VarVectF:
+        ShowPlot(open_->VarVectF, *this, settings_->VarVectOptions(), VarVectInput(s), &main_,
+                 &TVarVectF::do_Plot_YX);
         break;
-    }
     case Window::PLSOrdF:
         // An open ordination already shows these results (it closes when
         // they change) and keeps its picks.

@@ -35,12 +35,12 @@ LRcorrPlotInput LRcorrInput(const AnalysisState& s)
     return LRcorrPlotInput{s.options.mode == TAnalysisMode::ShapeShape, ScoresInput(s), s.VectorCorrs.get()};
 }
 
-VarVectPlotInput VarVectInput(const AnalysisState& s, bool standardized)
+VarVectPlotInput VarVectInput(const AnalysisState& s)
 {
     return VarVectPlotInput{ScoresInput(s),     s.nVars,           s.Variables.get(),
                             s.VarMeans.get(),   s.VarStdDevs.get(), s.VarMins.get(),
                             s.VarMaxs.get(),    s.CorrWithVectors1.get(), s.CorrWithVectors2.get(),
-                            standardized};
+                            s.options.standardizeVariables};
 }
 
 AnalysisFigures FiguresInput(const AnalysisState& s)

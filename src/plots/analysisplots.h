@@ -13,8 +13,9 @@ namespace korvane {
 ConsensusPlotInput ConsensusInput(const AnalysisState& s);
 PlsScoresData ScoresInput(const AnalysisState& s);
 LRcorrPlotInput LRcorrInput(const AnalysisState& s);
-// `standardized`: the main window's "Standarize variables" as it is ticked now.
-VarVectPlotInput VarVectInput(const AnalysisState& s, bool standardized);
+// Marked standardized when the option "Standarize variables" is on (the
+// plot is offered only while the PLS computed with it is current).
+VarVectPlotInput VarVectInput(const AnalysisState& s);
 AnalysisFigures FiguresInput(const AnalysisState& s);
 
 } // namespace korvane

@@ -4,6 +4,9 @@
 #include "gui_test_support.h"
 
 #include "common/test_support.h"
+#include "gui/plotwindows.h"
+#include "plots/varvectf.h"
+#include "plots/yxplotopf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -355,6 +358,24 @@ TEST_F(Analysis, SavingNeverReplacesAFifoOrAFolder)
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cannot write file ") + folder + QStringLiteral(": it is a folder, not a file"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QDir(workDir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// The variables plot marks its axes as standardized exactly when the PLS it
+// draws standardized the variables.
+TEST_F(Analysis, VariablesPlotFollowsTheStandardisationOfItsPls)
+{
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::VariablesVectorsBtn})
+        Click(c);
+    ASSERT_NE(window->plotWindows()->VarVectF(), nullptr);
+    EXPECT_TRUE(window->plotWindows()->VarVectF()->Input().standardized);
+
+    Click(Control::StandardizevariablesMenu);
+    Click(Control::PLSBtn);
+    Click(Control::VariablesVectorsBtn);
+    ASSERT_NE(window->plotWindows()->VarVectF(), nullptr);
+    EXPECT_FALSE(window->plotWindows()->VarVectF()->Input().standardized);
 }
 
 } // namespace
