@@ -220,8 +220,10 @@ TkorvaneF::~TkorvaneF()
 void TkorvaneF::OpenSettings(const StartupPlaces& places)
 {
     const SettingsPlace place = SettingsPlaceOf(places);
+    // Said once the window is on the screen, over it.
     if (!place.notice.isEmpty())
-        hooks_.information(this, ApplicationTitle(), place.notice);
+        QTimer::singleShot(0, this,
+                           [this, notice = place.notice] { hooks_.information(this, ApplicationTitle(), notice); });
     const std::string& folder = place.folder;
     std::string problem;
     try {

@@ -133,7 +133,8 @@ TEST_F(CommandLine, EOnAProgramFolderThatCannotBeWrittenSaysSoOnceAndKeepsTheUsu
     // A folder that can be written keeps the file beside the program, silently.
     places.programFolderWritable = true;
     window = std::make_unique<TkorvaneF>(places, Hooks());
-    EXPECT_EQ(QString::fromStdString(window->IniFileName()), QDir(workDir.path()).filePath(QStringLiteral("Korvane.ini")));
+    EXPECT_EQ(QString::fromStdString(window->IniFileName()),
+              QDir(workDir.path()).filePath(QStringLiteral("Korvane.ini")));
     EXPECT_EQ(information.size(), 1u);
     window.reset();
 }

@@ -33,6 +33,11 @@ case $what in
   metainfo)
     need appstreamcli appstream
     appstreamcli validate --no-net --explain "$linux/$id.metainfo.xml"
+    # The screenshot is a file of this repository, as the web site serves it.
+    for image in $(sed -n 's|.*<image>[^<]*/raw/main/\([^<]*\)</image>.*|\1|p' "$linux/$id.metainfo.xml"); do
+      [ -f "$2/$image" ] || fail "the screenshot $image is not in the repository"
+    done
+    grep -q '<image>' "$linux/$id.metainfo.xml" || fail "no screenshot"
     ;;
   mime-types)
     need update-mime-database shared-mime-info
@@ -69,7 +74,10 @@ case $what in
       _korvane_cli
       echo "${COMPREPLY[*]}"
     }
-    cd "$2"
+    # File names from a folder of its own.
+    cd "$tmp"
+    mkdir -p examples figures-old
+    touch examples/papionin.zel examples/papionin_links.qmt
     check() { # expected, words...
       local expected=$1 got
       shift
@@ -87,6 +95,7 @@ case $what in
     check "examples/papionin.zel" --data examples/papionin.z
     check "examples/papionin_links.qmt" --data examples/papionin.zel --links examples/papionin_l
     check "examples" --figures exampl
+    check "figures-old" --figures f
     # Every option of the help text is offered.
     all=$(complete_words --)
     for option in $("$program" --help | grep -oE '^  --[a-z0-9-]+'); do
