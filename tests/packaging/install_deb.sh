@@ -65,14 +65,24 @@ if command -v man >/dev/null; then
 fi
 
 # The window program starts, opens the file named on its command line and
-# remembers its folder; it runs until stopped.
+# remembers its folder in its settings file; it runs until stopped.
 if [ -x /usr/bin/korvane ]; then
-  rc=0
-  KORVANE_SETTINGS_DIR=$tmp/settings QT_QPA_PLATFORM=offscreen timeout 5 korvane "$examples/papionin.zel" \
-    >"$tmp/korvane.log" 2>&1 || rc=$?
-  [ $rc -eq 124 ] || { cat "$tmp/korvane.log"; fail "korvane ended with $rc before it was stopped"; }
-  grep -qi "^Directory=$examples/\$" "$tmp/settings/Korvane.ini" ||
-    fail "korvane did not open $examples/papionin.zel: $(cat "$tmp/settings/Korvane.ini")"
+  ini=$tmp/settings/Korvane.ini
+  KORVANE_SETTINGS_DIR=$tmp/settings QT_QPA_PLATFORM=offscreen korvane "$examples/papionin.zel" \
+    >"$tmp/korvane.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -qi "^Directory=$examples/\$" "$ini" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill $pid 2>/dev/null; then
+    cat "$tmp/korvane.log"
+    fail "korvane ended before it was stopped"
+  fi
+  wait $pid || true
+  grep -qi "^Directory=$examples/\$" "$ini" ||
+    fail "korvane did not open $examples/papionin.zel within 30 s: $(cat "$ini" 2>/dev/null)"
 fi
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq korvane >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; fail "apt-get purge"; }
