@@ -42,8 +42,8 @@ contents=$work/contents
 dpkg-deb -x "$deb" "$contents"
 desktop-file-validate "$contents"/usr/share/applications/*.desktop
 appstreamcli validate --no-net --explain "$contents"/usr/share/metainfo/*.metainfo.xml
-# lintian fails on errors; its warnings are shown.
-lintian --fail-on error --info "$deb"
+# lintian fails on errors; its warnings and notes are shown.
+lintian --fail-on error --display-info "$deb"
 echo
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 echo
