@@ -7,7 +7,13 @@ korvane_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-liberation2
   libgif-dev
+  help2man
+  desktop-file-utils appstream
 )
+
+# What ./package.sh needs besides: CPack's DEB generator runs dpkg-shlibdeps
+# (dpkg-dev) on the programs it finds with file; lintian checks the package.
+korvane_package_tools=(dpkg-dev file lintian)
 
 # Where the package manager's output goes: the build folder of run.sh.
 korvane_install_log="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/install-packages.log"

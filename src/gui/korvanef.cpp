@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -218,7 +219,12 @@ TkorvaneF::~TkorvaneF()
 
 void TkorvaneF::OpenSettings(const StartupPlaces& places)
 {
-    const std::string folder = SettingsFolderOf(places);
+    const SettingsPlace place = SettingsPlaceOf(places);
+    // Said once the window is on the screen, over it.
+    if (!place.notice.isEmpty())
+        QTimer::singleShot(0, this,
+                           [this, notice = place.notice] { hooks_.information(this, ApplicationTitle(), notice); });
+    const std::string& folder = place.folder;
     std::string problem;
     try {
         CreateSettingsFolder(folder);
@@ -238,6 +244,19 @@ void TkorvaneF::OpenSettings(const StartupPlaces& places)
     }
     if (!problem.empty())
         errors_.DefaultError(problem + "\nSettings will not be kept in this run.");
+}
+
+void TkorvaneF::OpenDataFile(const QString& file)
+{
+    // The command of the Data button with the file its dialog would have
+    // returned; an absolute path, since the folder is remembered.
+    const std::string path = QFileInfo(file).absoluteFilePath().toStdString();
+    Run([this, &path] {
+        if (Busy())
+            return;
+        session_->BeginLoadData2();
+        session_->LoadData2(path);
+    });
 }
 
 void TkorvaneF::CreateReportWindow()

@@ -94,6 +94,12 @@ public:
     PlotWindows* plotWindows() const { return plotWindows_.get(); }
     TAlphaF* AlphaF() const { return alphaF_; }
 
+    // Opens a landmark file as the shape data (dataset 2) of the current
+    // mode, as the Data button does with the file chosen in its dialog: the
+    // file named on the command line. A file that cannot be read gets the
+    // reader's message.
+    void OpenDataFile(const QString& file);
+
     // A computation (or a file being read) is under way.
     bool Busy() const;
     // Closing was asked for while busy and waits for the end.

@@ -32,14 +32,50 @@ StartupPlaces CurrentStartupPlaces()
     places.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     places.settingsDirOverride = qEnvironmentVariable(kSettingsDirVariable);
     places.examplesFolder = FindExamplesFolder(places.programFolder);
+    places.programFolderWritable = QFileInfo(places.programFolder).isWritable();
     return places;
 }
 
-std::string SettingsFolderOf(const StartupPlaces& places)
+SettingsPlace SettingsPlaceOf(const StartupPlaces& places)
 {
-    const QString first = places.arguments.size() > 1 ? places.arguments.at(1) : QString();
-    return SettingsFolder(first.toStdString(), places.programFolder.toStdString(),
-                          places.documentsFolder.toStdString(), places.settingsDirOverride.toStdString());
+    const std::string first = places.arguments.size() > 1 ? places.arguments.at(1).toStdString() : std::string();
+    const std::string program = places.programFolder.toStdString();
+    const std::string documents = places.documentsFolder.toStdString();
+    const std::string override = places.settingsDirOverride.toStdString();
+    SettingsPlace place{SettingsFolder(first, program, documents, override), {}};
+    if (override.empty() && IniBesideProgram(first) && !places.programFolderWritable && !documents.empty()) {
+        place.folder = SettingsFolder("", program, documents, override);
+        place.notice = QStringLiteral("-E: the program's folder %1 cannot be written.\n"
+                                      "The settings file is kept in %2 instead.")
+                           .arg(places.programFolder, QString::fromStdString(place.folder));
+    }
+    return place;
+}
+
+std::string SettingsFolderOf(const StartupPlaces& places) { return SettingsPlaceOf(places).folder; }
+
+QString CommandLineFile(const QStringList& arguments)
+{
+    qsizetype next = 1;
+    if (arguments.size() > next && IniBesideProgram(arguments.at(next).toStdString()))
+        ++next;
+    return arguments.size() > next ? arguments.at(next) : QString();
+}
+
+QString CommandLineUsage()
+{
+    return QStringLiteral("Usage: korvane [-E] [FILE]\n"
+                          "Opens the main window of Korvane.\n"
+                          "\n"
+                          "  -E      keep the settings file Korvane.ini beside the program\n"
+                          "          (when its folder can be written) rather than in the\n"
+                          "          documents folder's zel folder\n"
+                          "  FILE    a landmark file (.zel, .tps, .csv or a QMT landmark\n"
+                          "          matrix) to open as the shape data\n"
+                          "  --help, --version\n"
+                          "\n"
+                          "KORVANE_SETTINGS_DIR, when set, names the settings folder.\n"
+                          "korvane-cli runs the same analyses from the command line.\n");
 }
 
 QString FindExamplesFolder(const QString& programFolder)

@@ -23,6 +23,9 @@ struct StartupPlaces {
     QString documentsFolder; // the user's documents folder ("" when unknown)
     QString settingsDirOverride; // KORVANE_SETTINGS_DIR ("" when unset)
     QString examplesFolder;  // the bundled example data ("" when not found)
+    // Whether this user may write into programFolder: an installed program
+    // (/usr/bin) cannot keep its settings file beside itself.
+    bool programFolderWritable = true;
 };
 
 // The places of this run: QCoreApplication's arguments and folder,
@@ -32,7 +35,21 @@ StartupPlaces CurrentStartupPlaces();
 
 // The settings folder of `places` (the rule of the settings file: the
 // override, else beside the program with "-E", else documents + "/zel").
+// "-E" for a program whose folder this user cannot write falls back to the
+// usual folder, and `notice` says so (empty otherwise).
+struct SettingsPlace {
+    std::string folder;
+    QString notice;
+};
+SettingsPlace SettingsPlaceOf(const StartupPlaces& places);
 std::string SettingsFolderOf(const StartupPlaces& places);
+
+// The data file named on the command line "korvane [-E] [FILE]": the first
+// argument after the program name and the optional "-E" ("" when none).
+QString CommandLineFile(const QStringList& arguments);
+
+// What "korvane --help" prints.
+QString CommandLineUsage();
 
 // The bundled examples: the first folder named "examples" holding the
 // example data found beside the executable or above it (an in-tree build

@@ -172,6 +172,8 @@ TEST(StartupPlaces, SettingsFolderRule)
         QStringList arguments;
         QString override;
         QString expected;
+        bool programFolderWritable = true;
+        bool notice = false;
     };
     const Case cases[] = {
         {{"korvane"}, "", "/home/u/Documents/zel"},
@@ -179,6 +181,11 @@ TEST(StartupPlaces, SettingsFolderRule)
         {{"korvane", "-e"}, "", "/opt/korvane/bin"},
         {{"korvane", "-Ex"}, "", "/home/u/Documents/zel"},
         {{"korvane", "-E"}, "/tmp/k", "/tmp/k"},
+        // An installed program: "-E" cannot keep the file beside it.
+        {{"korvane", "-E"}, "", "/home/u/Documents/zel", false, true},
+        {{"korvane", "-e", "a.zel"}, "", "/home/u/Documents/zel", false, true},
+        {{"korvane"}, "", "/home/u/Documents/zel", false, false},
+        {{"korvane", "-E"}, "/tmp/k", "/tmp/k", false, false},
     };
     for (const Case& c : cases) {
         StartupPlaces places;
@@ -186,7 +193,16 @@ TEST(StartupPlaces, SettingsFolderRule)
         places.programFolder = QStringLiteral("/opt/korvane/bin");
         places.documentsFolder = QStringLiteral("/home/u/Documents");
         places.settingsDirOverride = c.override;
-        EXPECT_EQ(QString::fromStdString(SettingsFolderOf(places)), c.expected) << c.arguments.join(' ').toStdString();
+        places.programFolderWritable = c.programFolderWritable;
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(QString::fromStdString(SettingsFolderOf(places)), c.expected) << what;
+        const SettingsPlace place = SettingsPlaceOf(places);
+        EXPECT_EQ(QString::fromStdString(place.folder), c.expected) << what;
+        EXPECT_EQ(!place.notice.isEmpty(), c.notice) << what;
+        if (c.notice) {
+            EXPECT_TRUE(place.notice.contains(places.programFolder)) << what;
+            EXPECT_TRUE(place.notice.contains(c.expected)) << what;
+        }
     }
 }
 
