@@ -154,6 +154,20 @@ bool IsNumber(const std::string& field)
 
 } // namespace
 
+char CsvSeparatorOf(std::string_view firstLine) { return ChooseSeparator(firstLine); }
+
+std::string CsvSeparatorNames() { return SeparatorNames(); }
+
+int ScanCsvFields(std::string_view line, char separator,
+                  const std::function<void(int k, const std::string& text)>& field)
+{
+    FieldScanner scanner(line, separator);
+    std::string text;
+    while (scanner.Next(text))
+        field(scanner.Number(), text);
+    return scanner.Number();
+}
+
 bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress)
 {
     data = std::make_unique<TdataList>();

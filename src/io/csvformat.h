@@ -24,7 +24,10 @@
 #include "model/dataset.h"
 #include "model/progress.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -33,5 +36,21 @@ namespace korvane {
 // the specimen is labelled), an empty one or none gives "Spec%d" with the
 // row number. Returns true; every failure raises.
 bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress = NoProgress());
+
+// The same separators and fields for the program's other tables (groups of
+// specimens), so that every table is read alike.
+
+// The separator of a table whose first line is `firstLine`, chosen as above.
+char CsvSeparatorOf(std::string_view firstLine);
+// The candidates for a message: "\",\", \";\" or a tab" (no "," under the
+// decimal comma).
+std::string CsvSeparatorNames();
+// Calls field(k, text) for the fields k = 1, 2, ... of one line in turn,
+// each without its surrounding blanks and quotes, and returns their number;
+// one field at a time, so that a line of millions of separators costs no
+// memory. A quote that is not closed, or text after a closing one, raises
+// EzelException.
+int ScanCsvFields(std::string_view line, char separator,
+                  const std::function<void(int k, const std::string& text)>& field);
 
 } // namespace korvane
