@@ -37,14 +37,14 @@ namespace korvane {
 // row number. Returns true; every failure raises.
 bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress = NoProgress());
 
-// The same separators and fields for the program's other tables (groups of
-// specimens), so that every table is read alike.
+// The same separators and fields for the program's tables of text (groups
+// of specimens), so that every table is read alike -- except that a comma
+// separates fields whatever the decimal character, since no number is read.
 
-// The separator of a table whose first line is `firstLine`, chosen as above.
-char CsvSeparatorOf(std::string_view firstLine);
-// The candidates for a message: "\",\", \";\" or a tab" (no "," under the
-// decimal comma).
-std::string CsvSeparatorNames();
+// The separator of such a table whose first line is `firstLine`: the one of
+// "," ";" and tab that splits it into the most fields, a tie to the earlier.
+char TextTableSeparatorOf(std::string_view firstLine);
+
 // Calls field(k, text) for the fields k = 1, 2, ... of one line in turn,
 // each without its surrounding blanks and quotes, and returns their number;
 // one field at a time, so that a line of millions of separators costs no

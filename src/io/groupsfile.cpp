@@ -49,31 +49,28 @@ struct Layout {
 
 Layout ReadHeader(const TextReader& file, const std::string& line, const std::string& column)
 {
-    Layout layout{CsvSeparatorOf(line), 0, column.empty() ? 2 : 0, {}, {}};
+    Layout layout{TextTableSeparatorOf(line), 0, 0, {}, {}};
     std::string names;
-    int again = 0;
+    int again = 0; // a second column of the name asked for
     layout.nFields = ScanCsvFields(line, layout.separator, [&](int k, const std::string& name) {
         if (k == 1)
             layout.firstName = name;
         if (names.size() <= kShownTextLength)
             names += (k > 1 ? ", " : "") + name;
-        if (column.empty() ? k == 2 : k > 1 && name == column) {
-            if (layout.groupField > 0 && !column.empty()) {
-                if (again == 0)
-                    again = k;
-            }
-            else {
+        if (k > 1 && (column.empty() ? k == 2 : name == column)) {
+            if (layout.groupField == 0) {
                 layout.groupField = k;
                 layout.groupName = name;
+            } else if (again == 0) {
+                again = k;
             }
         }
     });
     const int at = file.LineNumber();
     if (layout.nFields < 2)
         Refuse(file, at,
-               "No separator (" + CsvSeparatorNames() +
-                   ") divides the header line into fields;\na groups file needs the specimen identifiers in its "
-                   "first column and the group labels in another.");
+               "No separator (\",\", \";\" or a tab) divides the header line into fields;\na groups file needs "
+               "the specimen identifiers in its first column and the group labels in another.");
     if (again > 0)
         Refuse(file, at,
                Format("Columns %d and %d of the header line are both named %s:\nwhich holds the groups is not clear.",
@@ -117,6 +114,60 @@ SpecimenIdentifiers IdentifiersOf(const TdataList& data)
 
 namespace {
 
+using SpecimensById = std::map<std::string, std::vector<int>>;
+
+// The specimen (0-based) of row `row` (0-based) whose identifier is id.
+int SpecimenOfRow(const TextReader& file, const SpecimenIdentifiers& specimens, const SpecimensById& byIdentifier,
+                  int row, const std::string& id)
+{
+    const int at = file.LineNumber();
+    if (specimens.provisional) {
+        if (row >= static_cast<int>(specimens.ids.size()))
+            Refuse(file, at,
+                   Format("This is row %d, but the data hold %d specimens.\nThe data carry no identifiers of their "
+                          "own, so the rows go with the specimens in order.",
+                          row + 1, static_cast<int>(specimens.ids.size())));
+        return row;
+    }
+    const auto found = byIdentifier.find(id);
+    if (found == byIdentifier.end())
+        Refuse(file, at,
+               (id.empty() ? std::string("This row gives no identifier, so it names no specimen.")
+                           : "The identifier " + Quoted(id) + " names no specimen of the data.") +
+                   CaseHint(specimens, id));
+    if (found->second.size() > 1)
+        Refuse(file, at,
+               Format("Specimens %d and %d of the data both carry the identifier %s,\nso this row cannot be "
+                      "matched to one of them.",
+                      found->second[0] + 1, found->second[1] + 1, Quoted(id)));
+    return found->second.front();
+}
+
+// After the last row: every specimen must have had one.
+void RefuseSpecimensWithoutRow(const TextReader& file, const SpecimenIdentifiers& specimens,
+                               const SpecimenGroups& groups, int nRows, const Layout& layout)
+{
+    const int nSpecimens = static_cast<int>(specimens.ids.size());
+    if (specimens.provisional && nRows < nSpecimens)
+        Refuse(file, 0,
+               Format("The groups file has %d rows for the data's %d specimens.\nThe data carry no identifiers of "
+                      "their own, so the rows go with the specimens in order.",
+                      nRows, nSpecimens));
+    int missing = 0, first = -1;
+    for (int k = 0; k < nSpecimens; ++k)
+        if (groups.groupOf[static_cast<std::size_t>(k)] < 0 && missing++ == 0)
+            first = k;
+    if (missing == 0)
+        return;
+    const std::string id = Trim(specimens.ids[static_cast<std::size_t>(first)]);
+    Refuse(file, 0,
+           Format("Specimen %d, %s, has no row in the groups file", first + 1, Quoted(id)) +
+               (missing > 1 ? Format(" (nor have %d more specimens).", missing - 1) : std::string(".")) +
+               (id == layout.firstName ? "\nIts identifier is in the first line, which is read as the header that "
+                                         "names the columns."
+                                       : "\nEvery specimen needs a group."));
+}
+
 SpecimenGroups ReadRows(TextReader& file, const SpecimenIdentifiers& specimens, const std::string& column)
 {
     std::string line;
@@ -131,7 +182,7 @@ SpecimenGroups ReadRows(TextReader& file, const SpecimenIdentifiers& specimens, 
     groups.groupOf.assign(specimens.ids.size(), -1);
 
     // The data's identifiers, each with the specimens (0-based) that carry it.
-    std::map<std::string, std::vector<int>> byIdentifier;
+    SpecimensById byIdentifier;
     if (!specimens.provisional)
         for (int k = 0; k < nSpecimens; ++k)
             byIdentifier[Trim(specimens.ids[static_cast<std::size_t>(k)])].push_back(k);
@@ -164,27 +215,7 @@ SpecimenGroups ReadRows(TextReader& file, const SpecimenIdentifiers& specimens, 
                               Quoted(id), previous->second));
         }
 
-        int specimen = nRows;
-        if (specimens.provisional) {
-            if (nRows >= nSpecimens)
-                Refuse(file, at,
-                       Format("This is row %d, but the data hold %d specimens.\nThe data carry no identifiers of "
-                              "their own, so the rows go with the specimens in order.",
-                              nRows + 1, nSpecimens));
-        } else {
-            const auto found = byIdentifier.find(id);
-            if (found == byIdentifier.end())
-                Refuse(file, at,
-                       (id.empty() ? std::string("This row gives no identifier, so it names no specimen.")
-                                   : "The identifier " + Quoted(id) + " names no specimen of the data.") +
-                           CaseHint(specimens, id));
-            if (found->second.size() > 1)
-                Refuse(file, at,
-                       Format("Specimens %d and %d of the data both carry the identifier %s,\nso this row cannot be "
-                              "matched to one of them.",
-                              found->second[0] + 1, found->second[1] + 1, Quoted(id)));
-            specimen = found->second.front();
-        }
+        const int specimen = SpecimenOfRow(file, specimens, byIdentifier, nRows, id);
         ++nRows;
 
         const auto [group, isNewGroup] = groupIndex.emplace(label, groups.nGroups());
@@ -198,24 +229,7 @@ SpecimenGroups ReadRows(TextReader& file, const SpecimenIdentifiers& specimens, 
 
     if (nRows == 0)
         Refuse(file, 0, "The groups file holds no rows below its header line.");
-    if (specimens.provisional && nRows < nSpecimens)
-        Refuse(file, 0,
-               Format("The groups file has %d rows for the data's %d specimens.\nThe data carry no identifiers of "
-                      "their own, so the rows go with the specimens in order.",
-                      nRows, nSpecimens));
-    int missing = 0, first = -1;
-    for (int k = 0; k < nSpecimens; ++k)
-        if (groups.groupOf[static_cast<std::size_t>(k)] < 0 && missing++ == 0)
-            first = k;
-    if (missing > 0) {
-        const std::string id = Trim(specimens.ids[static_cast<std::size_t>(first)]);
-        Refuse(file, 0,
-               Format("Specimen %d, %s, has no row in the groups file", first + 1, Quoted(id)) +
-                   (missing > 1 ? Format(" (nor have %d more specimens).", missing - 1) : std::string(".")) +
-                   (id == layout.firstName ? "\nIts identifier is in the first line, which is read as the header "
-                                             "that names the columns."
-                                           : "\nEvery specimen needs a group."));
-    }
+    RefuseSpecimensWithoutRow(file, specimens, groups, nRows, layout);
     if (groups.nGroups() < 2)
         Refuse(file, 0,
                "Every specimen is in the one group " + Quoted(groups.names.front()) + " (column " +

@@ -2,8 +2,10 @@
 // Groups of specimens (species, populations, sexes, treatments) read from a
 // separated-values table, as a spreadsheet exports one:
 //  - a header line names the columns; the separator is found from it as the
-//    landmark tables' reader finds it (io/csvformat.h), fields may be quoted,
-//    and blank lines and lines that begin with an apostrophe are passed over;
+//    landmark tables' reader finds it (io/csvformat.h; a comma separates
+//    under the decimal comma too, the table holding no numbers), fields may
+//    be quoted, and blank lines and lines that begin with an apostrophe are
+//    passed over;
 //  - the first column holds specimen identifiers; the group labels are in
 //    the column whose header is exactly the name asked for (case counts),
 //    by default in the second column; every row holds as many fields as the

@@ -182,6 +182,14 @@ TEST(GroupsFile, LayoutsASpreadsheetWrites)
         EXPECT_EQ(g.groupOf, c.groupOf);
     }
 
+    // The table holds no numbers, so under the decimal comma a comma still
+    // separates its fields; a semicolon too.
+    {
+        DecimalCharScope comma(',');
+        EXPECT_EQ(FromText("id,g\na,x\nb,y\nc,x\n", ids).groupOf, (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(FromText("id;g\na;x,1\nb;y,2\nc;x,1\n", ids).names, (std::vector<std::string>{"x,1", "y,2"}));
+    }
+
     // The fixture: semicolons, CRLF, a blank line, a comment line, quotes, a tab.
     const auto head = Load(DataPath("io/papionin_head.zel"));
     const SpecimenGroups g = ReadGroupsFile(Fixture("semicolons_crlf.csv"), *head, "site");
