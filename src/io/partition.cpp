@@ -145,32 +145,32 @@ LandmarkPartition ReadNumbers(TextReader& file, int nLandmarks)
 
 } // namespace
 
-LandmarkPartition ParsePartition(std::string_view spec, int nLandmarks)
+LandmarkPartition ParsePartition(std::string_view partition, int nLandmarks)
 {
     std::map<int, int> blockOfLandmark;
     std::vector<std::vector<int>> blocks;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t slash = spec.find('/', start);
-        const std::string_view text = spec.substr(start, slash == std::string_view::npos ? spec.npos : slash - start);
+        const std::size_t slash = partition.find('/', start);
+        const std::string_view text = partition.substr(start, slash == std::string_view::npos ? partition.npos : slash - start);
         const int k = static_cast<int>(blocks.size()) + 1;
         if (Trim(text).empty())
-            throw EPartitionSpecError(Format("Block %d of the partition is empty:\nthe blocks are lists of landmark "
+            throw EPartitionTextError(Format("Block %d of the partition is empty:\nthe blocks are lists of landmark "
                                              "numbers separated by \"/\", such as 1-5/6-12.",
                                              k));
         std::vector<int> numbers;
         try {
             numbers = ParseNumberList(text, "landmark");
         } catch (const ENumberListError& e) {
-            throw EPartitionSpecError(Format("Block %d: %s", k, std::string(e.what())));
+            throw EPartitionTextError(Format("Block %d: %s", k, std::string(e.what())));
         }
         for (int n : numbers) {
             if (nLandmarks > 0 && n > nLandmarks)
-                throw EPartitionSpecError(
+                throw EPartitionTextError(
                     Format("Block %d names landmark %d, but the data have %d landmarks.", k, n, nLandmarks));
             const auto [known, isNew] = blockOfLandmark.emplace(n, k);
             if (!isNew && known->second != k)
-                throw EPartitionSpecError(Format(
+                throw EPartitionTextError(Format(
                     "Landmark %d is in block %d and in block %d:\na landmark is in one block at most.", n,
                     known->second, k));
         }
@@ -186,11 +186,11 @@ LandmarkPartition ParsePartition(std::string_view spec, int nLandmarks)
     LandmarkPartition p;
     p.blocks = std::move(blocks);
     if (p.nBlocks() < 2)
-        throw EPartitionSpecError("The partition names one block only:\nat least two are needed, separated by \"/\" "
+        throw EPartitionTextError("The partition names one block only:\nat least two are needed, separated by \"/\" "
                                   "(such as 1-5/6-12).");
     int k = 0;
     if (const std::vector<int>* small = SmallBlock(p, k))
-        throw EPartitionSpecError(SmallBlockMessage(k, small->front()));
+        throw EPartitionTextError(SmallBlockMessage(k, small->front()));
     if (nLandmarks > 0) {
         p.blockOf.assign(static_cast<std::size_t>(nLandmarks), 0);
         for (const auto& [landmark, block] : blockOfLandmark)

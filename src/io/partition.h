@@ -35,15 +35,15 @@ struct LandmarkPartition {
 
 // A partition text that is malformed or does not fit the data: a fault of
 // the command, like a malformed list of variables, not of a file.
-class EPartitionSpecError : public EzelException {
+class EPartitionTextError : public EzelException {
 public:
-    explicit EPartitionSpecError(const std::string& message) : EzelException(message) {}
+    explicit EPartitionTextError(const std::string& message) : EzelException(message) {}
 };
 
-// The partition `spec` of a configuration of nLandmarks landmarks (0: not
-// known yet, so that only the form and the rules are checked). Every fault
-// raises EPartitionSpecError naming the block.
-LandmarkPartition ParsePartition(std::string_view spec, int nLandmarks);
+// The partition written as `partition`, for a configuration of nLandmarks
+// landmarks (0: not known yet, so that only the form and the rules are
+// checked). Every fault raises EPartitionTextError naming the block.
+LandmarkPartition ParsePartition(std::string_view partition, int nLandmarks);
 
 // The partition file of a configuration of nLandmarks landmarks (0: not
 // known yet; the count is not checked and blockOf covers the numbers read).

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
+#include <random>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -102,7 +103,7 @@ TEST(NumberList, ItemsAndRanges)
 TEST(Partition, TextsOfBlocks)
 {
     struct Case {
-        std::string spec;
+        std::string written;
         int nLandmarks;
         Blocks blocks;
     };
@@ -130,9 +131,9 @@ TEST(Partition, TextsOfBlocks)
         {"1,1-3/5,4,5", 5, {{1, 2, 3}, {4, 5}}}, // sorted, a repeat within a block is one landmark
     };
     for (const Case& c : cases) {
-        const LandmarkPartition p = ParsePartition(c.spec, c.nLandmarks);
-        EXPECT_EQ(p.blocks, c.blocks) << c.spec;
-        EXPECT_EQ(p.blockOf, BlockOfFrom(c.blocks, c.nLandmarks)) << c.spec;
+        const LandmarkPartition p = ParsePartition(c.written, c.nLandmarks);
+        EXPECT_EQ(p.blocks, c.blocks) << c.written;
+        EXPECT_EQ(p.blockOf, BlockOfFrom(c.blocks, c.nLandmarks)) << c.written;
         EXPECT_EQ(p.nBlocks(), static_cast<int>(c.blocks.size()));
     }
     // Before the data are known, only the form and the rules count.
@@ -144,7 +145,7 @@ TEST(Partition, TextsOfBlocks)
 TEST(Partition, FaultsOfTheText)
 {
     struct Fault {
-        std::string spec;
+        std::string written;
         int nLandmarks;
         std::string message;
     };
@@ -169,8 +170,8 @@ TEST(Partition, FaultsOfTheText)
         {"1-5/6,6", 12, "Block 2 holds landmark 6 only:\nevery block needs at least two landmarks."},
     };
     for (const Fault& f : faults)
-        EXPECT_EQ(MessageOf<EPartitionSpecError>([&] { ParsePartition(f.spec, f.nLandmarks); }), f.message)
-            << f.spec;
+        EXPECT_EQ(MessageOf<EPartitionTextError>([&] { ParsePartition(f.written, f.nLandmarks); }), f.message)
+            << f.written;
 }
 
 TEST(Partition, FilesOfBlockNumbers)
@@ -251,6 +252,52 @@ TEST(Partition, EachFaultOfAFileNamesTheLine)
                   f.message + "\nIn file modules.txt" + f.where)
             << f.text;
     EXPECT_THROW(ReadPartitionFile(DataPath("io/no_such_partition.txt"), 4), EInOutError);
+}
+
+TEST(Partition, TheTextAndTheFileOfOnePartitionAgree)
+{
+    // Random partitions written both ways -- the text with runs as ranges,
+    // the landmarks of a block in shuffled order, the file with blanks and
+    // line ends mixed -- read back to the same blocks.
+    const std::uint64_t seed = TestSeedOr(7031);
+    SCOPED_TRACE(SeedNoteFor(seed));
+    std::mt19937_64 rng(seed);
+    for (int round = 0; round < 200; ++round) {
+        const int nBlocks = 2 + static_cast<int>(rng() % 4);
+        const int nLandmarks = 2 * nBlocks + static_cast<int>(rng() % 30);
+        // Two landmarks for each block first, the others anywhere (0: none).
+        std::vector<int> blockOf(static_cast<std::size_t>(nLandmarks));
+        for (int i = 0; i < nLandmarks; ++i)
+            blockOf[static_cast<std::size_t>(i)] =
+                i < 2 * nBlocks ? 1 + i / 2 : static_cast<int>(rng() % static_cast<unsigned>(nBlocks + 1));
+        std::shuffle(blockOf.begin(), blockOf.end(), rng);
+
+        std::string written, file;
+        for (int k = 1; k <= nBlocks; ++k) {
+            std::vector<std::string> items;
+            for (int i = 1; i <= nLandmarks; ++i) {
+                if (blockOf[static_cast<std::size_t>(i - 1)] != k)
+                    continue;
+                int last = i;
+                while (last < nLandmarks && blockOf[static_cast<std::size_t>(last)] == k && rng() % 4 != 0)
+                    ++last;
+                items.push_back(last > i ? std::to_string(i) + "-" + std::to_string(last) : std::to_string(i));
+                i = last;
+            }
+            std::shuffle(items.begin(), items.end(), rng);
+            written += k > 1 ? "/" : "";
+            for (std::size_t j = 0; j < items.size(); ++j)
+                written += (j > 0 ? "," : "") + items[j];
+        }
+        for (int b : blockOf)
+            file += std::to_string(b) + (rng() % 3 == 0 ? "\n" : " ");
+
+        const LandmarkPartition fromText = ParsePartition(written, nLandmarks);
+        const LandmarkPartition fromFile = FromText(file, nLandmarks);
+        EXPECT_EQ(fromText.blocks, fromFile.blocks) << written << " | " << file;
+        EXPECT_EQ(fromText.blockOf, blockOf) << written;
+        EXPECT_EQ(fromFile.blockOf, blockOf) << file;
+    }
 }
 
 TEST(Partition, PapioninModulesFitTheConfiguration)
