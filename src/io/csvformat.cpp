@@ -114,11 +114,11 @@ long long RoughFieldCount(std::string_view line, char separator)
 
 std::string_view Candidates() { return DecimalChar() == ',' ? std::string_view(";\t") : std::string_view(",;\t"); }
 
-char ChooseSeparator(std::string_view line)
+char ChooseSeparator(std::string_view line, std::string_view candidates = Candidates())
 {
-    char best = Candidates().front();
+    char best = candidates.front();
     long long most = 0;
-    for (char c : Candidates()) {
+    for (char c : candidates) {
         long long n = RoughFieldCount(line, c);
         if (n > most) {
             most = n;
@@ -153,6 +153,18 @@ bool IsNumber(const std::string& field)
 }
 
 } // namespace
+
+char TextTableSeparatorOf(std::string_view firstLine) { return ChooseSeparator(firstLine, ",;\t"); }
+
+int ScanCsvFields(std::string_view line, char separator,
+                  const std::function<void(int k, const std::string& text)>& field)
+{
+    FieldScanner scanner(line, separator);
+    std::string text;
+    while (scanner.Next(text))
+        field(scanner.Number(), text);
+    return scanner.Number();
+}
 
 bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress)
 {

@@ -24,7 +24,10 @@
 #include "model/dataset.h"
 #include "model/progress.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -33,5 +36,21 @@ namespace korvane {
 // the specimen is labelled), an empty one or none gives "Spec%d" with the
 // row number. Returns true; every failure raises.
 bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress = NoProgress());
+
+// The same separators and fields for the program's tables of text (groups
+// of specimens), so that every table is read alike -- except that a comma
+// separates fields whatever the decimal character, since no number is read.
+
+// The separator of such a table whose first line is `firstLine`: the one of
+// "," ";" and tab that splits it into the most fields, a tie to the earlier.
+char TextTableSeparatorOf(std::string_view firstLine);
+
+// Calls field(k, text) for the fields k = 1, 2, ... of one line in turn,
+// each without its surrounding blanks and quotes, and returns their number;
+// one field at a time, so that a line of millions of separators costs no
+// memory. A quote that is not closed, or text after a closing one, raises
+// EzelException.
+int ScanCsvFields(std::string_view line, char separator,
+                  const std::function<void(int k, const std::string& text)>& field);
 
 } // namespace korvane
