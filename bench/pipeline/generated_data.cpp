@@ -82,7 +82,10 @@ GeneratedFiles WriteGeneratedData(const std::string& dir, int nSpecimens, int nL
     std::string vars = "\" Generated outlines: size and two shape factors\n1 " + std::to_string(nSpecimens) + "L 3L 0\n";
     std::string rowLabels, values;
     for (int s = 1; s <= nSpecimens; ++s) {
-        const std::string id = "S" + std::to_string(s);
+        // Appended rather than "S" + std::to_string(s), which GCC 12 wrongly
+        // reports as an overlapping copy (-Wrestrict).
+        std::string id = "S";
+        id += std::to_string(s);
         // Two shape factors, the size, a rotation (rational again) and a shift.
         const double a = rng.Deviate(), b = rng.Deviate();
         const double size = 40.0 + 8.0 * rng.Deviate();

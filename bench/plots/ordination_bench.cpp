@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace {
@@ -175,7 +176,7 @@ void BM_GridPaint(benchmark::State& state)
     ord.UpdateEstimate(2);
     Screen screen;
     ShapePicture picture{TheAnalysis().consensus.get(), ord.Coeffs(2), TheAnalysis().links.get(),
-                         TheAnalysis().links->nRows(), true};
+                         TheAnalysis().links->nRows(), true, std::nullopt};
     for (auto _ : state)
         Screen::Paint(screen.grid,
                       [&](QPainter& p, int w, int h) { plot_Warp(p, w, h, picture, screen.settings.OrdVisOptions()); });
@@ -207,7 +208,7 @@ void BM_DragFrame(benchmark::State& state)
                                false, overlay);
             });
         }
-        ShapePicture picture{a.consensus.get(), ord.Coeffs(2), a.links.get(), a.links->nRows(), true};
+        ShapePicture picture{a.consensus.get(), ord.Coeffs(2), a.links.get(), a.links->nRows(), true, std::nullopt};
         Screen::Paint(screen.grid,
                       [&](QPainter& p, int w, int h) { plot_Warp(p, w, h, picture, screen.settings.OrdVisOptions()); });
         Screen::Paint(screen.profile, [&](QPainter& p, int w, int h) {

@@ -21,7 +21,6 @@ using numeric_detail::RequireLength;
 namespace {
 
 constexpr int kMaxSweeps = 30;
-constexpr int kRowsPerBreath = 200;
 // TridiagonalQL lets the interface breathe after this many eigenvalues.
 constexpr int kEigenvaluesPerBreath = 50;
 

@@ -241,8 +241,6 @@ AddProc TzelLstF::addProc()
     return [this](const std::string& s) { add(s); };
 }
 
-void TzelLstF::do_save(const std::string& /*fileName*/) {}
-
 // ---- files -------------------------------------------------------------------
 
 void TzelLstF::LoadText(const QString& path)

@@ -59,8 +59,6 @@ public:
     void add(const std::string& s);
     // The report-line procedure bound to `add`.
     AddProc addProc();
-    // Kept for callers of the old interface: does nothing.
-    void do_save(const std::string& fileName);
 
     // Where `add` lets the interface breathe (every 200 editor lines).
     void setProgress(Progress& progress);

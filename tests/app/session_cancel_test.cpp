@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace korvane::test {
 namespace {
@@ -212,19 +215,63 @@ TEST(SessionCancel, TheReportThroughTheWorkerQueueEqualsTheDirectOne)
     }
 }
 
-// A failure on the worker reaches the user as it did on the window's thread.
+// The report lines and the error messages, in the one order the user meets
+// them.
+struct Transcript : ErrorSink {
+    std::vector<std::string> items;
+    AddProc proc()
+    {
+        return [this](const std::string& s) { items.push_back(s); };
+    }
+    void ShowError(const std::string& m) override { items.push_back("error: " + m); }
+    void DefaultError(const std::string& m) override { items.push_back("default error: " + m); }
+};
+
+template <class Ui>
+struct FailingPls {
+    Ui ui;
+    Transcript transcript;
+    RecordingProgress progress;
+    Session s{ui, transcript, progress, transcript.proc(), nullptr};
+    std::vector<std::string> pls; // what the PLS command added
+
+    FailingPls()
+    {
+        s.LoadBlock1(AppData("vars.qmt"));
+        s.LoadData2(DataPath("cli/identical.zel"));
+        s.Consensus();
+        s.PartialWarps();
+        const std::size_t before = transcript.items.size();
+        s.PLS();
+        pls.assign(transcript.items.begin() + static_cast<std::ptrdiff_t>(before), transcript.items.end());
+    }
+};
+
+// A failure on the worker reaches the user as it did on the window's thread:
+// after the lines the stage wrote before it, in their order, and with
+// nothing after it.
 TEST(SessionCancel, AFailureOnTheWorkerIsReportedInItsPlace)
 {
-    Bench<FakeUi, RecordingProgress> b;
-    b.s.LoadBlock1(AppData("vars.qmt"));
-    b.s.LoadData2(DataPath("cli/identical.zel"));
-    b.s.Consensus();
-    b.s.PartialWarps();
-    b.s.PLS();
-    ASSERT_EQ(b.errors.shown.size(), 1u);
-    EXPECT_NE(b.errors.shown[0].find("invariant"), std::string::npos);
-    EXPECT_FALSE(b.s.state().PLSCurrent);
-    EXPECT_TRUE(b.s.controls().CommandEnabled(Command::PLS));
+    const FailingPls<FakeUi> worker;
+    const std::vector<std::string> expected = {
+        "@H..... Compute PLS .....",
+        "Statistics for variables:",
+        "",
+        "       Variable         Mean       StdDev        Min        Max",
+        "             V1     1.344575     0.239485   0.996000   1.702900",
+        "             V2     0.350000     0.244949   0.000000   0.700000",
+        "             V3    -0.656400     1.010683  -2.721600   0.354300",
+        "Sum of variances =     1.138834",
+        " ",
+        "Statistics for partial warps (mean=0):",
+        "           Warp       StdDev        Min        Max",
+        "error: Partial warp 1X is invariant!\n"
+        "All specimens have the same shape: their differences are no more than rounding.",
+    };
+    EXPECT_EQ(worker.pls, expected);
+    EXPECT_EQ(worker.transcript.items, FailingPls<DirectUi>().transcript.items);
+    EXPECT_FALSE(worker.s.state().PLSCurrent);
+    EXPECT_TRUE(worker.s.controls().CommandEnabled(Command::PLS));
 }
 
 } // namespace

@@ -403,8 +403,9 @@ TEST(CliFigures, EveryFigureOfBothExamplesInEveryFormat)
                                   {"--figures", figs, "--figure-format", c.format}));
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> names = Names(figs);
-        if (c.count)
+        if (c.count) {
             EXPECT_EQ(names.size(), c.count);
+        }
         for (const std::string& n : c.someNames)
             EXPECT_TRUE(std::binary_search(names.begin(), names.end(), n)) << n;
         for (const std::string& n : names) {

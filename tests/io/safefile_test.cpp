@@ -134,7 +134,9 @@ TEST(SafeFile, EveryWriterKeepsTheExistingFileWhenTheWriteFails)
         std::string message;
         {
             FileSizeLimit limit(4096);
-            message = MessageOf<EInOutError>([&] { write(target); });
+            // clang 14 cannot capture a structured binding (C++20 allows it),
+            // so the lambda captures the writer under a name of its own.
+            message = MessageOf<EInOutError>([&, &run = write] { run(target); });
         }
         EXPECT_EQ(message.rfind("Cannot write file " + target + ": ", 0), 0u) << name << ": " << message;
         EXPECT_EQ(ReadAll(target), "the user's old file") << name;

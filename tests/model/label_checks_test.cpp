@@ -8,7 +8,6 @@ using namespace korvane;
 namespace {
 
 using Lines = std::vector<std::string>;
-const std::optional<std::string> none;
 
 BlockLabels Named(std::initializer_list<const char*> names)
 {

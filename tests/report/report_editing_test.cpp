@@ -41,6 +41,9 @@ struct CharCommand {
     const char* name;
     QAction* TzelLstF::*action;
     std::function<bool(const QTextCharFormat&)> applied;
+    // A toggle takes its format off again; a colour is replaced by the next
+    // colour chosen.
+    bool toggles = true;
 };
 
 void PrintTo(const CharCommand& c, std::ostream* os) { *os << c.name; }
@@ -50,11 +53,29 @@ class CharacterFormats : public Editing, public ::testing::WithParamInterface<Ch
 TEST_P(CharacterFormats, ApplyToTheSelectionAndToggleBack)
 {
     const CharCommand& c = GetParam();
+    QAction* action = (*window).*c.action;
     fake.color = QColor(200, 0, 0);
     select(6, 4); // "beta"
-    ((*window).*c.action)->trigger();
+    action->trigger();
     EXPECT_TRUE(c.applied(at(6)));
     EXPECT_TRUE(c.applied(at(9)));
+    EXPECT_FALSE(c.applied(at(0)));
+    EXPECT_FALSE(c.applied(at(11)));
+    if (c.toggles) {
+        EXPECT_TRUE(action->isChecked());
+    }
+
+    // The same command again, on the same selection, takes the format back
+    // off every character of it.
+    fake.color = QColor(0, 0, 200);
+    action->trigger();
+    for (int pos = 6; pos < 10; ++pos)
+        EXPECT_FALSE(c.applied(at(pos))) << "at " << pos;
+    if (c.toggles) {
+        EXPECT_FALSE(action->isChecked());
+    } else {
+        EXPECT_NE(at(6), at(0)) << "the second colour is on the selection";
+    }
     EXPECT_FALSE(c.applied(at(0)));
     EXPECT_FALSE(c.applied(at(11)));
 }
@@ -73,10 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         CharCommand{"text colour", &TzelLstF::TextColorBtn,
                     [](const QTextCharFormat& f) {
                         return f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().color() == QColor(200, 0, 0);
-                    }},
+                    },
+                    false},
         CharCommand{"background", &TzelLstF::BackColorBtn, [](const QTextCharFormat& f) {
                         return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().color() == QColor(200, 0, 0);
-                    }}));
+                    },
+                    false}));
 
 TEST_F(Editing, ToggleButtonsFollowTheCursorAndSwitchOff)
 {

@@ -529,11 +529,5 @@ TEST_F(ReportWindow, HelpAndAboutGoThroughTheHooks)
     EXPECT_EQ(window->HelpContext(), 29);
 }
 
-TEST_F(ReportWindow, DoSaveWritesNothing)
-{
-    window->do_save(path("never.txt").toStdString());
-    EXPECT_FALSE(QFile::exists(path("never.txt")));
-}
-
 } // namespace
 } // namespace korvane::test
