@@ -5,7 +5,11 @@
 // so), in its "false" result, or in a consistent success. Anything else --
 // another exception, a crash, a hang, an allocation out of proportion to
 // the input -- is a finding. Each entry returns false when a successful
-// read left an inconsistent result.
+// read left an inconsistent result, or when a message is not fit to show:
+// the reader must quote the file's bytes in their short, escaped form
+// (ShortToken), so that its message, with the line naming the file, holds
+// no control byte or broken UTF-8 and stays within kMessageBytes even
+// before the final CleanMessage would shorten it.
 
 #include "io/csvformat.h"
 #include "io/linksfile.h"
@@ -14,6 +18,7 @@
 #include "io/variablesfile.h"
 #include "io/zelformat.h"
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 #include "model/numfmt.h"
 
 #include <cmath>
@@ -24,6 +29,16 @@
 
 namespace korvane::fuzz {
 
+// Whether a reader's message, as raised, is fit to be shown once the
+// loaders add the line naming the file.
+inline bool FitMessage(const std::string& raw, const TextReader& reader)
+{
+    if (EscapeMessageBytes(raw) != raw)
+        return false;
+    const std::string shown = raw.find("In file fuzz") != std::string::npos ? raw : raw + "\n" + reader.Location();
+    return shown.size() <= kMessageBytes && IsCleanMessage(CleanMessage(shown));
+}
+
 // Runs `read` on a fresh reader over the bytes; the reader's own messages
 // end the input.
 template <class Read>
@@ -33,10 +48,11 @@ bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
     TextReader reader(in, "fuzz");
     try {
         return read(reader);
-    } catch (const EzelException&) {
-    } catch (const EConvertError&) {
+    } catch (const EzelException& e) {
+        return FitMessage(e.what(), reader);
+    } catch (const EConvertError& e) {
+        return FitMessage(e.what(), reader);
     }
-    return true;
 }
 
 // One run of the zel reader: false when a successful read left an
