@@ -122,10 +122,15 @@ std::string EscapeMessageBytes(std::string_view text) { return Escape(text, true
 std::string ShortToken(std::string_view text)
 {
     const std::string escaped = Escape(text, false);
-    std::size_t i = 0, characters = 0;
-    while (i < escaped.size() && characters < kTokenLength) {
-        i += CharacterAt(escaped, i);
-        ++characters;
+    // Characters as they are seen: an escape takes four.
+    std::size_t i = 0, shown = 0;
+    while (i < escaped.size()) {
+        const std::size_t n = CharacterAt(escaped, i);
+        const std::size_t width = n == 4 && escaped[i] == '\\' ? 4 : 1;
+        if (shown + width > kTokenLength)
+            break;
+        shown += width;
+        i += n;
     }
     if (i >= escaped.size())
         return escaped;

@@ -25,8 +25,8 @@ constexpr std::size_t kMessageBytes = 300;
 std::string EscapeMessageBytes(std::string_view text);
 
 // A piece of a file for quoting in a message: escaped as above (its line
-// breaks too) and cut after kTokenLength characters, an escape counting as
-// one character and never split, with "…" appended when cut.
+// breaks too) and cut after kTokenLength characters as they are seen (an
+// escape counts four and is never split), with "…" appended when cut.
 std::string ShortToken(std::string_view text);
 
 // The message as it is shown: escaped as above and, when longer than

@@ -7,9 +7,10 @@
 // the input -- is a finding. Each entry returns false when a successful
 // read left an inconsistent result, or when a message is not fit to show:
 // the reader must quote the file's bytes in their short, escaped form
-// (ShortToken), so that its message, with the line naming the file, holds
-// no control byte or broken UTF-8 and stays within kMessageBytes even
-// before the final CleanMessage would shorten it.
+// (ShortToken), so that its message holds no control byte or broken UTF-8,
+// and the message as shown -- with the line naming the file, within
+// kMessageBytes -- must still begin with the reader's words and end with
+// that line.
 
 #include "io/csvformat.h"
 #include "io/linksfile.h"
@@ -21,6 +22,7 @@
 #include "model/message_text.h"
 #include "model/numfmt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +37,13 @@ inline bool FitMessage(const std::string& raw, const TextReader& reader)
 {
     if (EscapeMessageBytes(raw) != raw)
         return false;
-    const std::string shown = raw.find("In file fuzz") != std::string::npos ? raw : raw + "\n" + reader.Location();
-    return shown.size() <= kMessageBytes && IsCleanMessage(CleanMessage(shown));
+    std::string location;
+    if (raw.find("In file fuzz") == std::string::npos)
+        location.append("\n").append(reader.Location());
+    const std::string shown = CleanMessage(raw + location);
+    const std::size_t words = std::min<std::size_t>(20, raw.find_first_of("\n\"'("));
+    return IsCleanMessage(shown) && shown.compare(0, words, raw, 0, words) == 0 &&
+           (location.empty() || shown.ends_with(location));
 }
 
 // Runs `read` on a fresh reader over the bytes; the reader's own messages

@@ -36,8 +36,9 @@ TEST(MessageText, ShortTokenCutsAfterFortyCharactersWithoutSplittingOne)
 {
     EXPECT_EQ(ShortToken(std::string(40, 'a')), std::string(40, 'a'));
     EXPECT_EQ(ShortToken(std::string(41, 'a')), std::string(40, 'a') + "\xE2\x80\xA6");
-    // An escape is one character and is never split; a line break is escaped.
-    EXPECT_EQ(ShortToken(std::string(39, 'a') + "\x01\x02"), std::string(39, 'a') + "\\x01\xE2\x80\xA6");
+    // An escape shows four characters and is never split; a line break is escaped.
+    EXPECT_EQ(ShortToken(std::string(36, 'a') + "\x01\x02"), std::string(36, 'a') + "\\x01\xE2\x80\xA6");
+    EXPECT_EQ(ShortToken(std::string(37, 'a') + "\x01"), std::string(37, 'a') + "\xE2\x80\xA6");
     EXPECT_EQ(ShortToken("a\nb"), "a\\x0Ab");
     std::string accents;
     for (int i = 0; i < 45; ++i)
