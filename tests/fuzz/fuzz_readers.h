@@ -41,7 +41,7 @@ inline bool FitMessage(const std::string& raw, const TextReader& reader)
     if (raw.find("In file fuzz") == std::string::npos)
         location.append("\n").append(reader.Location());
     const std::string shown = CleanMessage(raw + location);
-    const std::size_t words = std::min<std::size_t>(20, raw.find_first_of("\n\"'("));
+    const std::size_t words = std::min({std::size_t{20}, raw.size(), raw.find_first_of("\n\"'(")});
     return IsCleanMessage(shown) && shown.compare(0, words, raw, 0, words) == 0 &&
            (location.empty() || shown.ends_with(location));
 }
