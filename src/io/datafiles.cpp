@@ -35,9 +35,10 @@ LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progre
         LandmarkFileOptions zel;
         zel.tps = ext == ".TPS";
         zel.curvesAsLandmarks = zel.tps && options.curvesAsLandmarks;
-        LocatedErrors located(errors, reader);
+        FirstMessageOnly once(errors);
+        LocatedErrors located(once, reader);
         std::string abandoned;
-        result.read = WithLocation(reader, [&] {
+        result.read = WithLocationOnce(reader, once, [&] {
             return ReadLandmarkFile(reader, current, result.data, located, progress, &abandoned, zel);
         });
         // A file abandoned for an empty count says where.

@@ -118,6 +118,32 @@ private:
     const TextReader& reader_;
 };
 
+// Passes on the first message of a reading and drops the rest: a reader
+// that shows a fault and reads on (a header item missing) stumbles over
+// the same fault again (the empty item is no number), and the user is to
+// hear of it once.
+class FirstMessageOnly : public ErrorSink {
+public:
+    explicit FirstMessageOnly(ErrorSink& inner) : inner_(inner) {}
+    void ShowError(const std::string& message) override
+    {
+        if (!shown_)
+            inner_.ShowError(message);
+        shown_ = true;
+    }
+    void DefaultError(const std::string& message) override
+    {
+        if (!shown_)
+            inner_.DefaultError(message);
+        shown_ = true;
+    }
+    bool Shown() const { return shown_; }
+
+private:
+    ErrorSink& inner_;
+    bool shown_ = false;
+};
+
 // Runs read() and gives back its result. A message of the program or of a
 // conversion that it raises gets one more line, the reader's Location(), so
 // that the user learns where in which file the reading stopped, and leaves
@@ -135,6 +161,23 @@ decltype(auto) WithLocation(const TextReader& reader, F&& read)
         throw EConvertError(CleanMessage(std::string(e.what()) + "\n" + reader.Location()));
     } catch (const EInOutError& e) {
         throw EInOutError(CleanMessage(std::string(e.what()) + "\n" + reader.Location()));
+    }
+}
+
+// WithLocation for a reader that shows messages through `shown` (a
+// FirstMessageOnly): when the reading fails after a message was shown, the
+// failure is that same fault and ends the command silently (EAbort).
+template <class F>
+decltype(auto) WithLocationOnce(const TextReader& reader, const FirstMessageOnly& shown, F&& read)
+{
+    try {
+        return WithLocation(reader, std::forward<F>(read));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        if (shown.Shown())
+            throw EAbort("reported already");
+        throw;
     }
 }
 
