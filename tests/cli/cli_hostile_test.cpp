@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -215,4 +218,97 @@ TEST(CliHostile, EveryFileFaultGivesOneShortCleanMessageNamingTheFile)
         EXPECT_TRUE(IsCleanMessage(message)) << r.err;
         EXPECT_TRUE(fs::is_empty(dir.path)) << c.file;
     }
+}
+
+TEST(CliHostile, RandomOutputNamesNeverChangeAnInputAndFailOnlyWithNothingChanged)
+{
+    // Inputs and outputs given as the same file, as links, as ".."
+    // spellings and as devices, at random: a run is refused before it
+    // starts (2) or fails while writing (1) with nothing changed, or it
+    // succeeds (0) and no input has changed.
+    const unsigned seed = std::random_device{}();
+    std::printf("CliHostile property seed %u\n", seed);
+    std::mt19937 rng(seed);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+
+    const std::vector<std::string> options = {"--report", "--json", "--save-consensus", "--save-scores1",
+                                              "--save-weights", "--save-vectors2"};
+    std::map<int, int> outcomes;
+    for (int round = 0; round < 40; ++round) {
+        // A fresh folder each round: a result may replace a file that was
+        // no input of its round.
+        TempDir dir;
+        fs::copy_file(DataPath("app/vars.qmt"), dir / "vars.qmt");
+        fs::copy_file(DataPath("app/shapes.zel"), dir / "shapes.zel");
+        fs::copy_file(DataPath("app/links.qmt"), dir / "links.qmt");
+        fs::create_directory(dir / "sub");
+        fs::create_symlink(dir / "shapes.zel", dir / "sub/shapes-link.zel");
+        fs::create_symlink("../vars.qmt", dir / "sub/vars-link.qmt");
+        fs::create_hard_link(dir / "links.qmt", dir / "sub/links-hard.qmt");
+        const std::map<std::string, std::string> inputs = {{"vars.qmt", ReadAll(dir / "vars.qmt")},
+                                                           {"shapes.zel", ReadAll(dir / "shapes.zel")},
+                                                           {"links.qmt", ReadAll(dir / "links.qmt")}};
+        // Spellings of the inputs, of a few result names, and devices.
+        const std::string d = dir.path.string();
+        const std::vector<std::string> names = {
+            d + "/shapes.zel", d + "/./shapes.zel", d + "/sub/../shapes.zel", d + "/sub/shapes-link.zel",
+            d + "/vars.qmt", d + "/sub/vars-link.qmt", d + "/sub/../sub/vars-link.qmt", d + "/links.qmt",
+            d + "/sub/links-hard.qmt", d + "/r1.qmt", d + "/sub/../r1.qmt", d + "/sub/r2.csv", d + "/r3.zel",
+            d + "/sub/./../sub/r2.csv", "/dev/null", "/dev/full"};
+
+        // Inputs by one of their spellings too.
+        const std::vector<std::string> dataNames = {d + "/shapes.zel", d + "/sub/shapes-link.zel",
+                                                    d + "/sub/../shapes.zel"};
+        const std::vector<std::string> varNames = {d + "/vars.qmt", d + "/sub/vars-link.qmt"};
+        std::vector<std::string> args = {"--quiet", "--perms", "0", "--variables", varNames[pick(varNames.size())],
+                                         "--data", dataNames[pick(dataNames.size())]};
+        if (pick(2) == 0)
+            args.insert(args.end(), {"--links", pick(2) ? d + "/links.qmt" : d + "/sub/links-hard.qmt"});
+        std::vector<std::string> chosen = options;
+        std::shuffle(chosen.begin(), chosen.end(), rng);
+        chosen.resize(1 + pick(4));
+        std::string described;
+        for (const std::string& option : chosen) {
+            // Mostly names of a form the option writes, so that most runs
+            // reach the test of the names themselves.
+            std::vector<std::string> fit;
+            for (const std::string& n : names) {
+                const std::string ext = fs::path(n).extension().string();
+                const bool matrix = ext == ".qmt" || ext == ".csv";
+                if (option == "--report" || option == "--json" ||
+                    (option == "--save-consensus" ? ext == ".zel" || ext == ".qmt" : matrix))
+                    fit.push_back(n);
+            }
+            if (option == "--report" || option == "--json")
+                fit.insert(fit.end(), {"/dev/full", "/dev/null", "/dev/full", d + "/fresh.txt"});
+            const std::string name = pick(6) == 0 ? names[pick(names.size())] : fit[pick(fit.size())];
+            args.insert(args.end(), {option, name});
+            described += " " + option + " " + name;
+        }
+        if (pick(8) == 0) {
+            const std::string figures = pick(2) ? d + "/newfigs" : d + "/sub";
+            args.insert(args.end(), {"--figures", figures});
+            described += " --figures " + figures;
+        }
+        const auto before = Snapshot(dir.path);
+        const CliRun r = Cli(args);
+        ++outcomes[r.status];
+        for (const auto& [name, kind] : Snapshot(dir.path))
+            EXPECT_EQ(name.find(".korvane-"), std::string::npos) << "left behind: " << name << described;
+        ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 2)
+            << "seed " << seed << " round " << round << described << "\n" << r.err;
+        if (r.status != 0) {
+            EXPECT_TRUE(Snapshot(dir.path) == before)
+                << "seed " << seed << " round " << round << described << "\n" << r.err;
+            EXPECT_EQ(Messages(r.err), 1) << r.err;
+        }
+        for (const auto& [name, contents] : inputs)
+            if (name != "links.qmt" || std::find(args.begin(), args.end(), "--links") != args.end()) {
+                ASSERT_EQ(ReadAll(dir / name), contents)
+                    << "seed " << seed << " round " << round << ": " << name << " changed by" << described;
+            }
+        // Only the inputs of this round must stay.
+    }
+    std::printf("CliHostile property outcomes: %d refused, %d failed writing, %d succeeded\n", outcomes[2],
+                outcomes[1], outcomes[0]);
 }
