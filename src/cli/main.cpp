@@ -33,7 +33,9 @@ int main(int argc, char** argv)
     std::cout.flush();
     const bool flushed = static_cast<bool>(std::cout) && std::fflush(stdout) == 0;
     int error = errno;
-    const bool closed = std::fclose(stdout) == 0;
+    // Closing the descriptor is the last chance to learn of a failed write
+    // (a file system that reports it only then); the stream stays open, empty.
+    const bool closed = !flushed || ::close(STDOUT_FILENO) == 0 || errno == EBADF;
     if (!closed && error == 0)
         error = errno;
     if ((!flushed || !closed) && status == 0) {
