@@ -83,6 +83,7 @@ struct Identity {
     ino_t ino = 0;
     int descriptor = -1;     // Stream
     bool null = false;       // Stream: it leads to /dev/null
+    bool terminal = false;   // a character device (a terminal): no file an input could be
     std::string folder;      // New: the folder's identity ("dev:ino" or its resolved path)
     std::string name;        // New: the name in that folder
 };
@@ -143,6 +144,7 @@ Identity Identify(const std::string& fileName)
         id.descriptor = fd;
         if (::fstat(fd, &st) == 0) {
             id.null = IsNullDevice(st);
+            id.terminal = S_ISCHR(st.st_mode);
             id.dev = st.st_dev;
             id.ino = st.st_ino;
         }
@@ -150,6 +152,7 @@ Identity Identify(const std::string& fileName)
     }
     if (::stat(fileName.c_str(), &st) == 0) {
         id.kind = IsNullDevice(st) ? Identity::Null : Identity::Existing;
+        id.terminal = S_ISCHR(st.st_mode);
         id.dev = st.st_dev;
         id.ino = st.st_ino;
         return id;
@@ -274,9 +277,11 @@ void CheckOutputIdentities(const CliOptions& o)
     for (const Named& out : outputs)
         outputIds.push_back(Identify(out.name));
 
+    // A terminal read and written (standard input and output on one) is no
+    // file to lose.
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t k = 0; k < inputs.size(); ++k)
-            if (SameTarget(outputIds[i], inputIds[k]))
+            if (!outputIds[i].terminal && !inputIds[k].terminal && SameTarget(outputIds[i], inputIds[k]))
                 IsInput(outputs[i].name, outputs[i].option, inputs[k]);
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j)
