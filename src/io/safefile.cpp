@@ -180,12 +180,14 @@ SafeFileSet* gCurrentSet = nullptr;
 std::atomic<int> gRenaming{0};
 std::atomic<int> gDeferredSignal{0};
 
-// Newest first, so that the files in a temporary folder go before the
-// folder itself.
+// The files first, then the temporary folders they were written into.
 void RemoveTemporaries()
 {
-    for (int k = kSlots - 1; k >= 0; --k)
-        if (gUsed[k].load() && ::unlink(gNames[k]) != 0)
+    for (int k = 0; k < kSlots; ++k)
+        if (gUsed[k].load())
+            ::unlink(gNames[k]);
+    for (int k = 0; k < kSlots; ++k)
+        if (gUsed[k].load())
             ::rmdir(gNames[k]);
 }
 
