@@ -2,6 +2,7 @@
 #include "cli/cli_figures.h"
 
 #include "app/session.h"
+#include "io/safefile.h"
 #include "plots/analysisplots.h"
 #include "plots/figures.h"
 
@@ -34,6 +35,7 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr) // made with mode 0700, as the toolkit requires
             return;
         folder_ = pattern;
+        onSignal_ = std::make_unique<RemovedOnSignal>(folder_);
         ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
     }
     ~PrivateRuntimeFolder()
@@ -49,6 +51,7 @@ public:
 
 private:
     std::string folder_;
+    std::unique_ptr<RemovedOnSignal> onSignal_; // a signal meanwhile removes it too
 };
 
 } // namespace

@@ -584,6 +584,12 @@ void SafeFileSet::Discard()
     files_.clear();
 }
 
+// --- RemovedOnSignal --------------------------------------------------------------------------
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(ReserveSlot(path)) {}
+
+RemovedOnSignal::~RemovedOnSignal() { ReleaseSlot(slot_); }
+
 // --- NewFolder --------------------------------------------------------------------------------
 
 NewFolder::NewFolder(std::string folder) : folder_(std::move(folder))

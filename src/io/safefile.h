@@ -104,6 +104,20 @@ private:
     std::string buffer_;
 };
 
+// A file or an empty folder of the program's own (a toolkit's runtime
+// folder) that a terminating signal removes along with the temporary
+// files, for as long as the object lives.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(const std::string& path);
+    ~RemovedOnSignal();
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+private:
+    int slot_ = -1;
+};
+
 // A folder that does not exist yet, filled under a temporary name beside
 // it (Path()) and renamed into place at Commit, so that a failed run leaves
 // no folder. While a SafeFileSet is open, Commit hands the folder to the
