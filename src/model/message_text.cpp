@@ -79,11 +79,16 @@ std::string Escape(std::string_view text, bool keepLineBreaks)
     return out;
 }
 
-// The length of the character at escaped[i]: an escape, a UTF-8 sequence
-// or one byte.
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// The length of the character at escaped[i]: an escape (\xHH), a UTF-8
+// sequence or one byte. A backslash and an x of the file's own text that
+// are followed by no hex digits are two characters, so that a cut never
+// falls inside the UTF-8 sequence after them.
 std::size_t CharacterAt(std::string_view escaped, std::size_t i)
 {
-    if (escaped[i] == '\\' && i + 4 <= escaped.size() && escaped[i + 1] == 'x')
+    if (escaped[i] == '\\' && i + 4 <= escaped.size() && escaped[i + 1] == 'x' && IsHexDigit(escaped[i + 2]) &&
+        IsHexDigit(escaped[i + 3]))
         return 4;
     const std::size_t n = Utf8Sequence(escaped, i);
     return n == 0 ? 1 : n;

@@ -40,6 +40,11 @@ TEST(MessageText, ShortTokenCutsAfterFortyCharactersWithoutSplittingOne)
     EXPECT_EQ(ShortToken(std::string(36, 'a') + "\x01\x02"), std::string(36, 'a') + "\\x01\xE2\x80\xA6");
     EXPECT_EQ(ShortToken(std::string(37, 'a') + "\x01"), std::string(37, 'a') + "\xE2\x80\xA6");
     EXPECT_EQ(ShortToken("a\nb"), "a\\x0Ab");
+    // A backslash and an x of the text itself are no escape: the cut after
+    // them does not split the character that follows.
+    const std::string literal = std::string(37, 'a') + "\\x\xF1\x8F\x8F\x8F" + "bbb";
+    EXPECT_EQ(ShortToken(literal), std::string(37, 'a') + "\\x\xF1\x8F\x8F\x8F\xE2\x80\xA6");
+    EXPECT_TRUE(IsCleanMessage(ShortToken(literal)));
     std::string accents;
     for (int i = 0; i < 45; ++i)
         accents += "\xC3\xA9";
