@@ -4,6 +4,7 @@
 // the same report.
 
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,9 @@ struct CliOptions {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    // Where each option stands on the command line (its last use), so that
+    // a message about two of them names them in the user's order.
+    std::map<std::string, int> optionPosition;
 };
 
 // Raises UsageError for an unknown option, a missing or malformed value, or
@@ -65,7 +69,8 @@ std::vector<int> ParseNumberList(const std::string& text);
 int RunCli(const CliOptions& options, std::ostream& out, std::ostream& err);
 int CliMain(int argc, char** argv, std::ostream& out, std::ostream& err);
 
-// Every result of the session that a script would want, as JSON.
-std::string ResultsJson(const Session& session);
+// Every result of the session that a script would want, as JSON;
+// *allFinite (when given) tells whether every number in it is finite.
+std::string ResultsJson(const Session& session, bool* allFinite = nullptr);
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include "io/safefile.h"
 #include "io/zelformat.h"
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 #include "model/numfmt.h"
 
 #include <cctype>
@@ -29,6 +30,8 @@ std::string LowerExtension(const std::string& fileName)
 
 void RequireConfigurationExtension(const std::string& option, const std::string& fileName)
 {
+    if (fileName.empty())
+        throw UsageError(option + ": empty file name");
     const std::string ext = LowerExtension(fileName);
     if (ext != ".zel" && ext != ".qmt" && ext != ".m")
         throw UsageError(option + " writes a .zel, .qmt or .m file, not '" + fileName + "'");
@@ -55,6 +58,35 @@ void Points(JsonWriter& j, const Txy& xy)
 }
 
 void Pair(JsonWriter& j, Tcoords p) { j.BeginArray().Value(p.x).Value(p.y).EndArray(); }
+
+// A predicted configuration is a shape only when its coordinates are finite
+// and its points do not all fall together (a position far beyond the scores
+// overflows the spline, or underflows it to nothing).
+bool MeaningfulShape(const Txy& xy)
+{
+    double cx = 0, cy = 0;
+    for (int i = 0; i < xy.n(); ++i) {
+        if (!std::isfinite(xy.data()[i].x) || !std::isfinite(xy.data()[i].y))
+            return false;
+        cx += xy.data()[i].x;
+        cy += xy.data()[i].y;
+    }
+    if (xy.n() == 0)
+        return false;
+    cx /= xy.n();
+    cy /= xy.n();
+    double size = 0;
+    for (int i = 0; i < xy.n(); ++i)
+        size += (xy.data()[i].x - cx) * (xy.data()[i].x - cx) + (xy.data()[i].y - cy) * (xy.data()[i].y - cy);
+    return std::isfinite(size) && std::sqrt(size) > 1e-12;
+}
+
+[[noreturn]] void TooFarOut(const CliOptions& o, const char* what)
+{
+    throw EzelException(Format("--predict %s lies too far outside the scores of PLS dimensions %s:\n%s; nothing "
+                               "was written.",
+                               ShortToken(o.predict).c_str(), o.predictAxes.c_str(), what));
+}
 
 } // namespace
 
@@ -112,10 +144,10 @@ std::string FigureUsage()
 {
     return "Figures and predicted shapes:\n"
            "  --figures DIR                  write every plot of the analysis into DIR (created when\n"
-           "                                 missing): consensus, correlation-plsD, ordination-*, and the\n"
-           "                                 deformation grid and vectors of the shape predicted at the\n"
-           "                                 smallest and largest block-2 score of each dimension\n"
-           "                                 (plsD-shape-min, ...)\n"
+           "                                 missing, but not its parents): consensus, correlation-plsD,\n"
+           "                                 ordination-*, and the deformation grid and vectors of the\n"
+           "                                 shape predicted at the smallest and largest block-2 score of\n"
+           "                                 each dimension (plsD-shape-min, ...)\n"
            "  --figure-format svg|pdf|png    (default svg; PNG at twice the plot's size)\n"
            "  --predict X,Y                  the configuration predicted at block-2 scores X, Y (with the\n"
            "                                 period) of the dimensions of --predict-axes; in the JSON\n"
@@ -163,6 +195,10 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         std::unique_ptr<Txy> shape1;
         if (d.shapeShape)
             shape1 = PredictConfiguration(d, 1, pos2, o.predictX, o.predictY);
+        if (!std::isfinite(pos1.x) || !std::isfinite(pos1.y))
+            TooFarOut(o, "the position carried to block 1 is not finite");
+        if (!MeaningfulShape(*shape2) || (shape1 && !MeaningfulShape(*shape1)))
+            TooFarOut(o, "the predicted shape has no finite size");
         if (!o.savePredicted.empty())
             Save(*shape2, o.savePredicted, "Estimated shape 2 from Korvane");
         if (!o.savePredicted1.empty())
@@ -191,19 +227,28 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
             j.EndArray();
         }
         j.EndObject();
+        if (!j.AllFinite())
+            TooFarOut(o, "the predicted profile of the variables is not finite");
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty()) {
         const std::vector<RenderedFigure> figures = RenderFigures(session, o.figureFormat);
+        // A folder that is missing is made under a temporary name and takes
+        // its own name only with the other results.
         std::error_code ec;
-        fs::create_directory(o.figuresDir, ec);
-        if (ec && !fs::is_directory(o.figuresDir))
-            throw EzelException("Cannot create the folder " + o.figuresDir + ": " + ec.message());
+        std::unique_ptr<NewFolder> made;
+        std::string folder = o.figuresDir;
+        if (!fs::is_directory(o.figuresDir, ec)) {
+            made = std::make_unique<NewFolder>(o.figuresDir);
+            folder = made->Path();
+        }
         for (const RenderedFigure& f : figures) {
-            SafeFile file((fs::path(o.figuresDir) / f.name).string());
+            SafeFile file((fs::path(folder) / f.name).string());
             file.Write(f.bytes);
             file.Commit();
         }
+        if (made)
+            made->Commit();
     }
     return member;
 }

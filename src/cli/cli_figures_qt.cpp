@@ -2,15 +2,59 @@
 #include "cli/cli_figures.h"
 
 #include "app/session.h"
+#include "io/safefile.h"
 #include "plots/analysisplots.h"
 #include "plots/figures.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace korvane {
+
+namespace {
+
+// The toolkit wants a private runtime folder; without XDG_RUNTIME_DIR it
+// would make one in the temporary folder and leave it there. A run gives it
+// a folder of its own for as long as the application lives, and removes it.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder()
+    {
+        const char* set = std::getenv("XDG_RUNTIME_DIR");
+        if (set && *set)
+            return;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "korvane-runtime-XXXXXX").string();
+        if (ec)
+            pattern = "/tmp/korvane-runtime-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) // made with mode 0700, as the toolkit requires
+            return;
+        folder_ = pattern;
+        onSignal_ = std::make_unique<RemovedOnSignal>(folder_);
+        ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    }
+    ~PrivateRuntimeFolder()
+    {
+        if (folder_.empty())
+            return;
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+private:
+    std::string folder_;
+    std::unique_ptr<RemovedOnSignal> onSignal_; // a signal meanwhile removes it too
+};
+
+} // namespace
 
 bool FiguresAvailable() { return true; }
 
@@ -26,8 +70,10 @@ std::vector<RenderedFigure> RenderFigures(const Session& session, const std::str
     int argc = 3;
     char arg0[] = "korvane-cli", arg1[] = "-platform", arg2[] = "offscreen";
     char* argv[] = {arg0, arg1, arg2, nullptr};
+    std::unique_ptr<PrivateRuntimeFolder> runtime;
     std::unique_ptr<QGuiApplication> app;
     if (!QGuiApplication::instance()) {
+        runtime = std::make_unique<PrivateRuntimeFolder>();
         // Qt's notes on the environment (a missing runtime folder) are no
         // concern of a figure; its errors still reach standard error.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {

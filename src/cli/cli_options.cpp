@@ -1,10 +1,12 @@
 #include "cli/cli_app.h"
 
 #include "cli/cli_figures.h"
+#include "cli/cli_outputs.h"
 
 #include "shape/partial_warps.h"
 #include "model/numfmt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane {
@@ -82,7 +84,9 @@ std::string CliUsage()
            "once all are complete (an interrupted run leaves the old ones as they were). A\n"
            "replaced file keeps its permissions, owner and group; a hard link elsewhere to it\n"
            "keeps the old contents. /dev/stdout, /dev/fd/N, devices and FIFOs are written in\n"
-           "place, after the files.\n";
+           "place, before the files are replaced; when one of them fails, no file is replaced.\n"
+           "A result never replaces an input file (by any name or link) and two results never\n"
+           "share a file: such a command line is refused before anything is read.\n";
 }
 
 std::vector<int> ParseNumberList(const std::string& text)
@@ -121,6 +125,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
                 throw UsageError(a + " needs a value");
             return args[++i];
         };
+        o.optionPosition[a] = static_cast<int>(i);
         if (a == "--help" || a == "-h")
             o.help = true;
         else if (a == "--version")
@@ -239,6 +244,14 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
     CheckFigureOptions(o);
     if (o.report == "-" && o.json == "-")
         throw UsageError("only one of --report and --json can go to standard output (-)");
+    CheckOutputNames(o);
+    if (o.select) {
+        std::vector<int> sorted = *o.select;
+        std::sort(sorted.begin(), sorted.end());
+        const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twice != sorted.end())
+            throw UsageError("--select: variable " + std::to_string(*twice) + " is listed twice");
+    }
     const bool alphaNonZero = o.alpha && *o.alpha != 0.0;
     if (alphaNonZero && o.standardizeWarps)
         throw UsageError("--alpha other than 0 cannot be combined with --standardize-warps yes");

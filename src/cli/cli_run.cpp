@@ -3,12 +3,20 @@
 #include "app/session.h"
 #include "cli/cli_extended.h"
 #include "cli/cli_figures.h"
+#include "cli/cli_outputs.h"
 #include "io/safefile.h"
+#include "io/textreader.h"
+#include "model/ezel_exception.h"
+#include "model/message_text.h"
 #include "model/numfmt.h"
 #include "model/report_lines.h"
 
+#include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <signal.h>
@@ -63,23 +71,132 @@ private:
     struct sigaction saved_[3] {};
 };
 
-// Messages go to standard error; the first one marks the run as failed.
+// Messages go to standard error, in their final shape (CleanMessage); the
+// first one marks the run as failed. While a command works on an input
+// file, a message that does not say where gets the line naming the file.
 class CliErrors : public ErrorSink {
 public:
     explicit CliErrors(std::ostream& err) : err_(err) {}
     void ShowError(const std::string& m) override { Record(m); }
     void DefaultError(const std::string& m) override { Record(m); }
     bool failed() const { return failed_; }
+    // The files the current command works on ({} none); a message that
+    // names none of them gets a line that does.
+    void SetContext(std::vector<std::string> files) { files_ = std::move(files); }
 
 private:
     void Record(const std::string& m)
     {
-        err_ << "korvane-cli: " << m << "\n";
+        bool located = files_.empty() || m.find("In file ") != std::string::npos;
+        for (const std::string& f : files_)
+            located = located || m.find(f) != std::string::npos;
+        std::string shown = m;
+        if (!located && files_.size() == 1)
+            shown.append("\n").append(FileLocation(files_[0], 0));
+        else if (!located)
+            shown.append("\nIn the files ").append(files_[0]).append(" and ").append(files_[1]).append(".");
+        err_ << "korvane-cli: " << CleanMessage(shown) << "\n";
         failed_ = true;
     }
     std::ostream& err_;
+    std::vector<std::string> files_;
     bool failed_ = false;
 };
+
+// Sets the file a command works on for its messages, for the scope.
+class ErrorContext {
+public:
+    ErrorContext(CliErrors& errors, std::vector<std::string> files) : errors_(errors)
+    {
+        errors_.SetContext(std::move(files));
+    }
+    ~ErrorContext() { errors_.SetContext({}); }
+    ErrorContext(const ErrorContext&) = delete;
+    ErrorContext& operator=(const ErrorContext&) = delete;
+
+private:
+    CliErrors& errors_;
+};
+
+// Whether every value of a result is a finite number.
+bool Finite(const Tmatrix* m)
+{
+    if (!m)
+        return true;
+    for (int i = 1; i <= m->nRows(); ++i)
+        for (int j = 1; j <= m->nCols(); ++j)
+            if (!std::isfinite(m->Getij(i, j)))
+                return false;
+    return true;
+}
+
+bool Finite(const TVect* v)
+{
+    if (!v)
+        return true;
+    for (int k = 1; k <= v->n(); ++k)
+        if (!std::isfinite(v->geti(k)))
+            return false;
+    return true;
+}
+
+bool Finite(const TSpecimen& s, int nLM)
+{
+    for (int i = 1; i <= nLM; ++i)
+        if (!std::isfinite(s.getXY3(i, 1)) || !std::isfinite(s.getXY3(i, 2)))
+            return false;
+    return true;
+}
+
+bool Finite(const TSpecimen* s, int nLM) { return !s || Finite(*s, nLM); }
+
+bool Finite(const TdataList* list, int nLM)
+{
+    if (!list)
+        return true;
+    for (const auto& s : *list)
+        if (!Finite(*s, nLM))
+            return false;
+    return true;
+}
+
+// Whether the result a --save option writes holds finite numbers only.
+bool FiniteResult(const AnalysisState& s, SaveItem item)
+{
+    switch (item) {
+    case SaveItem::Consensus:
+        return Finite(s.Shape2.Consensus.get(), s.Shape2.nLM);
+    case SaveItem::AlignedData:
+        return Finite(s.Shape2.Aligned.get(), s.Shape2.nLM);
+    case SaveItem::WeightMatrix:
+        return Finite(s.Shape2.W.get());
+    case SaveItem::PWStdDev:
+        return Finite(s.Shape2.PWStdDev.get());
+    case SaveItem::Vectors1:
+        return Finite(s.Vectors1.get());
+    case SaveItem::Vectors2:
+        return Finite(s.Vectors2.get());
+    case SaveItem::Scores1:
+        return Finite(s.Scores1.get());
+    case SaveItem::Scores2:
+        return Finite(s.Scores2.get());
+    default:
+        return true;
+    }
+}
+
+// Writes the report to the standard output and makes sure it arrived.
+void PrintReport(std::ostream& out, const std::string& text)
+{
+    errno = 0;
+    out << text;
+    out.flush();
+    if (!out) {
+        const int error = errno;
+        throw EInOutError(std::string("Cannot write standard output: ") +
+                          (error != 0 ? std::strerror(error) : "write error"));
+    }
+}
 
 void PauseInComputation();
 
@@ -192,6 +309,14 @@ void PauseInComputation()
 
 int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
 {
+    // Before anything is read: no result may replace an input, and no two
+    // results may share a file.
+    try {
+        CheckOutputIdentities(o);
+    } catch (const UsageError& e) {
+        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+        return 2;
+    }
     DecimalCharScope decimal(o.decimalChar);
     // A file-size limit makes a write fail with the file's own message, and
     // the temporary files are removed, instead of ending the program.
@@ -208,18 +333,22 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                                         &o.savePwSd, &o.saveVectors1, &o.saveVectors2, &o.saveScores1,
                                         &o.saveScores2})
             if (!name->empty())
-                CheckOutputTarget(*name == "-" ? "/dev/stdout" : *name);
+                CheckOutputTarget(*name);
         CheckFigureTargets(o);
     } catch (const std::exception& e) {
-        err << "korvane-cli: " << e.what() << "\n";
+        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return 1;
     }
+    // With the JSON on the standard output (by any of its names) the report
+    // is not printed there as well.
+    const bool printReport = o.report.empty() && !JsonToStandardOutput(o) && !o.quiet;
     auto finish = [&](int status) {
         if (status != 0 && o.report.empty() && !o.quiet)
             out << report.text();
         return status;
     };
-    auto load = [&](auto command) {
+    auto load = [&](const std::string& fileName, auto command) {
+        ErrorContext where(errors, {fileName});
         command();
         return !errors.failed();
     };
@@ -230,12 +359,13 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     if (o.curvesAsLandmarks)
         session.ToggleCurvesAsLandmarks();
     if (o.shapeShape) {
-        if (!load([&] { session.LoadBlock1(o.data1); }) || !load([&] { session.LoadData2(o.data); }))
+        if (!load(o.data1, [&] { session.LoadBlock1(o.data1); }) || !load(o.data, [&] { session.LoadData2(o.data); }))
             return finish(1);
-        if (!o.links1.empty() && !load([&] { session.OpenLinks(1, o.links1); }))
+        if (!o.links1.empty() && !load(o.links1, [&] { session.OpenLinks(1, o.links1); }))
             return finish(1);
     } else {
-        if (!load([&] { session.LoadBlock1(o.variables); }) || !load([&] { session.LoadData2(o.data); }))
+        if (!load(o.variables, [&] { session.LoadBlock1(o.variables); }) ||
+            !load(o.data, [&] { session.LoadData2(o.data); }))
             return finish(1);
         if (o.select) {
             if (!session.controls().Enabled(Control::SelectVarsMenu)) {
@@ -247,21 +377,38 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                     err << "korvane-cli: --select: the variables file has no variable " << n << "\n";
                     return finish(2);
                 }
+            ErrorContext where(errors, {o.variables});
             session.SelectVariables(*o.select);
             if (errors.failed())
                 return finish(1);
         }
     }
-    if (!o.links.empty() && !load([&] { session.OpenLinks(2, o.links); }))
+    if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
         return finish(1);
 
     // The options, through the commands of the menus.
     if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
         return finish(1);
+    const int nmax = session.DimensionsRequest().nmax;
     if (o.dims) {
-        const int nmax = session.DimensionsRequest().nmax;
         if (*o.dims < 1 || *o.dims > nmax) {
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
+            return finish(2);
+        }
+    }
+    if (!o.predict.empty()) {
+        // The PLS has at most as many dimensions as its smaller block has
+        // columns (and as --dims asks for): an axis beyond can never be there.
+        const AnalysisState& s = session.state();
+        const int block1 = o.shapeShape ? 2 * s.Shape1.nLM - 4 : s.nVars;
+        int most = std::min(block1, 2 * s.Shape2.nLM - 4);
+        if (o.dims)
+            most = std::min(most, *o.dims);
+        if (std::max(o.predictX, o.predictY) > most) {
+            err << "korvane-cli: "
+                << Format("--predict-axes %s: the analysis can have at most %d PLS dimension%s", o.predictAxes.c_str(),
+                          most, most == 1 ? "" : "s")
+                << "\n";
             return finish(2);
         }
     }
@@ -278,6 +425,8 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     if (o.perms > 0)
         steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
     {
+        // A computation that fails on the numbers of the data says which file held them.
+        ErrorContext where(errors, {o.shapeShape ? o.data1 : o.variables, o.data});
         // The computations run on a worker thread of the session; a
         // terminating signal meanwhile cancels them, and then nothing more
         // is printed or written.
@@ -300,8 +449,9 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         return finish(1);
 
     // Results, only after every step succeeded, and all together: each file
-    // is written under a temporary name first, and the names are switched
-    // only once every one of them is complete.
+    // is written under a temporary name first, devices and the standard
+    // output get their text next, and the names are switched only once
+    // every one of them succeeded.
     SafeFileSet results;
     const std::pair<const std::string*, SaveItem> saves[] = {
         {&o.saveConsensus, SaveItem::Consensus}, {&o.saveAligned, SaveItem::AlignedData},
@@ -312,6 +462,12 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     for (const auto& [file, item] : saves) {
         if (file->empty())
             continue;
+        if (!FiniteResult(session.state(), item)) {
+            err << "korvane-cli: " << CleanMessage(*file + ": the result holds values that are not finite numbers;\n"
+                                                            "nothing was written.")
+                << "\n";
+            return finish(1);
+        }
         session.Save(item, *file);
         if (errors.failed())
             return finish(1);
@@ -320,32 +476,44 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     try {
         prediction = WriteFiguresAndPredictions(session, o);
     } catch (const UsageError& e) {
-        err << "korvane-cli: " << e.what() << "\n";
+        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return finish(2);
     } catch (const std::exception& e) {
-        err << "korvane-cli: " << e.what() << "\n";
+        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return finish(1);
     }
     try {
         auto write = [](const std::string& fileName, const std::string& text) {
-            SafeFile file(fileName == "-" ? "/dev/stdout" : fileName);
+            SafeFile file(fileName);
             file.Write(text);
             file.Commit();
         };
-        if (!o.json.empty())
-            write(o.json, WithMember(ResultsJson(session), prediction) + "\n");
+        if (!o.json.empty()) {
+            bool finite = true;
+            std::string json = WithMember(ResultsJson(session, &finite), prediction) + "\n";
+            if (!finite) {
+                err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
+                                                                "finite numbers;\nnothing was written.")
+                    << "\n";
+                return finish(1);
+            }
+            write(o.json, json);
+        }
         if (!o.report.empty())
             write(o.report, report.text());
         TestPause("before-renames");
         out.flush(); // what went to standard output comes before anything written to it in place
-        results.CommitAll([](int renamed) {
-            if (renamed == 1)
-                TestPause("during-renames");
-        });
-        if (o.report.empty() && o.json != "-" && !o.quiet)
-            out << report.text();
+        results.CommitAll(
+            [](int renamed) {
+                if (renamed == 1)
+                    TestPause("during-renames");
+            },
+            [&] {
+                if (printReport)
+                    PrintReport(out, report.text());
+            });
     } catch (const std::exception& e) {
-        err << "korvane-cli: " << e.what() << "\n";
+        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return 1;
     }
     return 0;

@@ -103,6 +103,7 @@ JsonWriter& JsonWriter::Value(double v)
 {
     Separate();
     out_ += Number(v);
+    allFinite_ = allFinite_ && (std::isfinite(v) || missingAllowed_ > 0);
     return *this;
 }
 

@@ -23,6 +23,11 @@ public:
     JsonWriter& Value(const char* v) { return Value(std::string_view(v)); }
     JsonWriter& Null();
     const std::string& str() const { return out_; }
+    // False once a number that is not finite was written (as null): such a
+    // result is no result. Inside a part where null stands for a figure
+    // that does not exist (AllowMissing(true) ... (false)), it is no fault.
+    bool AllFinite() const { return allFinite_; }
+    void AllowMissing(bool allow) { missingAllowed_ += allow ? 1 : -1; }
 
     static std::string Number(double v);
     static std::string Quote(std::string_view s);
@@ -33,6 +38,8 @@ private:
     // One entry per open container: has it got an element yet?
     std::vector<bool> first_;
     bool afterKey_ = false;
+    bool allFinite_ = true;
+    int missingAllowed_ = 0;
 };
 
 } // namespace korvane

@@ -106,7 +106,7 @@ const char* UniformName(TUniformMethod m)
 
 } // namespace
 
-std::string ResultsJson(const Session& session)
+std::string ResultsJson(const Session& session, bool* allFinite)
 {
     const AnalysisState& s = session.state();
     const AnalysisOptions& o = s.options;
@@ -219,9 +219,15 @@ std::string ResultsJson(const Session& session)
     }
     if (s.Extended) {
         j.Key("extended");
+        // Figures the extended statistics cannot give (no resamples, no
+        // permutations) are null there.
+        j.AllowMissing(true);
         ExtendedJson(j, *s.Extended);
+        j.AllowMissing(false);
     }
     j.EndObject();
+    if (allFinite)
+        *allFinite = j.AllFinite();
     return j.str();
 }
 

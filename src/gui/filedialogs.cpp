@@ -3,6 +3,9 @@
 #include "io/settings.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
+
+#include <filesystem>
 
 namespace korvane {
 
@@ -45,6 +48,37 @@ void Prepare(QFileDialog& dialog, const FileRequest& request)
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
 }
 
+// Qt's save dialog, which asks before a loaded input is replaced.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, std::vector<LoadedInput> inputs) : QFileDialog(parent), inputs_(std::move(inputs)) {}
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const std::string path = files.isEmpty() ? std::string() : files.first().toStdString();
+        const std::optional<LoadedInput> input = path.empty() ? std::nullopt : InputNamed(path, inputs_);
+        if (!input) {
+            QFileDialog::accept(); // with the usual question for an existing file
+            return;
+        }
+        QMessageBox box(QMessageBox::Warning, windowTitle(), ReplaceInputQuestion(path, *input),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("ReplaceInputQuestion"));
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes)
+            return;
+        // Asked already: not a second time.
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+
+private:
+    std::vector<LoadedInput> inputs_;
+};
+
 std::optional<std::string> Run(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted)
@@ -82,9 +116,25 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const FileRequest& 
     return dialog;
 }
 
-std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const FileRequest& request)
+std::optional<LoadedInput> InputNamed(const std::string& path, const std::vector<LoadedInput>& inputs)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent);
+    for (const LoadedInput& input : inputs) {
+        std::error_code ec;
+        if (!input.path.empty() && std::filesystem::equivalent(path, input.path, ec) && !ec)
+            return input;
+    }
+    return std::nullopt;
+}
+
+QString ReplaceInputQuestion(const std::string& path, const LoadedInput& input)
+{
+    return QString::fromStdString(path + " is the " + input.role + " of this analysis; replace it?");
+}
+
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const FileRequest& request,
+                                            const std::vector<LoadedInput>& inputs)
+{
+    std::unique_ptr<QFileDialog> dialog = std::make_unique<SaveDialog>(parent, inputs);
     dialog->setObjectName(QStringLiteral("SaveDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -115,9 +165,10 @@ std::optional<std::string> RunOpenDialog(QWidget* parent, const FileRequest& req
     return Run(*MakeOpenDialog(parent, request));
 }
 
-std::optional<std::string> RunSaveDialog(QWidget* parent, const FileRequest& request)
+std::optional<std::string> RunSaveDialog(QWidget* parent, const FileRequest& request,
+                                         const std::vector<LoadedInput>& inputs)
 {
-    return Run(*MakeSaveDialog(parent, request));
+    return Run(*MakeSaveDialog(parent, request, inputs));
 }
 
 } // namespace korvane

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -32,10 +33,29 @@ QStringList QtNameFilters(const std::string& filter);
 // it is not one of them.
 int QtNameFilterIndex(const std::string& filter, const QString& qtFilter);
 
+// A file the analysis has read, and what it is to the analysis ("data
+// file", "variables file", "links file").
+struct LoadedInput {
+    std::string path;
+    std::string role;
+};
+
+// The loaded input that `path` is (the same file by any name or link), if
+// it is one.
+std::optional<LoadedInput> InputNamed(const std::string& path, const std::vector<LoadedInput>& inputs);
+
+// The question the save dialog asks, in place of its usual overwrite
+// question, before a result replaces a loaded input:
+// "F is the data file of this analysis; replace it?"
+QString ReplaceInputQuestion(const std::string& path, const LoadedInput& input);
+
 // The dialogs as the commands describe them, not yet shown: titled, in the
-// request's folder, with its filters and default extension.
+// request's folder, with its filters and default extension. The save
+// dialog asks ReplaceInputQuestion when the chosen file is one of
+// `inputs`, and its usual question for any other existing file.
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* parent, const FileRequest& request);
-std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const FileRequest& request);
+std::unique_ptr<QFileDialog> MakeSaveDialog(QWidget* parent, const FileRequest& request,
+                                            const std::vector<LoadedInput>& inputs = {});
 
 // The save dialog's default extension follows the file type the user picks:
 // the extension of that filter (FilterExtension), so that a name typed
@@ -44,6 +64,7 @@ void FollowChosenFilter(QFileDialog& dialog, const std::string& filter, const QS
 
 // Runs the dialogs modally; the chosen file, or nothing when cancelled.
 std::optional<std::string> RunOpenDialog(QWidget* parent, const FileRequest& request);
-std::optional<std::string> RunSaveDialog(QWidget* parent, const FileRequest& request);
+std::optional<std::string> RunSaveDialog(QWidget* parent, const FileRequest& request,
+                                         const std::vector<LoadedInput>& inputs = {});
 
 } // namespace korvane

@@ -127,7 +127,9 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
     if (!hooks_.openFileName)
         hooks_.openFileName = RunOpenDialog;
     if (!hooks_.saveFileName)
-        hooks_.saveFileName = RunSaveDialog;
+        hooks_.saveFileName = [this](QWidget* parent, const FileRequest& r) {
+            return RunSaveDialog(parent, r, LoadedInputs());
+        };
     if (!hooks_.information)
         hooks_.information = ShowInformationBox;
     if (!hooks_.askSaveReport)
@@ -599,8 +601,28 @@ void TkorvaneF::MirrorControls()
 void TkorvaneF::AskAndSave(SaveItem item)
 {
     if (auto request = session_->SaveRequest(item))
-        if (auto path = AskSaveFileName(*request))
+        if (auto path = AskSaveFileName(*request)) {
+            // Asked in the dialog; the report keeps that the input is gone.
+            const std::optional<LoadedInput> input = InputNamed(*path, LoadedInputs());
             session_->Save(item, *path);
+            if (input && zelLstF_)
+                zelLstF_->add(*path + ", the " + input->role + " of this analysis, was replaced by the saved result.");
+        }
+}
+
+std::vector<LoadedInput> TkorvaneF::LoadedInputs() const
+{
+    const AnalysisState& s = session_->state();
+    std::vector<LoadedInput> inputs;
+    auto add = [&](const std::string& path, const char* role) {
+        if (!path.empty())
+            inputs.push_back({path, role});
+    };
+    add(s.VarFileName, "variables file");
+    add(s.Shape1.FileName, "data file");
+    add(s.Shape2.FileName, "data file");
+    add(s.LinksFileName, "links file");
+    return inputs;
 }
 
 void TkorvaneF::Run(const std::function<void()>& op)

@@ -14,6 +14,7 @@
 
 #include "app/session.h"
 #include "app/session_ui.h"
+#include "gui/filedialogs.h"
 #include "gui/plotwindows.h"
 #include "gui/startup.h"
 #include "io/inifile.h"
@@ -158,6 +159,8 @@ private:
     // file that cannot be written) is shown, never lost in the event loop.
     void Run(const std::function<void()>& op);
     void AskAndSave(SaveItem item);
+    // The files the analysis has read, for the save dialog's question.
+    std::vector<LoadedInput> LoadedInputs() const;
     void BindCommand(Command cmd, const std::function<void()>& op);
     void BindButton(Control c, const std::function<void()>& op);
     void BindAction(Control c, const std::function<void()>& op);

@@ -2,6 +2,7 @@
 
 #include "io/csvformat.h"
 #include "io/filenames.h"
+#include "io/inputlimits.h"
 #include "io/safefile.h"
 #include "io/textinput.h"
 #include "io/textreader.h"
@@ -22,7 +23,7 @@ LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progre
     BusyGuard busy(progress);
     const std::string ext = UpperFileExt(fileName);
     if (!IsDatasetExtension(ext))
-        throw EzelException("Unknown file extension: " + ext);
+        throw EzelException("Unknown file extension: " + ShownText(ext));
     std::ifstream in;
     OpenInputFile(fileName, in);
     TextReader reader(in, fileName);
@@ -34,9 +35,10 @@ LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progre
         LandmarkFileOptions zel;
         zel.tps = ext == ".TPS";
         zel.curvesAsLandmarks = zel.tps && options.curvesAsLandmarks;
-        LocatedErrors located(errors, reader);
+        FirstMessageOnly once(errors);
+        LocatedErrors located(once, reader);
         std::string abandoned;
-        result.read = WithLocation(reader, [&] {
+        result.read = WithLocationOnce(reader, once, [&] {
             return ReadLandmarkFile(reader, current, result.data, located, progress, &abandoned, zel);
         });
         // A file abandoned for an empty count says where.

@@ -13,15 +13,6 @@ bool CountFits(TextReader& file, std::int64_t count, int bytesPerItem)
     return file.HasBytes(static_cast<std::uint64_t>((count - 1) * bytesPerItem + 1));
 }
 
-std::string ShownText(std::string_view text)
-{
-    if (text.size() <= kShownTextLength)
-        return std::string(text);
-    std::size_t cut = kShownTextLength;
-    // Do not split a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return std::string(text.substr(0, cut)) + "...";
-}
+std::string ShownText(std::string_view text) { return ShortToken(text); }
 
 } // namespace korvane

@@ -10,6 +10,7 @@
 // lines early still ends in the reader's own end-of-file message.
 
 #include "io/textreader.h"
+#include "model/message_text.h"
 
 #include <cstdint>
 #include <string>
@@ -26,10 +27,11 @@ constexpr std::int64_t kUncheckedCount = 4096;
 bool CountFits(TextReader& file, std::int64_t count, int bytesPerItem);
 
 // Longest piece of a line quoted in a message, in characters.
-constexpr std::size_t kShownTextLength = 200;
+constexpr std::size_t kShownTextLength = kTokenLength;
 
-// The text for a message: cut after kShownTextLength characters, with "..."
-// appended when cut, so that a 10 MB line does not become a 10 MB dialog.
+// The text for a message (ShortToken): cut after kShownTextLength
+// characters, with "…" appended when cut, so that a 10 MB line does not
+// become a 10 MB dialog, and its control bytes shown as \xHH.
 std::string ShownText(std::string_view text);
 
 } // namespace korvane

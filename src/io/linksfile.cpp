@@ -88,8 +88,9 @@ void ReadLinksFile(const std::string& fileName, std::unique_ptr<Tmatrix>& links,
     std::ifstream in;
     OpenInputFile(fileName, in);
     TextReader reader(in, fileName);
-    LocatedErrors located(errors, reader);
-    WithLocation(reader, [&] { ReadLinks(reader, links, "Links", 2, located, nLandmarks); });
+    FirstMessageOnly once(errors);
+    LocatedErrors located(once, reader);
+    WithLocationOnce(reader, once, [&] { ReadLinks(reader, links, "Links", 2, located, nLandmarks); });
 }
 
 } // namespace korvane

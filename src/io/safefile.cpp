@@ -2,7 +2,10 @@
 
 #include "model/ezel_exception.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <ctime>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -12,6 +15,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +29,8 @@ constexpr std::size_t kFlushSize = 64 * 1024;
 
 [[noreturn]] void WriteFailed(const std::string& fileName, int error)
 {
+    if (fileName == kStandardOutput)
+        throw EInOutError("Cannot write standard output: " + std::generic_category().message(error));
     throw EInOutError("Cannot write file " + fileName + ": " + std::generic_category().message(error));
 }
 
@@ -41,7 +47,7 @@ constexpr std::size_t kFlushSize = 64 * 1024;
 // is created, so no moment exists at which a temporary file is on the disk
 // but unknown to the handler (unlinking a name not yet created does no harm).
 
-constexpr int kSlots = 32;
+constexpr int kSlots = 256; // every figure of a run and its result files
 constexpr std::size_t kNameRoom = PATH_MAX;
 
 char gNames[kSlots][kNameRoom];
@@ -80,6 +86,92 @@ void ReleaseSlot(int& slot)
     slot = -1;
 }
 
+// --- temporary names --------------------------------------------------------------------------
+//
+// ".korvane-HOST-PID-N.tmp": the host and the process tell, years later,
+// whether the file still belongs to a run. A run removes those of another
+// run of this host beside its own outputs when that process no longer
+// exists and the file is older than an hour; a file of another host (a
+// shared folder) is never touched, since its process cannot be asked.
+
+constexpr std::string_view kTempPrefix = ".korvane-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+const std::string& HostName()
+{
+    static const std::string host = [] {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+            return std::string("localhost");
+        std::string h(name);
+        for (char& c : h)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+                c = '_';
+        return h.substr(0, 64);
+    }();
+    return host;
+}
+
+std::string NextTemporaryName()
+{
+    static unsigned counter = 0;
+    return std::string(kTempPrefix) + HostName() + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + std::string(kTempSuffix);
+}
+
+// The process of a temporary name of this host; 0 for any other name.
+pid_t TemporaryOwner(const std::string& name)
+{
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix))
+        return 0;
+    const std::string middle = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    const std::size_t last = middle.rfind('-');
+    if (last == std::string::npos || last == 0)
+        return 0;
+    const std::size_t before = middle.rfind('-', last - 1);
+    if (before == std::string::npos || middle.compare(0, before, HostName()) != 0 || before != HostName().size())
+        return 0;
+    const std::string pid = middle.substr(before + 1, last - before - 1);
+    const std::string n = middle.substr(last + 1);
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(pid) || !digits(n))
+        return 0;
+    return static_cast<pid_t>(std::stol(pid));
+}
+
+} // namespace
+
+bool IsStaleTemporary(const std::string& folder, const std::string& name)
+{
+    const pid_t owner = TemporaryOwner(name);
+    if (owner <= 0 || owner == ::getpid())
+        return false;
+    if (::kill(owner, 0) == 0 || errno != ESRCH)
+        return false; // still running (or not ours to ask)
+    struct stat st {};
+    if (::lstat((fs::path(folder.empty() ? "." : folder) / name).c_str(), &st) != 0)
+        return false;
+    return st.st_mtime + kStaleAfterSeconds < ::time(nullptr);
+}
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    static std::set<std::string> done;
+    const std::string key = folder.empty() ? "." : folder;
+    if (!done.insert(key).second)
+        return;
+    std::error_code ec;
+    for (fs::directory_iterator it(key, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsStaleTemporary(key, name))
+            fs::remove_all(it->path(), ec);
+    }
+}
+
+namespace {
+
 // --- signals ---------------------------------------------------------------------------------
 
 constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -88,11 +180,15 @@ SafeFileSet* gCurrentSet = nullptr;
 std::atomic<int> gRenaming{0};
 std::atomic<int> gDeferredSignal{0};
 
+// The files first, then the temporary folders they were written into.
 void RemoveTemporaries()
 {
     for (int k = 0; k < kSlots; ++k)
         if (gUsed[k].load())
             ::unlink(gNames[k]);
+    for (int k = 0; k < kSlots; ++k)
+        if (gUsed[k].load())
+            ::rmdir(gNames[k]);
 }
 
 
@@ -125,7 +221,7 @@ sigset_t TerminatingSignals()
 // names; -1 for any other path.
 int DescriptorNamed(const std::string& path)
 {
-    if (path == "/dev/stdout")
+    if (path == "/dev/stdout" || path == kStandardOutput)
         return STDOUT_FILENO;
     if (path == "/dev/stderr")
         return STDERR_FILENO;
@@ -148,6 +244,8 @@ int DescriptorNamed(const std::string& path)
 // resolved through the descriptor's own target); -1 when it leads to none.
 int DescriptorOf(const std::string& fileName)
 {
+    if (fileName == kStandardOutput)
+        return STDOUT_FILENO;
     fs::path p(fileName);
     for (int hop = 0; hop < 40; ++hop) {
         int fd = DescriptorNamed(p.lexically_normal().string());
@@ -297,17 +395,27 @@ SafeFile::SafeFile(std::string fileName) : fileName_(std::move(fileName))
 
     // A short hidden name beside the target: a target name of the longest
     // length a folder allows must not make the temporary name too long.
-    static unsigned counter = 0;
-    const std::string prefix = ".korvane-" + std::to_string(::getpid()) + "-";
+    RemoveStaleTemporaries(folder.string());
     int error = 0;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temp_ = (folder / (prefix + std::to_string(counter++) + ".tmp")).string();
+        temp_ = (folder / NextTemporaryName()).string();
         if (slot_ < 0)
             slot_ = ReserveSlot(temp_);
         else
             RenameSlot(slot_, temp_);
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error = errno;
+        if (fd_ >= 0 && fd_ <= STDERR_FILENO) {
+            // Standard output was closed: the file must not take its place.
+            const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            error = errno;
+            ::close(fd_);
+            fd_ = moved;
+            if (fd_ < 0) {
+                ::unlink(temp_.c_str());
+                break;
+            }
+        }
         if (fd_ < 0 && error != EEXIST)
             break;
     }
@@ -439,14 +547,95 @@ void SafeFileSet::Add(SafeFile& file)
     file.buffer_.clear();
 }
 
+void SafeFileSet::Add(NewFolder& folder)
+{
+    files_.push_back({folder.folder_, SafeFile::Mode::Replace, folder.folder_, -1, folder.temp_, folder.slot_, {}, true});
+    folder.temp_.clear();
+    folder.slot_ = -1;
+}
+
+namespace {
+
+void RemoveTemporary(const std::string& temp, bool folder)
+{
+    if (temp.empty())
+        return;
+    if (folder) {
+        std::error_code ec;
+        fs::remove_all(temp, ec);
+    } else {
+        ::unlink(temp.c_str());
+    }
+}
+
+} // namespace
+
 void SafeFileSet::Discard()
 {
+    // Files before the folders they were written into.
+    for (Finished& f : files_)
+        if (!f.folder)
+            RemoveTemporary(f.temp, false);
     for (Finished& f : files_) {
-        if (!f.temp.empty())
-            ::unlink(f.temp.c_str());
+        if (f.folder)
+            RemoveTemporary(f.temp, true);
         ReleaseSlot(f.slot);
     }
     files_.clear();
+}
+
+// --- RemovedOnSignal --------------------------------------------------------------------------
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(ReserveSlot(path)) {}
+
+RemovedOnSignal::~RemovedOnSignal() { ReleaseSlot(slot_); }
+
+// --- NewFolder --------------------------------------------------------------------------------
+
+NewFolder::NewFolder(std::string folder) : folder_(std::move(folder))
+{
+    fs::path parent = fs::path(folder_).parent_path();
+    if (parent.empty())
+        parent = ".";
+    RemoveStaleTemporaries(parent.string());
+    int error = 0;
+    for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+        const std::string name = (parent / NextTemporaryName()).string();
+        if (slot_ < 0)
+            slot_ = ReserveSlot(name);
+        else
+            RenameSlot(slot_, name);
+        if (::mkdir(name.c_str(), 0777) == 0)
+            temp_ = name;
+        else if ((error = errno) != EEXIST)
+            break;
+    }
+    if (temp_.empty()) {
+        ReleaseSlot(slot_);
+        throw EInOutError("Cannot create the folder " + folder_ + ": " + std::generic_category().message(error));
+    }
+}
+
+NewFolder::~NewFolder()
+{
+    RemoveTemporary(temp_, true);
+    ReleaseSlot(slot_);
+}
+
+void NewFolder::Commit()
+{
+    if (temp_.empty())
+        throw EInOutError("Cannot create the folder " + folder_ + ": " + std::generic_category().message(EBADF));
+    if (gCurrentSet) {
+        gCurrentSet->Add(*this);
+        return;
+    }
+    if (::rename(temp_.c_str(), folder_.c_str()) != 0) {
+        const int error = errno;
+        throw EInOutError("Cannot create the folder " + folder_ + ": " + std::generic_category().message(error));
+    }
+    temp_.clear();
+    ReleaseSlot(slot_);
 }
 
 int SafeFileSet::Pending() const
@@ -457,14 +646,28 @@ int SafeFileSet::Pending() const
     return n;
 }
 
-void SafeFileSet::CommitAll(const std::function<void(int renamed)>& afterRename)
+void SafeFileSet::CommitAll(const std::function<void(int renamed)>& afterRename,
+                            const std::function<void()>& beforeRenames)
 {
+    // Devices, pipes and the standard output first: they cannot be taken
+    // back, so the files are replaced only once all of them took their text.
+    try {
+        for (const Finished& f : files_)
+            if (f.mode != SafeFile::Mode::Replace)
+                WriteInPlace(f.fileName, f.mode == SafeFile::Mode::Device, f.target, f.descriptor, f.text);
+        if (beforeRenames)
+            beforeRenames();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+
     const sigset_t held = TerminatingSignals();
     sigset_t old;
     ::pthread_sigmask(SIG_BLOCK, &held, &old);
     gRenaming.store(1);
 
-    std::string failedName;
+    std::string failedName, folderFailure;
     int error = 0;
     int renamed = 0;
     std::set<std::string> folders;
@@ -474,6 +677,12 @@ void SafeFileSet::CommitAll(const std::function<void(int renamed)>& afterRename)
         if (::rename(f.temp.c_str(), f.target.c_str()) != 0) {
             error = errno;
             failedName = f.fileName;
+            if (f.folder) {
+                const std::string reason = std::generic_category().message(error);
+                failedName.clear();
+                error = 0;
+                folderFailure = "Cannot create the folder " + f.fileName + ": " + reason;
+            }
             break;
         }
         f.temp.clear();
@@ -486,12 +695,16 @@ void SafeFileSet::CommitAll(const std::function<void(int renamed)>& afterRename)
         SyncFolder(folder);
     std::vector<Finished> files = std::move(files_);
     files_.clear();
-    if (error != 0)
+    if (error != 0 || !folderFailure.empty()) {
+        for (Finished& f : files)
+            if (!f.folder)
+                RemoveTemporary(f.temp, false);
         for (Finished& f : files) {
-            if (!f.temp.empty())
-                ::unlink(f.temp.c_str());
+            if (f.folder)
+                RemoveTemporary(f.temp, true);
             ReleaseSlot(f.slot);
         }
+    }
 
     gRenaming.store(0);
     // A signal that came meanwhile takes effect here, with every temporary
@@ -501,10 +714,8 @@ void SafeFileSet::CommitAll(const std::function<void(int renamed)>& afterRename)
         EndBySignal(sig);
     if (error != 0)
         WriteFailed(failedName, error);
-
-    for (const Finished& f : files)
-        if (f.mode != SafeFile::Mode::Replace)
-            WriteInPlace(f.fileName, f.mode == SafeFile::Mode::Device, f.target, f.descriptor, f.text);
+    if (!folderFailure.empty())
+        throw EInOutError(folderFailure);
 }
 
 // Ends the program by `sig` as if it had never been caught.

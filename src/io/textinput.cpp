@@ -1,6 +1,7 @@
 #include "io/textinput.h"
 
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 #include "model/numfmt.h"
 
 namespace korvane {
@@ -200,7 +201,7 @@ std::int32_t ParseInt(std::string_view s)
         return -1;
     std::int32_t value = 0;
     if (!TryStrToInt(s, value))
-        throw EzelException("Error in file,\n\"" + std::string(s) + "\" not a valid integer");
+        throw EzelException("Error in file,\n\"" + ShortToken(s) + "\" not a valid integer");
     return value;
 }
 

@@ -20,6 +20,7 @@
 
 #include "model/error_sink.h"
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +34,11 @@ namespace korvane {
 // Far above any line of a real data file.
 constexpr std::size_t kMaxLineLength = 64 * 1024 * 1024;
 
-// A reader's message that names the file and the line already.
+// A reader's message that names the file and the line already; it is in
+// its final shape (CleanMessage): short, without control bytes.
 class EFileFormatError : public EzelException {
 public:
-    explicit EFileFormatError(const std::string& message) : EzelException(message) {}
+    explicit EFileFormatError(const std::string& message) : EzelException(CleanMessage(message)) {}
 };
 
 // "In file NAME, line N." ("In file NAME." without a line number).
@@ -102,10 +104,13 @@ private:
 class LocatedErrors : public ErrorSink {
 public:
     LocatedErrors(ErrorSink& inner, const TextReader& reader) : inner_(inner), reader_(reader) {}
-    void ShowError(const std::string& message) override { inner_.ShowError(message + "\n" + reader_.Location()); }
+    void ShowError(const std::string& message) override
+    {
+        inner_.ShowError(CleanMessage(message + "\n" + reader_.Location()));
+    }
     void DefaultError(const std::string& message) override
     {
-        inner_.DefaultError(message + "\n" + reader_.Location());
+        inner_.DefaultError(CleanMessage(message + "\n" + reader_.Location()));
     }
 
 private:
@@ -113,9 +118,36 @@ private:
     const TextReader& reader_;
 };
 
+// Passes on the first message of a reading and drops the rest: a reader
+// that shows a fault and reads on (a header item missing) stumbles over
+// the same fault again (the empty item is no number), and the user is to
+// hear of it once.
+class FirstMessageOnly : public ErrorSink {
+public:
+    explicit FirstMessageOnly(ErrorSink& inner) : inner_(inner) {}
+    void ShowError(const std::string& message) override
+    {
+        if (!shown_)
+            inner_.ShowError(message);
+        shown_ = true;
+    }
+    void DefaultError(const std::string& message) override
+    {
+        if (!shown_)
+            inner_.DefaultError(message);
+        shown_ = true;
+    }
+    bool Shown() const { return shown_; }
+
+private:
+    ErrorSink& inner_;
+    bool shown_ = false;
+};
+
 // Runs read() and gives back its result. A message of the program or of a
 // conversion that it raises gets one more line, the reader's Location(), so
-// that the user learns where in which file the reading stopped.
+// that the user learns where in which file the reading stopped, and leaves
+// in its final shape (CleanMessage).
 template <class F>
 decltype(auto) WithLocation(const TextReader& reader, F&& read)
 {
@@ -126,9 +158,26 @@ decltype(auto) WithLocation(const TextReader& reader, F&& read)
     } catch (const EzelException& e) {
         throw EFileFormatError(std::string(e.what()) + "\n" + reader.Location());
     } catch (const EConvertError& e) {
-        throw EConvertError(std::string(e.what()) + "\n" + reader.Location());
+        throw EConvertError(CleanMessage(std::string(e.what()) + "\n" + reader.Location()));
     } catch (const EInOutError& e) {
-        throw EInOutError(std::string(e.what()) + "\n" + reader.Location());
+        throw EInOutError(CleanMessage(std::string(e.what()) + "\n" + reader.Location()));
+    }
+}
+
+// WithLocation for a reader that shows messages through `shown` (a
+// FirstMessageOnly): when the reading fails after a message was shown, the
+// failure is that same fault and ends the command silently (EAbort).
+template <class F>
+decltype(auto) WithLocationOnce(const TextReader& reader, const FirstMessageOnly& shown, F&& read)
+{
+    try {
+        return WithLocation(reader, std::forward<F>(read));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        if (shown.Shown())
+            throw EAbort("reported already");
+        throw;
     }
 }
 

@@ -93,8 +93,9 @@ bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& Al
     std::ifstream in;
     OpenInputFile(fileName, in);
     TextReader reader(in, fileName);
-    LocatedErrors located(errors, reader);
-    if (!WithLocation(reader, [&] { return ReadVariables(reader, AllVariables, VarLabels, located); }))
+    FirstMessageOnly once(errors);
+    LocatedErrors located(once, reader);
+    if (!WithLocationOnce(reader, once, [&] { return ReadVariables(reader, AllVariables, VarLabels, located); }))
         return false;
 
     nVarsInFile = AllVariables->nCols();

@@ -227,7 +227,7 @@ TSpecimen& ZelReader::Current(const char* key) const
 
 void ZelReader::OutlineError() const
 {
-    throw EzelException(Format("Error in reading outline for specimen %d (ID=%s", specimenNo_, specimen_->ID()));
+    throw EzelException(Format("Error in reading outline for specimen %d (ID=%s", specimenNo_, ShownText(specimen_->ID())));
 }
 
 bool ZelReader::Read()
@@ -354,7 +354,7 @@ bool ZelReader::Curves()
         try {
             ReadPoints(file_, curve, rule_);
         } catch (const EInOutError&) {
-            throw EzelException(Format("Error in reading curve for specimen %d (ID=%s)", specimenNo_, s.ID()));
+            throw EzelException(Format("Error in reading curve for specimen %d (ID=%s)", specimenNo_, ShownText(s.ID())));
         }
     }
     return true;

@@ -1,6 +1,7 @@
 #include "model/numfmt.h"
 
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 
 #include <atomic>
 #include <charconv>
@@ -16,7 +17,8 @@ std::atomic<char> g_decimal{'.'};
 
 bool IsBlank(char c) { return c == ' '; }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A piece of the user's text in a message: short, and without control bytes.
+std::string Quoted(std::string_view text) { return "'" + ShortToken(text) + "'"; }
 
 // Non-finite values print the way the report has always shown them.
 bool NonFinite(double v, std::string& out)

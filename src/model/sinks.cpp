@@ -1,5 +1,6 @@
 #include "model/error_sink.h"
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 #include "model/progress.h"
 
 #include <new>
@@ -23,11 +24,11 @@ void ReportException(ErrorSink& errors, const std::exception& e)
     if (dynamic_cast<const EAbort*>(&e))
         return;
     if (dynamic_cast<const EzelException*>(&e))
-        errors.ShowError(e.what());
+        errors.ShowError(CleanMessage(e.what()));
     else if (dynamic_cast<const std::bad_alloc*>(&e))
         errors.DefaultError("Out of memory");
     else
-        errors.DefaultError(e.what());
+        errors.DefaultError(CleanMessage(e.what()));
 }
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "ui/qt_sinks.h"
 
+#include "model/message_text.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -40,12 +42,12 @@ MessagePresenter& QtErrorSink::Presenter() { return presenter_ ? *presenter_ : o
 void QtErrorSink::ShowError(const std::string& message)
 {
     Presenter().Beep();
-    Presenter().Critical(parent_, QStringLiteral("Error"), QString::fromStdString(message));
+    Presenter().Critical(parent_, QStringLiteral("Error"), QString::fromStdString(CleanMessage(message)));
 }
 
 void QtErrorSink::DefaultError(const std::string& message)
 {
-    Presenter().Critical(parent_, ApplicationTitle(), QString::fromStdString(message));
+    Presenter().Critical(parent_, ApplicationTitle(), QString::fromStdString(CleanMessage(message)));
 }
 
 void SetUpGauge(QProgressBar& gauge)

@@ -82,7 +82,8 @@ struct Child {
     void Wait() { ::waitpid(pid, &status, 0); }
 };
 
-// Starts korvane-cli with args; its standard output and error go to files.
+// Starts korvane-cli with args; its standard output and error go to files
+// (an empty outFile: the standard output is closed).
 // Everything the child needs is prepared before the fork.
 Child Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
             const std::string& outFile, const std::string& errFile, std::optional<rlim_t> fileSizeLimit = {})
@@ -117,10 +118,14 @@ Child Start(const std::vector<std::string>& args, const std::vector<std::string>
             rlimit limit{*fileSizeLimit, *fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        if (outFile.empty()) {
+            ::close(STDOUT_FILENO); // started with its standard output closed
+        } else {
+            int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, STDOUT_FILENO);
+        }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -305,5 +310,157 @@ TEST(CliProcess, ADashSendsTheReportOrTheJsonToTheStandardOutput)
         // One document only: the JSON alone, or the report alone.
         EXPECT_EQ(out.find("Korvane -- PLS of shape") != std::string::npos, c.starts[0] == 'K') << c.outputs[0];
         EXPECT_EQ(out.find("\"mode\"") != std::string::npos, c.starts[0] == '{') << c.outputs[0];
+    }
+}
+
+// --- results against devices, the standard output and the inputs -------------------------
+
+namespace {
+
+// Every entry under a folder with its contents, to see that nothing changed.
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> seen;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        seen[fs::relative(it->path(), root).string()] = it->is_directory() ? "folder" : ReadFile(it->path());
+    return seen;
+}
+
+std::vector<std::string> SmallRun()
+{
+    return {"--variables", DataPath("app/vars.qmt"), "--data", DataPath("app/shapes.zel"), "--perms", "5"};
+}
+
+std::vector<std::string> Plus(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+} // namespace
+
+TEST(CliProcess, AFailingDeviceOrStandardOutputLeavesEveryFileAndTheFiguresAsTheyWere)
+{
+    Folder dir;
+    fs::create_directories(dir.path / "figs");
+    std::ofstream(dir / "figs/consensus.svg") << "old figure\n";
+    std::ofstream(dir / "results.json") << "old results\n";
+    std::ofstream(dir / "c.zel") << "old consensus\n";
+    const std::vector<std::string> files = {"--json", dir / "results.json", "--save-consensus", dir / "c.zel"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out; // the standard output: a file, /dev/full, or "" for closed
+        const char* message;
+    };
+    const std::string stdoutFile = dir / "stdout";
+    const Case cases[] = {
+        {"report on /dev/full, figures in their folder",
+         Plus(files, {"--quiet", "--report", "/dev/full", "--figures", dir / "figs"}), stdoutFile,
+         "korvane-cli: Cannot write file /dev/full: No space left on device\n"},
+        {"report on /dev/full, figures in a new folder",
+         Plus(files, {"--quiet", "--report", "/dev/full", "--figures", dir / "newfigs"}), stdoutFile,
+         "korvane-cli: Cannot write file /dev/full: No space left on device\n"},
+        {"report printed to a full standard output", Plus(files, {"--figures", dir / "newfigs"}), "/dev/full",
+         "korvane-cli: Cannot write standard output: No space left on device\n"},
+        {"report printed to a closed standard output", files, "",
+         "korvane-cli: Cannot write standard output: Bad file descriptor\n"},
+        {"JSON to a full standard output", {"--quiet", "--json", "-", "--save-consensus", dir / "c.zel"}, "/dev/full",
+         "korvane-cli: Cannot write standard output: No space left on device\n"},
+        {"help on a full standard output", {"--help"}, "/dev/full",
+         "korvane-cli: Cannot write standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const auto before = Tree(dir.path);
+        Child child = Start(Plus(SmallRun(), c.args), {}, c.out, dir / "../stderr-of-full-test");
+        child.Wait();
+        const std::string err = ReadFile(dir.path.parent_path() / "stderr-of-full-test");
+        EXPECT_TRUE(child.Exited(1)) << c.what << ": " << child.Describe() << "\n" << err;
+        EXPECT_EQ(err, c.message) << c.what;
+        auto after = Tree(dir.path);
+        after.erase("stdout");
+        auto expected = before;
+        expected.erase("stdout");
+        EXPECT_TRUE(after == expected) << c.what;
+        EXPECT_TRUE(dir.Temporaries().empty()) << c.what;
+    }
+    fs::remove(dir.path.parent_path() / "stderr-of-full-test");
+}
+
+TEST(CliProcess, ARefusedCommandLineStopsBeforeAnyComputation)
+{
+    // The program would stop at its first computation and leave the marker.
+    Folder dir;
+    std::ofstream(dir / "vars.qmt") << ReadFile(DataPath("app/vars.qmt"));
+    const std::vector<std::string> inputs = {"--variables", dir / "vars.qmt", "--data", DataPath("app/shapes.zel"),
+                                             "--perms", "5"};
+    const std::vector<std::vector<std::string>> refused = {
+        {"--report", dir / "vars.qmt"},
+        {"--json", dir / "same.txt", "--report", dir / "same.txt"},
+        {"--select", "1,1"},
+        {"--select", "2", "--predict", "0,0", "--save-predicted", dir / "p.zel"},
+        {"--save-consensus", dir / "c.txt"},
+        {"--json", ""},
+    };
+    for (const auto& extra : refused) {
+        const std::string marker = dir / "computing";
+        Child child = Start(Plus(inputs, extra), {"KORVANE_CLI_TEST_PAUSE=computation:" + marker}, dir / "stdout",
+                            dir / "stderr");
+        child.Wait();
+        EXPECT_TRUE(child.Exited(2)) << extra[0] << ": " << child.Describe() << ReadFile(dir.path / "stderr");
+        EXPECT_FALSE(fs::exists(marker)) << extra[0] << " was refused only after a computation began";
+        EXPECT_EQ(ReadFile(dir.path / "vars.qmt"), ReadFile(DataPath("app/vars.qmt")));
+        fs::remove(marker);
+    }
+}
+
+TEST(CliProcess, AGoodRunWithFiguresLeavesNothingOutsideItsResultsAndSaysNothing)
+{
+    // No runtime folder of the toolkit in the temporary folder, no note of
+    // the toolkit on the standard error.
+    Folder dir;
+    Folder temp;
+    std::vector<std::string> env = {"TMPDIR=" + temp.path.string()};
+    std::vector<std::string> args =
+        Plus(SmallRun(), {"--quiet", "--report", dir / "r.txt", "--figures", dir / "figs", "--figure-format", "svg"});
+    // The child gets no XDG_RUNTIME_DIR, as under a service or a plain su.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    Child child = Start(args, env, dir / "stdout", dir / "stderr");
+    child.Wait();
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    EXPECT_TRUE(child.Exited(0)) << child.Describe() << ReadFile(dir.path / "stderr");
+    EXPECT_EQ(ReadFile(dir.path / "stderr"), "");
+    EXPECT_EQ(ReadFile(dir.path / "stdout"), "");
+    EXPECT_TRUE(fs::is_empty(temp.path)) << fs::directory_iterator(temp.path)->path();
+    EXPECT_TRUE(fs::exists(dir.path / "figs" / "consensus.svg"));
+}
+
+TEST(CliProcess, ASignalBeforeTheRenamesLeavesNoNewFiguresFolderAndNoTemporaryOne)
+{
+    // The figures of a folder that does not exist yet wait in a temporary
+    // folder beside it; a signal before the renames removes it, files and
+    // all, and the folder never appears. During the renames, all arrive.
+    for (const char* stage : {"before-renames", "during-renames"}) {
+        SCOPED_TRACE(stage);
+        Scenario s;
+        const std::string marker = s.dir / "paused";
+        std::vector<std::string> args = s.Args(false);
+        args.insert(args.end(), {"--figures", s.dir / "newfigs"});
+        Child child = Start(args, {std::string("KORVANE_CLI_TEST_PAUSE=") + stage + ":" + marker}, s.dir / "stdout",
+                            s.dir / "stderr");
+        WaitForFile(marker);
+        ASSERT_TRUE(fs::exists(marker)) << "the program never reached " << stage;
+        ::kill(child.pid, SIGTERM);
+        child.Wait();
+        fs::remove(marker);
+        EXPECT_TRUE(child.Signaled(SIGTERM)) << child.Describe();
+        const bool before = std::string(stage) == "before-renames";
+        EXPECT_EQ(s.State(), before ? "old" : "new");
+        EXPECT_EQ(fs::exists(s.dir.path / "newfigs" / "consensus.svg"), !before);
+        for (const auto& e : fs::directory_iterator(s.dir.path))
+            EXPECT_EQ(e.path().filename().string().find(".korvane-"), std::string::npos) << e.path();
     }
 }

@@ -205,8 +205,8 @@ TEST(Cli, BadInputFailsWithTheReadersMessagesAndWritesNothing)
     for (const Case& c : cases) {
         TempDir dir;
         std::vector<std::string> args = c.args;
-        for (std::string extra : {"--json", "--save-weights", "--report"})
-            args.insert(args.end(), {extra, dir / (extra + std::string(".out"))});
+        for (auto [extra, name] : {std::pair{"--json", "j.out"}, {"--save-weights", "w.qmt"}, {"--report", "r.out"}})
+            args.insert(args.end(), {extra, dir / name});
         CliRun r = Cli(args);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -503,12 +503,12 @@ TEST(CliFigures, FiguresAndPredictionsJoinTheAllOrNothingResults)
     fs::create_directories(figs);
     std::ofstream(fs::path(figs) / "consensus.svg") << "old";
     std::ofstream(dir / "c.zel") << "old";
-    // A dimension the analysis does not have is found after the analysis:
+    // A dimension the analysis cannot have is refused before the analysis:
     // nothing is replaced, no temporary file stays.
     const CliRun r = Cli(With(VarShapeArgs(), {"--figures", figs, "--save-consensus", dir / "c.zel", "--predict",
                                                "1,1", "--predict-axes", "1,9", "--save-predicted", dir / "p.zel"}));
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("--predict-axes 1,9: the analysis has 3 PLS dimensions"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--predict-axes 1,9: the analysis can have at most 3 PLS dimensions"), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(fs::path(figs) / "consensus.svg"), "old");
     EXPECT_EQ(ReadAll(dir / "c.zel"), "old");
     EXPECT_EQ(Names(figs), std::vector<std::string>{"consensus.svg"});

@@ -5,7 +5,12 @@
 // so), in its "false" result, or in a consistent success. Anything else --
 // another exception, a crash, a hang, an allocation out of proportion to
 // the input -- is a finding. Each entry returns false when a successful
-// read left an inconsistent result.
+// read left an inconsistent result, or when a message is not fit to show:
+// the reader must quote the file's bytes in their short, escaped form
+// (ShortToken), so that its message holds no control byte or broken UTF-8,
+// and the message as shown -- with the line naming the file, within
+// kMessageBytes -- must still begin with the reader's words and end with
+// that line.
 
 #include "io/csvformat.h"
 #include "io/linksfile.h"
@@ -14,8 +19,10 @@
 #include "io/variablesfile.h"
 #include "io/zelformat.h"
 #include "model/ezel_exception.h"
+#include "model/message_text.h"
 #include "model/numfmt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +30,21 @@
 #include <string>
 
 namespace korvane::fuzz {
+
+// Whether a reader's message, as raised, is fit to be shown once the
+// loaders add the line naming the file.
+inline bool FitMessage(const std::string& raw, const TextReader& reader)
+{
+    if (EscapeMessageBytes(raw) != raw)
+        return false;
+    std::string location;
+    if (raw.find("In file fuzz") == std::string::npos)
+        location.append("\n").append(reader.Location());
+    const std::string shown = CleanMessage(raw + location);
+    const std::size_t words = std::min({std::size_t{20}, raw.size(), raw.find_first_of("\n\"'(")});
+    return IsCleanMessage(shown) && shown.compare(0, words, raw, 0, words) == 0 &&
+           (location.empty() || shown.ends_with(location));
+}
 
 // Runs `read` on a fresh reader over the bytes; the reader's own messages
 // end the input.
@@ -33,10 +55,11 @@ bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
     TextReader reader(in, "fuzz");
     try {
         return read(reader);
-    } catch (const EzelException&) {
-    } catch (const EConvertError&) {
+    } catch (const EzelException& e) {
+        return FitMessage(e.what(), reader);
+    } catch (const EConvertError& e) {
+        return FitMessage(e.what(), reader);
     }
-    return true;
 }
 
 // One run of the zel reader: false when a successful read left an

@@ -3,8 +3,15 @@
 
 #include "gui/filedialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +75,50 @@ TEST(FileDialogs, OpenDialogTakesAnExistingFile)
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->nameFilters(), QStringList{"QMT files (*.QMT)"});
     EXPECT_EQ(dialog->defaultSuffix(), "QMT");
+}
+
+// Answers the next message box with `button` and keeps its text.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text, int* boxes)
+{
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            AnswerNextBox(button, text, boxes);
+            return;
+        }
+        ++*boxes;
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+TEST(FileDialogs, SavingOntoALoadedInputAsksWhetherToReplaceTheInput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string data = (dir.path() + "/shapes.zel").toStdString();
+    QFile(QString::fromStdString(data)).open(QIODevice::WriteOnly);
+    const std::string link = (dir.path() + "/link.zel").toStdString();
+    std::filesystem::create_symlink(data, link);
+    const std::vector<LoadedInput> inputs = {{data, "data file"}};
+    EXPECT_FALSE(InputNamed((dir.path() + "/other.zel").toStdString(), inputs));
+    ASSERT_TRUE(InputNamed(link, inputs)); // the same file by another name
+    EXPECT_EQ(ReplaceInputQuestion(data, inputs[0]), QString::fromStdString(data + " is the data file of this analysis; replace it?"));
+
+    const FileRequest request{"Save consensus", kData, "ZEL", dir.path().toStdString()};
+    for (auto [answer, accepted] : {std::pair{QMessageBox::No, false}, {QMessageBox::Yes, true}}) {
+        auto dialog = MakeSaveDialog(nullptr, request, inputs);
+        dialog->selectFile(QString::fromStdString(data));
+        QString text;
+        int boxes = 0;
+        AnswerNextBox(answer, &text, &boxes);
+        dialog->open();
+        static_cast<QDialog*>(dialog.get())->accept(); // the Save button
+        EXPECT_EQ(boxes, 1) << "one question, in place of the usual one";
+        EXPECT_EQ(text, ReplaceInputQuestion(data, inputs[0]));
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, accepted);
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite)) << "other files keep the usual question";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gui_test_support.h"
 #include "common/test_support.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -46,4 +47,26 @@ TEST_F(LandmarkFiles, CurvePointsAsLandmarksIsAnOptionsMenuItemAppliedFromTheNex
     EXPECT_TRUE(Reported(QStringLiteral("Curve points of TPS files are no longer landmarks from the next data file "
                                         "read; the data already read stay as they are.")));
     EXPECT_EQ(session().state().Shape2.nLM, 4);
+}
+
+// A result saved onto the data file the analysis read (the user agreed in
+// the dialog): the report keeps that the input was replaced. A result saved
+// elsewhere adds no such line.
+TEST_F(LandmarkFiles, SavingOntoTheDataFileIsNotedInTheReport)
+{
+    const QString data = workDir.path() + "/papionin.zel";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Example("papionin.zel")), data));
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+    ClickWithFile(Control::ReadData2Btn, data.toStdString());
+    Click(Control::ConsensusBtn);
+    ClickWithFile(Control::SaveConsensusMenu, (workDir.path() + "/consensus.zel").toStdString());
+    EXPECT_TRUE(ReportLines().filter(QStringLiteral("was replaced by the saved result")).isEmpty());
+    // Another spelling of the same file.
+    const QString chosen = workDir.path() + "/./papionin.zel";
+    ClickWithFile(Control::SaveConsensusMenu, chosen.toStdString());
+    EXPECT_TRUE(Reported(chosen + ", the data file of this analysis, was replaced by the saved result."))
+        << ReportLines().join('\n').toStdString();
+    QFile saved(data);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("ID=Consensus (Data=")); // the consensus, now
 }

@@ -88,9 +88,10 @@ TEST(InputLimits, ShownTextCutsLongTextWithoutSplittingACharacter)
 {
     EXPECT_EQ(ShownText("short"), "short");
     EXPECT_EQ(ShownText(std::string(kShownTextLength, 'a')), std::string(kShownTextLength, 'a'));
-    EXPECT_EQ(ShownText(std::string(kShownTextLength + 1, 'a')), std::string(kShownTextLength, 'a') + "...");
+    EXPECT_EQ(ShownText(std::string(kShownTextLength + 1, 'a')), std::string(kShownTextLength, 'a') + "\xE2\x80\xA6");
+    // A character of two bytes counts as one.
     std::string accented = std::string(kShownTextLength - 1, 'a') + "\xC3\xA9" + "zzz";
-    EXPECT_EQ(ShownText(accented), std::string(kShownTextLength - 1, 'a') + "...");
+    EXPECT_EQ(ShownText(accented), std::string(kShownTextLength - 1, 'a') + "\xC3\xA9\xE2\x80\xA6");
 }
 
 TEST(InputLimits, WordsAgreesWithGetWord)

@@ -81,7 +81,7 @@ TEST(QMTRead, Messages)
         {"1 1E 2 0\n1 2\n", "End of file reading end label for row 1."},
         {"1 -2 2 0\n", "Invalid matrix size -2 x 2"},
         {"1 1 1 0\n" + std::string(300, '9') + "x\n",
-         "Invalid data value (" + std::string(200, '9') + "...) for row 1, column 1"},
+         "Invalid data value (" + std::string(40, '9') + "\xE2\x80\xA6) for row 1, column 1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadError(c.text), c.message) << c.text;

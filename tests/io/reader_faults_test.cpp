@@ -36,6 +36,7 @@ enum class Loader { Dataset, Variables, Links };
 struct Loaded {
     std::string message; // empty when the file was read
     std::vector<std::string> shown; // what the reader showed on its own
+    bool aborted = false;           // failed silently after what it showed
 };
 
 // Loads a file the way the commands do (the links for a dataset of
@@ -67,6 +68,8 @@ Loaded Load(Loader loader, const std::string& file, int nLandmarks = 6)
         result.message = e.what();
     } catch (const EPlatformError& e) {
         result.message = e.what();
+    } catch (const EAbort&) {
+        result.aborted = true; // the fault was shown already
     }
     result.shown = errors.shown;
     return result;
@@ -236,6 +239,44 @@ TEST(ReaderFaults, EveryMessageOfAFileKeepsTheFormatsWordsAndAddsWhere)
             }
         }
     EXPECT_GT(failures, 25);
+}
+
+TEST(ReaderFaults, OneFaultGivesOneMessage)
+{
+    // A header item missing is shown by the reader, which reads on and then
+    // fails on the same empty item: the user hears of it once, and the
+    // command still fails. Every loader, every file that fails: exactly one
+    // message in all.
+    struct Folder {
+        std::string folder;
+        Loader loader;
+    };
+    const Folder folders[] = {{"fuzz/zel", Loader::Dataset},   {"fuzz/tps", Loader::Dataset},
+                              {"fuzz/qmt", Loader::Dataset},   {"fuzz/variables", Loader::Variables},
+                              {"fuzz/links", Loader::Links},   {"io/faults", Loader::Dataset}};
+    int failures = 0;
+    for (const Folder& f : folders)
+        for (const auto& entry : fs::directory_iterator(DataPath(f.folder))) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".md"))
+                continue;
+            const Loaded loaded = Load(f.loader, entry.path().string());
+            if (loaded.message.empty() && !loaded.aborted)
+                continue; // read, perhaps after a message
+            ++failures;
+            EXPECT_EQ(loaded.shown.size() + (loaded.message.empty() ? 0 : 1), 1u) << entry.path();
+        }
+    EXPECT_GT(failures, 25);
+
+    TempFolder dir;
+    for (const char* header : {"1 67\n", "1\n", "1 67L\n"}) {
+        const std::string file = dir.File("short.qmt");
+        WriteAll(file, header);
+        const Loaded loaded = Load(Loader::Variables, file);
+        EXPECT_TRUE(loaded.aborted) << header;
+        ASSERT_EQ(loaded.shown.size(), 1u) << header;
+        EXPECT_EQ(loaded.shown[0], "Too few tokens in input parameter line\nIn file " + file + ", line 1.");
+    }
 }
 
 TEST(ReaderFaults, ALineWithoutEndStopsAtTheLimitWhileItIsRead)

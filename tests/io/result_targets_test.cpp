@@ -274,7 +274,8 @@ TEST(ResultTargets, ASetReplacesItsTargetsTogetherOrNotAtAll)
         EXPECT_EQ(ReadAll(n), "old " + n);
     EXPECT_EQ(FilesIn(dir.path()), 3u);
 
-    // Committed: all new; the in-place target is written after the renames.
+    // Committed: all new; the in-place target is written before the renames,
+    // so that its failure could still leave every file as it was.
     {
         SafeFileSet set;
         for (const std::string& n : names)
@@ -285,7 +286,7 @@ TEST(ResultTargets, ASetReplacesItsTargetsTogetherOrNotAtAll)
             seen.push_back(renamed);
             int available = 0;
             EXPECT_EQ(::ioctl(pipe.fd[0], FIONREAD, &available), 0);
-            EXPECT_EQ(available, 0) << "in-place text before rename " << renamed;
+            EXPECT_EQ(available, 9) << "in-place text at rename " << renamed;
         });
         EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(set.Pending(), 0);

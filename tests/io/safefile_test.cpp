@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvane;
 using namespace korvane::test;
@@ -165,4 +169,92 @@ TEST(SafeFile, UnknownExtensionsCreateNothing)
     }
     EXPECT_EQ(ReadAll(dir.File("keep.doc")), "precious");
     EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+namespace {
+
+std::string ThisHost()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    std::string h(name);
+    for (char& c : h)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+            c = '_';
+    return h.empty() ? "localhost" : h.substr(0, 64);
+}
+
+// A process number that no longer runs: a child that has ended.
+pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void MakeOld(const std::string& path, long seconds)
+{
+    const auto when = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
+    std::filesystem::last_write_time(path, when);
+}
+
+} // namespace
+
+TEST(SafeFile, TemporaryNamesCarryHostAndProcess)
+{
+    TempFolder dir;
+    SafeFile file(dir.File("result.qmt"));
+    file.Write("x");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string prefix = ".korvane-" + ThisHost() + "-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(names[0].rfind(prefix, 0), 0u) << names[0];
+    EXPECT_TRUE(names[0].ends_with(".tmp")) << names[0];
+}
+
+TEST(SafeFile, RemovesOnlyStaleTemporariesOfThisHostBesideItsOutput)
+{
+    TempFolder dir, elsewhere;
+    const std::string host = ThisHost();
+    const std::string dead = std::to_string(EndedProcess());
+    struct Entry {
+        std::string name;
+        long age;     // seconds
+        bool folder;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".korvane-" + host + "-" + dead + "-0.tmp", 7200, false, true},      // ended, old: removed
+        {".korvane-" + host + "-" + dead + "-1.tmp", 7200, true, true},       // a figures folder of it too
+        {".korvane-" + host + "-" + dead + "-2.tmp", 60, false, false},       // too young
+        {".korvane-other.host-" + dead + "-3.tmp", 7200, false, false},       // another host's
+        {".korvane-" + host + "-1-4.tmp", 7200, false, false},                // its process still runs
+        {".korvane-" + host + "-" + std::to_string(::getpid()) + "-5.tmp", 7200, false, false}, // this run's
+        {".korvane-" + host + "-" + dead + "-x.tmp", 7200, false, false},     // no name of ours
+        {"korvane-" + host + "-" + dead + "-6.tmp", 7200, false, false},      // not hidden: not ours
+    };
+    for (const TempFolder* d : {&dir, &elsewhere})
+        for (const Entry& e : entries) {
+            const std::string path = d->File(e.name);
+            if (e.folder) {
+                std::filesystem::create_directory(path);
+                WriteAll(path + "/consensus.svg", "x");
+            } else {
+                WriteAll(path, "x");
+            }
+            MakeOld(path, e.age);
+        }
+    {
+        SafeFile file(dir.File("result.qmt"));
+        file.Write("new\n");
+        file.Commit();
+    }
+    for (const Entry& e : entries) {
+        EXPECT_EQ(std::filesystem::exists(dir.File(e.name)), !e.removed) << e.name;
+        EXPECT_TRUE(std::filesystem::exists(elsewhere.File(e.name))) << "not beside the output: " << e.name;
+    }
 }

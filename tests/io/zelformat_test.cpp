@@ -355,8 +355,8 @@ TEST(ZelRead, VeryLongLinesAndBinaryJunkEndInMessages)
 {
     std::string longLine(10 * 1024 * 1024, '7');
     std::string message = ZelError("LM=3\n" + longLine + " 1 2\n");
-    EXPECT_EQ(message, "Error in reading coordinates: " + std::string(200, '7') + "...");
-    EXPECT_EQ(ZelError(longLine), "Error in input file, \"=\" not found\nline 1: " + std::string(200, '7') + "...");
+    EXPECT_EQ(message, "Error in reading coordinates: " + std::string(40, '7') + "\xE2\x80\xA6");
+    EXPECT_EQ(ZelError(longLine), "Error in input file, \"=\" not found\nline 1: " + std::string(40, '7') + "\xE2\x80\xA6");
 
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int> byte(0, 255);
