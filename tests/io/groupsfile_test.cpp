@@ -306,5 +306,5 @@ TEST(GroupsFile, MoreFaultsOfIdentifiers)
     const std::string longId(5000, 'q');
     const std::string message = MessageFromText("id,g\n" + longId + ",x\n", ids);
     EXPECT_LT(message.size(), 400u);
-    EXPECT_NE(message.find("...\" names no specimen"), std::string::npos);
+    EXPECT_NE(message.find("…\" names no specimen"), std::string::npos);
 }
