@@ -61,8 +61,9 @@ struct CliOptions {
 // contradictory options.
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
 std::string CliUsage();
-// Variable numbers such as "1,3-5".
-std::vector<int> ParseNumberList(const std::string& text);
+// The variable numbers of --select, such as "1,3-5"; UsageError names a
+// malformed item.
+std::vector<int> ParseSelectList(const std::string& text);
 
 // Runs the analysis; returns the exit status (0, 1 for an error of the
 // analysis, 2 for a usage error found while running).

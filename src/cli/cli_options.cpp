@@ -3,6 +3,7 @@
 #include "cli/cli_figures.h"
 #include "cli/cli_outputs.h"
 
+#include "io/numberlist.h"
 #include "shape/partial_warps.h"
 #include "model/numfmt.h"
 
@@ -89,30 +90,13 @@ std::string CliUsage()
            "share a file: such a command line is refused before anything is read.\n";
 }
 
-std::vector<int> ParseNumberList(const std::string& text)
+std::vector<int> ParseSelectList(const std::string& text)
 {
-    std::vector<int> numbers;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        std::size_t dash = item.find('-', 1);
-        std::int32_t a = 0, b = 0;
-        if (dash == std::string::npos) {
-            if (!TryStrToInt(item, a) || a < 1)
-                throw UsageError("--select: '" + item + "' is not a variable number");
-            b = a;
-        } else if (!TryStrToInt(item.substr(0, dash), a) || !TryStrToInt(item.substr(dash + 1), b) || a < 1 ||
-                   b < a || b - a > 100000) {
-            throw UsageError("--select: '" + item + "' is not a range of variable numbers");
-        }
-        for (int n = a; n <= b; ++n)
-            numbers.push_back(n);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
+    try {
+        return korvane::ParseNumberList(text, "variable");
+    } catch (const ENumberListError& e) {
+        throw UsageError(std::string("--select: ") + e.what());
     }
-    return numbers;
 }
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args)
@@ -150,7 +134,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         else if (a == "--links")
             o.links = value();
         else if (a == "--select")
-            o.select = ParseNumberList(value());
+            o.select = ParseSelectList(value());
         else if (a == "--alpha") {
             o.alphaText = value();
             double x = 0;

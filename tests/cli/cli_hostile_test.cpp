@@ -136,6 +136,9 @@ TEST(CliHostile, EveryRefusedCommandLineSaysWhyAndChangesNothing)
         // Options the analysis cannot honour.
         {"a variable selected twice", {"--select", "1,1"}, 2, "--select: variable 1 is listed twice"},
         {"a variable selected twice in a range", {"--select", "1-3,2"}, 2, "--select: variable 2 is listed twice"},
+        // The largest number the list can hold once looped past it for ever.
+        {"a variable number at the end of the integers", {"--select", "2147483647"}, 2,
+         "--select: the variables file has no variable 2147483647"},
         {"prediction axes of a one-dimensional analysis",
          {"--select", "2", "--predict", "0.1,0.1", "--save-predicted", "@/p.zel"}, 2,
          "--predict-axes 1,2: the analysis can have at most 1 PLS dimension"},
