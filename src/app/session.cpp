@@ -12,6 +12,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/label_checks.h"
+#include "model/stage.h"
 #include "pls/block_statistics.h"
 #include "pls/permutation_tests.h"
 #include "pls/projections.h"
@@ -651,27 +652,25 @@ void Session::Consensus()
     struct Superimposed {
         bool tried = false;
         bool done = false;
-        std::unique_ptr<TSpecimen> consensus;
-        std::unique_ptr<TdataList> aligned;
-        std::array<double, 4> range{};
-        std::vector<double> changes;
+        Superimposition result;
     };
     Superimposed one, two;
     const AnalysisOptions& o = s.options;
     const bool ss = ShapeShape();
+    const ConsensusOptions options{o.projection, o.scaling, o.alignReference, o.flip180};
     // Always the full computation for every dataset of the mode, so the same
     // files and options give the same numbers whatever was loaded before.
     // The superimposition normalises its input in place; it works on a copy
     // so that the data stay as read and a repeated run starts from exactly
     // the same numbers.
-    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, ErrorSink& errors,
+    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, ErrorSink&,
                            const AddProc& report) {
         out.tried = true;
         std::unique_ptr<TdataList> work;
         data.CopyTo(work);
-        out.done = ComputeConsensus(progress, out.consensus, *work,
-                                    ConsensusOptions{o.projection, o.scaling, o.alignReference, o.flip180},
-                                    out.aligned, out.range, report, errors, &out.changes);
+        out.result = RunReported<Superimposition>([&] { return ComputeConsensus(*work, options, progress); },
+                                                  [&](const Superimposition& v) { ReportConsensus(v, options, report); });
+        out.done = true;
     };
     bool failed = false;
     try {
@@ -694,10 +693,10 @@ void Session::Consensus()
     auto keep = [](Superimposed& from, ShapeBlock& to) {
         if (!from.tried)
             return;
-        to.Consensus = std::move(from.consensus);
-        to.Aligned = std::move(from.aligned);
-        to.AlignedRange = from.range;
-        to.GpaChanges = std::move(from.changes);
+        to.Consensus = std::move(from.result.consensus);
+        to.Aligned = std::move(from.result.aligned);
+        to.AlignedRange = from.result.extent;
+        to.GpaChanges = std::move(from.result.changes);
     };
     keep(one, s.Shape1);
     keep(two, s.Shape2);
@@ -749,10 +748,18 @@ void Session::PartialWarps()
     };
     Warps one, two;
     const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
+    // A failure of the computation itself is shown where it happens, after
+    // the lines it got to, and gives no result.
     auto compute = [&](const TdataList& aligned, const TSpecimen& consensus, Warps& out, Progress& progress,
                        ErrorSink& errors, const AddProc& report) {
         out.tried = true;
-        out.result = ComputePartialWarps(aligned, consensus, options, progress, report, errors);
+        try {
+            out.result = RunReported<PartialWarpsResult>(
+                [&] { return ComputePartialWarps(aligned, consensus, options, progress); },
+                [&](const PartialWarpsResult& v) { ReportPartialWarps(v, report); });
+        } catch (const EzelException& e) {
+            errors.ShowError(e.what());
+        }
     };
     bool failed = false;
     try {
@@ -851,13 +858,19 @@ void Session::PLS()
                 r.prepared = PrepareBlocks({*source1, W2, source1->nRows(), o.dimensions}, options);
                 BlockPreparation& b = *r.prepared;
                 CancelPoint(progress);
-                r.stats = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, report, progress);
+                r.stats = RunReported<BlockStatisticsOut>(
+                    [&] { return BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, progress); },
+                    [&](const BlockStatisticsOut& v) { ReportBlockStatistics(v, options, report); });
                 CancelPoint(progress);
-                r.pls = TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, report,
-                                    progress);
+                r.pls = RunReported<TwoBlockPLSResult>(
+                    [&] {
+                        return TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options,
+                                           progress);
+                    },
+                    [&](const TwoBlockPLSResult& v) { ReportTwoBlockPLS(v, options, report); });
                 CancelPoint(progress);
-                r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, report,
-                                         progress);
+                r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, progress);
+                ReportScoreStatistics(r.scores, o.mode, report);
                 CancelPoint(progress);
                 r.done = true;
             }))
@@ -933,9 +946,13 @@ void Session::PermutationTests()
     PermutationResult result;
     try {
         if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
-                result = korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions,
-                                                   s.nLargerBlock, s.options.permutations, *s.Block1, *s.Block2,
-                                                   *s.AllCovariances, generator, report, progress);
+                result = RunReported<PermutationResult>(
+                    [&] {
+                        return korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions,
+                                                         s.nLargerBlock, s.options.permutations, *s.Block1,
+                                                         *s.Block2, *s.AllCovariances, generator, progress);
+                    },
+                    [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
             }))
             return;
         generator_ = generator;

@@ -3,6 +3,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "shape/internal.h"
 #include "shape/thin_plate_spline.h"
 #include "shape/warp_scores.h"
@@ -144,12 +145,10 @@ void ReportEnergies(const AddProc& report, int n, const TVect& energies)
 }
 
 void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gauge, TUniformMethod method,
-             const AddProc& report, double alpha, PartialWarpsResult& out)
+             double alpha, PartialWarpsResult& out)
 {
-    GaugeGuard gaugeShown(gauge);
-    BusyGuard busy(gauge);
-    gauge.SetGauge(0);
     const int n = consensus.nLM();
+    out.nLM = n;
 
     out.L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n + 3, n + 3);
     auto indx = std::make_unique<TiVect>(n + 3);
@@ -165,8 +164,7 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
 
     out.W = NewWeightMatrix(aligned, n, method != TUniformMethod::uni_none);
     Tmatrix& W = *out.W;
-    if (report)
-        ReportEnergies(report, n, *out.energies);
+    out.reached = PartialWarpsResult::Part::Energies;
 
     if (n > 3)
         shape_detail::WeightedWarpScores(aligned, consensus, *out.energies, *out.warps, alpha, W);
@@ -174,17 +172,14 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
 
     if (method == TUniformMethod::uni_complement && n == 3) {
         // Nothing is left to sweep: the complement of no warps is everything.
-        if (report)
-            report("Uniform method changed to regression because nLM=3");
+        out.uniformChangedToRegression = true;
         method = TUniformMethod::uni_regression;
     }
+    out.uniformMethod = method;
+    out.reached = PartialWarpsResult::Part::Uniform;
     const int d = 2 * std::max(n - 3, 0);
     switch (method) {
     case TUniformMethod::uni_Affine: {
-        if (report) {
-            report("Uniform estimation method: zel affine");
-            report(" ");
-        }
         std::unique_ptr<Tmatrix> linv21;
         ComputeLinv21(n, *out.L, linv21, *indx, gauge);
         AffineUniform(aligned, *linv21, consensus, W);
@@ -193,7 +188,7 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
     case TUniformMethod::uni_Bookstein96:
     case TUniformMethod::uni_complement:
     case TUniformMethod::uni_regression:
-        UniformComponent(method, 2, n, out.uniformCoeffs, W, *out.warps, consensus, aligned, d, report, gauge);
+        out.uniformCoeffs = UniformComponent(method, consensus, aligned, d, W, *out.warps, gauge);
         break;
     case TUniformMethod::uni_none:
         break;
@@ -204,21 +199,37 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
 
 } // namespace
 
-std::optional<PartialWarpsResult> ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
-                                                      const PartialWarpsOptions& options, Progress& gauge,
-                                                      const AddProc& report, ErrorSink& errors)
+PartialWarpsResult ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
+                                       const PartialWarpsOptions& options, Progress& gauge)
 {
+    GaugeGuard gaugeShown(gauge);
+    BusyGuard busy(gauge);
+    gauge.SetGauge(0);
+    PartialWarpsResult out;
     try {
-        PartialWarpsResult out;
-        Compute(aligned, consensus, gauge, options.uniformMethod, report, options.alpha, out);
-        return out;
-    } catch (const EzelException& e) {
-        errors.ShowError(e.what());
-        return std::nullopt;
+        Compute(aligned, consensus, gauge, options.uniformMethod, options.alpha, out);
     } catch (const std::bad_alloc&) {
-        errors.ShowError("Out of memory allocating matrices");
-        return std::nullopt;
+        try {
+            throw EzelException("Out of memory allocating matrices");
+        } catch (...) {
+            StopStage(std::move(out));
+        }
+    } catch (...) {
+        StopStage(std::move(out));
     }
+    return out;
+}
+
+void ReportPartialWarps(const PartialWarpsResult& result, const AddProc& report)
+{
+    if (!report || result.reached < PartialWarpsResult::Part::Energies)
+        return;
+    ReportEnergies(report, result.nLM, *result.energies);
+    if (result.reached < PartialWarpsResult::Part::Uniform)
+        return;
+    if (result.uniformChangedToRegression)
+        report("Uniform method changed to regression because nLM=3");
+    ReportUniformMethod(result.uniformMethod, report);
 }
 
 } // namespace korvane

@@ -197,7 +197,7 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
     RandomGenerator generator(seed);
     Progress quiet;
     PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions, s.nLargerBlock, s.options.permutations,
-                                           *s.Block1, *s.Block2, *s.AllCovariances, generator, nullptr, quiet);
+                                           *s.Block1, *s.Block2, *s.AllCovariances, generator, quiet);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
         for (const PermutationRow& row : *table) {

@@ -449,17 +449,15 @@ std::array<double, 2> MeasuredUniformScores(const Tmatrix& coeffs, const TSpecim
 TEST(OrdinationPrediction, UniformScoresComeBackForEveryLinearUniformMethod)
 {
     auto data = ShearedSample();
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                 NoErrors()));
+    Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
+    const std::unique_ptr<TSpecimen>& consensus = s.consensus;
+    const std::unique_ptr<TdataList>& aligned = s.aligned;
     const int n = 7, m = n - 3;
     for (TUniformMethod method : {TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
                                   TUniformMethod::uni_regression}) {
         SCOPED_TRACE(static_cast<int>(method));
         std::optional<PartialWarpsResult> pwr =
-            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), NoErrors());
+            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress());
         ASSERT_TRUE(pwr);
         const std::unique_ptr<Tmatrix>& coeffs = pwr->uniformCoeffs;
         const std::unique_ptr<Tmatrix>& warps = pwr->warps;

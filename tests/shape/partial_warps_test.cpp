@@ -5,6 +5,7 @@
 #include "common/test_support.h"
 #include "model/numfmt.h"
 #include "numeric/vector_variants.h"
+#include "model/stage.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/thin_plate_spline.h"
@@ -33,10 +34,18 @@ struct Warps {
     RecordingErrors errors;
     RecordingProgress progress;
 
+    // As the partial-warps command runs it: the report from the value (as far
+    // as it got), a failure of the computation shown, giving no result.
     void Run(const TdataList& aligned, const TSpecimen& consensus, TUniformMethod method, double alpha = 0.0)
     {
-        std::optional<PartialWarpsResult> result =
-            ComputePartialWarps(aligned, consensus, {method, alpha}, progress, report.proc(), errors);
+        std::optional<PartialWarpsResult> result;
+        try {
+            result = RunReported<PartialWarpsResult>(
+                [&] { return ComputePartialWarps(aligned, consensus, {method, alpha}, progress); },
+                [&](const PartialWarpsResult& v) { ReportPartialWarps(v, report.proc()); });
+        } catch (const EzelException& e) {
+            errors.ShowError(e.what());
+        }
         ok = result.has_value();
         PartialWarpsResult r = ok ? std::move(*result) : PartialWarpsResult{};
         L = std::move(r.L);
@@ -454,14 +463,24 @@ TEST(PartialWarps, OutOfMemoryIsShownOtherFailuresArePassedOn)
     const PartialWarpsOptions options{TUniformMethod::uni_Bookstein96, 0.0};
     {
         FailingProgress<BadAlloc> progress(3); // at 60: L and its inverse exist
-        RecordingErrors errors;
-        EXPECT_FALSE(ComputePartialWarps(*aligned, *consensus, options, progress, AddProc(), errors));
-        EXPECT_EQ(errors.shown, std::vector<std::string>{"Out of memory allocating matrices"});
+        try {
+            ComputePartialWarps(*aligned, *consensus, options, progress);
+            FAIL() << "no exception";
+        } catch (const StageStopped<PartialWarpsResult>& stopped) {
+            EXPECT_THROW(stopped.RaiseCause(), EzelException);
+            try {
+                stopped.RaiseCause();
+            } catch (const EzelException& e) {
+                EXPECT_STREQ(e.what(), "Out of memory allocating matrices");
+            }
+        }
         EXPECT_EQ(progress.busy, 0);
     }
     {
         FailingProgress<std::runtime_error> progress(4);
-        EXPECT_THROW(ComputePartialWarps(*aligned, *consensus, options, progress, AddProc(), NoErrors()),
+        EXPECT_THROW(RunReported<PartialWarpsResult>([&] { return ComputePartialWarps(*aligned, *consensus, options,
+                                                                                          progress); },
+                                                     [](const PartialWarpsResult&) {}),
                      std::runtime_error);
         EXPECT_EQ(progress.hides, 1);
         EXPECT_EQ(progress.busy, 0);
@@ -542,8 +561,7 @@ TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
         std::unique_ptr<TdataList> aligned;
         std::array<double, 4> extent{};
         RecordingErrors errors;
-        ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                     errors));
+        ASSERT_TRUE(Superimpose(*data, consensus, aligned, extent));
         for (TUniformMethod method : {TUniformMethod::uni_none, TUniformMethod::uni_Affine,
                                       TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
                                       TUniformMethod::uni_regression})
@@ -568,7 +586,7 @@ TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
     std::array<double, 4> extent{};
     RecordingErrors errors;
     ASSERT_TRUE(
-        ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), errors));
+        Superimpose(*data, consensus, aligned, extent));
     Warps w;
     w.Run(*aligned, *consensus, TUniformMethod::uni_Bookstein96, -10.0);
     ASSERT_TRUE(w.ok);

@@ -5,6 +5,7 @@
 #include "common/test_support.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "shape/procrustes.h"
 #include "shape_test_support.h"
 
@@ -32,11 +33,32 @@ struct Gpa {
     RecordingErrors errors;
     RecordingProgress progress;
 
+    // A full superimposition, or a re-alignment when a consensus is given; a
+    // failure leaves no result.
     void Run(TdataList& data, TProjectionMethod projection, TScaleAlignedMethod scaling, bool alignReference,
              bool flip180 = false)
     {
-        ok = ComputeConsensus(progress, consensus, data, {projection, scaling, alignReference, flip180}, aligned,
-                              extent, report.proc(), errors, &changes);
+        const ConsensusOptions options{projection, scaling, alignReference, flip180};
+        aligned.reset();
+        changes.clear();
+        try {
+            Superimposition s =
+                consensus ? Realign(*consensus, data, scaling)
+                          : RunReported<Superimposition>(
+                                [&] { return ComputeConsensus(data, options, progress); },
+                                [&](const Superimposition& v) { ReportConsensus(v, options, report.proc()); });
+            if (s.consensus)
+                consensus = std::move(s.consensus);
+            aligned = std::move(s.aligned);
+            extent = s.extent;
+            changes = std::move(s.changes);
+            ok = true;
+        } catch (...) {
+            consensus.reset();
+            aligned.reset();
+            ok = false;
+            throw;
+        }
     }
 };
 
@@ -296,12 +318,9 @@ TEST(ComputeConsensus, SpecimenWithAllLandmarksAtOnePointIsRefusedByName)
 TEST(ComputeConsensus, NoReportProcedureWritesNothingAndStillComputes)
 {
     auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    EXPECT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                 NoErrors()));
-    EXPECT_TRUE(consensus && aligned);
+    const Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
+    EXPECT_TRUE(s.consensus && s.aligned && s.complete);
+    ReportConsensus(s, ConsensusOptions{}, AddProc());
 }
 
 TEST(ComputeConsensus, OrthogonalProjectionLeavesEveryAlignedSpecimenOrthogonalToTheConsensus)
@@ -558,14 +577,16 @@ TEST(ComputeConsensus, OutOfMemoryIsShownAndLeavesTheOutputsEmpty)
 {
     auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
     FailingProgress<BadAlloc> progress(2); // during the first pass
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    RecordingErrors errors;
-    EXPECT_FALSE(ComputeConsensus(progress, consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), errors));
-    EXPECT_EQ(errors.shown, std::vector<std::string>{"Out of memory allocating arrays"});
-    EXPECT_FALSE(consensus);
-    EXPECT_FALSE(aligned);
+    Gpa gpa;
+    try {
+        RunReported<Superimposition>([&] { return ComputeConsensus(*data, ConsensusOptions{}, progress); },
+                                     [&](const Superimposition& v) { ReportConsensus(v, {}, gpa.report.proc()); });
+        FAIL() << "no exception";
+    } catch (const EzelException& e) {
+        EXPECT_STREQ(e.what(), "Out of memory allocating arrays");
+    }
+    // The pass under way when memory ran out is not in the table.
+    EXPECT_EQ(gpa.report.lines, (std::vector<std::string>{"@H.....GPA iterations .....", " iter     change"}));
     EXPECT_EQ(progress.hides, 1);
     EXPECT_EQ(progress.busy, 0);
 }
@@ -597,14 +618,10 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
     {
         auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}});
         FailingProgress<std::runtime_error> progress(2);
-        std::unique_ptr<TSpecimen> consensus;
-        std::unique_ptr<TdataList> aligned;
-        std::array<double, 4> extent{};
-        EXPECT_THROW(ComputeConsensus(progress, consensus, *data, {.alignReference = false}, aligned, extent, AddProc(),
-                                      NoErrors()),
+        const ConsensusOptions options{.alignReference = false};
+        EXPECT_THROW(RunReported<Superimposition>([&] { return ComputeConsensus(*data, options, progress); },
+                                                  [](const Superimposition&) {}),
                      std::runtime_error);
-        EXPECT_FALSE(consensus);
-        EXPECT_FALSE(aligned);
         EXPECT_EQ(progress.busy, 0);
     }
 }

@@ -96,10 +96,10 @@ TEST(MakeUvec, IsTheLinearisedProcrustesDirectionOfTheUniformComponent)
     auto consensus = Specimen(p);
     consensus->Normalize();
     std::unique_ptr<TdataList> aligned = Dataset({PointsOf(*consensus), Jitter(rng, PointsOf(*consensus), 0.01)});
-    std::unique_ptr<Tmatrix> coeffs;
     Tmatrix W("W", Tkind::Rectangular, 2, 2);
     Tmatrix warps("Principal warps", Tkind::Rectangular, 7, 7);
-    UniformComponent(TUniformMethod::uni_Bookstein96, 2, 7, coeffs, W, warps, *consensus, *aligned, 0, AddProc());
+    const std::unique_ptr<Tmatrix> coeffs =
+        UniformComponent(TUniformMethod::uni_Bookstein96, *consensus, *aligned, 0, W, warps);
     std::unique_ptr<Tmatrix> uvec;
     MakeUvec(*consensus, uvec);
     for (int i = 1; i <= 14; ++i)
