@@ -992,11 +992,12 @@ void Session::Ordinations()
 
 // --- options -----------------------------------------------------------------------------
 
-void Session::SetScaleAligned(int method)
+void Session::SetScaleAligned(TScaleAlignedMethod scaling)
 {
-    const TScaleAlignedMethod scaling =
-        method == 0 ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
-    Control item = method == 0 ? Control::cosrhoMenu : Control::N1Menu;
+    // The menu offers these two.
+    if (scaling != TScaleAlignedMethod::CosRho && scaling != TScaleAlignedMethod::UnitCentroidSize)
+        return;
+    Control item = scaling == TScaleAlignedMethod::CosRho ? Control::cosrhoMenu : Control::N1Menu;
     if (running_ || !controls_.Enabled(item) || state_.options.scaling == scaling)
         return;
     state_.options.scaling = scaling;
@@ -1004,11 +1005,12 @@ void Session::SetScaleAligned(int method)
     Changed();
 }
 
-void Session::SetProjection(int method)
+void Session::SetProjection(TProjectionMethod projection)
 {
-    const TProjectionMethod projection =
-        method == 0 ? TProjectionMethod::Orthogonal : TProjectionMethod::Stereographic;
-    Control item = method == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
+    // The menu offers these two.
+    if (projection != TProjectionMethod::Orthogonal && projection != TProjectionMethod::Stereographic)
+        return;
+    Control item = projection == TProjectionMethod::Orthogonal ? Control::OrthogonalMenu : Control::StereographicMenu;
     if (running_ || !controls_.Enabled(item) || state_.options.projection == projection)
         return;
     state_.options.projection = projection;
@@ -1253,9 +1255,11 @@ bool Session::ApplyOptions(const AnalysisOptions& wanted)
     if (wanted.flip180 != now.flip180)
         ToggleFlip180();
     if (wanted.scaling != now.scaling)
-        SetScaleAligned(wanted.scaling == TScaleAlignedMethod::CosRho ? 0 : 1);
+        SetScaleAligned(wanted.scaling == TScaleAlignedMethod::CosRho ? TScaleAlignedMethod::CosRho
+                                                                      : TScaleAlignedMethod::UnitCentroidSize);
     if (wanted.projection != now.projection)
-        SetProjection(wanted.projection == TProjectionMethod::Orthogonal ? 0 : 1);
+        SetProjection(wanted.projection == TProjectionMethod::Orthogonal ? TProjectionMethod::Orthogonal
+                                                                         : TProjectionMethod::Stereographic);
     if (wanted.detailedListing != now.detailedListing)
         ToggleDetailedListing();
     if (wanted.dimensions != now.dimensions)

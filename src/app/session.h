@@ -92,8 +92,8 @@ public:
     void Ordinations();
 
     // --- options
-    void SetScaleAligned(int method);
-    void SetProjection(int method);
+    void SetScaleAligned(TScaleAlignedMethod scaling);
+    void SetProjection(TProjectionMethod projection);
     void ToggleIncludeUniform();
     void ToggleDetailedListing();
     void ToggleAlignReference();

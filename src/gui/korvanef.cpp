@@ -699,10 +699,10 @@ void TkorvaneF::Bind()
     BindAction(Control::AlignreferenceMenu, [&s] { s.ToggleAlignReference(); });
     BindAction(Control::Flip180Menu, [&s] { s.ToggleFlip180(); });
     BindAction(Control::CurvesAsLandmarksMenu, [&s] { s.ToggleCurvesAsLandmarks(); });
-    BindAction(Control::cosrhoMenu, [&s] { s.SetScaleAligned(0); });
-    BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(1); });
-    BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(0); });
-    BindAction(Control::StereographicMenu, [&s] { s.SetProjection(1); });
+    BindAction(Control::cosrhoMenu, [&s] { s.SetScaleAligned(TScaleAlignedMethod::CosRho); });
+    BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(TScaleAlignedMethod::UnitCentroidSize); });
+    BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(TProjectionMethod::Orthogonal); });
+    BindAction(Control::StereographicMenu, [&s] { s.SetProjection(TProjectionMethod::Stereographic); });
     BindAction(Control::PermutationsMenu, [this, &s] {
         if (s.Running())
             return;

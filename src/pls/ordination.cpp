@@ -2,7 +2,6 @@
 // ordination and visualisation windows share.
 #include "pls/ordination.h"
 
-#include "io/textinput.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "shape/procrustes.h"
@@ -41,14 +40,29 @@ Tcoords CarryToBlock1(const OrdinationData& data, Tcoords pos2, int xVect, int y
 
 // --- typed positions ---------------------------------------------------------------
 
+namespace {
+
+// The text without the blanks and control characters around it.
+std::string_view Trimmed(std::string_view text)
+{
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
 void ParsePosition(std::string_view text, char decimal, bool oneDimensional, Tcoords& pos)
 {
-    const std::string t = Trim(text);
+    const std::string t(Trimmed(text));
     // With the decimal comma the comma belongs to the numbers.
     const char separator = decimal == ',' ? ' ' : ',';
     const std::size_t cut = t.find(separator);
     const std::string first = t.substr(0, cut);
-    const std::string rest = cut == std::string::npos ? std::string() : Trim(std::string_view(t).substr(cut + 1));
+    const std::string rest = cut == std::string::npos ? std::string() : std::string(Trimmed(std::string_view(t).substr(cut + 1)));
     pos.x = StrToFloat(first, decimal);
     pos.y = oneDimensional ? 0.0 : StrToFloat(rest, decimal);
 }

@@ -98,8 +98,8 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         s.ToggleStandardizeVariables();
     if (r.standardizeWarps)
         s.ToggleStandardizePartialWarps();
-    s.SetScaleAligned(r.scale);
-    s.SetProjection(r.projection);
+    s.SetScaleAligned(static_cast<TScaleAlignedMethod>(r.scale));
+    s.SetProjection(static_cast<TProjectionMethod>(r.projection));
     if (!r.block1.empty())
         f->Load1(r.block1);
     if (!r.data2.empty())
@@ -392,13 +392,13 @@ private:
         case 16: {
             const int m = Pick(2);
             trace_ << "  scale aligned " << m << "\n";
-            s.SetScaleAligned(m);
+            s.SetScaleAligned(static_cast<TScaleAlignedMethod>(m));
             break;
         }
         case 17: {
             const int m = Pick(2);
             trace_ << "  projection " << m << "\n";
-            s.SetProjection(m);
+            s.SetProjection(static_cast<TProjectionMethod>(m));
             break;
         }
         case 18: {

@@ -200,7 +200,7 @@ TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
          "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu cosrhoMenu N1Menu "
          "OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
         // Consensus options changed after the consensus: it must be computed again.
-        {"projection stereographic", [&] { s.SetProjection(1); },
+        {"projection stereographic", [&] { s.SetProjection(TProjectionMethod::Stereographic); },
          "ConsensusBtn SelectVarsMenu cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"consensus stereographic", [&] { s.Consensus(); },
