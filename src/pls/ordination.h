@@ -110,15 +110,14 @@ void EstimateProfile(const Tmatrix& vectors1, int xVect, int yVect, Tcoords pos,
 
 // The weight-matrix row of a position of a shape block: the same
 // combination of that block's vectors, each entry times PWStdDev[k] when the
-// block was standardised. `pw` is created with a row per vector row.
-void EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos,
-                          std::unique_ptr<TVect>& pw);
+// block was standardised; a row per vector row.
+std::unique_ptr<TVect> EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos);
 
 // The configuration a position of a shape block predicts (EstimateShape with
 // the block's consensus, warps and energies; `uvec` the consensus's uniform
 // directions when the weight matrix has uniform columns, else null).
-void EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect, int yVect,
-                        Tcoords pos, std::unique_ptr<TSpecimen>& estimate);
+std::unique_ptr<TSpecimen> EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect,
+                                              int yVect, Tcoords pos);
 
 // The predicted configuration of `block` when block 2 sits at `pos2` on
 // dimensions (xVect, yVect) -- block 1 at the carried position -- as it is

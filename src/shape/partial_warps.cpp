@@ -30,14 +30,13 @@ double PartialWarpWeight(double lambda, double alpha)
     return std::exp((-alpha / 2.0) * std::log(lambda));
 }
 
-void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, std::unique_ptr<Txy>& scores,
-                       const TVect& energies, const Tmatrix& warps, double alpha)
+std::unique_ptr<Txy> PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, const TVect& energies,
+                                       const Tmatrix& warps, double alpha)
 {
     const int n = consensus.nLM();
-    if (!scores)
-        scores = std::make_unique<Txy>(n);
+    auto scores = std::make_unique<Txy>(n);
     if (n < 4)
-        return;
+        return scores;
     const int nWarps = n - 3;
     const Tcoords* ref = Points2D(consensus, n);
     const Tcoords* x = Points2D(specimen, n);
@@ -66,6 +65,7 @@ void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, st
                                        j, lambda, alpha));
         scores->data()[j - 1] = Tcoords{weight * sx, weight * sy};
     }
+    return scores;
 }
 
 namespace {

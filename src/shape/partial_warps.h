@@ -76,10 +76,10 @@ double PartialWarpWeight(double lambda, double alpha);
 // (and no use of the weighting needs them).
 inline constexpr double kMaxAlpha = 10.0;
 
-// Points 1..n-3 of scores := the weighted (x, y) scores of the specimen on
-// warps 1..n-3; nothing when n < 4. An empty scores is created with n points.
-void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, std::unique_ptr<Txy>& scores,
-                       const TVect& energies, const Tmatrix& warps, double alpha);
+// n points, of which 1..n-3 are the weighted (x, y) scores of the specimen
+// on warps 1..n-3 (all 0 when n < 4).
+std::unique_ptr<Txy> PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, const TVect& energies,
+                                       const Tmatrix& warps, double alpha);
 
 // Columns d+1 and d+2 of W for uni_Bookstein96, uni_complement and
 // uni_regression (nothing for the other methods) for the n landmarks of the

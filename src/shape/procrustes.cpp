@@ -161,12 +161,11 @@ void FullComputation(TdataList& data, const ConsensusOptions& options, Progress&
     out.aligned = std::make_unique<TdataList>();
     TdataList& aligned = *out.aligned;
 
-    std::unique_ptr<Tmatrix> right;
     int pass = 0;
     double change = 0.0;
     do {
         if (options.alignReference)
-            PrincipalAxes(consensus, right);
+            PrincipalAxes(consensus);
         ++pass;
         mean.clear();
         int k = 0;

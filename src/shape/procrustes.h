@@ -68,13 +68,13 @@ std::string ProjectionMethodText(TProjectionMethod method);
 // A configuration whose points all coincide has no fit: 0/0 raises
 // EPlatformError "Invalid floating point operation".
 void FitToReference(const Txy& configuration, const TSpecimen& reference, Txy& result);
-// As above; an empty result is created with the reference's nLM points.
-void FitToReference(const Txy& configuration, const TSpecimen& reference, std::unique_ptr<Txy>& result);
+// As above, into a new configuration of the reference's nLM points.
+std::unique_ptr<Txy> FitToReference(const Txy& configuration, const TSpecimen& reference);
 
 // The 3-D configuration X (n points) rotated onto Y by the rotation H that
 // minimises |Y - X H| (never a reflection): result := X H. `result` may be X.
 void RotateOnto(int n, const Txyz& X, const Txyz& Y, Txyz& result);
-void RotateOnto(int n, const Txyz& X, const Txyz& Y, std::unique_ptr<Txyz>& result);
+std::unique_ptr<Txyz> RotateOnto(int n, const Txyz& X, const Txyz& Y);
 
 // d := |Y - X H| after RotateOnto and rho := 2 arcsin(d/2), the Procrustes
 // distance of two unit-size configurations.
@@ -82,10 +82,10 @@ void ProcrustesDistance(int n, const Txyz& X, const Txyz& Y, double& rho, double
 
 // Rotates the consensus to its principal axes: the first axis is the
 // direction of largest spread, pointing so that V[1][1] >= 0, and the
-// configuration is never reflected. `right` receives the nDims x nDims right
-// singular vectors (any previous matrix there is freed). The stored
-// centroid, size and extent of the consensus are not touched.
-void PrincipalAxes(TSpecimen& consensus, std::unique_ptr<Tmatrix>& right);
+// configuration is never reflected. Returns the nDims x nDims right
+// singular vectors. The stored centroid, size and extent of the consensus
+// are not touched.
+std::unique_ptr<Tmatrix> PrincipalAxes(TSpecimen& consensus);
 
 // X := X + (1 - X.C) C for every aligned specimen X: the orthogonal
 // projection onto the plane tangent to shape space at the unit-size C.

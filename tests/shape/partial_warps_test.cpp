@@ -62,8 +62,7 @@ struct Warps {
 std::unique_ptr<TSpecimen> RandomConsensus(std::mt19937_64& rng, int n)
 {
     auto c = Specimen(FromComplex(NormalisedShape(RandomPoints(rng, n))));
-    std::unique_ptr<Tmatrix> right;
-    PrincipalAxes(*c, right);
+    PrincipalAxes(*c);
     c->setID("Consensus configuration");
     c->Centroids();
     c->MinMax();
@@ -232,8 +231,8 @@ TEST(PartialWarps, WeightMatrixHoldsTheBitsOfTheScoresOfEachSpecimen)
         int f = 0;
         for (const auto& specimen : aligned) {
             ++f;
-            std::unique_ptr<Txy> scores;
-            PartialWarpScores(*specimen, consensus, scores, *w.energies, *w.warps, alpha);
+            const std::unique_ptr<Txy> scores =
+                PartialWarpScores(*specimen, consensus, *w.energies, *w.warps, alpha);
             for (int j = 1; j <= n - 3; ++j) {
                 const Tcoords p = scores->GetXY(j);
                 const double x = w.W->Getij(f, 2 * j - 1), y = w.W->Getij(f, 2 * j);
@@ -615,9 +614,8 @@ TEST(PartialWarps, AWeightThatIsNoFiniteNumberNamesItsWarp)
         for (int j = 1; j <= 6; ++j)
             energies.Puti(j, 1.0);
         energies.Puti(2, c.lambda);
-        std::unique_ptr<Txy> scores;
-        const std::string message = MessageOf(
-            [&] { PartialWarpScores(*specimen, *consensus, scores, energies, warps, c.alpha); });
+                const std::string message = MessageOf(
+            [&] { PartialWarpScores(*specimen, *consensus, energies, warps, c.alpha); });
         EXPECT_EQ(message.rfind("Partial warp 2 cannot be weighted: its bending energy ", 0), 0u) << message;
         EXPECT_NE(message.find(Format("(alpha = %g) is not a finite number.", c.alpha)), std::string::npos)
             << message;

@@ -156,8 +156,7 @@ TEST(FitToReference, RecoversAKnownSimilarity)
         const Points target = SimilarCopies(rng, p, 1).front();
         const auto reference = Specimen(target);
         const auto config = Specimen(p);
-        std::unique_ptr<Txy> result;
-        FitToReference(*config->xy(), *reference, result);
+        const std::unique_ptr<Txy> result = FitToReference(*config->xy(), *reference);
         ASSERT_EQ(result->n(), reference->nLM());
         EXPECT_LT(MaxDifference(Points(result->data(), result->data() + result->n()), target), 1e-11);
         // In place: the configuration itself receives the fit.
@@ -174,8 +173,7 @@ TEST(FitToReference, FittedSizeOfUnitConfigurationsIsCosRho)
         const ComplexShape a = NormalisedShape(RandomPoints(rng, 6));
         const ComplexShape b = NormalisedShape(RandomPoints(rng, 6));
         const auto reference = Specimen(FromComplex(b));
-        std::unique_ptr<Txy> fitted;
-        FitToReference(*Specimen(FromComplex(a))->xy(), *reference, fitted);
+        const std::unique_ptr<Txy> fitted = FitToReference(*Specimen(FromComplex(a))->xy(), *reference);
         const Points f(fitted->data(), fitted->data() + fitted->n());
         EXPECT_NEAR(CentroidSize(f), ProcrustesCos(a, b), kTight);
         // The residual of a least-squares fit is orthogonal to the fit.
@@ -187,8 +185,7 @@ TEST(FitToReference, CoincidentPointsHaveNoFit)
 {
     const auto reference = Specimen({{0, 0}, {1, 0}, {0, 1}});
     const auto collapsed = Specimen({{2, 2}, {2, 2}, {2, 2}});
-    std::unique_ptr<Txy> result;
-    EXPECT_THROW(FitToReference(*collapsed->xy(), *reference, result), EPlatformError);
+    EXPECT_THROW(FitToReference(*collapsed->xy(), *reference), EPlatformError);
 }
 
 // --- principal axes ------------------------------------------------------------------------
@@ -206,8 +203,7 @@ TEST(PrincipalAxes, TurnsTheFirstAxisOntoXAndNeverReflects)
             p = Affine(p, -1, 0, 0, 1);
         const ComplexShape before = NormalisedShape(p);
         auto s = Specimen(FromComplex(before));
-        std::unique_ptr<Tmatrix> right;
-        PrincipalAxes(*s, right);
+        std::unique_ptr<Tmatrix> right = PrincipalAxes(*s);
         ASSERT_EQ(right->nRows(), 2);
         const ComplexShape after = AsComplex(PointsOf(*s));
         EXPECT_NEAR(ProcrustesCos(before, after), 1.0, kTight) << "reflected or resized";
@@ -220,7 +216,7 @@ TEST(PrincipalAxes, TurnsTheFirstAxisOntoXAndNeverReflects)
         for (std::size_t i = 0; i < before.size(); ++i)
             turn += std::conj(before[i]) * after[i];
         EXPECT_GE(turn.real(), -kTight);
-        PrincipalAxes(*s, right); // a second turn changes nothing
+        right = PrincipalAxes(*s); // a second turn changes nothing
         EXPECT_LT(MaxDifference(PointsOf(*s), FromComplex(after)), kTight);
         turnedPastRightAngle += std::abs(std::arg(turn)) > std::numbers::pi / 4 ? 1 : 0;
     }
@@ -713,8 +709,7 @@ TEST(RotateOnto, RecoversARotationAndNeverReflects)
         const Points3 x = Normalised3(RandomPoints3(rng, 5 + trial));
         const auto r = RandomRotation(rng);
         const Points3 y = Transform(x, r);
-        std::unique_ptr<Txyz> result;
-        RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(y), result);
+        std::unique_ptr<Txyz> result = RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(y));
         EXPECT_LT(MaxDifference3(Of(*result), y), 1e-12);
         double rho = -1.0, d = -1.0;
         ProcrustesDistance(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(y), rho, d);
@@ -724,7 +719,7 @@ TEST(RotateOnto, RecoversARotationAndNeverReflects)
         // A mirror image cannot be reached by a rotation: the result keeps
         // the handedness and the shape of x, and its distance is reported.
         const Points3 mirrored = Transform(y, {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}});
-        RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(mirrored), result);
+        result = RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(mirrored));
         const Points3 turned = Of(*result);
         EXPECT_GT(Volume(turned) * Volume(x), 0.0);
         ProcrustesDistance(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(mirrored), rho, d);
