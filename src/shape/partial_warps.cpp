@@ -150,16 +150,16 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
     const int n = consensus.nLM();
     out.nLM = n;
 
-    out.L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n + 3, n + 3);
-    auto indx = std::make_unique<TiVect>(n + 3);
-    BuildLMatrix(consensus, out.L, indx);
+    LFactors factors = BuildLMatrix(consensus);
+    out.L = std::move(factors.L);
+    const std::unique_ptr<TiVect>& indx = factors.indx;
     out.Linv = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n + 3, n + 3);
-    ComputeLInverse(n, *out.L, out.Linv, *indx, gauge);
+    ComputeLInverse(n, *out.L, *indx, *out.Linv, gauge);
     gauge.SetGauge(40);
 
-    out.warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
-    out.energies = std::make_unique<TVect>(n);
-    SymmetricEigen(n, *out.Linv, out.energies, out.warps, gauge);
+    BendingEigen eigen = SymmetricEigen(n, *out.Linv, gauge);
+    out.warps = std::move(eigen.warps);
+    out.energies = std::move(eigen.energies);
     gauge.SetGauge(60);
 
     out.W = NewWeightMatrix(aligned, n, method != TUniformMethod::uni_none);
@@ -180,8 +180,7 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
     const int d = 2 * std::max(n - 3, 0);
     switch (method) {
     case TUniformMethod::uni_Affine: {
-        std::unique_ptr<Tmatrix> linv21;
-        ComputeLinv21(n, *out.L, linv21, *indx, gauge);
+        const std::unique_ptr<Tmatrix> linv21 = ComputeLinv21(n, *out.L, *indx, gauge);
         AffineUniform(aligned, *linv21, consensus, W);
         break;
     }

@@ -65,11 +65,11 @@ struct Fixture {
             consensus->PutXY(i, p[i - 1]);
         consensus->Centroids();
         consensus->MinMax();
-        std::unique_ptr<Tmatrix> L;
-        std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*consensus, L, indx);
-        ComputeLInverse(5, *L, Linv, *indx);
-        SymmetricEigen(5, *Linv, energies, warps);
+        const LFactors factors = BuildLMatrix(*consensus);
+        Linv = ComputeLInverse(5, *factors.L, *factors.indx);
+        BendingEigen eigen = SymmetricEigen(5, *Linv);
+        energies = std::move(eigen.energies);
+        warps = std::move(eigen.warps);
 
         data.nDims = 2;
         data.nSpecimens = 4;

@@ -198,10 +198,8 @@ struct Spline {
 Spline SplineOf(const Points& p)
 {
     Spline s{Specimen(p), nullptr};
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*s.reference, L, indx);
-    ComputeLInverse(s.reference->nLM(), *L, s.Linv, *indx);
+    const LFactors factors = BuildLMatrix(*s.reference);
+    s.Linv = ComputeLInverse(s.reference->nLM(), *factors.L, *factors.indx);
     return s;
 }
 
