@@ -372,12 +372,16 @@ void Session::LoadVariablesFileCommand(const std::string& path)
     try {
         Add("Variable file: " + path);
         ResetVariables();
-        bool read = LoadVariablesFile(path, s.AllVariables, s.VarLabels, s.Variables, s.nVarsInFile, s.nVars,
-                                      s.options.selectedVariables, s.nSpecimens, errors_, progress_);
+        std::optional<VariablesFile> read = LoadVariablesFile(path, errors_, progress_);
         if (!read) {
             ReportLoadedNothing(path);
             return;
         }
+        s.AllVariables = std::move(read->AllVariables);
+        s.VarLabels = std::move(read->VarLabels);
+        s.Variables = std::move(read->Variables);
+        s.options.selectedVariables = std::move(read->SelectedVars);
+        s.nVarsInFile = s.nVars = s.AllVariables->nCols();
         s.nSpecimens = s.Variables->nRows();
         if (s.Variables->nCols() == 1) {
             Add(Format("There are %d specimens and 1 variable.", s.nSpecimens));
@@ -497,7 +501,8 @@ void Session::OpenLinks(int dataset, const std::string& path)
     s.LinksFileName = path;
     RememberFolder(path);
     try {
-        ReadLinksFile(path, links, errors_, b.Data ? b.nLM : 0);
+        links.reset();
+        links = ReadLinksFile(path, errors_, b.Data ? b.nLM : 0);
         nLinks = links ? links->nRows() : 0;
         Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", path));
         Add(Format("  %d links read", nLinks));

@@ -131,10 +131,11 @@ inline bool QmtInput(const std::uint8_t* data, std::size_t size)
 inline bool VariablesInput(const std::uint8_t* data, std::size_t size)
 {
     return WithReader(data, size, [](TextReader& reader) {
-        std::unique_ptr<Tmatrix> matrix;
-        std::unique_ptr<LabelList> names;
-        if (!ReadVariables(reader, matrix, names, NoErrors()))
-            return !matrix && !names;
+        const std::optional<VariablesRead> read = ReadVariables(reader, NoErrors());
+        if (!read)
+            return true;
+        const std::unique_ptr<Tmatrix>& matrix = read->matrix;
+        const std::unique_ptr<LabelList>& names = read->names;
         return matrix && names && static_cast<int>(names->size()) >= matrix->nCols() &&
                matrix->comment() == "Variables";
     });
@@ -143,8 +144,7 @@ inline bool VariablesInput(const std::uint8_t* data, std::size_t size)
 inline bool LinksInput(const std::uint8_t* data, std::size_t size)
 {
     return WithReader(data, size, [](TextReader& reader) {
-        std::unique_ptr<Tmatrix> matrix;
-        ReadLinks(reader, matrix, "Links", 2, NoErrors());
+        const std::unique_ptr<Tmatrix> matrix = ReadLinks(reader, "Links", 2, NoErrors());
         return !matrix || (matrix->nCols() == 2 && matrix->comment() == "Links matrix");
     });
 }

@@ -51,7 +51,7 @@ ShapeBlock Superimpose(const std::string& file, const std::string& links, bool f
     b.W = std::move(warps->W);
     b.Linv = std::move(warps->Linv);
     if (!links.empty())
-        ReadLinksFile(Example(links), b.links, errors);
+        b.links = ReadLinksFile(Example(links), errors);
     return b;
 }
 
@@ -67,14 +67,10 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
         source1 = a->shape1.W.get();
         a->nDims = 5;
     } else {
-        std::unique_ptr<Tmatrix> all;
-        std::unique_ptr<LabelList> labels;
-        std::set<int> selected;
-        int nVarsInFile = 0, nVars = 0, nSpecimens = 0;
-        Require(LoadVariablesFile(Example("papionin_vars.qmt"), all, labels, a->Variables, nVarsInFile, nVars, selected,
-                                  nSpecimens, errors, NoProgress()),
-                errors, "the variables");
-        a->nVars = nVars;
+        std::optional<VariablesFile> file = LoadVariablesFile(Example("papionin_vars.qmt"), errors, NoProgress());
+        Require(file.has_value(), errors, "the variables");
+        a->Variables = std::move(file->Variables);
+        a->nVars = a->Variables->nCols();
         a->shape2 = Superimpose("papionin.zel", "papionin_links.qmt", false);
         source1 = a->Variables.get();
     }
