@@ -48,25 +48,11 @@ std::string FolderOf(const std::string& path)
 
 bool HasExtension(const std::string& path) { return fs::path(path).has_extension(); }
 
-// What goes with the thin-plate spline of a dataset's consensus.
-void ClearSpline(ShapeBlock& b)
-{
-    b.LMatrix.reset();
-    b.LInverse.reset();
-    b.PrincipalWarps.reset();
-    b.BendingEnergies.reset();
-}
-
-// A dataset and everything computed from it, and its links; its file name,
-// landmark count and the standard deviations of its warps stay until they
-// are replaced.
+// A dataset and its links (the stages computed from it are dropped by the
+// caller); its file name and landmark count stay until they are replaced.
 void ClearDataset(ShapeBlock& b)
 {
     b.Data.reset();
-    b.Consensus.reset();
-    b.Aligned.reset();
-    ClearSpline(b);
-    b.W.reset();
     b.nLinks = 0;
     b.Links.reset();
 }
@@ -124,19 +110,11 @@ void Session::Changed()
 
 // --- which controls the state allows ---------------------------------------------
 
-void Session::ConsensusOutdated()
-{
-    state_.ConsensusCurrent = false;
-    WarpsOutdated();
-}
+void Session::ConsensusOutdated() { state_.Drop(Stage::Consensus); }
 
-void Session::WarpsOutdated()
-{
-    state_.WarpsCurrent = false;
-    PLSOutdated();
-}
+void Session::WarpsOutdated() { state_.Drop(Stage::PartialWarps); }
 
-void Session::PLSOutdated() { state_.PLSCurrent = false; }
+void Session::PLSOutdated() { state_.Drop(Stage::PLS); }
 
 void Session::ApplyControlStates()
 {
@@ -169,12 +147,10 @@ void Session::ApplyControlStates()
 
     const bool ss = shapeShape;
     const bool inputs = s.Shape2.Data && (!ss || s.Shape1.Data);
-    const bool consensus = s.ConsensusCurrent && s.Shape2.Consensus && s.Shape2.Aligned &&
-                           (!ss || (s.Shape1.Consensus && s.Shape1.Aligned));
-    const bool warps = consensus && s.WarpsCurrent && s.Shape2.W && (!ss || s.Shape1.W);
-    const bool block1 = ss ? s.Shape1.W != nullptr : s.Variables != nullptr;
-    const bool pls = warps && block1 && s.PLSCurrent && s.Block1 && s.Block2 && s.AllCovariances && s.Vectors1 &&
-                     s.Vectors2 && s.Scores1 && s.Scores2;
+    const bool consensus = s.ConsensusCurrent();
+    const bool warps = s.WarpsCurrent();
+    const bool block1 = ss ? s.Shape1.warps != nullptr : s.Variables != nullptr;
+    const bool pls = block1 && s.PLSCurrent();
 
     // Each step is offered while its inputs are current and its own result
     // is not.
@@ -191,7 +167,7 @@ void Session::ApplyControlStates()
     controls_.EnableCommand(Command::CorrVect, pls);
     controls_.EnableCommand(Command::Ordinations, pls);
     controls_.Enable(Control::VariablesVectorsBtn, pls && !ss);
-    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.Shape2.PWStdDev);
+    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.pls->statistics.PWStdDev2);
     for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
         controls_.Enable(c, pls);
@@ -215,7 +191,6 @@ void Session::ResetVariables()
     s.AllVariables.reset();
     s.Variables.reset();
     s.VarLabels.reset();
-    s.AllCovariances.reset();
     PLSOutdated();
     for (Window w : {Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
@@ -223,8 +198,6 @@ void Session::ResetVariables()
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
     s.options.dimensions = 0;
-    s.Shape1.UniformCoeffs.reset();
-    s.Shape2.UniformCoeffs.reset();
     Changed();
 }
 
@@ -238,11 +211,6 @@ void Session::ResetData(int dataset)
     ConsensusOutdated();
     s.options.dimensions = 0;
     ClearDataset(s.Shape(dataset));
-    // The uniform components of either dataset were computed together with
-    // the rest of the analysis; they go whichever dataset is replaced.
-    s.Shape1.UniformCoeffs.reset();
-    s.Shape2.UniformCoeffs.reset();
-    s.AllCovariances.reset();
     if (dataset == 1)
         s.nVarsInFile = 0;
     Changed();
@@ -254,7 +222,7 @@ void Session::ResetToConsensus()
     // the superimposition stays. (Partial warps are offered again only when
     // the consensus of every dataset of the mode is current.)
     WarpsOutdated();
-    if (state_.Shape2.Consensus)
+    if (state_.Shape2.superimposition)
         ui_.Focus(Control::PartialWarpsBtn);
     Changed();
 }
@@ -694,20 +662,13 @@ void Session::Consensus()
         ReportException(errors_, e);
         failed = true;
     }
+    // A dataset superimposed before another failed keeps its result.
     ConsensusOutdated();
-    auto keep = [](Superimposed& from, ShapeBlock& to) {
-        if (!from.tried)
-            return;
-        to.Consensus = std::move(from.result.consensus);
-        to.Aligned = std::move(from.result.aligned);
-        to.AlignedRange = from.result.extent;
-        to.GpaChanges = std::move(from.result.changes);
-    };
-    keep(one, s.Shape1);
-    keep(two, s.Shape2);
+    for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
+        if (from->done)
+            to->superimposition = std::make_shared<const Superimposition>(std::move(from->result));
     if (failed || !two.done)
         return;
-    s.ConsensusCurrent = true;
     ui_.Focus(Control::PartialWarpsBtn);
 }
 
@@ -716,27 +677,20 @@ void Session::PartialWarps()
     if (running_ || !controls_.CommandEnabled(Command::PartialWarps))
         return;
     AnalysisState& s = state_;
-    if (!s.Shape2.Aligned || !s.Shape2.Consensus || (ShapeShape() && (!s.Shape1.Aligned || !s.Shape1.Consensus)))
+    if (!s.ConsensusCurrent())
         return;
     RunGuard run(*this);
     const bool ss = ShapeShape();
     // The partial warps of the datasets of the mode are computed anew: the
     // old ones go as soon as the new ones are there, or the computation failed.
-    auto clearWarps = [&] {
-        WarpsOutdated();
-        ClearSpline(s.Shape2);
-        if (ss)
-            ClearSpline(s.Shape1);
-        s.Shape1.W.reset();
-        s.Shape2.W.reset();
-        s.Shape1.UniformCoeffs.reset();
-        s.Shape2.UniformCoeffs.reset();
-    };
+    auto clearWarps = [&] { WarpsOutdated(); };
+    const Superimposition& superimposed2 = *s.Shape2.superimposition;
+    const Superimposition* superimposed1 = ss ? s.Shape1.superimposition.get() : nullptr;
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
         ui_.CloseWindow(w);
     Add("@H..... Partial warps .....");
-    const int aligned2 = s.Shape2.Aligned->Count();
-    if (ss && s.Shape1.Aligned->Count() != aligned2) {
+    const int aligned2 = superimposed2.aligned->Count();
+    if (ss && superimposed1->aligned->Count() != aligned2) {
         clearWarps();
         errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
         return;
@@ -770,16 +724,16 @@ void Session::PartialWarps()
     try {
         if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
                 if (ss) {
-                    RequireTwoDimensions(s.Shape1.Aligned.get(), s.Shape1.FileName);
-                    RequireTwoDimensions(s.Shape2.Aligned.get(), s.Shape2.FileName);
-                    compute(*s.Shape1.Aligned, *s.Shape1.Consensus, one, progress, errors, report);
+                    RequireTwoDimensions(superimposed1->aligned.get(), s.Shape1.FileName);
+                    RequireTwoDimensions(superimposed2.aligned.get(), s.Shape2.FileName);
+                    compute(*superimposed1->aligned, *superimposed1->consensus, one, progress, errors, report);
                     if (!one.result)
                         return;
                     CancelPoint(progress);
                 } else {
-                    RequireTwoDimensions(s.Shape2.Aligned.get(), s.Shape2.FileName);
+                    RequireTwoDimensions(superimposed2.aligned.get(), s.Shape2.FileName);
                 }
-                compute(*s.Shape2.Aligned, *s.Shape2.Consensus, two, progress, errors, report);
+                compute(*superimposed2.aligned, *superimposed2.consensus, two, progress, errors, report);
                 CancelPoint(progress);
             }))
             return;
@@ -794,25 +748,12 @@ void Session::PartialWarps()
         s.nVars = s.Variables->nCols();
         s.nSpecimens = s.Variables->nRows();
     }
-    auto keep = [](Warps& from, ShapeBlock& to) {
-        if (!from.result)
-            return;
-        to.LMatrix = std::move(from.result->L);
-        to.UniformCoeffs = std::move(from.result->uniformCoeffs);
-        to.BendingEnergies = std::move(from.result->energies);
-        to.PrincipalWarps = std::move(from.result->warps);
-        to.W = std::move(from.result->W);
-        to.LInverse = std::move(from.result->Linv);
-    };
-    const bool done1 = one.result.has_value(), done2 = two.result.has_value();
-    keep(one, s.Shape1);
-    keep(two, s.Shape2);
-    if (done1)
-        s.Shape1.nPW = s.Shape1.W->nCols();
-    if (failed || !done2)
+    // A dataset computed before another failed keeps its result.
+    for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
+        if (from->result)
+            to->warps = std::make_shared<const PartialWarpsResult>(std::move(*from->result));
+    if (failed || !two.result)
         return;
-    s.Shape2.nPW = s.Shape2.W->nCols();
-    s.WarpsCurrent = true;
     ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
     offered_.superimpositionChoices = false;
 }
@@ -834,8 +775,8 @@ void Session::PLS()
         return;
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
-    const Tmatrix* source1 = ss ? s.Shape1.W.get() : s.Variables.get();
-    if (!source1 || !s.Shape2.W)
+    const Tmatrix* source1 = ss ? (s.Shape1.warps ? s.Shape1.warps->W.get() : nullptr) : s.Variables.get();
+    if (!source1 || !s.Shape2.warps)
         return;
     RunGuard run(*this);
     for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
@@ -853,7 +794,7 @@ void Session::PLS()
     const AnalysisOptions& o = s.options;
     const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
                              o.detailedListing, o.alpha};
-    const Tmatrix& W2 = *s.Shape2.W;
+    const Tmatrix& W2 = *s.Shape2.warps->W;
     bool failed = false;
     try {
         if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
@@ -885,53 +826,14 @@ void Session::PLS()
         failed = true;
     }
     PLSOutdated();
-    if (r.prepared) {
-        BlockPreparation& b = *r.prepared;
-        s.Block1 = std::move(b.Block1);
-        s.Block2 = std::move(b.Block2);
-        s.StandardizeBlock1 = b.standardize.block1;
-        s.StandardizeBlock2 = b.standardize.block2;
-        s.nLargerBlock = b.nLargerBlock;
-        s.nSmallerBlock = b.nSmallerBlock;
-        s.options.dimensions = b.nDims;
-        s.nAllCols = b.p + b.q;
-    } else {
-        s.Block1.reset();
-        s.Block2.reset();
-    }
-    s.AllCovariances = std::move(r.stats.AllCovariances);
-    s.VarMeans = std::move(r.stats.VarMeans);
-    s.VarStdDevs = std::move(r.stats.VarStdDevs);
-    s.VarMins = std::move(r.stats.VarMins);
-    s.VarMaxs = std::move(r.stats.VarMaxs);
-    s.Shape1.PWStdDev = std::move(r.stats.PWStdDev1);
-    s.Shape2.PWStdDev = std::move(r.stats.PWStdDev2);
-    s.Vectors1 = std::move(r.pls.Vectors1);
-    s.Vectors2 = std::move(r.pls.Vectors2);
-    s.CorrWithVectors1 = std::move(r.pls.CorrWithVectors1);
-    s.CorrWithVectors2 = std::move(r.pls.CorrWithVectors2);
-    s.CorrAmongVectors1 = std::move(r.pls.CorrAmongVectors1);
-    s.CorrAmongVectors2 = std::move(r.pls.CorrAmongVectors2);
-    s.VectorCorrs = std::move(r.pls.VectorCorrs);
-    s.SingularValues = std::move(r.pls.SingularValues);
-    s.TotalSquaredCovariance = r.pls.TotalSquaredCovariance;
-    s.Scores1 = std::move(r.scores.Scores1);
-    s.Scores2 = std::move(r.scores.Scores2);
-    s.Scores1Min = std::move(r.scores.Scores1Min);
-    s.Scores1Max = std::move(r.scores.Scores1Max);
-    s.Scores1StdDev = std::move(r.scores.Scores1StdDev);
-    s.Scores2Min = std::move(r.scores.Scores2Min);
-    s.Scores2Max = std::move(r.scores.Scores2Max);
-    s.Scores2StdDev = std::move(r.scores.Scores2StdDev);
-    s.Scores1AllMin = r.scores.Scores1AllMin;
-    s.Scores1AllMax = r.scores.Scores1AllMax;
-    s.Scores2AllMin = r.scores.Scores2AllMin;
-    s.Scores2AllMax = r.scores.Scores2AllMax;
+    // The number of dimensions used is the one the blocks allowed, even when
+    // a later step failed.
+    if (r.prepared)
+        s.options.dimensions = r.prepared->nDims;
     if (failed || !r.done)
         return;
-    s.Permutations.reset();
-    s.Extended.reset();
-    s.PLSCurrent = true;
+    s.pls = std::make_shared<const PlsResult>(
+        PlsResult{std::move(*r.prepared), std::move(r.stats), std::move(r.pls), std::move(r.scores)});
     SetResultSaveCaptions();
     ui_.Focus(Control::CorrVectBtn);
 }
@@ -941,8 +843,9 @@ void Session::PermutationTests()
     if (running_ || !controls_.CommandEnabled(Command::PermutationTests))
         return;
     AnalysisState& s = state_;
-    if (!s.Block1 || !s.Block2 || !s.AllCovariances)
+    if (!s.pls)
         return;
+    const PlsResult& pls = *s.pls;
     RunGuard run(*this);
     Add("@H..... Permutation tests .....");
     // The test draws from a copy of the generator, which replaces it only
@@ -953,16 +856,20 @@ void Session::PermutationTests()
         if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
                 result = RunReported<PermutationResult>(
                     [&] {
-                        return korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions,
-                                                         s.nLargerBlock, s.options.permutations, *s.Block1,
-                                                         *s.Block2, *s.AllCovariances, generator, progress);
+                        const BlockPreparation& b = pls.blocks;
+                        return korvane::PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions,
+                                                         b.nLargerBlock, s.options.permutations, *b.Block1,
+                                                         *b.Block2, *pls.statistics.AllCovariances, generator,
+                                                         progress);
                     },
                     [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
             }))
             return;
         generator_ = generator;
-        s.Permutations = std::make_unique<PermutationResult>(std::move(result));
-        s.Extended.reset(); // its permutation figures were those of the previous test
+        // The extended statistics go: their permutation figures were those of
+        // the previous test.
+        s.Drop(Stage::PermutationTest);
+        s.permutations = std::make_shared<const PermutationResult>(std::move(result));
     } catch (const std::exception& e) {
         generator_ = generator;
         ReportException(errors_, e);
@@ -1292,25 +1199,24 @@ Session::SaveRow Session::SaveRowOf(SaveItem item) const
     const std::string F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
     switch (item) {
     case SaveItem::Consensus:
-        return {Control::SaveConsensusMenu, s.Shape2.Consensus != nullptr, F1, "Save consensus configuration"};
+        return {Control::SaveConsensusMenu, s.Shape2.superimposition != nullptr, F1, "Save consensus configuration"};
     case SaveItem::AlignedData:
-        return {Control::SaveAligneddataMenu, s.Shape2.Aligned != nullptr, F2, "Save aligned data"};
+        return {Control::SaveAligneddataMenu, s.Shape2.superimposition != nullptr, F2, "Save aligned data"};
     case SaveItem::PrincipalWarps:
-        return {Control::PrincipalwarpsMenu, s.Shape2.PrincipalWarps != nullptr, F3, "Save principal warps matrix"};
+        return {Control::PrincipalwarpsMenu, s.Shape2.warps != nullptr, F3, "Save principal warps matrix"};
     case SaveItem::WeightMatrix:
-        return {Control::SaveWMenu, s.Shape2.W != nullptr, F3, "Save weight matrix"};
+        return {Control::SaveWMenu, s.Shape2.warps != nullptr, F3, "Save weight matrix"};
     case SaveItem::PWStdDev:
-        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.Shape2.PWStdDev != nullptr, F3,
+        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.pls && s.pls->statistics.PWStdDev2, F3,
                 "Save standard deviations of warps"};
     case SaveItem::Vectors1:
-        return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
+        return {Control::SaveVariablesVectorsMenu, s.pls != nullptr, F3, "Save variables vectors matrix"};
     case SaveItem::Vectors2:
-        return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
+        return {Control::SaveShapeVectorsMenu, s.pls != nullptr, F3, "Save shape vectors matrix"};
     case SaveItem::Scores1:
-        return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
-                "Save variables projection matrix"};
+        return {Control::SaveProjectionsofvariablesMenu, s.pls != nullptr, F3, "Save variables projection matrix"};
     case SaveItem::Scores2:
-        return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
+        return {Control::SaveProjectionsofshapesMenu, s.pls != nullptr, F3, "Save shape projection matrix"};
     }
     return {Control::SaveConsensusMenu, false, F1, ""};
 }
@@ -1335,31 +1241,33 @@ void Session::Save(SaveItem item, const std::string& name)
     try {
         switch (item) {
         case SaveItem::Consensus:
-            SaveConsensus(fileName, *s.Shape2.Consensus, s.Shape2.nLM, s.Shape2.FileName, progress_);
+            SaveConsensus(fileName, *s.Shape2.superimposition->consensus, s.Shape2.nLM, s.Shape2.FileName, progress_);
             break;
-        case SaveItem::AlignedData:
-            SaveAlignedData(fileName, *s.Shape2.Aligned, s.Shape2.nLM, s.Shape2.Aligned->Count(), progress_);
+        case SaveItem::AlignedData: {
+            const TdataList& aligned = *s.Shape2.superimposition->aligned;
+            SaveAlignedData(fileName, aligned, s.Shape2.nLM, aligned.Count(), progress_);
             break;
+        }
         case SaveItem::PrincipalWarps:
-            SaveMatrix(*s.Shape2.PrincipalWarps, fileName, progress_);
+            SaveMatrix(*s.Shape2.warps->warps, fileName, progress_);
             break;
         case SaveItem::WeightMatrix:
-            SaveMatrix(*s.Shape2.W, fileName, progress_);
+            SaveMatrix(*s.Shape2.warps->W, fileName, progress_);
             break;
         case SaveItem::PWStdDev:
-            SaveVect(*s.Shape2.PWStdDev, fileName, 9, 6, progress_);
+            SaveVect(*s.pls->statistics.PWStdDev2, fileName, 9, 6, progress_);
             break;
         case SaveItem::Vectors1:
-            SaveMatrix(*s.Vectors1, fileName, progress_);
+            SaveMatrix(*s.pls->decomposition.Vectors1, fileName, progress_);
             break;
         case SaveItem::Vectors2:
-            SaveMatrix(*s.Vectors2, fileName, progress_);
+            SaveMatrix(*s.pls->decomposition.Vectors2, fileName, progress_);
             break;
         case SaveItem::Scores1:
-            SaveMatrix(*s.Scores1, fileName, progress_);
+            SaveMatrix(*s.pls->scores.Scores1, fileName, progress_);
             break;
         case SaveItem::Scores2:
-            SaveMatrix(*s.Scores2, fileName, progress_);
+            SaveMatrix(*s.pls->scores.Scores2, fileName, progress_);
             break;
         }
     } catch (const std::exception& e) {

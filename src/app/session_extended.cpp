@@ -11,8 +11,9 @@ void Session::ExtendedStatistics(int bootstrapReplicates)
     if (running_ || !controls_.Enabled(Control::ExtendedstatisticsMenu))
         return;
     AnalysisState& s = state_;
-    if (!s.Block1 || !s.Block2)
+    if (!s.pls)
         return;
+    const PlsResult& pls = *s.pls;
     RunGuarded([&] {
         try {
             BootstrapOptions options;
@@ -21,16 +22,17 @@ void Session::ExtendedStatistics(int bootstrapReplicates)
             // stopped run leaves the report and the state as they were.
             std::optional<korvane::ExtendedStatistics> stats;
             if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc&) {
-                    stats = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2,
-                                                       s.options.dimensions},
-                                                      s.Permutations.get(), options, progress);
+                    const BlockPreparation& b = pls.blocks;
+                    stats = ComputeExtendedStatistics({*b.Block1, *b.Block2, b.standardize.block1,
+                                                       b.standardize.block2, s.options.dimensions},
+                                                      s.permutations.get(), options, progress);
                 }))
                 return;
             if (!stats)
                 return;
             for (const std::string& line : ExtendedStatisticsReport(*stats, ShapeShape() ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape))
                 Add(line);
-            s.Extended = std::make_unique<korvane::ExtendedStatistics>(std::move(*stats));
+            s.extended = std::make_shared<const korvane::ExtendedStatistics>(std::move(*stats));
         } catch (const std::exception& e) {
             ReportException(errors_, e);
         }

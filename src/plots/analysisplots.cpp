@@ -8,7 +8,15 @@ namespace {
 
 ConsensusPaneData ShapeOf(const ShapeBlock& b)
 {
-    return {b.Consensus.get(), b.Aligned.get(), b.Links.get(), b.Links ? b.nLinks : 0, b.AlignedRange};
+    ConsensusPaneData pane;
+    pane.links = b.Links.get();
+    pane.nLinks = b.Links ? b.nLinks : 0;
+    if (const Superimposition* s = b.superimposition.get()) {
+        pane.consensus = s->consensus.get();
+        pane.aligned = s->aligned.get();
+        pane.extent = s->extent;
+    }
+    return pane;
 }
 
 } // namespace
@@ -25,22 +33,49 @@ ConsensusPlotInput ConsensusInput(const AnalysisState& s)
 
 PlsScoresData ScoresInput(const AnalysisState& s)
 {
-    return PlsScoresData{s.options.dimensions,          s.nSpecimens,       s.Scores1.get(),    s.Scores2.get(),
-                         s.Scores1Min.get(), s.Scores1Max.get(), s.Scores2Min.get(), s.Scores2Max.get(),
-                         s.Scores1AllMin,  s.Scores1AllMax,    s.Scores2AllMin,    s.Scores2AllMax};
+    PlsScoresData d;
+    d.nDims = s.options.dimensions;
+    d.nSpecimens = s.nSpecimens;
+    if (!s.pls)
+        return d;
+    const ScoreStatistics& sc = s.pls->scores;
+    d.Scores1 = sc.Scores1.get();
+    d.Scores2 = sc.Scores2.get();
+    d.Scores1Min = sc.Scores1Min.get();
+    d.Scores1Max = sc.Scores1Max.get();
+    d.Scores2Min = sc.Scores2Min.get();
+    d.Scores2Max = sc.Scores2Max.get();
+    d.Scores1AllMin = sc.Scores1AllMin;
+    d.Scores1AllMax = sc.Scores1AllMax;
+    d.Scores2AllMin = sc.Scores2AllMin;
+    d.Scores2AllMax = sc.Scores2AllMax;
+    return d;
 }
 
 LRcorrPlotInput LRcorrInput(const AnalysisState& s)
 {
-    return LRcorrPlotInput{s.options.mode == TAnalysisMode::ShapeShape, ScoresInput(s), s.VectorCorrs.get()};
+    return LRcorrPlotInput{s.options.mode == TAnalysisMode::ShapeShape, ScoresInput(s),
+                           s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr};
 }
 
 VarVectPlotInput VarVectInput(const AnalysisState& s)
 {
-    return VarVectPlotInput{ScoresInput(s),     s.nVars,           s.Variables.get(),
-                            s.VarMeans.get(),   s.VarStdDevs.get(), s.VarMins.get(),
-                            s.VarMaxs.get(),    s.CorrWithVectors1.get(), s.CorrWithVectors2.get(),
-                            s.options.standardizeVariables};
+    VarVectPlotInput in;
+    in.scores = ScoresInput(s);
+    in.nVars = s.nVars;
+    in.Variables = s.Variables.get();
+    in.standardized = s.options.standardizeVariables;
+    if (!s.pls)
+        return in;
+    const BlockStatisticsOut& st = s.pls->statistics;
+    const TwoBlockPLSResult& v = s.pls->decomposition;
+    in.VarMeans = st.VarMeans.get();
+    in.VarStdDevs = st.VarStdDevs.get();
+    in.VarMins = st.VarMins.get();
+    in.VarMaxs = st.VarMaxs.get();
+    in.CorrWithVectors1 = v.CorrWithVectors1.get();
+    in.CorrWithVectors2 = v.CorrWithVectors2.get();
+    return in;
 }
 
 AnalysisFigures FiguresInput(const AnalysisState& s)

@@ -96,7 +96,7 @@ TEST_P(PlotWindowsTest, DisplayCommandsOpenTheWindowsOnTheCurrentResults)
     ASSERT_NE(consensus, nullptr);
     EXPECT_TRUE(consensus->isVisible());
     EXPECT_EQ(consensus->Input().shapeShape, ShapeShape());
-    EXPECT_EQ(consensus->Input().shape2.consensus, session().state().Shape2.Consensus.get());
+    EXPECT_EQ(consensus->Input().shape2.consensus, session().state().Shape2.superimposition->consensus.get());
     EXPECT_EQ(consensus->PaneGroup(1)->isVisible(), ShapeShape());
     EXPECT_GT(consensus->ConsensusPB()->PaintCount(), 0);
 
@@ -113,7 +113,7 @@ TEST_P(PlotWindowsTest, DisplayCommandsOpenTheWindowsOnTheCurrentResults)
     ASSERT_NE(ord, nullptr);
     EXPECT_TRUE(ord->isVisible());
     EXPECT_TRUE(ord->PlotStarted());
-    EXPECT_EQ(ord->Ordination().Data().block2.Consensus, session().state().Shape2.Consensus.get());
+    EXPECT_EQ(ord->Ordination().Data().block2.Consensus, session().state().Shape2.superimposition->consensus.get());
 
     // A second click brings the same window to the front, not a second one.
     Click(Control::PlotConsensusBtn);
