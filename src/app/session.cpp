@@ -90,12 +90,6 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     ApplyControlStates();
 }
 
-void Session::RunGuarded(const std::function<void()>& work)
-{
-    RunGuard run(*this);
-    work();
-}
-
 void Session::Add(const std::string& line) const
 {
     if (report_)
@@ -610,152 +604,160 @@ bool Session::ComputeOffThread(const Computation& compute)
     return true;
 }
 
-void Session::Consensus()
+void Session::RunStage(const StageCommand& command)
 {
-    if (running_ || !controls_.CommandEnabled(Command::Consensus))
-        return;
-    AnalysisState& s = state_;
-    if (!s.Shape2.Data || (ShapeShape() && !s.Shape1.Data))
+    if (!command.offered)
         return;
     RunGuard run(*this);
-    Add("@H..... Compute consensus .....");
-    Add(ScalingMethodText(s.options.scaling));
-    Add(ProjectionMethodText(s.options.projection));
+    if (!command.begin())
+        return;
+    Outcome outcome = Outcome::Done;
+    try {
+        if (!ComputeOffThread(command.compute))
+            outcome = Outcome::Cancelled;
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        outcome = Outcome::Failed;
+    }
+    command.end(outcome);
+}
+
+void Session::Consensus()
+{
+    AnalysisState& s = state_;
+    const AnalysisOptions& o = s.options;
+    const bool ss = ShapeShape();
+    const ConsensusOptions options{o.projection, o.scaling, o.alignReference, o.flip180};
     // One dataset's superimposition, computed on the worker.
     struct Superimposed {
-        bool tried = false;
         bool done = false;
         Superimposition result;
     };
     Superimposed one, two;
-    const AnalysisOptions& o = s.options;
-    const bool ss = ShapeShape();
-    const ConsensusOptions options{o.projection, o.scaling, o.alignReference, o.flip180};
     // Always the full computation for every dataset of the mode, so the same
     // files and options give the same numbers whatever was loaded before.
     // The superimposition normalises its input in place; it works on a copy
     // so that the data stay as read and a repeated run starts from exactly
     // the same numbers.
-    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, ErrorSink&,
-                           const AddProc& report) {
-        out.tried = true;
+    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, const AddProc& report) {
         std::unique_ptr<TdataList> work;
         data.CopyTo(work);
         out.result = RunReported<Superimposition>([&] { return ComputeConsensus(*work, options, progress); },
                                                   [&](const Superimposition& v) { ReportConsensus(v, options, report); });
         out.done = true;
     };
-    bool failed = false;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
-                if (ss) {
-                    superimpose(*s.Shape1.Data, one, progress, errors, report);
-                    if (!one.done)
-                        return;
-                    CancelPoint(progress);
-                }
-                superimpose(*s.Shape2.Data, two, progress, errors, report);
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::Consensus) && s.Shape2.Data && (!ss || s.Shape1.Data),
+        [&] {
+            Add("@H..... Compute consensus .....");
+            Add(ScalingMethodText(o.scaling));
+            Add(ProjectionMethodText(o.projection));
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            if (ss) {
+                superimpose(*s.Shape1.Data, one, progress, report);
                 CancelPoint(progress);
-            }))
-            return;
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        failed = true;
-    }
-    // A dataset superimposed before another failed keeps its result.
-    ConsensusOutdated();
-    for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
-        if (from->done)
-            to->superimposition = std::make_shared<const Superimposition>(std::move(from->result));
-    if (failed || !two.done)
-        return;
-    ui_.Focus(Control::PartialWarpsBtn);
+            }
+            superimpose(*s.Shape2.Data, two, progress, report);
+            CancelPoint(progress);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            // A dataset superimposed before another failed keeps its result.
+            ConsensusOutdated();
+            for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
+                if (from->done)
+                    to->superimposition = std::make_shared<const Superimposition>(std::move(from->result));
+            if (outcome == Outcome::Done)
+                ui_.Focus(Control::PartialWarpsBtn);
+        },
+    });
 }
 
 void Session::PartialWarps()
 {
-    if (running_ || !controls_.CommandEnabled(Command::PartialWarps))
-        return;
     AnalysisState& s = state_;
-    if (!s.ConsensusCurrent())
-        return;
-    RunGuard run(*this);
     const bool ss = ShapeShape();
-    // The partial warps of the datasets of the mode are computed anew: the
-    // old ones go as soon as the new ones are there, or the computation failed.
-    auto clearWarps = [&] { WarpsOutdated(); };
-    const Superimposition& superimposed2 = *s.Shape2.superimposition;
-    const Superimposition* superimposed1 = ss ? s.Shape1.superimposition.get() : nullptr;
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    Add("@H..... Partial warps .....");
-    const int aligned2 = superimposed2.aligned->Count();
-    if (ss && superimposed1->aligned->Count() != aligned2) {
-        clearWarps();
-        errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
-        return;
-    }
-    if (!ss && s.Variables && s.Variables->nRows() != aligned2) {
-        clearWarps();
-        s.nVars = s.Variables->nCols();
-        errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
-        return;
-    }
+    const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
     struct Warps {
-        bool tried = false;
         std::optional<PartialWarpsResult> result;
     };
     Warps one, two;
-    const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
     // A failure of the computation itself is shown where it happens, after
     // the lines it got to, and gives no result.
-    auto compute = [&](const TdataList& aligned, const TSpecimen& consensus, Warps& out, Progress& progress,
-                       ErrorSink& errors, const AddProc& report) {
-        out.tried = true;
+    auto compute = [&](const Superimposition& superimposed, Warps& out, Progress& progress, ErrorSink& errors,
+                       const AddProc& report) {
         try {
             out.result = RunReported<PartialWarpsResult>(
-                [&] { return ComputePartialWarps(aligned, consensus, options, progress); },
+                [&] { return ComputePartialWarps(*superimposed.aligned, *superimposed.consensus, options, progress); },
                 [&](const PartialWarpsResult& v) { ReportPartialWarps(v, report); });
         } catch (const EzelException& e) {
             errors.ShowError(e.what());
         }
     };
-    bool failed = false;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
-                if (ss) {
-                    RequireTwoDimensions(superimposed1->aligned.get(), s.Shape1.FileName);
-                    RequireTwoDimensions(superimposed2.aligned.get(), s.Shape2.FileName);
-                    compute(*superimposed1->aligned, *superimposed1->consensus, one, progress, errors, report);
-                    if (!one.result)
-                        return;
-                    CancelPoint(progress);
-                } else {
-                    RequireTwoDimensions(superimposed2.aligned.get(), s.Shape2.FileName);
-                }
-                compute(*superimposed2.aligned, *superimposed2.consensus, two, progress, errors, report);
+    // Both superimpositions are there while the command is offered.
+    const Superimposition* superimposed1 = s.Shape1.superimposition.get();
+    const Superimposition* superimposed2 = s.Shape2.superimposition.get();
+    int aligned2 = 0;
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PartialWarps) && s.ConsensusCurrent(),
+        [&] {
+            for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+                ui_.CloseWindow(w);
+            Add("@H..... Partial warps .....");
+            // The partial warps of the datasets of the mode are computed
+            // anew: the old ones go as soon as the new ones are there, or the
+            // computation failed.
+            aligned2 = superimposed2->aligned->Count();
+            if (ss && superimposed1->aligned->Count() != aligned2) {
+                WarpsOutdated();
+                errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+                return false;
+            }
+            if (!ss && s.Variables && s.Variables->nRows() != aligned2) {
+                WarpsOutdated();
+                s.nVars = s.Variables->nCols();
+                errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
+                return false;
+            }
+            return true;
+        },
+        [&](Progress& progress, ErrorSink& errors, const AddProc& report) {
+            if (ss) {
+                RequireTwoDimensions(superimposed1->aligned.get(), s.Shape1.FileName);
+                RequireTwoDimensions(superimposed2->aligned.get(), s.Shape2.FileName);
+                compute(*superimposed1, one, progress, errors, report);
+                if (!one.result)
+                    return;
                 CancelPoint(progress);
-            }))
-            return;
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        failed = true;
-    }
-    clearWarps();
-    if (ss) {
-        s.nSpecimens = aligned2;
-    } else if (s.Variables) {
-        s.nVars = s.Variables->nCols();
-        s.nSpecimens = s.Variables->nRows();
-    }
-    // A dataset computed before another failed keeps its result.
-    for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
-        if (from->result)
-            to->warps = std::make_shared<const PartialWarpsResult>(std::move(*from->result));
-    if (failed || !two.result)
-        return;
-    ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
-    offered_.superimpositionChoices = false;
+            } else {
+                RequireTwoDimensions(superimposed2->aligned.get(), s.Shape2.FileName);
+            }
+            compute(*superimposed2, two, progress, errors, report);
+            CancelPoint(progress);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            WarpsOutdated();
+            if (ss) {
+                s.nSpecimens = aligned2;
+            } else if (s.Variables) {
+                s.nVars = s.Variables->nCols();
+                s.nSpecimens = s.Variables->nRows();
+            }
+            // A dataset computed before another failed keeps its result.
+            for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
+                if (from->result)
+                    to->warps = std::make_shared<const PartialWarpsResult>(std::move(*from->result));
+            if (outcome == Outcome::Failed || !two.result)
+                return;
+            ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
+            offered_.superimpositionChoices = false;
+        },
+    });
 }
 
 void Session::SetResultSaveCaptions()
@@ -771,17 +773,13 @@ void Session::SetResultSaveCaptions()
 
 void Session::PLS()
 {
-    if (running_ || !controls_.CommandEnabled(Command::PLS))
-        return;
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
     const Tmatrix* source1 = ss ? (s.Shape1.warps ? s.Shape1.warps->W.get() : nullptr) : s.Variables.get();
-    if (!source1 || !s.Shape2.warps)
-        return;
-    RunGuard run(*this);
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    Add("@H..... Compute PLS .....");
+    const Tmatrix* W2 = s.Shape2.warps ? s.Shape2.warps->W.get() : nullptr;
+    const AnalysisOptions& o = s.options;
+    const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
+                             o.detailedListing, o.alpha};
     // Everything the PLS computes, filled on the worker.
     struct Results {
         bool done = false;
@@ -791,89 +789,91 @@ void Session::PLS()
         ScoreStatistics scores;
     };
     Results r;
-    const AnalysisOptions& o = s.options;
-    const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
-                             o.detailedListing, o.alpha};
-    const Tmatrix& W2 = *s.Shape2.warps->W;
-    bool failed = false;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
-                if (source1->nRows() != W2.nRows())
-                    throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
-                                           : "Number of specimens in data\nand in variables do not match!");
-                r.prepared = PrepareBlocks({*source1, W2, source1->nRows(), o.dimensions}, options);
-                BlockPreparation& b = *r.prepared;
-                CancelPoint(progress);
-                r.stats = RunReported<BlockStatisticsOut>(
-                    [&] { return BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, progress); },
-                    [&](const BlockStatisticsOut& v) { ReportBlockStatistics(v, options, report); });
-                CancelPoint(progress);
-                r.pls = RunReported<TwoBlockPLSResult>(
-                    [&] {
-                        return TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options,
-                                           progress);
-                    },
-                    [&](const TwoBlockPLSResult& v) { ReportTwoBlockPLS(v, options, report); });
-                CancelPoint(progress);
-                r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, progress);
-                ReportScoreStatistics(r.scores, o.mode, report);
-                CancelPoint(progress);
-                r.done = true;
-            }))
-            return;
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        failed = true;
-    }
-    PLSOutdated();
-    // The number of dimensions used is the one the blocks allowed, even when
-    // a later step failed.
-    if (r.prepared)
-        s.options.dimensions = r.prepared->nDims;
-    if (failed || !r.done)
-        return;
-    s.pls = std::make_shared<const PlsResult>(
-        PlsResult{std::move(*r.prepared), std::move(r.stats), std::move(r.pls), std::move(r.scores)});
-    SetResultSaveCaptions();
-    ui_.Focus(Control::CorrVectBtn);
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PLS) && source1 && W2,
+        [&] {
+            for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
+                ui_.CloseWindow(w);
+            Add("@H..... Compute PLS .....");
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            if (source1->nRows() != W2->nRows())
+                throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
+                                       : "Number of specimens in data\nand in variables do not match!");
+            r.prepared = PrepareBlocks({*source1, *W2, source1->nRows(), o.dimensions}, options);
+            BlockPreparation& b = *r.prepared;
+            CancelPoint(progress);
+            r.stats = RunReported<BlockStatisticsOut>(
+                [&] { return BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, progress); },
+                [&](const BlockStatisticsOut& v) { ReportBlockStatistics(v, options, report); });
+            CancelPoint(progress);
+            r.pls = RunReported<TwoBlockPLSResult>(
+                [&] {
+                    return TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, progress);
+                },
+                [&](const TwoBlockPLSResult& v) { ReportTwoBlockPLS(v, options, report); });
+            CancelPoint(progress);
+            r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, progress);
+            ReportScoreStatistics(r.scores, o.mode, report);
+            CancelPoint(progress);
+            r.done = true;
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            PLSOutdated();
+            // The number of dimensions used is the one the blocks allowed,
+            // even when a later step failed.
+            if (r.prepared)
+                s.options.dimensions = r.prepared->nDims;
+            if (outcome == Outcome::Failed || !r.done)
+                return;
+            s.pls = std::make_shared<const PlsResult>(
+                PlsResult{std::move(*r.prepared), std::move(r.stats), std::move(r.pls), std::move(r.scores)});
+            SetResultSaveCaptions();
+            ui_.Focus(Control::CorrVectBtn);
+        },
+    });
 }
 
 void Session::PermutationTests()
 {
-    if (running_ || !controls_.CommandEnabled(Command::PermutationTests))
-        return;
     AnalysisState& s = state_;
-    if (!s.pls)
-        return;
-    const PlsResult& pls = *s.pls;
-    RunGuard run(*this);
-    Add("@H..... Permutation tests .....");
     // The test draws from a copy of the generator, which replaces it only
     // when the test has run: a cancelled test leaves the generator as it was.
     RandomGenerator generator = generator_;
     PermutationResult result;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
-                result = RunReported<PermutationResult>(
-                    [&] {
-                        const BlockPreparation& b = pls.blocks;
-                        return korvane::PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions,
-                                                         b.nLargerBlock, s.options.permutations, *b.Block1,
-                                                         *b.Block2, *pls.statistics.AllCovariances, generator,
-                                                         progress);
-                    },
-                    [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
-            }))
-            return;
-        generator_ = generator;
-        // The extended statistics go: their permutation figures were those of
-        // the previous test.
-        s.Drop(Stage::PermutationTest);
-        s.permutations = std::make_shared<const PermutationResult>(std::move(result));
-    } catch (const std::exception& e) {
-        generator_ = generator;
-        ReportException(errors_, e);
-    }
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PermutationTests) && s.pls,
+        [&] {
+            Add("@H..... Permutation tests .....");
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            const PlsResult& pls = *s.pls;
+            const BlockPreparation& b = pls.blocks;
+            result = RunReported<PermutationResult>(
+                [&] {
+                    return korvane::PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions,
+                                                     b.nLargerBlock, s.options.permutations, *b.Block1, *b.Block2,
+                                                     *pls.statistics.AllCovariances, generator, progress);
+                },
+                [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            // A failed test has drawn too.
+            generator_ = generator;
+            if (outcome == Outcome::Failed)
+                return;
+            // The extended statistics go: their permutation figures were
+            // those of the previous test.
+            s.Drop(Stage::PermutationTest);
+            s.permutations = std::make_shared<const PermutationResult>(std::move(result));
+        },
+    });
 }
 
 // --- displays ----------------------------------------------------------------------------

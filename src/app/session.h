@@ -159,9 +159,6 @@ private:
     // Brings the controls up to date with the state and tells the front end
     // that they changed.
     void Changed();
-    // Runs work as a computation: the commands are disabled meanwhile and
-    // brought up to date afterwards.
-    void RunGuarded(const std::function<void()>& work);
 
     // An input of a result changed: that result and everything computed
     // from it are no longer current.
@@ -186,6 +183,23 @@ private:
     // is raised again.
     using Computation = std::function<void(Progress&, ErrorSink&, const AddProc&)>;
     bool ComputeOffThread(const Computation& compute);
+    // How a computation command ended.
+    enum class Outcome { Done, Failed, Cancelled };
+    // One computation command (Consensus, Partial warps, PLS, the permutation
+    // test, Extended statistics), run as each of them runs: refused unless
+    // `offered`; then, with every command disabled meanwhile, `begin` on
+    // this thread (the heading and what the command closes; false ends the
+    // command there), `compute` on a worker thread, and `end` with the
+    // outcome. A failure has been shown by then; after a cancel the report
+    // ends with "..... Cancelled ....." and `end` is to leave the state as it
+    // was. The control states are brought up to date afterwards.
+    struct StageCommand {
+        bool offered;
+        std::function<bool()> begin;
+        Computation compute;
+        std::function<void(Outcome)> end;
+    };
+    void RunStage(const StageCommand& command);
     void RequireTwoDimensions(const TdataList* data, const std::string& fileName) const;
     void SetResultSaveCaptions();
 
