@@ -61,7 +61,8 @@ struct ShapeBlock {
     int nLinks = 0; // rows of Links (0 when none are read)
 
     std::unique_ptr<TdataList> Data;
-    std::unique_ptr<Tmatrix> Links;
+    // Shared with the windows that draw them.
+    std::shared_ptr<const Tmatrix> Links;
 
     // Each stage value is immutable and shared with whatever draws it; it is
     // present exactly while it is current.
@@ -87,7 +88,9 @@ struct AnalysisState {
 
     // --- variables block (Var/Shape)
     std::unique_ptr<Tmatrix> AllVariables;
-    std::unique_ptr<Tmatrix> Variables;
+    // The working copy of the selected columns, shared with the windows that
+    // draw it.
+    std::shared_ptr<const Tmatrix> Variables;
     std::unique_ptr<LabelList> VarLabels;
 
     // --- shape datasets: 1 (Shape/Shape only) and 2

@@ -1,5 +1,8 @@
 #include "app/ordination_input.h"
 
+#include <memory>
+#include <tuple>
+
 namespace korvane {
 
 namespace {
@@ -47,6 +50,14 @@ OrdinationData OrdinationInput(const AnalysisState& s)
     if (s.Shape2.warps && s.Shape2.superimposition)
         d.includeUniform = s.Shape2.warps->W->nCols() > 2 * (s.Shape2.superimposition->consensus->nLM() - 3);
     d.affineStrainUniform = d.includeUniform && s.options.uniformMethod == TUniformMethod::uni_Affine;
+    // Everything the blocks point into.
+    d.held = std::make_shared<const std::tuple<std::shared_ptr<const PlsResult>, std::shared_ptr<const Superimposition>,
+                                               std::shared_ptr<const Superimposition>,
+                                               std::shared_ptr<const PartialWarpsResult>,
+                                               std::shared_ptr<const PartialWarpsResult>, std::shared_ptr<const Tmatrix>,
+                                               std::shared_ptr<const Tmatrix>>>(
+        s.pls, s.Shape1.superimposition, s.Shape2.superimposition, s.Shape1.warps, s.Shape2.warps, s.Shape1.Links,
+        s.Shape2.Links);
     if (!s.pls)
         return d;
     const PlsResult& pls = *s.pls;

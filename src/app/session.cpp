@@ -339,6 +339,11 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             ReportLoadedNothing(path);
             return;
         }
+        // Until a selection is made the columns are called V1, V2, ...
+        auto labels = std::make_unique<LabelList>();
+        for (int j = 1; j <= read->Variables->nCols(); ++j)
+            labels->push_back(Format("V%d", j));
+        read->Variables->ColLabs = std::move(labels);
         s.AllVariables = std::move(read->AllVariables);
         s.VarLabels = std::move(read->VarLabels);
         s.Variables = std::move(read->Variables);
@@ -353,10 +358,6 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
             controls_.SetCaption(Control::Var_lab2, Format("%d variables for %d specimens", s.nVars, s.nSpecimens));
         }
-        auto labels = std::make_unique<LabelList>();
-        for (int j = 1; j <= s.Variables->nCols(); ++j)
-            labels->push_back(Format("V%d", j));
-        s.Variables->ColLabs = std::move(labels);
         ReportLabels(nullptr, path);
         Add(" ");
         ResetToConsensus();
@@ -458,7 +459,7 @@ void Session::OpenLinks(int dataset, const std::string& path)
         return;
     AnalysisState& s = state_;
     ShapeBlock& b = s.Shape(dataset);
-    std::unique_ptr<Tmatrix>& links = b.Links;
+    std::shared_ptr<const Tmatrix>& links = b.Links;
     int& nLinks = b.nLinks;
     s.LinksFileName = path;
     RememberFolder(path);

@@ -523,7 +523,7 @@ void TkorvaneF::MirrorControls()
         return;
     // A plot window goes with the results it draws.
     if (plotWindows_)
-        plotWindows_->CloseStale(*session_);
+        plotWindows_->CloseReplaced(session_->state());
     const ControlTable& table = session_->controls();
     const bool busy = Busy();
     for (int i = 0; i < kControlCount; ++i) {

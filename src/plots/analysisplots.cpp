@@ -2,6 +2,10 @@
 
 #include "app/ordination_input.h"
 
+#include <memory>
+#include <tuple>
+#include <utility>
+
 namespace korvane {
 
 namespace {
@@ -28,6 +32,10 @@ ConsensusPlotInput ConsensusInput(const AnalysisState& s)
     if (in.shapeShape)
         in.shape1 = ShapeOf(s.Shape1);
     in.shape2 = ShapeOf(s.Shape2);
+    in.held = std::make_shared<const std::tuple<std::shared_ptr<const Superimposition>,
+                                                std::shared_ptr<const Superimposition>, std::shared_ptr<const Tmatrix>,
+                                                std::shared_ptr<const Tmatrix>>>(
+        s.Shape1.superimposition, s.Shape2.superimposition, s.Shape1.Links, s.Shape2.Links);
     return in;
 }
 
@@ -54,8 +62,12 @@ PlsScoresData ScoresInput(const AnalysisState& s)
 
 LRcorrPlotInput LRcorrInput(const AnalysisState& s)
 {
-    return LRcorrPlotInput{s.options.mode == TAnalysisMode::ShapeShape, ScoresInput(s),
-                           s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr};
+    LRcorrPlotInput in;
+    in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
+    in.scores = ScoresInput(s);
+    in.VectorCorrs = s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr;
+    in.held = s.pls;
+    return in;
 }
 
 VarVectPlotInput VarVectInput(const AnalysisState& s)
@@ -65,6 +77,8 @@ VarVectPlotInput VarVectInput(const AnalysisState& s)
     in.nVars = s.nVars;
     in.Variables = s.Variables.get();
     in.standardized = s.options.standardizeVariables;
+    in.held = std::make_shared<const std::pair<std::shared_ptr<const PlsResult>, std::shared_ptr<const Tmatrix>>>(
+        s.pls, s.Variables);
     if (!s.pls)
         return in;
     const BlockStatisticsOut& st = s.pls->statistics;

@@ -77,6 +77,10 @@ struct OrdinationData {
     const OrdinationBlock& Block(int b) const { return b == 1 ? block1 : block2; }
     // Scores, their spread and vectors of both blocks are there.
     bool Complete() const;
+
+    // The values the blocks point into, kept alive as long as this data is
+    // (the ordination and its visualisation hold a copy).
+    std::shared_ptr<const void> held;
 };
 
 // --- carrying a position across ---------------------------------------------------
