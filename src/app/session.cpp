@@ -186,8 +186,7 @@ void Session::ResetVariables()
     s.Variables.reset();
     s.VarLabels.reset();
     PLSOutdated();
-    for (Window w : {Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
+    ui_.Withdraw(Question::VariableSelection);
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
@@ -198,8 +197,7 @@ void Session::ResetVariables()
 void Session::ResetData(int dataset)
 {
     AnalysisState& s = state_;
-    for (Window w : {Window::consensusF, Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
+    ui_.Withdraw(Question::VariableSelection);
     controls_.SetCaption(dataset == 1 ? Control::Var_lab : Control::Data2_lab, kSelectFile);
     controls_.SetCaption(dataset == 1 ? Control::Var_lab2 : Control::Data2_lab2, "");
     ConsensusOutdated();
@@ -227,9 +225,6 @@ void Session::ChooseShapeShape()
 {
     if (running_ || ShapeShape())
         return;
-    ui_.CloseWindow(Window::OrdVisF);
-    ui_.CloseWindow(Window::PLSOrdF);
-    ui_.CloseWindow(Window::consensusF);
     controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
     controls_.SetCaption(Control::ReadData2Btn, "Data2");
@@ -384,8 +379,6 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
         }
         block.nLM = loaded.nLM;
         s.nSpecimens = loaded.nSpecimens;
-        for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-            ui_.CloseWindow(w);
         Add(Format(dataset == 1 ? "There are %d specimens with %d landmarks in data 1"
                                 : "There are %d specimens with %d landmarks in data 2.",
                    s.nSpecimens, block.nLM));
@@ -477,13 +470,14 @@ void Session::OpenLinks(int dataset, const std::string& path)
     Changed();
 }
 
-void Session::OpenVariableSelection()
+std::optional<VariableChoices> Session::VariableSelectionRequest()
 {
     if (running_ || !controls_.Enabled(Control::SelectVarsMenu) || !state_.VarLabels)
-        return;
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    ui_.ShowWindow(Window::zelVarsF);
+        return std::nullopt;
+    // The results a new selection replaces are no longer shown while the
+    // user chooses.
+    ui_.CloseViews(Stage::PLS);
+    return CurrentVariableChoices();
 }
 
 VariableChoices Session::CurrentVariableChoices() const
@@ -521,7 +515,6 @@ void Session::SelectVariables(const std::vector<int>& chosen)
         // The previous selection stays in force, so the variables block and
         // the selection never disagree.
         Add("No indep. vars. landmarks selected!");
-        ui_.CloseWindow(Window::zelVarsF);
         errors_.DefaultError("Must select at least one\nvariable.");
         return;
     }
@@ -540,7 +533,6 @@ void Session::SelectVariables(const std::vector<int>& chosen)
     }
     vars->ColLabs = std::move(labels);
     s.Variables = std::move(vars);
-    ui_.CloseWindow(Window::zelVarsF);
     Changed();
 }
 
@@ -705,8 +697,7 @@ void Session::PartialWarps()
     RunStage({
         !running_ && controls_.CommandEnabled(Command::PartialWarps) && s.ConsensusCurrent(),
         [&] {
-            for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-                ui_.CloseWindow(w);
+            ui_.CloseViews(Stage::PLS);
             Add("@H..... Partial warps .....");
             // The partial warps of the datasets of the mode are computed
             // anew: the old ones go as soon as the new ones are there, or the
@@ -793,8 +784,7 @@ void Session::PLS()
     RunStage({
         !running_ && controls_.CommandEnabled(Command::PLS) && source1 && W2,
         [&] {
-            for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-                ui_.CloseWindow(w);
+            ui_.CloseViews(Stage::PLS);
             Add("@H..... Compute PLS .....");
             return true;
         },
@@ -882,25 +872,25 @@ void Session::PermutationTests()
 void Session::PlotConsensus()
 {
     if (!running_ && controls_.CommandEnabled(Command::PlotConsensus))
-        ui_.ShowWindow(Window::consensusF);
+        ui_.Show(Display::Consensus);
 }
 
 void Session::CorrelationsBetweenVectors()
 {
     if (!running_ && controls_.CommandEnabled(Command::CorrVect))
-        ui_.ShowWindow(Window::LRcorrF);
+        ui_.Show(Display::CorrelationsBetweenVectors);
 }
 
 void Session::VariablesVsVectors()
 {
     if (!running_ && controls_.Enabled(Control::VariablesVectorsBtn))
-        ui_.ShowWindow(Window::VarVectF);
+        ui_.Show(Display::VariablesVsVectors);
 }
 
 void Session::Ordinations()
 {
     if (!running_ && controls_.CommandEnabled(Command::Ordinations))
-        ui_.ShowWindow(Window::PLSOrdF);
+        ui_.Show(Display::Ordinations);
 }
 
 // --- options -----------------------------------------------------------------------------
@@ -943,8 +933,6 @@ void Session::SetUniformMethod(TUniformMethod method)
     if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
         return;
     state_.options.uniformMethod = method;
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
     WarpsOutdated();
     Changed();
 }
@@ -1033,7 +1021,7 @@ void Session::ToggleStandardizePartialWarps()
             state_.options.alpha = 0.0;
         }
         // An open alpha dialog could otherwise set alpha behind the standardisation.
-        ui_.CloseWindow(Window::AlphaF);
+        ui_.Withdraw(Question::Alpha);
     }
     ResetToConsensus();
     Changed();
@@ -1053,10 +1041,11 @@ void Session::AlphaZero()
     Changed();
 }
 
-void Session::ShowAlphaDialog()
+std::optional<std::string> Session::AlphaRequest() const
 {
-    if (!running_ && controls_.Enabled(Control::AlphaOtherMenu))
-        ui_.ShowWindow(Window::AlphaF);
+    if (running_ || !controls_.Enabled(Control::AlphaOtherMenu))
+        return std::nullopt;
+    return AlphaText();
 }
 
 std::string Session::AlphaText() const { return Format("%5.3f", state_.options.alpha); }

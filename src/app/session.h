@@ -67,8 +67,10 @@ public:
     void OpenLinks(int dataset, const std::string& path);
     // The links dialog was cancelled: the dataset is drawn without links.
     void ForgetLinks(int dataset);
-    // Opens the selection dialog (the front end's zelVarsF).
-    void OpenVariableSelection();
+    // The variables dialog: the choices it offers, or nothing while the
+    // selection is not offered; the results a new selection would replace
+    // stop being shown. The answer goes to SelectVariables.
+    std::optional<VariableChoices> VariableSelectionRequest();
     VariableChoices CurrentVariableChoices() const;
     // The chosen variable numbers (1-based).
     void SelectVariables(const std::vector<int>& chosen);
@@ -104,8 +106,9 @@ public:
     // datasets already loaded stay as read; the report says so.
     void ToggleCurvesAsLandmarks();
     void AlphaZero();
-    void ShowAlphaDialog();
-    // The alpha dialog's entry on opening ("%5.3f").
+    // The alpha dialog: its entry on opening ("%5.3f"), or nothing while
+    // "Alpha..." is not offered. The answer goes to AcceptAlpha.
+    std::optional<std::string> AlphaRequest() const;
     std::string AlphaText() const;
     // OK of the alpha dialog; true when the dialog may close.
     bool AcceptAlpha(const std::string& text);

@@ -98,27 +98,27 @@ TLRcorrF* PlotWindows::LRcorrF() const { return open_->LRcorrF; }
 TVarVectF* PlotWindows::VarVectF() const { return open_->VarVectF; }
 TPLSOrdF* PlotWindows::PLSOrdF() const { return open_->PLSOrdF; }
 
-void PlotWindows::Show(Window w, const Session& session)
+void PlotWindows::Show(Display what, const Session& session)
 {
     if (!settings_)
         throw EzelException(problem_);
     const AnalysisState& s = session.state();
-    switch (w) {
-    case Window::consensusF:
+    switch (what) {
+    case Display::Consensus:
         ShowPlot(open_->consensusF, *this, settings_->ConsensusOptions(), ConsensusInput(s), &main_,
                  &TconsensusF::plot_consen);
         open_->consensusShows = ConsensusValues(s);
         break;
-    case Window::LRcorrF:
+    case Display::CorrelationsBetweenVectors:
         ShowPlot(open_->LRcorrF, *this, settings_->LRcorrOptions(), LRcorrInput(s), &main_, &TLRcorrF::do_Plot_YX);
         open_->LRcorrShows = s.pls.get();
         break;
-    case Window::VarVectF:
+    case Display::VariablesVsVectors:
         ShowPlot(open_->VarVectF, *this, settings_->VarVectOptions(), VarVectInput(s), &main_,
                  &TVarVectF::do_Plot_YX);
         open_->VarVectShows = s.pls.get();
         break;
-    case Window::PLSOrdF:
+    case Display::Ordinations:
         // An open ordination already shows these results (it closes when
         // they change) and keeps its picks.
         if (!open_->PLSOrdF) {
@@ -133,32 +133,6 @@ void PlotWindows::Show(Window w, const Session& session)
         } else {
             ToFront(*open_->PLSOrdF);
         }
-        break;
-    default:
-        break;
-    }
-}
-
-void PlotWindows::Close(Window w)
-{
-    switch (w) {
-    case Window::consensusF:
-        CloseIfOpen(open_->consensusF);
-        break;
-    case Window::LRcorrF:
-        CloseIfOpen(open_->LRcorrF);
-        break;
-    case Window::VarVectF:
-        CloseIfOpen(open_->VarVectF);
-        break;
-    case Window::PLSOrdF:
-        CloseIfOpen(open_->PLSOrdF);
-        break;
-    case Window::OrdVisF:
-    case Window::OrdVisOpF:
-        // The visualisation (and its options) belong to the ordination.
-        if (open_->PLSOrdF && open_->PLSOrdF->OrdVisF())
-            open_->PLSOrdF->OrdVisF()->close();
         break;
     default:
         break;

@@ -49,8 +49,7 @@ public:
     // Opens (or brings to the front, fed anew) the window of a Display
     // command. Raises EzelException when the windows are unavailable or the
     // results cannot be shown.
-    void Show(Window w, const Session& session);
-    void Close(Window w);
+    void Show(Display what, const Session& session);
     // Closes every window whose stage values the state no longer holds:
     // the one place where a window goes with the results it draws.
     void CloseReplaced(const AnalysisState& state);

@@ -455,7 +455,7 @@ private:
             trace_ << "  select variables (" << chosen.size() << " chosen)\n";
             if (!s.controls().Enabled(Control::SelectVarsMenu))
                 break;
-            s.OpenVariableSelection();
+            s.VariableSelectionRequest();
             s.SelectVariables(chosen);
             // The selection takes effect when it names a variable of the file.
             if (std::any_of(chosen.begin(), chosen.end(), [&](int v) { return v <= s.state().nVarsInFile; }))

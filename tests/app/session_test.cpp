@@ -490,8 +490,9 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
     EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
 
-    s.OpenVariableSelection();
-    EXPECT_EQ(ui.shown.back(), Window::zelVarsF);
+    const std::optional<VariableChoices> asked = s.VariableSelectionRequest();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->labels, choices.labels);
     s.SelectVariables({1, 3});
     EXPECT_TRUE(Reported("size,noise"));
     EXPECT_EQ(s.state().nVars, 2);
@@ -500,7 +501,7 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_DOUBLE_EQ(s.state().Variables->Getij(2, 2), s.state().AllVariables->Getij(2, 3));
 
     // An empty selection keeps the previous one.
-    s.OpenVariableSelection();
+    s.VariableSelectionRequest();
     s.SelectVariables({});
     EXPECT_TRUE(Reported("No indep. vars. landmarks selected!"));
     ASSERT_EQ(errors.defaults.size(), 1u);
