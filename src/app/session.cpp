@@ -674,16 +674,13 @@ void Session::PartialWarps()
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
     const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
-    struct Warps {
-        std::optional<PartialWarpsResult> result;
-    };
-    Warps one, two;
+    std::optional<PartialWarpsResult> one, two;
     // A failure of the computation itself is shown where it happens, after
     // the lines it got to, and gives no result.
-    auto compute = [&](const Superimposition& superimposed, Warps& out, Progress& progress, ErrorSink& errors,
-                       const AddProc& report) {
+    auto compute = [&](const Superimposition& superimposed, std::optional<PartialWarpsResult>& out,
+                       Progress& progress, ErrorSink& errors, const AddProc& report) {
         try {
-            out.result = RunReported<PartialWarpsResult>(
+            out = RunReported<PartialWarpsResult>(
                 [&] { return ComputePartialWarps(*superimposed.aligned, *superimposed.consensus, options, progress); },
                 [&](const PartialWarpsResult& v) { ReportPartialWarps(v, report); });
         } catch (const EzelException& e) {
@@ -721,7 +718,7 @@ void Session::PartialWarps()
                 RequireTwoDimensions(superimposed1->aligned.get(), s.Shape1.FileName);
                 RequireTwoDimensions(superimposed2->aligned.get(), s.Shape2.FileName);
                 compute(*superimposed1, one, progress, errors, report);
-                if (!one.result)
+                if (!one)
                     return;
                 CancelPoint(progress);
             } else {
@@ -742,9 +739,9 @@ void Session::PartialWarps()
             }
             // A dataset computed before another failed keeps its result.
             for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
-                if (from->result)
-                    to->warps = std::make_shared<const PartialWarpsResult>(std::move(*from->result));
-            if (outcome == Outcome::Failed || !two.result)
+                if (*from)
+                    to->warps = std::make_shared<const PartialWarpsResult>(std::move(**from));
+            if (outcome == Outcome::Failed || !two)
                 return;
             ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
             offered_.superimpositionChoices = false;
