@@ -43,9 +43,10 @@ bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
 // inconsistent dataset.
 inline bool ZelRead(TextReader& reader, const LandmarkFileOptions& options)
 {
-    auto list = std::make_unique<TdataList>();
-    TSpecimen* current = nullptr;
-    if (!ReadLandmarkFile(reader, current, list, NoErrors(), NoProgress(), nullptr, options))
+    LandmarksRead read = ReadLandmarkFile(reader, NoErrors(), NoProgress(), options);
+    const std::unique_ptr<TdataList>& list = read.data;
+    const TSpecimen* current = read.current;
+    if (!read.read)
         return !list && !current;
     if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
         return false;
@@ -85,8 +86,8 @@ inline bool CsvInput(const std::uint8_t* data, std::size_t size)
     for (char decimal : {'.', ','}) {
         DecimalCharScope scope(decimal);
         ok &= WithReader(data, size, [](TextReader& reader) {
-            std::unique_ptr<TdataList> list;
-            if (!ReadLandmarkCsv(reader, list, NoProgress()) || !list || list->empty())
+            const std::unique_ptr<TdataList> list = ReadLandmarkCsv(reader, NoProgress());
+            if (!list || list->empty())
                 return false;
             for (const auto& s : *list) {
                 if (s->nDims() != 2 || s->nLM() != list->Item(1).nLM() || s->nLM() < 3 || s->ID().empty())
@@ -119,10 +120,8 @@ inline bool QmtInput(const std::uint8_t* data, std::size_t size)
         });
         // The same bytes as a landmark matrix.
         ok &= WithReader(data, size, [](TextReader& reader) {
-            std::unique_ptr<TdataList> list;
-            TSpecimen* current = nullptr;
-            bool read = ReadLandmarkMatrix(reader, current, list, NoProgress());
-            return list && read == !list->empty() && (!read || current == &list->Last());
+            const LandmarksRead r = ReadLandmarkMatrix(reader, NoProgress());
+            return r.data && r.read == !r.data->empty() && (!r.read || r.current == &r.data->Last());
         });
     }
     return ok;

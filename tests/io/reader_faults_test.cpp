@@ -76,12 +76,10 @@ std::string InnerMessage(Loader loader, const std::string& file)
     try {
         switch (loader) {
         case Loader::Dataset: {
-            std::unique_ptr<TdataList> data;
-            TSpecimen* current = nullptr;
             if (file.ends_with(".zel"))
-                ReadLandmarkFile(reader, current, data, NoErrors());
+                ReadLandmarkFile(reader, NoErrors());
             else
-                ReadLandmarkMatrix(reader, current, data);
+                ReadLandmarkMatrix(reader);
             break;
         }
         case Loader::Variables: {
