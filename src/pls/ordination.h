@@ -14,8 +14,8 @@
 // decomposition.
 //
 // The ordination reads the analysis through OrdinationData (pointers into
-// the analysis, which must outlive the ordination and stay unchanged) and never changes
-// it. TOrdination holds the state the ordination and visualisation windows
+// immutable results, kept alive by the data's `held` member) and never
+// changes it. TOrdination holds the state the ordination and visualisation windows
 // share; the windows keep only pixels.
 
 #include "model/coords.h"
