@@ -764,11 +764,11 @@ void TkorvaneF::ShowSelectVariables(const VariableChoices& choices)
     zelVarsF_->activateWindow();
 }
 
-void TkorvaneF::ShowAlphaDialog(const std::string& text)
+void TkorvaneF::ShowAlphaDialog(const std::string& entry)
 {
     if (!alphaF_) {
         alphaF_ = new TAlphaF(settingsWritable_ ? ini_.get() : nullptr, this);
-        alphaF_->SetAlphaText(QString::fromStdString(text));
+        alphaF_->SetAlphaText(QString::fromStdString(entry));
         alphaF_->SetOkHandler([this](const std::string& text) {
             bool mayClose = false;
             Run([this, &text, &mayClose] { mayClose = session_->AcceptAlpha(text); });

@@ -165,7 +165,7 @@ private:
     void ShowAbout();
     void OpenWebSite();
     void ShowSelectVariables(const VariableChoices& choices);
-    void ShowAlphaDialog(const std::string& text);
+    void ShowAlphaDialog(const std::string& entry);
     void ShutDown();
     // Stop or Escape: the running command is asked to stop (when it can).
     void RequestCancel();
