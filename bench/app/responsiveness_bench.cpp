@@ -116,7 +116,7 @@ int main(int argc, char** argv)
             continue;
         }
         const double latency = static_cast<double>(pressed.nsecsElapsed()) / 1e6;
-        if (w->session().state().Permutations) {
+        if (w->session().state().permutations) {
             // Cancel came after the last progress point: the test completed.
             std::fprintf(stderr, "rep %d: the test completed before the cancel was seen\n", rep);
             continue;
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
         run.start();
         QTimer::singleShot(0, w.get(), [&] { w->session().PermutationTests(); });
         // The click: the command runs from the event loop, as from the button.
-        while (!w->session().state().Permutations)
+        while (!w->session().state().permutations)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         tick.stop();
         longest = std::max(longest, static_cast<double>(since.nsecsElapsed()) / 1e6);

@@ -133,27 +133,19 @@ SplineTiming TimeSpline(const std::string& landmarks, const std::string& stem, i
     LoadedDataset loaded = LoadDataset2(landmarks, NoErrors(), NoProgress());
     if (!loaded.read || !loaded.data)
         throw std::runtime_error("cannot read " + landmarks);
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    if (!ComputeConsensus(NoProgress(), consensus, *loaded.data, ConsensusOptions{}, aligned, extent, AddProc(),
-                          NoErrors()))
-        throw std::runtime_error("no consensus for " + landmarks);
+    const Superimposition superimposed = ComputeConsensus(*loaded.data, ConsensusOptions{}, NoProgress());
+    const std::unique_ptr<TSpecimen>& consensus = superimposed.consensus;
     const int n = consensus->nLM();
     SplineTiming timing;
     timing.best = 1e300;
     std::unique_ptr<TVect> energies;
     for (int r = 0; r < reps; ++r) {
         const auto start = Clock::now();
-        auto L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n + 3, n + 3);
-        std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*consensus, L, indx);
+        LFactors factors = BuildLMatrix(*consensus);
         auto Linv = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n + 3, n + 3);
-        ComputeLInverse(n, *L, Linv, *indx);
-        L.reset();
-        std::unique_ptr<Tmatrix> warps;
-        energies.reset();
-        SymmetricEigen(n, *Linv, energies, warps);
+        ComputeLInverse(n, *factors.L, *factors.indx, *Linv);
+        factors.L.reset();
+        energies = SymmetricEigen(n, *Linv).energies;
         timing.best = std::min(timing.best, Seconds(Clock::now() - start));
     }
     timing.consensusFile = stem + "-consensus.txt";

@@ -62,9 +62,13 @@ struct Analysis {
             consensus->PutXY(i, Tcoords{u(rng), 0.6 * u(rng)});
         consensus->Centroids();
         consensus->MinMax();
-        BuildLMatrix(*consensus, L, indx);
-        ComputeLInverse(kLandmarks, *L, Linv, *indx);
-        SymmetricEigen(kLandmarks, *Linv, energies, warps);
+        LFactors factors = BuildLMatrix(*consensus);
+        L = std::move(factors.L);
+        indx = std::move(factors.indx);
+        Linv = ComputeLInverse(kLandmarks, *L, *indx);
+        BendingEigen eigen = SymmetricEigen(kLandmarks, *Linv);
+        energies = std::move(eigen.energies);
+        warps = std::move(eigen.warps);
         const int q = 2 * (kLandmarks - 3) + 2;
         vectors1 = Random(rng, 3, kDims, 0.5);
         vectors2 = Random(rng, q, kDims, 1.0 / std::sqrt(q));

@@ -73,8 +73,7 @@ Prepared Prepare(const Tmatrix& variables, const Tmatrix& warps, int k)
     b.nDims = prepared.nDims;
     b.p = prepared.p;
     b.q = prepared.q;
-    BlockStatisticsOut stats = BlockStatistics(*b.block1, *b.block2, prepared.standardize, options, AddProc(),
-                                               NoProgress());
+    BlockStatisticsOut stats = BlockStatistics(*b.block1, *b.block2, prepared.standardize, options, NoProgress());
     b.all = std::move(stats.AllCovariances);
     return b;
 }

@@ -57,7 +57,7 @@ int RunComparison(int argc, char** argv)
     RandomGenerator generator(0);
     const auto start = std::chrono::steady_clock::now();
     const PermutationResult r = PermutationTests(b.p, b.q, b.nDims, b.nLarger, perms, *b.block1, *b.block2, *b.all,
-                                                 generator, AddProc(), NoProgress(), options);
+                                                 generator, NoProgress(), options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("korvane n=%d p=%d q=%d k=%d perms=%d seconds=%.4f\n", b.block1->nRows(), b.p, b.q, b.nDims, perms,
                 seconds);
@@ -87,7 +87,7 @@ void BM_Permutations(benchmark::State& state)
     for (auto _ : state) {
         RandomGenerator generator(0);
         benchmark::DoNotOptimize(PermutationTests(b.p, b.q, b.nDims, b.nLarger, perms, *b.block1, *b.block2, *b.all,
-                                                  generator, AddProc(), NoProgress(), options));
+                                                  generator, NoProgress(), options));
     }
     state.counters["perms/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * (perms + 1),
                                                    benchmark::Counter::kIsRate);

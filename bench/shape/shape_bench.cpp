@@ -52,13 +52,10 @@ void Consensus(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<TdataList> data;
         source->CopyTo(data);
-        std::unique_ptr<TSpecimen> consensus;
-        std::unique_ptr<TdataList> aligned;
-        std::array<double, 4> extent{};
         state.ResumeTiming();
-        ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), NoErrors(),
-                         &changes);
-        benchmark::DoNotOptimize(aligned.get());
+        Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
+        changes = std::move(s.changes);
+        benchmark::DoNotOptimize(s.aligned.get());
     }
     state.counters["passes"] = static_cast<double>(changes.size());
 }
@@ -68,14 +65,10 @@ void PartialWarps(benchmark::State& state)
 {
     const auto method = static_cast<TUniformMethod>(state.range(0));
     auto data = Sample(1000, 100, 20250613u);
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), NoErrors());
+    const Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
     for (auto _ : state) {
-        std::optional<PartialWarpsResult> result =
-            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), NoErrors());
-        benchmark::DoNotOptimize(result->W.get());
+        PartialWarpsResult result = ComputePartialWarps(*s.aligned, *s.consensus, {method, 0.0}, NoProgress());
+        benchmark::DoNotOptimize(result.W.get());
     }
 }
 BENCHMARK(PartialWarps)

@@ -3,9 +3,9 @@
 // that the commands produce and the plot windows read.
 //
 // Block 1 is the variables (Var/Shape) or shape dataset 1 (Shape/Shape);
-// block 2 is shape dataset 2, the only shape dataset in Var/Shape mode. Each
-// object item is either absent (null) or owned here; whoever replaces an item
-// releases the old one first (assigning a unique_ptr does exactly that).
+// block 2 is shape dataset 2, the only shape dataset in Var/Shape mode. The
+// inputs are owned here; each computed stage is one immutable value, held
+// shared so that whatever draws it keeps it alive after it is replaced.
 
 #include "model/matrix.h"
 #include "model/dataset.h"
@@ -13,10 +13,11 @@
 #include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
 #include "pls/pls_options.h"
+#include "pls/pls_result.h"
+#include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/uniform_method.h"
 
-#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,49 +51,46 @@ struct AnalysisOptions {
     bool IncludesUniform() const { return uniformMethod != TUniformMethod::uni_none; }
 };
 
-// One shape dataset as read and everything computed from it alone: the
-// superimposition, the thin-plate spline of its consensus and the partial
-// warps. Both shape datasets hold the same items, so they are kept and
-// cleared by the same code.
+// One shape dataset as read and the stages computed from it alone: the
+// superimposition and the thin-plate spline of its consensus with the
+// partial warps. Both shape datasets hold the same items, so they are kept
+// and cleared by the same code.
 struct ShapeBlock {
     std::string FileName;
     int nLM = 0;    // landmarks of each specimen
-    int nPW = 0;    // columns of W: partial warps and uniform components
     int nLinks = 0; // rows of Links (0 when none are read)
 
     std::unique_ptr<TdataList> Data;
-    std::unique_ptr<TSpecimen> Consensus;
-    std::unique_ptr<TdataList> Aligned;
-    // minimum x, maximum y, maximum x, minimum y of the aligned data
-    std::array<double, 4> AlignedRange{};
-    std::unique_ptr<Tmatrix> LMatrix, LInverse;
-    std::unique_ptr<Tmatrix> PrincipalWarps;
-    std::unique_ptr<TVect> BendingEnergies;
-    std::unique_ptr<Tmatrix> W;
-    std::unique_ptr<Tmatrix> UniformCoeffs;
-    std::unique_ptr<TVect> PWStdDev;
-    std::unique_ptr<Tmatrix> Links;
-    // Change of each Procrustes pass of the last consensus computation.
-    std::vector<double> GpaChanges;
+    // Shared with the windows that draw them.
+    std::shared_ptr<const Tmatrix> Links;
+
+    // Each stage value is immutable and shared with whatever draws it; it is
+    // present exactly while it is current.
+    std::shared_ptr<const Superimposition> superimposition;
+    std::shared_ptr<const PartialWarpsResult> warps;
+
+    // Columns of W: partial warps and uniform components (0 without warps).
+    int nPW() const { return warps ? warps->W->nCols() : 0; }
 };
+
+// The stages in the order the analysis computes them; each is computed from
+// the ones before it.
+enum class Stage { Consensus, PartialWarps, PLS, PermutationTest, ExtendedStatistics };
 
 struct AnalysisState {
     AnalysisOptions options;
-    // Whether the last PLS standardised each block (block 1 only when it
-    // holds the variables and they were to be standardised).
-    bool StandardizeBlock1 = false;
-    bool StandardizeBlock2 = false;
 
     // --- counts (0 until known)
     int nSpecimens = 0, nVarsInFile = 0, nVars = 0;
-    int nAllCols = 0, nLargerBlock = 0, nSmallerBlock = 0;
 
     // --- file names (each shape dataset keeps its own)
     std::string VarFileName, LinksFileName, DataDirectory;
 
     // --- variables block (Var/Shape)
     std::unique_ptr<Tmatrix> AllVariables;
-    std::unique_ptr<Tmatrix> Variables;
+    // The working copy of the selected columns, shared with the windows that
+    // draw it.
+    std::shared_ptr<const Tmatrix> Variables;
     std::unique_ptr<LabelList> VarLabels;
 
     // --- shape datasets: 1 (Shape/Shape only) and 2
@@ -100,32 +98,42 @@ struct AnalysisState {
     ShapeBlock& Shape(int dataset) { return dataset == 1 ? Shape1 : Shape2; }
     const ShapeBlock& Shape(int dataset) const { return dataset == 1 ? Shape1 : Shape2; }
 
-    // --- PLS results
-    std::unique_ptr<Tmatrix> Block1, Block2;
-    std::unique_ptr<TVect> VarMeans, VarStdDevs, VarMins, VarMaxs;
-    std::unique_ptr<Tmatrix> AllCovariances;
-    std::unique_ptr<Tmatrix> Vectors1, Vectors2;
-    std::unique_ptr<TVect> VectorCorrs;
-    std::unique_ptr<Tmatrix> CorrWithVectors1, CorrWithVectors2, CorrAmongVectors1, CorrAmongVectors2;
-    std::unique_ptr<Tmatrix> Scores1, Scores2;
-    std::unique_ptr<TVect> Scores1Min, Scores1Max, Scores1StdDev, Scores2Min, Scores2Max, Scores2StdDev;
-    double Scores1AllMin = 0, Scores1AllMax = 0, Scores2AllMin = 0, Scores2AllMax = 0;
-    // Singular values of the cross-covariance and their squared total.
-    std::unique_ptr<TVect> SingularValues;
-    double TotalSquaredCovariance = 0.0;
-    // The last permutation test (the report has the tables).
-    std::unique_ptr<PermutationResult> Permutations;
+    // --- the results computed from both blocks
+    std::shared_ptr<const PlsResult> pls;
+    // The last permutation test of this PLS result (the report has the tables).
+    std::shared_ptr<const PermutationResult> permutations;
     // The last Extended statistics of this PLS result and permutation test.
-    std::unique_ptr<ExtendedStatistics> Extended;
+    std::shared_ptr<const ExtendedStatistics> extended;
 
     // --- which results match the data and options in force
-    // A result is current from the moment the command that computes it
+    // A stage is current from the moment the command that computes it
     // succeeds until an input it was computed from changes (a dataset, the
-    // mode, the variables or an option); it becomes current again only when
-    // that command runs again. Each flag implies the one before it.
-    bool ConsensusCurrent = false; // the consensus and aligned data of each dataset
-    bool WarpsCurrent = false;     // the spline matrices and W of each dataset
-    bool PLSCurrent = false;       // the blocks, vectors, scores and their statistics
+    // mode, the variables or an option): then it is dropped together with
+    // every stage after it. The superimposition and the partial warps are
+    // current when every dataset of the mode has its value.
+    bool ConsensusCurrent() const
+    {
+        return Shape2.superimposition && (!options.ShapeShape() || Shape1.superimposition);
+    }
+    bool WarpsCurrent() const
+    {
+        return ConsensusCurrent() && Shape2.warps && (!options.ShapeShape() || Shape1.warps);
+    }
+    bool PLSCurrent() const { return WarpsCurrent() && pls; }
+
+    // Drops `from` and every stage after it.
+    void Drop(Stage from)
+    {
+        if (from <= Stage::Consensus)
+            Shape1.superimposition.reset(), Shape2.superimposition.reset();
+        if (from <= Stage::PartialWarps)
+            Shape1.warps.reset(), Shape2.warps.reset();
+        if (from <= Stage::PLS)
+            pls.reset();
+        if (from <= Stage::PermutationTest)
+            permutations.reset();
+        extended.reset();
+    }
 };
 
 } // namespace korvane

@@ -1,5 +1,8 @@
 #include "app/ordination_input.h"
 
+#include <memory>
+#include <tuple>
+
 namespace korvane {
 
 namespace {
@@ -16,19 +19,20 @@ void FillScores(OrdinationBlock& b, const Tmatrix* vectors, const Tmatrix* score
 }
 
 // The drawing items of a shape dataset whose spline is computed.
-void FillShape(OrdinationBlock& b, const ShapeBlock& shape, bool standardized)
+void FillShape(OrdinationBlock& b, const ShapeBlock& shape, const TVect* pwStdDev, bool standardized)
 {
-    if (!shape.Consensus || !shape.LInverse || !shape.PrincipalWarps || !shape.BendingEnergies)
+    if (!shape.superimposition || !shape.warps)
         return;
-    b.Consensus = shape.Consensus.get();
-    b.LInverse = shape.LInverse.get();
-    b.PrincipalWarps = shape.PrincipalWarps.get();
-    b.BendingEnergies = shape.BendingEnergies.get();
-    b.PWStdDev = shape.PWStdDev.get();
+    const PartialWarpsResult& warps = *shape.warps;
+    b.Consensus = shape.superimposition->consensus.get();
+    b.LInverse = warps.Linv.get();
+    b.PrincipalWarps = warps.warps.get();
+    b.BendingEnergies = warps.energies.get();
+    b.PWStdDev = pwStdDev;
     b.standardized = standardized;
     b.Links = shape.Links.get();
     b.nLinks = shape.Links ? shape.nLinks : 0;
-    b.UniformCoeffs = shape.UniformCoeffs.get();
+    b.UniformCoeffs = warps.uniformCoeffs.get();
 }
 
 } // namespace
@@ -43,16 +47,29 @@ OrdinationData OrdinationInput(const AnalysisState& s)
     d.Alpha = s.options.alpha;
     // The weight matrices end with the two uniform columns when they have
     // more than the two scores of each non-affine warp.
-    if (s.Shape2.W && s.Shape2.Consensus)
-        d.includeUniform = s.Shape2.W->nCols() > 2 * (s.Shape2.Consensus->nLM() - 3);
+    if (s.Shape2.warps && s.Shape2.superimposition)
+        d.includeUniform = s.Shape2.warps->W->nCols() > 2 * (s.Shape2.superimposition->consensus->nLM() - 3);
     d.affineStrainUniform = d.includeUniform && s.options.uniformMethod == TUniformMethod::uni_Affine;
-    FillScores(d.block1, s.Vectors1.get(), s.Scores1.get(), s.Scores1Min.get(), s.Scores1Max.get(),
-               s.Scores1StdDev.get(), s.CorrAmongVectors1.get());
-    FillScores(d.block2, s.Vectors2.get(), s.Scores2.get(), s.Scores2Min.get(), s.Scores2Max.get(),
-               s.Scores2StdDev.get(), s.CorrAmongVectors2.get());
+    // Everything the blocks point into.
+    d.held = std::make_shared<const std::tuple<std::shared_ptr<const PlsResult>, std::shared_ptr<const Superimposition>,
+                                               std::shared_ptr<const Superimposition>,
+                                               std::shared_ptr<const PartialWarpsResult>,
+                                               std::shared_ptr<const PartialWarpsResult>, std::shared_ptr<const Tmatrix>,
+                                               std::shared_ptr<const Tmatrix>>>(
+        s.pls, s.Shape1.superimposition, s.Shape2.superimposition, s.Shape1.warps, s.Shape2.warps, s.Shape1.Links,
+        s.Shape2.Links);
+    if (!s.pls)
+        return d;
+    const PlsResult& pls = *s.pls;
+    const TwoBlockPLSResult& v = pls.decomposition;
+    const ScoreStatistics& sc = pls.scores;
+    FillScores(d.block1, v.Vectors1.get(), sc.Scores1.get(), sc.Scores1Min.get(), sc.Scores1Max.get(),
+               sc.Scores1StdDev.get(), v.CorrAmongVectors1.get());
+    FillScores(d.block2, v.Vectors2.get(), sc.Scores2.get(), sc.Scores2Min.get(), sc.Scores2Max.get(),
+               sc.Scores2StdDev.get(), v.CorrAmongVectors2.get());
     if (d.shapeShape)
-        FillShape(d.block1, s.Shape1, s.StandardizeBlock1);
-    FillShape(d.block2, s.Shape2, s.StandardizeBlock2);
+        FillShape(d.block1, s.Shape1, pls.statistics.PWStdDev1.get(), pls.blocks.standardize.block1);
+    FillShape(d.block2, s.Shape2, pls.statistics.PWStdDev2.get(), pls.blocks.standardize.block2);
     return d;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The PLS results of an analysis as the ordination reads them: pointers
-// into the state, valid while those results stay (a command that replaces
-// them must first close whatever reads them).
+// into the state's stage values, which the data keeps alive (`held`) for as
+// long as it exists.
 
 #include "app/analysis_state.h"
 #include "pls/ordination.h"

@@ -12,6 +12,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/label_checks.h"
+#include "model/stage.h"
 #include "pls/block_statistics.h"
 #include "pls/permutation_tests.h"
 #include "pls/projections.h"
@@ -47,25 +48,11 @@ std::string FolderOf(const std::string& path)
 
 bool HasExtension(const std::string& path) { return fs::path(path).has_extension(); }
 
-// What goes with the thin-plate spline of a dataset's consensus.
-void ClearSpline(ShapeBlock& b)
-{
-    b.LMatrix.reset();
-    b.LInverse.reset();
-    b.PrincipalWarps.reset();
-    b.BendingEnergies.reset();
-}
-
-// A dataset and everything computed from it, and its links; its file name,
-// landmark count and the standard deviations of its warps stay until they
-// are replaced.
+// A dataset and its links (the stages computed from it are dropped by the
+// caller); its file name and landmark count stay until they are replaced.
 void ClearDataset(ShapeBlock& b)
 {
     b.Data.reset();
-    b.Consensus.reset();
-    b.Aligned.reset();
-    ClearSpline(b);
-    b.W.reset();
     b.nLinks = 0;
     b.Links.reset();
 }
@@ -103,12 +90,6 @@ Session::Session(SessionUi& ui, ErrorSink& errors, Progress& progress, AddProc r
     ApplyControlStates();
 }
 
-void Session::RunGuarded(const std::function<void()>& work)
-{
-    RunGuard run(*this);
-    work();
-}
-
 void Session::Add(const std::string& line) const
 {
     if (report_)
@@ -123,19 +104,11 @@ void Session::Changed()
 
 // --- which controls the state allows ---------------------------------------------
 
-void Session::ConsensusOutdated()
-{
-    state_.ConsensusCurrent = false;
-    WarpsOutdated();
-}
+void Session::ConsensusOutdated() { state_.Drop(Stage::Consensus); }
 
-void Session::WarpsOutdated()
-{
-    state_.WarpsCurrent = false;
-    PLSOutdated();
-}
+void Session::WarpsOutdated() { state_.Drop(Stage::PartialWarps); }
 
-void Session::PLSOutdated() { state_.PLSCurrent = false; }
+void Session::PLSOutdated() { state_.Drop(Stage::PLS); }
 
 void Session::ApplyControlStates()
 {
@@ -168,12 +141,10 @@ void Session::ApplyControlStates()
 
     const bool ss = shapeShape;
     const bool inputs = s.Shape2.Data && (!ss || s.Shape1.Data);
-    const bool consensus = s.ConsensusCurrent && s.Shape2.Consensus && s.Shape2.Aligned &&
-                           (!ss || (s.Shape1.Consensus && s.Shape1.Aligned));
-    const bool warps = consensus && s.WarpsCurrent && s.Shape2.W && (!ss || s.Shape1.W);
-    const bool block1 = ss ? s.Shape1.W != nullptr : s.Variables != nullptr;
-    const bool pls = warps && block1 && s.PLSCurrent && s.Block1 && s.Block2 && s.AllCovariances && s.Vectors1 &&
-                     s.Vectors2 && s.Scores1 && s.Scores2;
+    const bool consensus = s.ConsensusCurrent();
+    const bool warps = s.WarpsCurrent();
+    const bool block1 = ss ? s.Shape1.warps != nullptr : s.Variables != nullptr;
+    const bool pls = block1 && s.PLSCurrent();
 
     // Each step is offered while its inputs are current and its own result
     // is not.
@@ -190,7 +161,7 @@ void Session::ApplyControlStates()
     controls_.EnableCommand(Command::CorrVect, pls);
     controls_.EnableCommand(Command::Ordinations, pls);
     controls_.Enable(Control::VariablesVectorsBtn, pls && !ss);
-    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.Shape2.PWStdDev);
+    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.pls->statistics.PWStdDev2);
     for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
         controls_.Enable(c, pls);
@@ -214,34 +185,24 @@ void Session::ResetVariables()
     s.AllVariables.reset();
     s.Variables.reset();
     s.VarLabels.reset();
-    s.AllCovariances.reset();
     PLSOutdated();
-    for (Window w : {Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
+    ui_.Withdraw(Question::VariableSelection);
     controls_.SetCaption(Control::Var_lab, kSelectFile);
     controls_.SetCaption(Control::Var_lab2, " ");
     s.nVars = 0;
     s.options.dimensions = 0;
-    s.Shape1.UniformCoeffs.reset();
-    s.Shape2.UniformCoeffs.reset();
     Changed();
 }
 
 void Session::ResetData(int dataset)
 {
     AnalysisState& s = state_;
-    for (Window w : {Window::consensusF, Window::zelVarsF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
+    ui_.Withdraw(Question::VariableSelection);
     controls_.SetCaption(dataset == 1 ? Control::Var_lab : Control::Data2_lab, kSelectFile);
     controls_.SetCaption(dataset == 1 ? Control::Var_lab2 : Control::Data2_lab2, "");
     ConsensusOutdated();
     s.options.dimensions = 0;
     ClearDataset(s.Shape(dataset));
-    // The uniform components of either dataset were computed together with
-    // the rest of the analysis; they go whichever dataset is replaced.
-    s.Shape1.UniformCoeffs.reset();
-    s.Shape2.UniformCoeffs.reset();
-    s.AllCovariances.reset();
     if (dataset == 1)
         s.nVarsInFile = 0;
     Changed();
@@ -253,7 +214,7 @@ void Session::ResetToConsensus()
     // the superimposition stays. (Partial warps are offered again only when
     // the consensus of every dataset of the mode is current.)
     WarpsOutdated();
-    if (state_.Shape2.Consensus)
+    if (state_.Shape2.superimposition)
         ui_.Focus(Control::PartialWarpsBtn);
     Changed();
 }
@@ -264,9 +225,6 @@ void Session::ChooseShapeShape()
 {
     if (running_ || ShapeShape())
         return;
-    ui_.CloseWindow(Window::OrdVisF);
-    ui_.CloseWindow(Window::PLSOrdF);
-    ui_.CloseWindow(Window::consensusF);
     controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
     controls_.SetCaption(Control::ReadData2Btn, "Data2");
@@ -371,12 +329,21 @@ void Session::LoadVariablesFileCommand(const std::string& path)
     try {
         Add("Variable file: " + path);
         ResetVariables();
-        bool read = LoadVariablesFile(path, s.AllVariables, s.VarLabels, s.Variables, s.nVarsInFile, s.nVars,
-                                      s.options.selectedVariables, s.nSpecimens, errors_, progress_);
+        std::optional<VariablesFile> read = LoadVariablesFile(path, errors_, progress_);
         if (!read) {
             ReportLoadedNothing(path);
             return;
         }
+        // Until a selection is made the columns are called V1, V2, ...
+        auto labels = std::make_unique<LabelList>();
+        for (int j = 1; j <= read->Variables->nCols(); ++j)
+            labels->push_back(Format("V%d", j));
+        read->Variables->ColLabs = std::move(labels);
+        s.AllVariables = std::move(read->AllVariables);
+        s.VarLabels = std::move(read->VarLabels);
+        s.Variables = std::move(read->Variables);
+        s.options.selectedVariables = std::move(read->SelectedVars);
+        s.nVarsInFile = s.nVars = s.AllVariables->nCols();
         s.nSpecimens = s.Variables->nRows();
         if (s.Variables->nCols() == 1) {
             Add(Format("There are %d specimens and 1 variable.", s.nSpecimens));
@@ -386,10 +353,6 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
             controls_.SetCaption(Control::Var_lab2, Format("%d variables for %d specimens", s.nVars, s.nSpecimens));
         }
-        auto labels = std::make_unique<LabelList>();
-        for (int j = 1; j <= s.Variables->nCols(); ++j)
-            labels->push_back(Format("V%d", j));
-        s.Variables->ColLabs = std::move(labels);
         ReportLabels(nullptr, path);
         Add(" ");
         ResetToConsensus();
@@ -416,8 +379,6 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
         }
         block.nLM = loaded.nLM;
         s.nSpecimens = loaded.nSpecimens;
-        for (Window w : {Window::consensusF, Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-            ui_.CloseWindow(w);
         Add(Format(dataset == 1 ? "There are %d specimens with %d landmarks in data 1"
                                 : "There are %d specimens with %d landmarks in data 2.",
                    s.nSpecimens, block.nLM));
@@ -491,12 +452,13 @@ void Session::OpenLinks(int dataset, const std::string& path)
         return;
     AnalysisState& s = state_;
     ShapeBlock& b = s.Shape(dataset);
-    std::unique_ptr<Tmatrix>& links = b.Links;
+    std::shared_ptr<const Tmatrix>& links = b.Links;
     int& nLinks = b.nLinks;
     s.LinksFileName = path;
     RememberFolder(path);
     try {
-        ReadLinksFile(path, links, errors_, b.Data ? b.nLM : 0);
+        links.reset();
+        links = ReadLinksFile(path, errors_, b.Data ? b.nLM : 0);
         nLinks = links ? links->nRows() : 0;
         Add(Format(dataset == 1 ? "Links 1 read from file: %s" : "Links 2 read from file: %s", path));
         Add(Format("  %d links read", nLinks));
@@ -508,13 +470,14 @@ void Session::OpenLinks(int dataset, const std::string& path)
     Changed();
 }
 
-void Session::OpenVariableSelection()
+std::optional<VariableChoices> Session::VariableSelectionRequest()
 {
     if (running_ || !controls_.Enabled(Control::SelectVarsMenu) || !state_.VarLabels)
-        return;
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    ui_.ShowWindow(Window::zelVarsF);
+        return std::nullopt;
+    // The results a new selection replaces are no longer shown while the
+    // user chooses.
+    ui_.CloseViews(Stage::PLS);
+    return CurrentVariableChoices();
 }
 
 VariableChoices Session::CurrentVariableChoices() const
@@ -552,7 +515,6 @@ void Session::SelectVariables(const std::vector<int>& chosen)
         // The previous selection stays in force, so the variables block and
         // the selection never disagree.
         Add("No indep. vars. landmarks selected!");
-        ui_.CloseWindow(Window::zelVarsF);
         errors_.DefaultError("Must select at least one\nvariable.");
         return;
     }
@@ -571,7 +533,6 @@ void Session::SelectVariables(const std::vector<int>& chosen)
     }
     vars->ColLabs = std::move(labels);
     s.Variables = std::move(vars);
-    ui_.CloseWindow(Window::zelVarsF);
     Changed();
 }
 
@@ -636,173 +597,156 @@ bool Session::ComputeOffThread(const Computation& compute)
     return true;
 }
 
-void Session::Consensus()
+void Session::RunStage(const StageCommand& command)
 {
-    if (running_ || !controls_.CommandEnabled(Command::Consensus))
-        return;
-    AnalysisState& s = state_;
-    if (!s.Shape2.Data || (ShapeShape() && !s.Shape1.Data))
+    if (!command.offered)
         return;
     RunGuard run(*this);
-    Add("@H..... Compute consensus .....");
-    Add(ScalingMethodText(s.options.scaling));
-    Add(ProjectionMethodText(s.options.projection));
-    // One dataset's superimposition, computed on the worker.
-    struct Superimposed {
-        bool tried = false;
-        bool done = false;
-        std::unique_ptr<TSpecimen> consensus;
-        std::unique_ptr<TdataList> aligned;
-        std::array<double, 4> range{};
-        std::vector<double> changes;
-    };
-    Superimposed one, two;
+    if (!command.begin())
+        return;
+    Outcome outcome = Outcome::Done;
+    try {
+        if (!ComputeOffThread(command.compute))
+            outcome = Outcome::Cancelled;
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        outcome = Outcome::Failed;
+    }
+    command.end(outcome);
+}
+
+void Session::Consensus()
+{
+    AnalysisState& s = state_;
     const AnalysisOptions& o = s.options;
     const bool ss = ShapeShape();
+    const ConsensusOptions options{o.projection, o.scaling, o.alignReference, o.flip180};
+    // One dataset's superimposition, computed on the worker.
+    struct Superimposed {
+        bool done = false;
+        Superimposition result;
+    };
+    Superimposed one, two;
     // Always the full computation for every dataset of the mode, so the same
     // files and options give the same numbers whatever was loaded before.
     // The superimposition normalises its input in place; it works on a copy
     // so that the data stay as read and a repeated run starts from exactly
     // the same numbers.
-    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, ErrorSink& errors,
-                           const AddProc& report) {
-        out.tried = true;
+    auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, const AddProc& report) {
         std::unique_ptr<TdataList> work;
         data.CopyTo(work);
-        out.done = ComputeConsensus(progress, out.consensus, *work,
-                                    ConsensusOptions{o.projection, o.scaling, o.alignReference, o.flip180},
-                                    out.aligned, out.range, report, errors, &out.changes);
+        out.result = RunReported<Superimposition>([&] { return ComputeConsensus(*work, options, progress); },
+                                                  [&](const Superimposition& v) { ReportConsensus(v, options, report); });
+        out.done = true;
     };
-    bool failed = false;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
-                if (ss) {
-                    superimpose(*s.Shape1.Data, one, progress, errors, report);
-                    if (!one.done)
-                        return;
-                    CancelPoint(progress);
-                }
-                superimpose(*s.Shape2.Data, two, progress, errors, report);
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::Consensus) && s.Shape2.Data && (!ss || s.Shape1.Data),
+        [&] {
+            Add("@H..... Compute consensus .....");
+            Add(ScalingMethodText(o.scaling));
+            Add(ProjectionMethodText(o.projection));
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            if (ss) {
+                superimpose(*s.Shape1.Data, one, progress, report);
                 CancelPoint(progress);
-            }))
-            return;
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        failed = true;
-    }
-    ConsensusOutdated();
-    auto keep = [](Superimposed& from, ShapeBlock& to) {
-        if (!from.tried)
-            return;
-        to.Consensus = std::move(from.consensus);
-        to.Aligned = std::move(from.aligned);
-        to.AlignedRange = from.range;
-        to.GpaChanges = std::move(from.changes);
-    };
-    keep(one, s.Shape1);
-    keep(two, s.Shape2);
-    if (failed || !two.done)
-        return;
-    s.ConsensusCurrent = true;
-    ui_.Focus(Control::PartialWarpsBtn);
+            }
+            superimpose(*s.Shape2.Data, two, progress, report);
+            CancelPoint(progress);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            // A dataset superimposed before another failed keeps its result.
+            ConsensusOutdated();
+            for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
+                if (from->done)
+                    to->superimposition = std::make_shared<const Superimposition>(std::move(from->result));
+            if (outcome == Outcome::Done)
+                ui_.Focus(Control::PartialWarpsBtn);
+        },
+    });
 }
 
 void Session::PartialWarps()
 {
-    if (running_ || !controls_.CommandEnabled(Command::PartialWarps))
-        return;
     AnalysisState& s = state_;
-    if (!s.Shape2.Aligned || !s.Shape2.Consensus || (ShapeShape() && (!s.Shape1.Aligned || !s.Shape1.Consensus)))
-        return;
-    RunGuard run(*this);
     const bool ss = ShapeShape();
-    // The partial warps of the datasets of the mode are computed anew: the
-    // old ones go as soon as the new ones are there, or the computation failed.
-    auto clearWarps = [&] {
-        WarpsOutdated();
-        ClearSpline(s.Shape2);
-        if (ss)
-            ClearSpline(s.Shape1);
-        s.Shape1.W.reset();
-        s.Shape2.W.reset();
-        s.Shape1.UniformCoeffs.reset();
-        s.Shape2.UniformCoeffs.reset();
-    };
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    Add("@H..... Partial warps .....");
-    const int aligned2 = s.Shape2.Aligned->Count();
-    if (ss && s.Shape1.Aligned->Count() != aligned2) {
-        clearWarps();
-        errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
-        return;
-    }
-    if (!ss && s.Variables && s.Variables->nRows() != aligned2) {
-        clearWarps();
-        s.nVars = s.Variables->nCols();
-        errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
-        return;
-    }
-    struct Warps {
-        bool tried = false;
-        std::optional<PartialWarpsResult> result;
-    };
-    Warps one, two;
     const PartialWarpsOptions options{s.options.uniformMethod, s.options.alpha};
-    auto compute = [&](const TdataList& aligned, const TSpecimen& consensus, Warps& out, Progress& progress,
-                       ErrorSink& errors, const AddProc& report) {
-        out.tried = true;
-        out.result = ComputePartialWarps(aligned, consensus, options, progress, report, errors);
+    std::optional<PartialWarpsResult> one, two;
+    // A failure of the computation itself is shown where it happens, after
+    // the lines it got to, and gives no result.
+    auto compute = [&](const Superimposition& superimposed, std::optional<PartialWarpsResult>& out,
+                       Progress& progress, ErrorSink& errors, const AddProc& report) {
+        try {
+            out = RunReported<PartialWarpsResult>(
+                [&] { return ComputePartialWarps(*superimposed.aligned, *superimposed.consensus, options, progress); },
+                [&](const PartialWarpsResult& v) { ReportPartialWarps(v, report); });
+        } catch (const EzelException& e) {
+            errors.ShowError(e.what());
+        }
     };
-    bool failed = false;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink& errors, const AddProc& report) {
-                if (ss) {
-                    RequireTwoDimensions(s.Shape1.Aligned.get(), s.Shape1.FileName);
-                    RequireTwoDimensions(s.Shape2.Aligned.get(), s.Shape2.FileName);
-                    compute(*s.Shape1.Aligned, *s.Shape1.Consensus, one, progress, errors, report);
-                    if (!one.result)
-                        return;
-                    CancelPoint(progress);
-                } else {
-                    RequireTwoDimensions(s.Shape2.Aligned.get(), s.Shape2.FileName);
-                }
-                compute(*s.Shape2.Aligned, *s.Shape2.Consensus, two, progress, errors, report);
+    // Both superimpositions are there while the command is offered.
+    const Superimposition* superimposed1 = s.Shape1.superimposition.get();
+    const Superimposition* superimposed2 = s.Shape2.superimposition.get();
+    int aligned2 = 0;
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PartialWarps) && s.ConsensusCurrent(),
+        [&] {
+            ui_.CloseViews(Stage::PLS);
+            Add("@H..... Partial warps .....");
+            // The partial warps of the datasets of the mode are computed
+            // anew: the old ones go as soon as the new ones are there, or the
+            // computation failed.
+            aligned2 = superimposed2->aligned->Count();
+            if (ss && superimposed1->aligned->Count() != aligned2) {
+                WarpsOutdated();
+                errors_.DefaultError("Number of specimens in data1\nand data2 do not match!");
+                return false;
+            }
+            if (!ss && s.Variables && s.Variables->nRows() != aligned2) {
+                WarpsOutdated();
+                s.nVars = s.Variables->nCols();
+                errors_.DefaultError("Number of specimens in data\nand in variables do not match!");
+                return false;
+            }
+            return true;
+        },
+        [&](Progress& progress, ErrorSink& errors, const AddProc& report) {
+            if (ss) {
+                RequireTwoDimensions(superimposed1->aligned.get(), s.Shape1.FileName);
+                RequireTwoDimensions(superimposed2->aligned.get(), s.Shape2.FileName);
+                compute(*superimposed1, one, progress, errors, report);
+                if (!one)
+                    return;
                 CancelPoint(progress);
-            }))
-            return;
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        failed = true;
-    }
-    clearWarps();
-    if (ss) {
-        s.nSpecimens = aligned2;
-    } else if (s.Variables) {
-        s.nVars = s.Variables->nCols();
-        s.nSpecimens = s.Variables->nRows();
-    }
-    auto keep = [](Warps& from, ShapeBlock& to) {
-        if (!from.result)
-            return;
-        to.LMatrix = std::move(from.result->L);
-        to.UniformCoeffs = std::move(from.result->uniformCoeffs);
-        to.BendingEnergies = std::move(from.result->energies);
-        to.PrincipalWarps = std::move(from.result->warps);
-        to.W = std::move(from.result->W);
-        to.LInverse = std::move(from.result->Linv);
-    };
-    const bool done1 = one.result.has_value(), done2 = two.result.has_value();
-    keep(one, s.Shape1);
-    keep(two, s.Shape2);
-    if (done1)
-        s.Shape1.nPW = s.Shape1.W->nCols();
-    if (failed || !done2)
-        return;
-    s.Shape2.nPW = s.Shape2.W->nCols();
-    s.WarpsCurrent = true;
-    ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
-    offered_.superimpositionChoices = false;
+            } else {
+                RequireTwoDimensions(superimposed2->aligned.get(), s.Shape2.FileName);
+            }
+            compute(*superimposed2, two, progress, errors, report);
+            CancelPoint(progress);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            WarpsOutdated();
+            if (ss) {
+                s.nSpecimens = aligned2;
+            } else if (s.Variables) {
+                s.nVars = s.Variables->nCols();
+                s.nSpecimens = s.Variables->nRows();
+            }
+            // A dataset computed before another failed keeps its result.
+            for (auto [from, to] : {std::pair{&one, &s.Shape1}, std::pair{&two, &s.Shape2}})
+                if (*from)
+                    to->warps = std::make_shared<const PartialWarpsResult>(std::move(**from));
+            if (outcome == Outcome::Failed || !two)
+                return;
+            ui_.Focus(ss || s.Variables ? Control::PLSBtn : Control::ReadVariables1Btn);
+            offered_.superimpositionChoices = false;
+        },
+    });
 }
 
 void Session::SetResultSaveCaptions()
@@ -818,17 +762,13 @@ void Session::SetResultSaveCaptions()
 
 void Session::PLS()
 {
-    if (running_ || !controls_.CommandEnabled(Command::PLS))
-        return;
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
-    const Tmatrix* source1 = ss ? s.Shape1.W.get() : s.Variables.get();
-    if (!source1 || !s.Shape2.W)
-        return;
-    RunGuard run(*this);
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
-    Add("@H..... Compute PLS .....");
+    const Tmatrix* source1 = ss ? (s.Shape1.warps ? s.Shape1.warps->W.get() : nullptr) : s.Variables.get();
+    const Tmatrix* W2 = s.Shape2.warps ? s.Shape2.warps->W.get() : nullptr;
+    const AnalysisOptions& o = s.options;
+    const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
+                             o.detailedListing, o.alpha};
     // Everything the PLS computes, filled on the worker.
     struct Results {
         bool done = false;
@@ -838,113 +778,90 @@ void Session::PLS()
         ScoreStatistics scores;
     };
     Results r;
-    const AnalysisOptions& o = s.options;
-    const PlsOptions options{o.mode, o.standardizeVariables, o.standardizeWarps, o.IncludesUniform(),
-                             o.detailedListing, o.alpha};
-    const Tmatrix& W2 = *s.Shape2.W;
-    bool failed = false;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
-                if (source1->nRows() != W2.nRows())
-                    throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
-                                           : "Number of specimens in data\nand in variables do not match!");
-                r.prepared = PrepareBlocks({*source1, W2, source1->nRows(), o.dimensions}, options);
-                BlockPreparation& b = *r.prepared;
-                CancelPoint(progress);
-                r.stats = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, report, progress);
-                CancelPoint(progress);
-                r.pls = TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, report,
-                                    progress);
-                CancelPoint(progress);
-                r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, report,
-                                         progress);
-                CancelPoint(progress);
-                r.done = true;
-            }))
-            return;
-    } catch (const std::exception& e) {
-        ReportException(errors_, e);
-        failed = true;
-    }
-    PLSOutdated();
-    if (r.prepared) {
-        BlockPreparation& b = *r.prepared;
-        s.Block1 = std::move(b.Block1);
-        s.Block2 = std::move(b.Block2);
-        s.StandardizeBlock1 = b.standardize.block1;
-        s.StandardizeBlock2 = b.standardize.block2;
-        s.nLargerBlock = b.nLargerBlock;
-        s.nSmallerBlock = b.nSmallerBlock;
-        s.options.dimensions = b.nDims;
-        s.nAllCols = b.p + b.q;
-    } else {
-        s.Block1.reset();
-        s.Block2.reset();
-    }
-    s.AllCovariances = std::move(r.stats.AllCovariances);
-    s.VarMeans = std::move(r.stats.VarMeans);
-    s.VarStdDevs = std::move(r.stats.VarStdDevs);
-    s.VarMins = std::move(r.stats.VarMins);
-    s.VarMaxs = std::move(r.stats.VarMaxs);
-    s.Shape1.PWStdDev = std::move(r.stats.PWStdDev1);
-    s.Shape2.PWStdDev = std::move(r.stats.PWStdDev2);
-    s.Vectors1 = std::move(r.pls.Vectors1);
-    s.Vectors2 = std::move(r.pls.Vectors2);
-    s.CorrWithVectors1 = std::move(r.pls.CorrWithVectors1);
-    s.CorrWithVectors2 = std::move(r.pls.CorrWithVectors2);
-    s.CorrAmongVectors1 = std::move(r.pls.CorrAmongVectors1);
-    s.CorrAmongVectors2 = std::move(r.pls.CorrAmongVectors2);
-    s.VectorCorrs = std::move(r.pls.VectorCorrs);
-    s.SingularValues = std::move(r.pls.SingularValues);
-    s.TotalSquaredCovariance = r.pls.TotalSquaredCovariance;
-    s.Scores1 = std::move(r.scores.Scores1);
-    s.Scores2 = std::move(r.scores.Scores2);
-    s.Scores1Min = std::move(r.scores.Scores1Min);
-    s.Scores1Max = std::move(r.scores.Scores1Max);
-    s.Scores1StdDev = std::move(r.scores.Scores1StdDev);
-    s.Scores2Min = std::move(r.scores.Scores2Min);
-    s.Scores2Max = std::move(r.scores.Scores2Max);
-    s.Scores2StdDev = std::move(r.scores.Scores2StdDev);
-    s.Scores1AllMin = r.scores.Scores1AllMin;
-    s.Scores1AllMax = r.scores.Scores1AllMax;
-    s.Scores2AllMin = r.scores.Scores2AllMin;
-    s.Scores2AllMax = r.scores.Scores2AllMax;
-    if (failed || !r.done)
-        return;
-    s.Permutations.reset();
-    s.Extended.reset();
-    s.PLSCurrent = true;
-    SetResultSaveCaptions();
-    ui_.Focus(Control::CorrVectBtn);
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PLS) && source1 && W2,
+        [&] {
+            ui_.CloseViews(Stage::PLS);
+            Add("@H..... Compute PLS .....");
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            if (source1->nRows() != W2->nRows())
+                throw EzelException(ss ? "Number of specimens in data1\nand data2 do not match!"
+                                       : "Number of specimens in data\nand in variables do not match!");
+            r.prepared = PrepareBlocks({*source1, *W2, source1->nRows(), o.dimensions}, options);
+            BlockPreparation& b = *r.prepared;
+            CancelPoint(progress);
+            r.stats = RunReported<BlockStatisticsOut>(
+                [&] { return BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, progress); },
+                [&](const BlockStatisticsOut& v) { ReportBlockStatistics(v, options, report); });
+            CancelPoint(progress);
+            r.pls = RunReported<TwoBlockPLSResult>(
+                [&] {
+                    return TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, progress);
+                },
+                [&](const TwoBlockPLSResult& v) { ReportTwoBlockPLS(v, options, report); });
+            CancelPoint(progress);
+            r.scores = ComputeScores(*b.Block1, *b.Block2, *r.pls.Vectors1, *r.pls.Vectors2, o.mode, progress);
+            ReportScoreStatistics(r.scores, o.mode, report);
+            CancelPoint(progress);
+            r.done = true;
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            PLSOutdated();
+            // The number of dimensions used is the one the blocks allowed,
+            // even when a later step failed.
+            if (r.prepared)
+                s.options.dimensions = r.prepared->nDims;
+            if (outcome == Outcome::Failed || !r.done)
+                return;
+            s.pls = std::make_shared<const PlsResult>(
+                PlsResult{std::move(*r.prepared), std::move(r.stats), std::move(r.pls), std::move(r.scores)});
+            SetResultSaveCaptions();
+            ui_.Focus(Control::CorrVectBtn);
+        },
+    });
 }
 
 void Session::PermutationTests()
 {
-    if (running_ || !controls_.CommandEnabled(Command::PermutationTests))
-        return;
     AnalysisState& s = state_;
-    if (!s.Block1 || !s.Block2 || !s.AllCovariances)
-        return;
-    RunGuard run(*this);
-    Add("@H..... Permutation tests .....");
     // The test draws from a copy of the generator, which replaces it only
     // when the test has run: a cancelled test leaves the generator as it was.
     RandomGenerator generator = generator_;
     PermutationResult result;
-    try {
-        if (!ComputeOffThread([&](Progress& progress, ErrorSink&, const AddProc& report) {
-                result = korvane::PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions,
-                                                   s.nLargerBlock, s.options.permutations, *s.Block1, *s.Block2,
-                                                   *s.AllCovariances, generator, report, progress);
-            }))
-            return;
-        generator_ = generator;
-        s.Permutations = std::make_unique<PermutationResult>(std::move(result));
-        s.Extended.reset(); // its permutation figures were those of the previous test
-    } catch (const std::exception& e) {
-        generator_ = generator;
-        ReportException(errors_, e);
-    }
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PermutationTests) && s.pls,
+        [&] {
+            Add("@H..... Permutation tests .....");
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            const PlsResult& pls = *s.pls;
+            const BlockPreparation& b = pls.blocks;
+            result = RunReported<PermutationResult>(
+                [&] {
+                    return korvane::PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions,
+                                                     b.nLargerBlock, s.options.permutations, *b.Block1, *b.Block2,
+                                                     *pls.statistics.AllCovariances, generator, progress);
+                },
+                [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            // A failed test has drawn too.
+            generator_ = generator;
+            if (outcome == Outcome::Failed)
+                return;
+            // The extended statistics go: their permutation figures were
+            // those of the previous test.
+            s.Drop(Stage::PermutationTest);
+            s.permutations = std::make_shared<const PermutationResult>(std::move(result));
+        },
+    });
 }
 
 // --- displays ----------------------------------------------------------------------------
@@ -952,34 +869,35 @@ void Session::PermutationTests()
 void Session::PlotConsensus()
 {
     if (!running_ && controls_.CommandEnabled(Command::PlotConsensus))
-        ui_.ShowWindow(Window::consensusF);
+        ui_.Show(Display::Consensus);
 }
 
 void Session::CorrelationsBetweenVectors()
 {
     if (!running_ && controls_.CommandEnabled(Command::CorrVect))
-        ui_.ShowWindow(Window::LRcorrF);
+        ui_.Show(Display::CorrelationsBetweenVectors);
 }
 
 void Session::VariablesVsVectors()
 {
     if (!running_ && controls_.Enabled(Control::VariablesVectorsBtn))
-        ui_.ShowWindow(Window::VarVectF);
+        ui_.Show(Display::VariablesVsVectors);
 }
 
 void Session::Ordinations()
 {
     if (!running_ && controls_.CommandEnabled(Command::Ordinations))
-        ui_.ShowWindow(Window::PLSOrdF);
+        ui_.Show(Display::Ordinations);
 }
 
 // --- options -----------------------------------------------------------------------------
 
-void Session::SetScaleAligned(int method)
+void Session::SetScaleAligned(TScaleAlignedMethod scaling)
 {
-    const TScaleAlignedMethod scaling =
-        method == 0 ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
-    Control item = method == 0 ? Control::cosrhoMenu : Control::N1Menu;
+    // The menu offers these two.
+    if (scaling != TScaleAlignedMethod::CosRho && scaling != TScaleAlignedMethod::UnitCentroidSize)
+        return;
+    Control item = scaling == TScaleAlignedMethod::CosRho ? Control::cosrhoMenu : Control::N1Menu;
     if (running_ || !controls_.Enabled(item) || state_.options.scaling == scaling)
         return;
     state_.options.scaling = scaling;
@@ -987,11 +905,12 @@ void Session::SetScaleAligned(int method)
     Changed();
 }
 
-void Session::SetProjection(int method)
+void Session::SetProjection(TProjectionMethod projection)
 {
-    const TProjectionMethod projection =
-        method == 0 ? TProjectionMethod::Orthogonal : TProjectionMethod::Stereographic;
-    Control item = method == 0 ? Control::OrthogonalMenu : Control::StereographicMenu;
+    // The menu offers these two.
+    if (projection != TProjectionMethod::Orthogonal && projection != TProjectionMethod::Stereographic)
+        return;
+    Control item = projection == TProjectionMethod::Orthogonal ? Control::OrthogonalMenu : Control::StereographicMenu;
     if (running_ || !controls_.Enabled(item) || state_.options.projection == projection)
         return;
     state_.options.projection = projection;
@@ -1011,8 +930,6 @@ void Session::SetUniformMethod(TUniformMethod method)
     if (running_ || !controls_.Enabled(Control::IncludeUniformMenu))
         return;
     state_.options.uniformMethod = method;
-    for (Window w : {Window::LRcorrF, Window::VarVectF, Window::PLSOrdF})
-        ui_.CloseWindow(w);
     WarpsOutdated();
     Changed();
 }
@@ -1101,7 +1018,7 @@ void Session::ToggleStandardizePartialWarps()
             state_.options.alpha = 0.0;
         }
         // An open alpha dialog could otherwise set alpha behind the standardisation.
-        ui_.CloseWindow(Window::AlphaF);
+        ui_.Withdraw(Question::Alpha);
     }
     ResetToConsensus();
     Changed();
@@ -1121,10 +1038,11 @@ void Session::AlphaZero()
     Changed();
 }
 
-void Session::ShowAlphaDialog()
+std::optional<std::string> Session::AlphaRequest() const
 {
-    if (!running_ && controls_.Enabled(Control::AlphaOtherMenu))
-        ui_.ShowWindow(Window::AlphaF);
+    if (running_ || !controls_.Enabled(Control::AlphaOtherMenu))
+        return std::nullopt;
+    return AlphaText();
 }
 
 std::string Session::AlphaText() const { return Format("%5.3f", state_.options.alpha); }
@@ -1236,9 +1154,11 @@ bool Session::ApplyOptions(const AnalysisOptions& wanted)
     if (wanted.flip180 != now.flip180)
         ToggleFlip180();
     if (wanted.scaling != now.scaling)
-        SetScaleAligned(wanted.scaling == TScaleAlignedMethod::CosRho ? 0 : 1);
+        SetScaleAligned(wanted.scaling == TScaleAlignedMethod::CosRho ? TScaleAlignedMethod::CosRho
+                                                                      : TScaleAlignedMethod::UnitCentroidSize);
     if (wanted.projection != now.projection)
-        SetProjection(wanted.projection == TProjectionMethod::Orthogonal ? 0 : 1);
+        SetProjection(wanted.projection == TProjectionMethod::Orthogonal ? TProjectionMethod::Orthogonal
+                                                                         : TProjectionMethod::Stereographic);
     if (wanted.detailedListing != now.detailedListing)
         ToggleDetailedListing();
     if (wanted.dimensions != now.dimensions)
@@ -1266,25 +1186,24 @@ Session::SaveRow Session::SaveRowOf(SaveItem item) const
     const std::string F3 = "QMT files (*.QMT)|*.QMT|MATLAB files (*.M)|*.M|CSV files (*.CSV)|*.CSV";
     switch (item) {
     case SaveItem::Consensus:
-        return {Control::SaveConsensusMenu, s.Shape2.Consensus != nullptr, F1, "Save consensus configuration"};
+        return {Control::SaveConsensusMenu, s.Shape2.superimposition != nullptr, F1, "Save consensus configuration"};
     case SaveItem::AlignedData:
-        return {Control::SaveAligneddataMenu, s.Shape2.Aligned != nullptr, F2, "Save aligned data"};
+        return {Control::SaveAligneddataMenu, s.Shape2.superimposition != nullptr, F2, "Save aligned data"};
     case SaveItem::PrincipalWarps:
-        return {Control::PrincipalwarpsMenu, s.Shape2.PrincipalWarps != nullptr, F3, "Save principal warps matrix"};
+        return {Control::PrincipalwarpsMenu, s.Shape2.warps != nullptr, F3, "Save principal warps matrix"};
     case SaveItem::WeightMatrix:
-        return {Control::SaveWMenu, s.Shape2.W != nullptr, F3, "Save weight matrix"};
+        return {Control::SaveWMenu, s.Shape2.warps != nullptr, F3, "Save weight matrix"};
     case SaveItem::PWStdDev:
-        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.Shape2.PWStdDev != nullptr, F3,
+        return {Control::SaveStandarddeviationsofpartialwaprsMenu, s.pls && s.pls->statistics.PWStdDev2, F3,
                 "Save standard deviations of warps"};
     case SaveItem::Vectors1:
-        return {Control::SaveVariablesVectorsMenu, s.Vectors1 != nullptr, F3, "Save variables vectors matrix"};
+        return {Control::SaveVariablesVectorsMenu, s.pls != nullptr, F3, "Save variables vectors matrix"};
     case SaveItem::Vectors2:
-        return {Control::SaveShapeVectorsMenu, s.Vectors2 != nullptr, F3, "Save shape vectors matrix"};
+        return {Control::SaveShapeVectorsMenu, s.pls != nullptr, F3, "Save shape vectors matrix"};
     case SaveItem::Scores1:
-        return {Control::SaveProjectionsofvariablesMenu, s.Scores1 != nullptr, F3,
-                "Save variables projection matrix"};
+        return {Control::SaveProjectionsofvariablesMenu, s.pls != nullptr, F3, "Save variables projection matrix"};
     case SaveItem::Scores2:
-        return {Control::SaveProjectionsofshapesMenu, s.Scores2 != nullptr, F3, "Save shape projection matrix"};
+        return {Control::SaveProjectionsofshapesMenu, s.pls != nullptr, F3, "Save shape projection matrix"};
     }
     return {Control::SaveConsensusMenu, false, F1, ""};
 }
@@ -1309,31 +1228,33 @@ void Session::Save(SaveItem item, const std::string& name)
     try {
         switch (item) {
         case SaveItem::Consensus:
-            SaveConsensus(fileName, *s.Shape2.Consensus, s.Shape2.nLM, s.Shape2.FileName, progress_);
+            SaveConsensus(fileName, *s.Shape2.superimposition->consensus, s.Shape2.nLM, s.Shape2.FileName, progress_);
             break;
-        case SaveItem::AlignedData:
-            SaveAlignedData(fileName, *s.Shape2.Aligned, s.Shape2.nLM, s.Shape2.Aligned->Count(), progress_);
+        case SaveItem::AlignedData: {
+            const TdataList& aligned = *s.Shape2.superimposition->aligned;
+            SaveAlignedData(fileName, aligned, s.Shape2.nLM, aligned.Count(), progress_);
             break;
+        }
         case SaveItem::PrincipalWarps:
-            SaveMatrix(*s.Shape2.PrincipalWarps, fileName, progress_);
+            SaveMatrix(*s.Shape2.warps->warps, fileName, progress_);
             break;
         case SaveItem::WeightMatrix:
-            SaveMatrix(*s.Shape2.W, fileName, progress_);
+            SaveMatrix(*s.Shape2.warps->W, fileName, progress_);
             break;
         case SaveItem::PWStdDev:
-            SaveVect(*s.Shape2.PWStdDev, fileName, 9, 6, progress_);
+            SaveVect(*s.pls->statistics.PWStdDev2, fileName, 9, 6, progress_);
             break;
         case SaveItem::Vectors1:
-            SaveMatrix(*s.Vectors1, fileName, progress_);
+            SaveMatrix(*s.pls->decomposition.Vectors1, fileName, progress_);
             break;
         case SaveItem::Vectors2:
-            SaveMatrix(*s.Vectors2, fileName, progress_);
+            SaveMatrix(*s.pls->decomposition.Vectors2, fileName, progress_);
             break;
         case SaveItem::Scores1:
-            SaveMatrix(*s.Scores1, fileName, progress_);
+            SaveMatrix(*s.pls->scores.Scores1, fileName, progress_);
             break;
         case SaveItem::Scores2:
-            SaveMatrix(*s.Scores2, fileName, progress_);
+            SaveMatrix(*s.pls->scores.Scores2, fileName, progress_);
             break;
         }
     } catch (const std::exception& e) {

@@ -67,8 +67,10 @@ public:
     void OpenLinks(int dataset, const std::string& path);
     // The links dialog was cancelled: the dataset is drawn without links.
     void ForgetLinks(int dataset);
-    // Opens the selection dialog (the front end's zelVarsF).
-    void OpenVariableSelection();
+    // The variables dialog: the choices it offers, or nothing while the
+    // selection is not offered; the results a new selection would replace
+    // stop being shown. The answer goes to SelectVariables.
+    std::optional<VariableChoices> VariableSelectionRequest();
     VariableChoices CurrentVariableChoices() const;
     // The chosen variable numbers (1-based).
     void SelectVariables(const std::vector<int>& chosen);
@@ -92,8 +94,8 @@ public:
     void Ordinations();
 
     // --- options
-    void SetScaleAligned(int method);
-    void SetProjection(int method);
+    void SetScaleAligned(TScaleAlignedMethod scaling);
+    void SetProjection(TProjectionMethod projection);
     void ToggleIncludeUniform();
     void ToggleDetailedListing();
     void ToggleAlignReference();
@@ -104,8 +106,9 @@ public:
     // datasets already loaded stay as read; the report says so.
     void ToggleCurvesAsLandmarks();
     void AlphaZero();
-    void ShowAlphaDialog();
-    // The alpha dialog's entry on opening ("%5.3f").
+    // The alpha dialog: its entry on opening ("%5.3f"), or nothing while
+    // "Alpha..." is not offered. The answer goes to AcceptAlpha.
+    std::optional<std::string> AlphaRequest() const;
     std::string AlphaText() const;
     // OK of the alpha dialog; true when the dialog may close.
     bool AcceptAlpha(const std::string& text);
@@ -159,9 +162,6 @@ private:
     // Brings the controls up to date with the state and tells the front end
     // that they changed.
     void Changed();
-    // Runs work as a computation: the commands are disabled meanwhile and
-    // brought up to date afterwards.
-    void RunGuarded(const std::function<void()>& work);
 
     // An input of a result changed: that result and everything computed
     // from it are no longer current.
@@ -186,6 +186,23 @@ private:
     // is raised again.
     using Computation = std::function<void(Progress&, ErrorSink&, const AddProc&)>;
     bool ComputeOffThread(const Computation& compute);
+    // How a computation command ended.
+    enum class Outcome { Done, Failed, Cancelled };
+    // One computation command (Consensus, Partial warps, PLS, the permutation
+    // test, Extended statistics), run as each of them runs: refused unless
+    // `offered`; then, with every command disabled meanwhile, `begin` on
+    // this thread (the heading and what the command closes; false ends the
+    // command there), `compute` on a worker thread, and `end` with the
+    // outcome. A failure has been shown by then; after a cancel the report
+    // ends with "..... Cancelled ....." and `end` is to leave the state as it
+    // was. The control states are brought up to date afterwards.
+    struct StageCommand {
+        bool offered;
+        std::function<bool()> begin;
+        Computation compute;
+        std::function<void(Outcome)> end;
+    };
+    void RunStage(const StageCommand& command);
     void RequireTwoDimensions(const TdataList* data, const std::string& fileName) const;
     void SetResultSaveCaptions();
 

@@ -1,10 +1,13 @@
 #pragma once
-// What a front end must show of the session: the windows it opens and
-// closes, focus, the signal that the controls changed, and a computation
-// starting and ending. The dialogs belong to the front ends: they ask with
-// the session's requests (FileRequest, IntegerRequest) and then give the
-// answer to the command. Every method has a harmless default.
+// What a front end must show of the session: the results a Display command
+// asks for, focus, the signal that the controls changed, and a computation
+// starting and ending. The windows and dialogs belong to the front ends:
+// a window shows stage values it holds itself and closes when the state no
+// longer holds them; a dialog asks what a command's request says
+// (FileRequest, IntegerRequest, VariableChoices, the alpha text) and gives
+// the answer to the command. Every method has a harmless default.
 
+#include "app/analysis_state.h"
 #include "app/controls.h"
 #include "app/long_work.h"
 
@@ -14,7 +17,12 @@
 
 namespace korvane {
 
-enum class Window { consensusF, LRcorrF, VarVectF, PLSOrdF, OrdVisF, OrdVisOpF, zelVarsF, AlphaF };
+// What the Display commands show, named as the commands are.
+enum class Display { Consensus, CorrelationsBetweenVectors, VariablesVsVectors, Ordinations };
+
+// The questions a command leaves open while the user answers at leisure
+// (the front end's dialog stays open beside the main window).
+enum class Question { VariableSelection, Alpha };
 
 struct FileRequest {
     std::string title;
@@ -35,8 +43,15 @@ struct IntegerRequest {
 class SessionUi {
 public:
     virtual ~SessionUi() = default;
-    virtual void ShowWindow(Window) {}
-    virtual void CloseWindow(Window) {}
+    // A Display command: show these results of the current state.
+    virtual void Show(Display) {}
+    // The command is about to replace the results from `from` on: whatever
+    // shows them closes now. (Results that are dropped or replaced close
+    // their views anyway, when the controls change next.)
+    virtual void CloseViews(Stage /*from*/) {}
+    // The answer to the question no longer applies (its inputs changed):
+    // the dialog that asks it closes without answering.
+    virtual void Withdraw(Question) {}
     virtual void Focus(Control) {}
     virtual void ControlsChanged() {}
     // A computation starts or ends: the window disables every command, option

@@ -163,23 +163,24 @@ bool Finite(const TdataList* list, int nLM)
 // Whether the result a --save option writes holds finite numbers only.
 bool FiniteResult(const AnalysisState& s, SaveItem item)
 {
+    const ShapeBlock& shape = s.Shape2;
     switch (item) {
     case SaveItem::Consensus:
-        return Finite(s.Shape2.Consensus.get(), s.Shape2.nLM);
+        return !shape.superimposition || Finite(shape.superimposition->consensus.get(), shape.nLM);
     case SaveItem::AlignedData:
-        return Finite(s.Shape2.Aligned.get(), s.Shape2.nLM);
+        return !shape.superimposition || Finite(shape.superimposition->aligned.get(), shape.nLM);
     case SaveItem::WeightMatrix:
-        return Finite(s.Shape2.W.get());
+        return !shape.warps || Finite(shape.warps->W.get());
     case SaveItem::PWStdDev:
-        return Finite(s.Shape2.PWStdDev.get());
+        return !s.pls || Finite(s.pls->statistics.PWStdDev2.get());
     case SaveItem::Vectors1:
-        return Finite(s.Vectors1.get());
+        return !s.pls || Finite(s.pls->decomposition.Vectors1.get());
     case SaveItem::Vectors2:
-        return Finite(s.Vectors2.get());
+        return !s.pls || Finite(s.pls->decomposition.Vectors2.get());
     case SaveItem::Scores1:
-        return Finite(s.Scores1.get());
+        return !s.pls || Finite(s.pls->scores.Scores1.get());
     case SaveItem::Scores2:
-        return Finite(s.Scores2.get());
+        return !s.pls || Finite(s.pls->scores.Scores2.get());
     default:
         return true;
     }

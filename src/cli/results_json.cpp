@@ -120,7 +120,7 @@ std::string ResultsJson(const Session& session, bool* allFinite)
     j.Key("nVars").Value(ss ? 0 : s.nVars);
     j.Key("nDims").Value(o.dimensions);
     // The permutations of the test that ran: 0 when none did.
-    j.Key("nPerms").Value(s.Permutations ? s.Permutations->nPerms : 0);
+    j.Key("nPerms").Value(s.permutations ? s.permutations->nPerms : 0);
 
     j.Key("options").BeginObject();
     j.Key("alpha").Value(o.alpha);
@@ -141,49 +141,52 @@ std::string ResultsJson(const Session& session, bool* allFinite)
     j.EndArray();
     j.EndObject();
 
-    if (ss && s.Shape1.Consensus) {
+    if (ss && s.Shape1.superimposition) {
         j.Key("gpa1");
-        Gpa(j, s.Shape1.GpaChanges, *s.Shape1.Consensus);
+        Gpa(j, s.Shape1.superimposition->changes, *s.Shape1.superimposition->consensus);
     }
-    if (s.Shape2.Consensus) {
+    if (s.Shape2.superimposition) {
         j.Key("gpa2");
-        Gpa(j, s.Shape2.GpaChanges, *s.Shape2.Consensus);
+        Gpa(j, s.Shape2.superimposition->changes, *s.Shape2.superimposition->consensus);
     }
     // The bending energies of the non-affine warps (the last three are zero).
-    auto energies = [&](const char* key, const TVect* e) {
-        if (!e)
+    auto energies = [&](const char* key, const ShapeBlock& b) {
+        if (!b.warps)
             return;
+        const TVect& e = *b.warps->energies;
         j.Key(key);
-        VectorValues(j, *e, std::max(0, e->n() - 3));
+        VectorValues(j, e, std::max(0, e.n() - 3));
     };
     if (ss)
-        energies("bendingEnergies1", s.Shape1.BendingEnergies.get());
-    energies("bendingEnergies2", s.Shape2.BendingEnergies.get());
-    if (ss && s.Shape1.W) {
+        energies("bendingEnergies1", s.Shape1);
+    energies("bendingEnergies2", s.Shape2);
+    if (ss && s.Shape1.warps) {
         j.Key("W1");
-        Matrix(j, *s.Shape1.W);
+        Matrix(j, *s.Shape1.warps->W);
     }
-    if (s.Shape2.W) {
+    if (s.Shape2.warps) {
         j.Key("W2");
-        Matrix(j, *s.Shape2.W);
+        Matrix(j, *s.Shape2.warps->W);
     }
-    if (s.Vectors1 && s.Vectors2 && s.Scores1 && s.Scores2 && s.SingularValues) {
+    if (s.pls) {
+        const TwoBlockPLSResult& v = s.pls->decomposition;
+        const ScoreStatistics& sc = s.pls->scores;
         j.Key("vectors1");
-        Matrix(j, *s.Vectors1);
+        Matrix(j, *v.Vectors1);
         j.Key("vectors2");
-        Matrix(j, *s.Vectors2);
+        Matrix(j, *v.Vectors2);
         j.Key("scores1");
-        Matrix(j, *s.Scores1, false);
+        Matrix(j, *sc.Scores1, false);
         j.Key("scores2");
-        Matrix(j, *s.Scores2, false);
+        Matrix(j, *sc.Scores2, false);
         const int k = o.dimensions;
-        const double total = s.TotalSquaredCovariance;
+        const double total = v.TotalSquaredCovariance;
         j.Key("singularValues");
-        VectorValues(j, *s.SingularValues, k);
+        VectorValues(j, *v.SingularValues, k);
         j.Key("crossSet").BeginArray();
         double cum = 0;
-        for (int l = 1; l <= k && l <= s.SingularValues->n(); ++l) {
-            double w = s.SingularValues->geti(l);
+        for (int l = 1; l <= k && l <= v.SingularValues->n(); ++l) {
+            double w = v.SingularValues->geti(l);
             cum += w * w;
             j.BeginObject();
             j.Key("covariance").Value(w);
@@ -194,35 +197,29 @@ std::string ResultsJson(const Session& session, bool* allFinite)
         }
         j.EndArray();
         j.Key("totalSquaredCovariance").Value(total);
-        if (s.VectorCorrs) {
-            j.Key("vectorCorrs");
-            VectorValues(j, *s.VectorCorrs, s.VectorCorrs->n());
-        }
-        if (s.Scores1StdDev && s.Scores1Min && s.Scores1Max) {
-            j.Key("scores1Stats");
-            ScoreStats(j, *s.Scores1StdDev, *s.Scores1Min, *s.Scores1Max);
-        }
-        if (s.Scores2StdDev && s.Scores2Min && s.Scores2Max) {
-            j.Key("scores2Stats");
-            ScoreStats(j, *s.Scores2StdDev, *s.Scores2Min, *s.Scores2Max);
-        }
+        j.Key("vectorCorrs");
+        VectorValues(j, *v.VectorCorrs, v.VectorCorrs->n());
+        j.Key("scores1Stats");
+        ScoreStats(j, *sc.Scores1StdDev, *sc.Scores1Min, *sc.Scores1Max);
+        j.Key("scores2Stats");
+        ScoreStats(j, *sc.Scores2StdDev, *sc.Scores2Min, *sc.Scores2Max);
     }
-    if (s.Permutations) {
+    if (s.permutations) {
         j.Key("permutation").BeginObject();
         j.Key("proportions");
-        PermutationRows(j, s.Permutations->proportions);
+        PermutationRows(j, s.permutations->proportions);
         j.Key("cumulative");
-        PermutationRows(j, s.Permutations->cumulative);
+        PermutationRows(j, s.permutations->cumulative);
         j.Key("correlations");
-        PermutationRows(j, s.Permutations->correlations);
+        PermutationRows(j, s.permutations->correlations);
         j.EndObject();
     }
-    if (s.Extended) {
+    if (s.extended) {
         j.Key("extended");
         // Figures the extended statistics cannot give (no resamples, no
         // permutations) are null there.
         j.AllowMissing(true);
-        ExtendedJson(j, *s.Extended);
+        ExtendedJson(j, *s.extended);
         j.AllowMissing(false);
     }
     j.EndObject();

@@ -544,7 +544,7 @@ void TkorvaneF::MirrorControls()
         return;
     // A plot window goes with the results it draws.
     if (plotWindows_)
-        plotWindows_->CloseStale(*session_);
+        plotWindows_->CloseReplaced(session_->state());
     const ControlTable& table = session_->controls();
     const bool busy = Busy();
     for (int i = 0; i < kControlCount; ++i) {
@@ -726,13 +726,19 @@ void TkorvaneF::Bind()
 
     BindAction(Control::DecimalMenuPeriod, [&s] { s.ChooseDecimalChar('.'); });
     BindAction(Control::DecimalMenuComma, [&s] { s.ChooseDecimalChar(','); });
-    BindAction(Control::SelectVarsMenu, [&s] { s.OpenVariableSelection(); });
+    BindAction(Control::SelectVarsMenu, [this, &s] {
+        if (auto choices = s.VariableSelectionRequest())
+            ShowSelectVariables(*choices);
+    });
     BindAction(Control::DimensionsMenu, [this, &s] {
         if (!s.Running())
             s.SetDimensions(AskInteger(s.DimensionsRequest()));
     });
     BindAction(Control::AlphaZeroMenu, [&s] { s.AlphaZero(); });
-    BindAction(Control::AlphaOtherMenu, [&s] { s.ShowAlphaDialog(); });
+    BindAction(Control::AlphaOtherMenu, [this, &s] {
+        if (auto text = s.AlphaRequest())
+            ShowAlphaDialog(*text);
+    });
     BindAction(Control::DetailedlistingMenu, [&s] { s.ToggleDetailedListing(); });
     BindAction(Control::IncludeUniformMenu, [&s] { s.ToggleIncludeUniform(); });
     BindAction(Control::StandardizevariablesMenu, [&s] { s.ToggleStandardizeVariables(); });
@@ -740,10 +746,10 @@ void TkorvaneF::Bind()
     BindAction(Control::AlignreferenceMenu, [&s] { s.ToggleAlignReference(); });
     BindAction(Control::Flip180Menu, [&s] { s.ToggleFlip180(); });
     BindAction(Control::CurvesAsLandmarksMenu, [&s] { s.ToggleCurvesAsLandmarks(); });
-    BindAction(Control::cosrhoMenu, [&s] { s.SetScaleAligned(0); });
-    BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(1); });
-    BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(0); });
-    BindAction(Control::StereographicMenu, [&s] { s.SetProjection(1); });
+    BindAction(Control::cosrhoMenu, [&s] { s.SetScaleAligned(TScaleAlignedMethod::CosRho); });
+    BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(TScaleAlignedMethod::UnitCentroidSize); });
+    BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(TProjectionMethod::Orthogonal); });
+    BindAction(Control::StereographicMenu, [&s] { s.SetProjection(TProjectionMethod::Stereographic); });
     BindAction(Control::PermutationsMenu, [this, &s] {
         if (s.Running())
             return;
@@ -781,11 +787,10 @@ void TkorvaneF::ShowAbout() { ShowAboutBox(*ini_, this); }
 
 void TkorvaneF::OpenWebSite() { korvane::OpenWebSite(*ini_, errors_, hooks_.openUrl); }
 
-void TkorvaneF::ShowSelectVariables()
+void TkorvaneF::ShowSelectVariables(const VariableChoices& choices)
 {
     if (!zelVarsF_) {
         zelVarsF_ = new TzelVarsF(settingsWritable_ ? ini_.get() : nullptr, this);
-        const VariableChoices choices = session_->CurrentVariableChoices();
         zelVarsF_->SetVariables(choices.labels, [&choices](int number) {
             const auto i = static_cast<std::size_t>(number - 1);
             return i < choices.selected.size() && choices.selected[i];
@@ -800,11 +805,11 @@ void TkorvaneF::ShowSelectVariables()
     zelVarsF_->activateWindow();
 }
 
-void TkorvaneF::ShowAlphaDialog()
+void TkorvaneF::ShowAlphaDialog(const std::string& entry)
 {
     if (!alphaF_) {
         alphaF_ = new TAlphaF(settingsWritable_ ? ini_.get() : nullptr, this);
-        alphaF_->SetAlphaText(QString::fromStdString(session_->AlphaText()));
+        alphaF_->SetAlphaText(QString::fromStdString(entry));
         alphaF_->SetOkHandler([this](const std::string& text) {
             bool mayClose = false;
             Run([this, &text, &mayClose] { mayClose = session_->AcceptAlpha(text); });
@@ -861,36 +866,28 @@ std::optional<int> TkorvaneF::AskInteger(const IntegerRequest& request)
 
 // --- SessionUi --------------------------------------------------------------------------------
 
-void TkorvaneF::ShowWindow(Window w)
+void TkorvaneF::Show(Display what)
 {
-    switch (w) {
-    case Window::zelVarsF:
-        ShowSelectVariables();
-        break;
-    case Window::AlphaF:
-        ShowAlphaDialog();
-        break;
-    default:
-        if (plotWindows_)
-            plotWindows_->Show(w, *session_);
-        break;
-    }
+    if (plotWindows_)
+        plotWindows_->Show(what, *session_);
 }
 
-void TkorvaneF::CloseWindow(Window w)
+void TkorvaneF::CloseViews(Stage from)
 {
-    switch (w) {
-    case Window::zelVarsF:
+    if (plotWindows_)
+        plotWindows_->CloseViewsOf(from);
+}
+
+void TkorvaneF::Withdraw(Question question)
+{
+    switch (question) {
+    case Question::VariableSelection:
         if (zelVarsF_)
             zelVarsF_->close();
         break;
-    case Window::AlphaF:
+    case Question::Alpha:
         if (alphaF_)
             alphaF_->close();
-        break;
-    default:
-        if (plotWindows_)
-            plotWindows_->Close(w);
         break;
     }
 }

@@ -124,8 +124,9 @@ private:
     std::optional<int> AskInteger(const IntegerRequest& request);
 
     // SessionUi
-    void ShowWindow(Window w) override;
-    void CloseWindow(Window w) override;
+    void Show(Display what) override;
+    void CloseViews(Stage from) override;
+    void Withdraw(Question question) override;
     void Focus(Control c) override;
     void ControlsChanged() override;
     void ComputationStarted() override;
@@ -172,8 +173,8 @@ private:
     void WindowStyleOptions();
     void ShowAbout();
     void OpenWebSite();
-    void ShowSelectVariables();
-    void ShowAlphaDialog();
+    void ShowSelectVariables(const VariableChoices& choices);
+    void ShowAlphaDialog(const std::string& entry);
     void ShutDown();
     // Stop or Escape: the running command is asked to stop (when it can).
     void RequestCancel();

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace korvane {
 
@@ -54,7 +55,22 @@ struct PlotWindows::Open {
     QPointer<TLRcorrF> LRcorrF;
     QPointer<TVarVectF> VarVectF;
     QPointer<TPLSOrdF> PLSOrdF;
+    // The stage values each window was fed (identities only: the window
+    // itself holds them).
+    std::pair<const void*, const void*> consensusShows{};
+    const void* LRcorrShows = nullptr;
+    const void* VarVectShows = nullptr;
+    const void* PLSOrdShows = nullptr;
 };
+
+namespace {
+
+std::pair<const void*, const void*> ConsensusValues(const AnalysisState& s)
+{
+    return {s.Shape1.superimposition.get(), s.Shape2.superimposition.get()};
+}
+
+} // namespace
 
 
 PlotWindows::PlotWindows(QWidget& mainWindow, IniFile& ini, Hooks hooks)
@@ -82,24 +98,27 @@ TLRcorrF* PlotWindows::LRcorrF() const { return open_->LRcorrF; }
 TVarVectF* PlotWindows::VarVectF() const { return open_->VarVectF; }
 TPLSOrdF* PlotWindows::PLSOrdF() const { return open_->PLSOrdF; }
 
-void PlotWindows::Show(Window w, const Session& session)
+void PlotWindows::Show(Display what, const Session& session)
 {
     if (!settings_)
         throw EzelException(problem_);
     const AnalysisState& s = session.state();
-    switch (w) {
-    case Window::consensusF:
+    switch (what) {
+    case Display::Consensus:
         ShowPlot(open_->consensusF, *this, settings_->ConsensusOptions(), ConsensusInput(s), &main_,
                  &TconsensusF::plot_consen);
+        open_->consensusShows = ConsensusValues(s);
         break;
-    case Window::LRcorrF:
+    case Display::CorrelationsBetweenVectors:
         ShowPlot(open_->LRcorrF, *this, settings_->LRcorrOptions(), LRcorrInput(s), &main_, &TLRcorrF::do_Plot_YX);
+        open_->LRcorrShows = s.pls.get();
         break;
-    case Window::VarVectF:
+    case Display::VariablesVsVectors:
         ShowPlot(open_->VarVectF, *this, settings_->VarVectOptions(), VarVectInput(s), &main_,
                  &TVarVectF::do_Plot_YX);
+        open_->VarVectShows = s.pls.get();
         break;
-    case Window::PLSOrdF:
+    case Display::Ordinations:
         // An open ordination already shows these results (it closes when
         // they change) and keeps its picks.
         if (!open_->PLSOrdF) {
@@ -108,6 +127,7 @@ void PlotWindows::Show(Window w, const Session& session)
                 throw EzelException("The PLS results are incomplete: compute the PLS again.");
             open_->PLSOrdF = new TPLSOrdF(*this, settings_->PLSOrdOptions1(), settings_->PLSOrdOptions2(),
                                     settings_->OrdVisOptions(), in, &main_);
+            open_->PLSOrdShows = s.pls.get();
             ToFront(*open_->PLSOrdF);
             open_->PLSOrdF->StartPlot();
         } else {
@@ -119,43 +139,29 @@ void PlotWindows::Show(Window w, const Session& session)
     }
 }
 
-void PlotWindows::Close(Window w)
+void PlotWindows::CloseReplaced(const AnalysisState& s)
 {
-    switch (w) {
-    case Window::consensusF:
+    // A result is current exactly while the state holds it; a window whose
+    // values are no longer there shows what is not current.
+    if (open_->consensusShows != ConsensusValues(s))
         CloseIfOpen(open_->consensusF);
-        break;
-    case Window::LRcorrF:
+    if (open_->LRcorrShows != s.pls.get())
         CloseIfOpen(open_->LRcorrF);
-        break;
-    case Window::VarVectF:
+    if (open_->VarVectShows != s.pls.get())
         CloseIfOpen(open_->VarVectF);
-        break;
-    case Window::PLSOrdF:
+    if (open_->PLSOrdShows != s.pls.get())
         CloseIfOpen(open_->PLSOrdF);
-        break;
-    case Window::OrdVisF:
-    case Window::OrdVisOpF:
-        // The visualisation (and its options) belong to the ordination.
-        if (open_->PLSOrdF && open_->PLSOrdF->OrdVisF())
-            open_->PLSOrdF->OrdVisF()->close();
-        break;
-    default:
-        break;
-    }
 }
 
-void PlotWindows::CloseStale(const Session& session)
+void PlotWindows::CloseViewsOf(Stage from)
 {
-    const ControlTable& c = session.controls();
-    if (!c.CommandEnabled(Command::PlotConsensus))
+    if (from <= Stage::Consensus)
         CloseIfOpen(open_->consensusF);
-    if (!c.CommandEnabled(Command::CorrVect))
+    if (from <= Stage::PLS) {
         CloseIfOpen(open_->LRcorrF);
-    if (!c.Enabled(Control::VariablesVectorsBtn))
         CloseIfOpen(open_->VarVectF);
-    if (!c.CommandEnabled(Command::Ordinations))
         CloseIfOpen(open_->PLSOrdF);
+    }
 }
 
 void PlotWindows::CloseAll()

@@ -5,10 +5,11 @@
 //
 // The settings objects are created after the report window and released
 // after the plot windows have closed (the windows hold references into
-// them). A window is fed pointers into the analysis state; it is closed as
-// soon as the command that opened it is no longer enabled (its results were
-// reset, outdated or are being computed again), so it never shows -- or
-// reads -- results that are not current.
+// them). A window is fed the stage values it draws and holds shared
+// ownership of them, so nothing it reads is freed while it is open; it is
+// closed as soon as the state holds other values of that stage (they were
+// replaced, dropped as outdated, or a command is about to compute them
+// again), so it never shows results that are not current.
 
 #include "app/session.h"
 #include "plots/plothost.h"
@@ -48,10 +49,12 @@ public:
     // Opens (or brings to the front, fed anew) the window of a Display
     // command. Raises EzelException when the windows are unavailable or the
     // results cannot be shown.
-    void Show(Window w, const Session& session);
-    void Close(Window w);
-    // Closes every window whose command the session no longer offers.
-    void CloseStale(const Session& session);
+    void Show(Display what, const Session& session);
+    // Closes every window whose stage values the state no longer holds:
+    // the one place where a window goes with the results it draws.
+    void CloseReplaced(const AnalysisState& state);
+    // Closes every window that draws `from` or a later stage.
+    void CloseViewsOf(Stage from);
     // Shutdown: closes every plot window, then releases the settings.
     void CloseAll();
     void ReleaseSettings();

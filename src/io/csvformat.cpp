@@ -166,9 +166,9 @@ int ScanCsvFields(std::string_view line, char separator,
     return scanner.Number();
 }
 
-bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress)
+std::unique_ptr<TdataList> ReadLandmarkCsv(TextReader& file, Progress& progress)
 {
-    data = std::make_unique<TdataList>();
+    auto data = std::make_unique<TdataList>();
     std::string line;
     auto nextRow = [&] {
         while (file.ReadLine(line)) {
@@ -243,7 +243,7 @@ bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progres
         specimen->MinMax();
         data->Add(std::move(specimen));
     } while (nextRow());
-    return true;
+    return data;
 }
 
 } // namespace korvane

@@ -31,11 +31,10 @@
 
 namespace korvane {
 
-// Reads the rows into data (created when null, emptied otherwise; its
-// AnyImages false). Specimens are 2-D; a label becomes the identifier (and
-// the specimen is labelled), an empty one or none gives "Spec%d" with the
-// row number. Returns true; every failure raises.
-bool ReadLandmarkCsv(TextReader& file, std::unique_ptr<TdataList>& data, Progress& progress = NoProgress());
+// Reads the rows into a dataset (AnyImages false). Specimens are 2-D; a
+// label becomes the identifier (and the specimen is labelled), an empty one
+// or none gives "Spec%d" with the row number. Every failure raises.
+std::unique_ptr<TdataList> ReadLandmarkCsv(TextReader& file, Progress& progress = NoProgress());
 
 // The same separators and fields for the program's tables of text (groups
 // of specimens), so that every table is read alike -- except that a comma

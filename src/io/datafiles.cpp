@@ -29,26 +29,27 @@ LoadedDataset LoadDataset(const std::string& fileName, ErrorSink& errors, Progre
     TextReader reader(in, fileName);
 
     LoadedDataset result;
-    result.data = std::make_unique<TdataList>();
-    TSpecimen* current = nullptr;
     if (ext == ".ZEL" || ext == ".TPS") {
         LandmarkFileOptions zel;
         zel.tps = ext == ".TPS";
         zel.curvesAsLandmarks = zel.tps && options.curvesAsLandmarks;
         FirstMessageOnly once(errors);
         LocatedErrors located(once, reader);
-        std::string abandoned;
-        result.read = WithLocationOnce(reader, once, [&] {
-            return ReadLandmarkFile(reader, current, result.data, located, progress, &abandoned, zel);
-        });
+        LandmarksRead read =
+            WithLocationOnce(reader, once, [&] { return ReadLandmarkFile(reader, located, progress, zel); });
         // A file abandoned for an empty count says where.
-        if (!result.read && !abandoned.empty())
-            throw EFileFormatError(abandoned + "\n" + FileLocation(fileName, 0));
+        if (!read.read && !read.abandonReason.empty())
+            throw EFileFormatError(read.abandonReason + "\n" + FileLocation(fileName, 0));
+        result.data = std::move(read.data);
+        result.read = read.read;
     } else if (ext == ".CSV" || ext == ".CVS") {
-        result.read = WithLocation(reader, [&] { return ReadLandmarkCsv(reader, result.data, progress); });
+        result.data = WithLocation(reader, [&] { return ReadLandmarkCsv(reader, progress); });
+        result.read = true;
     } else {
         TQMTMatrix matrix = WithLocation(reader, [&] { return ReadQMTMatrix(reader, progress); });
-        result.read = LandmarksFromMatrix(matrix, current, result.data, progress, fileName);
+        LandmarksRead read = LandmarksFromMatrix(matrix, progress, fileName);
+        result.data = std::move(read.data);
+        result.read = read.read;
     }
     if (result.read) {
         result.nSpecimens = result.data->Count();

@@ -31,13 +31,12 @@ void PassLabels(TextReader& file, int count, const char* what, const char* eofMe
 
 } // namespace
 
-void ReadLinks(TextReader& file, std::unique_ptr<Tmatrix>& matrix, const std::string& name, int columns,
-               ErrorSink& errors, int nLandmarks)
+std::unique_ptr<Tmatrix> ReadLinks(TextReader& file, const std::string& name, int columns, ErrorSink& errors,
+                                   int nLandmarks)
 {
-    matrix.reset();
     std::string header;
     if (!FindHeaderLine(file, header))
-        return;
+        return nullptr;
     if (GetWord(header, 1, errors) != "1")
         throw EzelException(name + ": Must be QMT matrix type = 1");
     std::string rowsWord = GetWord(header, 2, errors);
@@ -77,12 +76,11 @@ void ReadLinks(TextReader& file, std::unique_ptr<Tmatrix>& matrix, const std::st
             links->Putij(u, o, landmark);
         }
     scanner.RefuseValuesBeyond(rows, cols);
-    matrix = std::move(links);
+    return links;
 }
 
-void ReadLinksFile(const std::string& fileName, std::unique_ptr<Tmatrix>& links, ErrorSink& errors, int nLandmarks)
+std::unique_ptr<Tmatrix> ReadLinksFile(const std::string& fileName, ErrorSink& errors, int nLandmarks)
 {
-    links.reset();
     if (UpperFileExt(fileName) != ".QMT")
         throw EzelException("Only QMT file extension allowed for links file");
     std::ifstream in;
@@ -90,7 +88,7 @@ void ReadLinksFile(const std::string& fileName, std::unique_ptr<Tmatrix>& links,
     TextReader reader(in, fileName);
     FirstMessageOnly once(errors);
     LocatedErrors located(once, reader);
-    WithLocationOnce(reader, once, [&] { ReadLinks(reader, links, "Links", 2, located, nLandmarks); });
+    return WithLocationOnce(reader, once, [&] { return ReadLinks(reader, "Links", 2, located, nLandmarks); });
 }
 
 } // namespace korvane

@@ -18,12 +18,11 @@ constexpr std::size_t kMaxValueLength = 64;
 
 } // namespace
 
-bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::unique_ptr<LabelList>& names,
-                   ErrorSink& errors)
+std::optional<VariablesRead> ReadVariables(TextReader& file, ErrorSink& errors)
 {
     std::string header;
     if (!FindHeaderLine(file, header))
-        return false;
+        return std::nullopt;
     if (GetWord(header, 1, errors) != "1")
         throw EzelException("Must be QMT matrix type = 1");
     std::string rowsWord = GetWord(header, 2, errors);
@@ -33,7 +32,9 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
     int rows = StrToInt(rowsWord);
     int cols = StrToInt(colsWord);
     CheckMatrixSize(file, rows, cols);
-    matrix = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, rows, cols);
+    VariablesRead out;
+    out.matrix = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, rows, cols);
+    Tmatrix* matrix = out.matrix.get();
     if (GetWord(header, 4, errors) != "0")
         throw EzelException("No misssing values permitted");
 
@@ -65,7 +66,7 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
         for (int j = 1; j <= cols; ++j)
             labels->push_back(Format("V%d", j));
     }
-    names = std::move(labels);
+    out.names = std::move(labels);
 
     TokenScanner scanner(file);
     std::string_view token;
@@ -79,13 +80,10 @@ bool ReadVariables(TextReader& file, std::unique_ptr<Tmatrix>& matrix, std::uniq
             matrix->Putij(i, j, value);
         }
     scanner.RefuseValuesBeyond(rows, cols);
-    return true;
+    return out;
 }
 
-bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& AllVariables,
-                       std::unique_ptr<LabelList>& VarLabels, std::unique_ptr<Tmatrix>& Variables, int& nVarsInFile,
-                       int& nVars, std::set<int>& SelectedVars, int& nSpecimens, ErrorSink& errors,
-                       Progress& progress)
+std::optional<VariablesFile> LoadVariablesFile(const std::string& fileName, ErrorSink& errors, Progress& progress)
 {
     BusyGuard busy(progress);
     if (UpperFileExt(fileName) != ".QMT")
@@ -95,22 +93,22 @@ bool LoadVariablesFile(const std::string& fileName, std::unique_ptr<Tmatrix>& Al
     TextReader reader(in, fileName);
     FirstMessageOnly once(errors);
     LocatedErrors located(once, reader);
-    if (!WithLocationOnce(reader, once, [&] { return ReadVariables(reader, AllVariables, VarLabels, located); }))
-        return false;
+    std::optional<VariablesRead> read = WithLocationOnce(reader, once, [&] { return ReadVariables(reader, located); });
+    if (!read)
+        return std::nullopt;
 
-    nVarsInFile = AllVariables->nCols();
-    nVars = nVarsInFile;
-    if (nSpecimens == 0)
-        nSpecimens = AllVariables->nRows();
-    Variables = std::make_unique<Tmatrix>("Variables (working copy)", Tkind::Rectangular, AllVariables->nRows(),
-                                          AllVariables->nCols());
-    AllVariables->CopyTo(Variables);
-    Variables->RowLabs.reset(); // the specimens' names stay with the file's matrix
-    Variables->ColLabs = std::make_unique<LabelList>(*VarLabels);
-    SelectedVars.clear();
-    for (int v = 1; v <= nVarsInFile; ++v)
-        SelectedVars.insert(v);
-    return true;
+    VariablesFile out;
+    out.AllVariables = std::move(read->matrix);
+    out.VarLabels = std::move(read->names);
+    const Tmatrix& all = *out.AllVariables;
+    out.Variables =
+        std::make_unique<Tmatrix>("Variables (working copy)", Tkind::Rectangular, all.nRows(), all.nCols());
+    all.CopyTo(out.Variables);
+    out.Variables->RowLabs.reset(); // the specimens' names stay with the file's matrix
+    out.Variables->ColLabs = std::make_unique<LabelList>(*out.VarLabels);
+    for (int v = 1; v <= all.nCols(); ++v)
+        out.SelectedVars.insert(v);
+    return out;
 }
 
 } // namespace korvane

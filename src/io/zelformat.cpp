@@ -545,27 +545,31 @@ void ZelReader::Texts()
 
 } // namespace
 
-bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-                      Progress& progress, std::string* abandonReason, const LandmarkFileOptions& options)
+LandmarksRead ReadLandmarkFile(TextReader& file, ErrorSink& errors, Progress& progress,
+                               const LandmarkFileOptions& options)
 {
-    ZelReader reader(file, current, data, errors, progress, options);
-    bool read = reader.Read();
-    if (!read && abandonReason)
-        *abandonReason = reader.AbandonReason();
-    return read;
+    LandmarksRead out;
+    out.data = std::make_unique<TdataList>();
+    ZelReader reader(file, out.current, out.data, errors, progress, options);
+    out.read = reader.Read();
+    if (!out.read)
+        out.abandonReason = reader.AbandonReason();
+    return out;
 }
 
 // --- landmark matrices ----------------------------------------------------------------------
 
-bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, Progress& progress)
+LandmarksRead ReadLandmarkMatrix(TextReader& file, Progress& progress)
 {
     TQMTMatrix m = ReadQMTMatrix(file, progress);
-    return LandmarksFromMatrix(m, current, data, progress);
+    return LandmarksFromMatrix(m, progress);
 }
 
-bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_ptr<TdataList>& data,
-                         Progress& progress, const std::string& fileName)
+LandmarksRead LandmarksFromMatrix(const TQMTMatrix& m, Progress& progress, const std::string& fileName)
 {
+    LandmarksRead out;
+    std::unique_ptr<TdataList>& data = out.data;
+    TSpecimen*& current = out.current;
     // With a file name, a message ends with where: the header for the
     // counts, the file for a missing value somewhere in it.
     auto fail = [&](const std::string& message, int line) {
@@ -573,10 +577,8 @@ bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_p
             throw EzelException(message);
         throw EFileFormatError(message + "\n" + FileLocation(fileName, line));
     };
-    if (!data)
-        data = std::make_unique<TdataList>();
+    data = std::make_unique<TdataList>();
     data->setAnyImages(false);
-    current = nullptr;
     if (m.MissingFlag != 0)
         for (int i = 1; i <= m.nRows; ++i)
             for (int j = 1; j <= m.nCols; ++j)
@@ -613,7 +615,8 @@ bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_p
         specimen->Centroids();
         current = &data->Add(std::move(specimen));
     }
-    return m.nRows > 0;
+    out.read = m.nRows > 0;
+    return out;
 }
 
 // --- writers ---------------------------------------------------------------------------------

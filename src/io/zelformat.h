@@ -39,26 +39,33 @@ struct LandmarkFileOptions {
 // specimen has curves the option would make landmarks.
 extern const char* const kCurvesAsLandmarksHint;
 
-// Reads a zel file into data (created when null; its AnyImages becomes
-// false first). Returns true at the end of the file, with current on the
-// first specimen (null when the file held none). Returns false, with data
-// and current null and no message, when a count value is empty or the line
-// after RADII= does not hold exactly four words. Format errors raise
-// EzelException and stop the reading; a landmark count that differs from
-// the previous specimen's discards the dataset (data null) first. A
+// What the landmark readers give: the dataset read, whether it was read
+// (each reader says when it is not), the specimen the reader ended on, and
+// for an abandoned zel file a message naming the specimen and the parameter
+// line.
+struct LandmarksRead {
+    std::unique_ptr<TdataList> data;
+    TSpecimen* current = nullptr;
+    bool read = false;
+    std::string abandonReason;
+};
+
+// Reads a zel file (AnyImages false unless a specimen names an image). Read
+// at the end of the file, with current on the first specimen (null when the
+// file held none). Not read, with data and current null and no message,
+// when a count value is empty or the line after RADII= does not hold
+// exactly four words. Format errors raise EzelException and stop the
+// reading, and nothing of the dataset is given. A
 // parameter line without "=" stops the reading with one EzelException
 // naming the line number and the line. Counts the rest of the file cannot
 // hold are refused before anything is allocated; a file that ends right
 // after LM=n says that the specimen's coordinates are missing. The
-// interface may process its pending messages once per 2-D specimen. When
-// the file is abandoned, abandonReason (if given) receives a message naming
-// the specimen and the parameter line. Under the decimal character "," a
+// interface may process its pending messages once per 2-D specimen. Under the decimal character "," a
 // coordinate may also be written with a period, as the program writes
 // configurations. Identifiers given by ID= lines mark their specimens as
 // labelled.
-bool ReadLandmarkFile(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data, ErrorSink& errors,
-                      Progress& progress = NoProgress(), std::string* abandonReason = nullptr,
-                      const LandmarkFileOptions& options = {});
+LandmarksRead ReadLandmarkFile(TextReader& file, ErrorSink& errors, Progress& progress = NoProgress(),
+                               const LandmarkFileOptions& options = {});
 
 // Reads exactly points.n() coordinate lines of two (three) items each,
 // converted with the program's decimal character (or, under ",", with a
@@ -69,21 +76,19 @@ void ReadFile(TextReader& file, Txy& points);
 void ReadFile(TextReader& file, Txyz& points);
 
 // Reads a landmark matrix (one specimen per row, d = DIM columns per
-// landmark, 2 by default) through ReadQMTMatrix into data (created when
-// null, AnyImages false). Row labels become identifiers ("Spec%d" without
+// landmark, 2 by default) through ReadQMTMatrix (AnyImages false). Row labels become identifiers ("Spec%d" without
 // one, and then the specimen is not labelled) and, when they hold a period,
 // image file names. Under the decimal character "," a value may also be
 // written with a period, as the program writes configurations. current ends on the
-// last specimen read. True when at least one specimen was read.
-bool ReadLandmarkMatrix(TextReader& file, TSpecimen*& current, std::unique_ptr<TdataList>& data,
-                        Progress& progress = NoProgress());
+// last specimen read. Read when at least one specimen was read.
+LandmarksRead ReadLandmarkMatrix(TextReader& file, Progress& progress = NoProgress());
 
 // The second half of ReadLandmarkMatrix: the specimens of a matrix already
 // read (the checks of missing values, dimensions and landmark count). With
 // fileName, a message gets one more line naming the file and the header
 // line.
-bool LandmarksFromMatrix(const TQMTMatrix& m, TSpecimen*& current, std::unique_ptr<TdataList>& data,
-                         Progress& progress = NoProgress(), const std::string& fileName = {});
+LandmarksRead LandmarksFromMatrix(const TQMTMatrix& m, Progress& progress = NoProgress(),
+                                  const std::string& fileName = {});
 
 // The "save" writers of the coordinate arrays: one specimen whose
 // identifier is comment, numbers in fixed notation with the period whatever

@@ -2,13 +2,25 @@
 
 #include "app/ordination_input.h"
 
+#include <memory>
+#include <tuple>
+#include <utility>
+
 namespace korvane {
 
 namespace {
 
 ConsensusPaneData ShapeOf(const ShapeBlock& b)
 {
-    return {b.Consensus.get(), b.Aligned.get(), b.Links.get(), b.Links ? b.nLinks : 0, b.AlignedRange};
+    ConsensusPaneData pane;
+    pane.links = b.Links.get();
+    pane.nLinks = b.Links ? b.nLinks : 0;
+    if (const Superimposition* s = b.superimposition.get()) {
+        pane.consensus = s->consensus.get();
+        pane.aligned = s->aligned.get();
+        pane.extent = s->extent;
+    }
+    return pane;
 }
 
 } // namespace
@@ -20,27 +32,64 @@ ConsensusPlotInput ConsensusInput(const AnalysisState& s)
     if (in.shapeShape)
         in.shape1 = ShapeOf(s.Shape1);
     in.shape2 = ShapeOf(s.Shape2);
+    in.held = std::make_shared<const std::tuple<std::shared_ptr<const Superimposition>,
+                                                std::shared_ptr<const Superimposition>, std::shared_ptr<const Tmatrix>,
+                                                std::shared_ptr<const Tmatrix>>>(
+        s.Shape1.superimposition, s.Shape2.superimposition, s.Shape1.Links, s.Shape2.Links);
     return in;
 }
 
 PlsScoresData ScoresInput(const AnalysisState& s)
 {
-    return PlsScoresData{s.options.dimensions,          s.nSpecimens,       s.Scores1.get(),    s.Scores2.get(),
-                         s.Scores1Min.get(), s.Scores1Max.get(), s.Scores2Min.get(), s.Scores2Max.get(),
-                         s.Scores1AllMin,  s.Scores1AllMax,    s.Scores2AllMin,    s.Scores2AllMax};
+    PlsScoresData d;
+    d.nDims = s.options.dimensions;
+    d.nSpecimens = s.nSpecimens;
+    if (!s.pls)
+        return d;
+    const ScoreStatistics& sc = s.pls->scores;
+    d.Scores1 = sc.Scores1.get();
+    d.Scores2 = sc.Scores2.get();
+    d.Scores1Min = sc.Scores1Min.get();
+    d.Scores1Max = sc.Scores1Max.get();
+    d.Scores2Min = sc.Scores2Min.get();
+    d.Scores2Max = sc.Scores2Max.get();
+    d.Scores1AllMin = sc.Scores1AllMin;
+    d.Scores1AllMax = sc.Scores1AllMax;
+    d.Scores2AllMin = sc.Scores2AllMin;
+    d.Scores2AllMax = sc.Scores2AllMax;
+    return d;
 }
 
 LRcorrPlotInput LRcorrInput(const AnalysisState& s)
 {
-    return LRcorrPlotInput{s.options.mode == TAnalysisMode::ShapeShape, ScoresInput(s), s.VectorCorrs.get()};
+    LRcorrPlotInput in;
+    in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
+    in.scores = ScoresInput(s);
+    in.VectorCorrs = s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr;
+    in.held = s.pls;
+    return in;
 }
 
 VarVectPlotInput VarVectInput(const AnalysisState& s)
 {
-    return VarVectPlotInput{ScoresInput(s),     s.nVars,           s.Variables.get(),
-                            s.VarMeans.get(),   s.VarStdDevs.get(), s.VarMins.get(),
-                            s.VarMaxs.get(),    s.CorrWithVectors1.get(), s.CorrWithVectors2.get(),
-                            s.options.standardizeVariables};
+    VarVectPlotInput in;
+    in.scores = ScoresInput(s);
+    in.nVars = s.nVars;
+    in.Variables = s.Variables.get();
+    in.standardized = s.options.standardizeVariables;
+    in.held = std::make_shared<const std::pair<std::shared_ptr<const PlsResult>, std::shared_ptr<const Tmatrix>>>(
+        s.pls, s.Variables);
+    if (!s.pls)
+        return in;
+    const BlockStatisticsOut& st = s.pls->statistics;
+    const TwoBlockPLSResult& v = s.pls->decomposition;
+    in.VarMeans = st.VarMeans.get();
+    in.VarStdDevs = st.VarStdDevs.get();
+    in.VarMins = st.VarMins.get();
+    in.VarMaxs = st.VarMaxs.get();
+    in.CorrWithVectors1 = v.CorrWithVectors1.get();
+    in.CorrWithVectors2 = v.CorrWithVectors2.get();
+    return in;
 }
 
 AnalysisFigures FiguresInput(const AnalysisState& s)

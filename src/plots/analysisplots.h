@@ -1,7 +1,7 @@
 #pragma once
 // The plot windows' and the figures' inputs, read from an analysis: plain
-// pointers into the state, valid while those results stay (whoever replaces
-// them closes the windows that read them first).
+// pointers into the state's stage values, which each input keeps alive
+// (its `held` member) for as long as it exists.
 
 #include "app/analysis_state.h"
 #include "plots/consensusplot.h"

@@ -13,6 +13,7 @@
 #include <QSize>
 
 #include <array>
+#include <memory>
 
 class QPainter;
 
@@ -38,6 +39,8 @@ struct ConsensusPlotInput {
     bool shapeShape = false;
     ConsensusPaneData shape1;
     ConsensusPaneData shape2;
+    // The values the panes point into, kept alive as long as the input is.
+    std::shared_ptr<const void> held;
 };
 
 // The three Options items that change the drawing.

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -42,6 +43,8 @@ struct LRcorrPlotInput {
     bool shapeShape = false;
     PlsScoresData scores;
     const TVect* VectorCorrs = nullptr; // one correlation per dimension
+    // The values the pointers point into, kept alive as long as the input is.
+    std::shared_ptr<const void> held;
 };
 
 struct VarVectPlotInput {
@@ -55,6 +58,8 @@ struct VarVectPlotInput {
     const Tmatrix* CorrWithVectors1 = nullptr; // rows: the columns of both blocks
     const Tmatrix* CorrWithVectors2 = nullptr;
     bool standardized = true; // the main window's "Standarize variables"
+    // The values the pointers point into, kept alive as long as the input is.
+    std::shared_ptr<const void> held;
 };
 
 // The points of a scatter plot and the data rectangle they are shown in.

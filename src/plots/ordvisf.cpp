@@ -374,9 +374,7 @@ std::unique_ptr<Txy> TOrdVisF::FittedEstimate(int block) const
 {
     if (!IsShape(block) || !ord_.Coeffs(block))
         return nullptr;
-    std::unique_ptr<Txy> images, fitted;
-    FittedSplineImage(*ord_.Data().Block(block).Consensus, *ord_.Coeffs(block), images, fitted);
-    return fitted;
+    return FittedSplineImage(*ord_.Data().Block(block).Consensus, *ord_.Coeffs(block)).fitted;
 }
 
 // --- commands -----------------------------------------------------------------------------

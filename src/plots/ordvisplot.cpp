@@ -31,9 +31,8 @@ struct MappedLandmarks {
 
 MappedLandmarks MapLandmarks(const ShapePicture& p)
 {
-    MappedLandmarks m;
-    FittedSplineImage(*p.consensus, *p.coeffs, m.images, m.fitted);
-    return m;
+    SplineImage image = FittedSplineImage(*p.consensus, *p.coeffs);
+    return {std::move(image.images), std::move(image.fitted)};
 }
 
 // Fills the canvas and the plot area and returns the extent of the plot.

@@ -10,9 +10,9 @@
 // In point mode the picked position can be dragged: the prediction follows
 // the mouse. In sequence mode every click adds a numbered frame.
 //
-// The window reads the analysis through its OrdinationData (which must stay
-// valid and unchanged while it is open: the main window closes it when
-// those results are reset) and never changes it. It saves its placement
+// The window reads the analysis through its OrdinationData, which keeps the
+// results it points into alive while the window is open (the main window
+// closes it when the state no longer holds them), and never changes it. It saves its placement
 // under "PLSOrdF" when it closes and is freed then.
 
 #include "plots/ordinationplot.h"

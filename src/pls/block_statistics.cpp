@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "pls/covariances.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ BlockPreparation PrepareBlocks(const BlockSources& sources, const PlsOptions& op
 }
 
 BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const BlockStandardization& standardize,
-                                   const PlsOptions& options, const AddProc& report, Progress& progress)
+                                   const PlsOptions& options, Progress& progress)
 {
     const bool shapeShape = options.ShapeShape();
     const int n = Block1.nRows();
@@ -141,8 +142,106 @@ BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const Block
     progress.SetGauge(0);
 
     const double divisor = static_cast<double>(n - 1);
+    try {
+        // Block 1: centred, optionally standardised.
+        auto labels = std::make_unique<LabelList>();
+        labels->reserve(static_cast<std::size_t>(nAllCols));
+        for (int c = 1; c <= p; ++c)
+            labels->push_back(BlockColumnLabel(Block1, c));
 
-    // Block 1: centred, optionally standardised.
+        double sum = 0.0;
+        for (int c = 1; c <= p; ++c) {
+            double* x = Block1.col(c);
+            double total = 0.0;
+            for (int i = 0; i < n; ++i)
+                total += x[i];
+            const double mean = total / n;
+            if (!std::isfinite(mean))
+                TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
+            double ss = 0.0;
+            for (int i = 0; i < n; ++i)
+                ss += (x[i] - mean) * (x[i] - mean);
+            if (!(ss > 0.0) || AllEqual(x, n)) {
+                const std::string& label = (*labels)[static_cast<std::size_t>(c - 1)];
+                throw EzelException(shapeShape ? InvariantWarp("Partial warp1 %s is invariant!", label, Block1)
+                                               : Format("Variable %s is invariant!", label));
+            }
+            const double var = ss / divisor;
+            sum += var;
+            if (!std::isfinite(ss) || !std::isfinite(sum))
+                TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
+            const double sd = std::sqrt(var);
+            const ColumnRange range = RangeOf(x, n);
+            if (standardize.block1) {
+                for (int i = 0; i < n; ++i)
+                    x[i] = (x[i] - mean) / sd;
+            } else {
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] - mean;
+            }
+            const std::string& label = (*labels)[static_cast<std::size_t>(c - 1)];
+            if (shapeShape) {
+                stats.PWStdDev1->Puti(c, sd);
+            } else {
+                stats.VarMeans->Puti(c, mean);
+                stats.VarStdDevs->Puti(c, sd);
+                stats.VarMins->Puti(c, range.min);
+                stats.VarMaxs->Puti(c, range.max);
+            }
+            stats.columns1.push_back({label, mean, sd, range.min, range.max});
+        }
+        stats.sum1 = sum;
+        CancelPoint(progress);
+        progress.SetGauge(5);
+
+        // Block 2: partial-warp scores have mean 0 by construction and are not centred.
+        stats.PWStdDev2 = std::make_unique<TVect>(q);
+        stats.block2Begun = true;
+        sum = 0.0;
+        for (int c = 1; c <= q; ++c) {
+            labels->push_back(BlockColumnLabel(Block2, c));
+            const std::string& label = labels->back();
+            double* x = Block2.col(c);
+            double ss = 0.0;
+            for (int i = 0; i < n; ++i)
+                ss += x[i] * x[i];
+            if (!(ss > 0.0))
+                throw EzelException(InvariantWarp(
+                    shapeShape ? "Partial warp2 %s is invariant!" : "Partial warp %s is invariant!", label, Block2));
+            const double var = ss / divisor;
+            sum += var;
+            if (!std::isfinite(ss) || !std::isfinite(sum))
+                TooLarge(shapeShape ? "Partial warp2" : "Partial warp", label);
+            const double sd = std::sqrt(var);
+            stats.PWStdDev2->Puti(c, sd);
+            const ColumnRange range = RangeOf(x, n);
+            if (standardize.block2) {
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] / sd;
+            }
+            stats.columns2.push_back({label, 0.0, sd, range.min, range.max});
+        }
+        stats.sum2 = sum;
+        CancelPoint(progress);
+        progress.SetGauge(10);
+
+        // Covariances of all columns of the transformed blocks, lower triangle.
+        auto R = std::make_unique<Tmatrix>("Covariances among all variables", Tkind::HalfsSymmetric, nAllCols,
+                                           nAllCols);
+        R->RowLabs = std::move(labels);
+        pls_detail::FillCovariances(Block1, Block2, n, divisor, *R);
+        CancelPoint(progress);
+        progress.SetGauge(20);
+        stats.AllCovariances = std::move(R);
+    } catch (...) {
+        StopStage(std::move(stats));
+    }
+    return stats;
+}
+
+void ReportBlockStatistics(const BlockStatisticsOut& stats, const PlsOptions& options, const AddProc& report)
+{
+    const bool shapeShape = options.ShapeShape();
     if (shapeShape) {
         Add(report, "Statistics for partial warps 1 (mean=0):");
         Add(report, Format("%15s %12s %10s %10s", "Warp", "StdDev", "Min", "Max"));
@@ -151,101 +250,27 @@ BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const Block
         Add(report, "");
         Add(report, Format("%15s %12s %12s %10s %10s", "Variable", "Mean", "StdDev", "Min", "Max"));
     }
-    auto labels = std::make_unique<LabelList>();
-    labels->reserve(static_cast<std::size_t>(nAllCols));
-    for (int c = 1; c <= p; ++c)
-        labels->push_back(BlockColumnLabel(Block1, c));
-
-    double sum = 0.0;
-    for (int c = 1; c <= p; ++c) {
-        double* x = Block1.col(c);
-        double total = 0.0;
-        for (int i = 0; i < n; ++i)
-            total += x[i];
-        const double mean = total / n;
-        if (!std::isfinite(mean))
-            TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
-        double ss = 0.0;
-        for (int i = 0; i < n; ++i)
-            ss += (x[i] - mean) * (x[i] - mean);
-        if (!(ss > 0.0) || AllEqual(x, n)) {
-            const std::string& label = (*labels)[static_cast<std::size_t>(c - 1)];
-            throw EzelException(shapeShape ? InvariantWarp("Partial warp1 %s is invariant!", label, Block1)
-                                           : Format("Variable %s is invariant!", label));
-        }
-        const double var = ss / divisor;
-        sum += var;
-        if (!std::isfinite(ss) || !std::isfinite(sum))
-            TooLarge(shapeShape ? "Partial warp1" : "Variable", (*labels)[static_cast<std::size_t>(c - 1)]);
-        const double sd = std::sqrt(var);
-        const ColumnRange range = RangeOf(x, n);
-        if (standardize.block1) {
-            for (int i = 0; i < n; ++i)
-                x[i] = (x[i] - mean) / sd;
-        } else {
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] - mean;
-        }
-        const std::string& label = (*labels)[static_cast<std::size_t>(c - 1)];
-        if (shapeShape) {
-            stats.PWStdDev1->Puti(c, sd);
-            Add(report, Format("%15s %12.6f %10.6f %10.6f", label, sd, range.min, range.max));
-        } else {
-            stats.VarMeans->Puti(c, mean);
-            stats.VarStdDevs->Puti(c, sd);
-            stats.VarMins->Puti(c, range.min);
-            stats.VarMaxs->Puti(c, range.max);
-            Add(report, Format("%15s %12.6f %12.6f %10.6f %10.6f", label, mean, sd, range.min, range.max));
-        }
+    for (const ColumnSummary& c : stats.columns1) {
+        if (shapeShape)
+            Add(report, Format("%15s %12.6f %10.6f %10.6f", c.label, c.sd, c.min, c.max));
+        else
+            Add(report, Format("%15s %12.6f %12.6f %10.6f %10.6f", c.label, c.mean, c.sd, c.min, c.max));
     }
-    Add(report, Format("Sum of variances = %12.6f", sum));
-    CancelPoint(progress);
-    progress.SetGauge(5);
-
-    // Block 2: partial-warp scores have mean 0 by construction and are not centred.
-    stats.PWStdDev2 = std::make_unique<TVect>(q);
+    if (!stats.sum1)
+        return;
+    Add(report, Format("Sum of variances = %12.6f", *stats.sum1));
+    if (!stats.block2Begun)
+        return;
     Add(report, " ");
     Add(report, shapeShape ? "Statistics for partial warps 2 (mean=0):" : "Statistics for partial warps (mean=0):");
     Add(report, Format("%15s %12s %10s %10s", "Warp", "StdDev", "Min", "Max"));
-    sum = 0.0;
-    for (int c = 1; c <= q; ++c) {
-        labels->push_back(BlockColumnLabel(Block2, c));
-        const std::string& label = labels->back();
-        double* x = Block2.col(c);
-        double ss = 0.0;
-        for (int i = 0; i < n; ++i)
-            ss += x[i] * x[i];
-        if (!(ss > 0.0))
-            throw EzelException(InvariantWarp(
-                shapeShape ? "Partial warp2 %s is invariant!" : "Partial warp %s is invariant!", label, Block2));
-        const double var = ss / divisor;
-        sum += var;
-        if (!std::isfinite(ss) || !std::isfinite(sum))
-            TooLarge(shapeShape ? "Partial warp2" : "Partial warp", label);
-        const double sd = std::sqrt(var);
-        stats.PWStdDev2->Puti(c, sd);
-        const ColumnRange range = RangeOf(x, n);
-        if (standardize.block2) {
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] / sd;
-        }
-        Add(report, Format("%15s %12.6f %10.6f %10.6f", label, sd, range.min, range.max));
-    }
-    Add(report, Format("Sum of variances = %12.6f", sum));
-    CancelPoint(progress);
-    progress.SetGauge(10);
-
-    // Covariances of all columns of the transformed blocks, lower triangle.
-    stats.AllCovariances = std::make_unique<Tmatrix>("Covariances among all variables", Tkind::HalfsSymmetric,
-                                                     nAllCols, nAllCols);
-    Tmatrix& R = *stats.AllCovariances;
-    R.RowLabs = std::move(labels);
-    pls_detail::FillCovariances(Block1, Block2, n, divisor, R);
-    CancelPoint(progress);
-    progress.SetGauge(20);
-    if (options.detailedListing)
-        R.print(report, 8, 5);
-    return stats;
+    for (const ColumnSummary& c : stats.columns2)
+        Add(report, Format("%15s %12.6f %10.6f %10.6f", c.label, c.sd, c.min, c.max));
+    if (!stats.sum2)
+        return;
+    Add(report, Format("Sum of variances = %12.6f", *stats.sum2));
+    if (options.detailedListing && stats.AllCovariances)
+        stats.AllCovariances->print(report, 8, 5);
 }
 
 } // namespace korvane

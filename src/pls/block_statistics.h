@@ -14,6 +14,9 @@
 #include "pls/pls_options.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -49,28 +52,46 @@ struct BlockPreparation {
 // partial-warp blocks follow options.standardizePartialWarps).
 BlockPreparation PrepareBlocks(const BlockSources& sources, const PlsOptions& options);
 
+// One column of a block as the report lists it: the mean (of the variables
+// only, taken before centring), the standard deviation, minimum and maximum.
+struct ColumnSummary {
+    std::string label;
+    double mean = 0.0, sd = 0.0, min = 0.0, max = 0.0;
+};
+
 // Statistics of the columns. Var/Shape fills the four variable vectors (taken
 // before centring) and PWStdDev2; Shape/Shape fills PWStdDev1 and PWStdDev2.
-// Vectors that the mode does not use are released.
+// Vectors that the mode does not use stay empty.
 // AllCovariances is the (p + q)-square packed symmetric matrix "Covariances
 // among all variables" of the transformed columns (divisor n - 1), labelled
 // by block 1's column labels followed by block 2's.
 struct BlockStatisticsOut {
     std::unique_ptr<TVect> VarMeans, VarStdDevs, VarMins, VarMaxs, PWStdDev1, PWStdDev2;
     std::unique_ptr<Tmatrix> AllCovariances;
+    // What the report lists: the columns of each block in order and each
+    // block's sum of variances. A run stopped part way holds the columns it
+    // had summarised; the sum of a block is there once all its columns are.
+    std::vector<ColumnSummary> columns1, columns2;
+    std::optional<double> sum1, sum2;
+    bool block2Begun = false;
 };
 
-// Reports the statistics of both blocks and transforms them in place: block 1
-// is centred (and divided by its standard deviations when standardize.block1
-// is set); block 2 holds partial-warp scores, which have mean 0 already, and
-// is only divided by its standard deviations when standardize.block2 is set.
-// The covariances are printed when options.detailedListing is set; the mode
-// comes from options, the standardisation from `standardize` (see
-// PrepareBlocks).
-// A constant column raises EzelException ("Variable %s is invariant!" and its
-// three siblings); the blocks may then already be partly transformed.
+// Works out the statistics of both blocks and transforms them in place: block
+// 1 is centred (and divided by its standard deviations when
+// standardize.block1 is set); block 2 holds partial-warp scores, which have
+// mean 0 already, and is only divided by its standard deviations when
+// standardize.block2 is set. The mode comes from options, the
+// standardisation from `standardize` (see PrepareBlocks).
+// A constant column stops the run with EzelException ("Variable %s is
+// invariant!" and its three siblings); the blocks may then already be partly
+// transformed. Every stop after the first column is examined (a failure or a
+// cancel) comes as StageStopped with the columns summarised so far.
 BlockStatisticsOut BlockStatistics(Tmatrix& Block1, Tmatrix& Block2, const BlockStandardization& standardize,
-                                   const PlsOptions& options, const AddProc& report, Progress& progress);
+                                   const PlsOptions& options, Progress& progress);
+
+// The report section of the statistics: both blocks' tables and, when
+// options.detailedListing is set, the covariances.
+void ReportBlockStatistics(const BlockStatisticsOut& stats, const PlsOptions& options, const AddProc& report);
 
 // The label of column c of a block: its column label, or the column number
 // when the block carries no labels.

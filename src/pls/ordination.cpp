@@ -2,7 +2,6 @@
 // ordination and visualisation windows share.
 #include "pls/ordination.h"
 
-#include "io/textinput.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "shape/procrustes.h"
@@ -41,14 +40,29 @@ Tcoords CarryToBlock1(const OrdinationData& data, Tcoords pos2, int xVect, int y
 
 // --- typed positions ---------------------------------------------------------------
 
+namespace {
+
+// The text without the blanks and control characters around it.
+std::string_view Trimmed(std::string_view text)
+{
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
 void ParsePosition(std::string_view text, char decimal, bool oneDimensional, Tcoords& pos)
 {
-    const std::string t = Trim(text);
+    const std::string t(Trimmed(text));
     // With the decimal comma the comma belongs to the numbers.
     const char separator = decimal == ',' ? ' ' : ',';
     const std::size_t cut = t.find(separator);
     const std::string first = t.substr(0, cut);
-    const std::string rest = cut == std::string::npos ? std::string() : Trim(std::string_view(t).substr(cut + 1));
+    const std::string rest = cut == std::string::npos ? std::string() : std::string(Trimmed(std::string_view(t).substr(cut + 1)));
     pos.x = StrToFloat(first, decimal);
     pos.y = oneDimensional ? 0.0 : StrToFloat(rest, decimal);
 }
@@ -87,12 +101,10 @@ void EstimateProfile(const Tmatrix& vectors1, int xVect, int yVect, Tcoords pos,
         out.Puti(k, Combination(vectors1, k, xVect, yVect, pos));
 }
 
-void EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos,
-                          std::unique_ptr<TVect>& pw)
+std::unique_ptr<TVect> EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos)
 {
     const Tmatrix& vectors = *block.Vectors;
-    if (!pw || pw->n() != vectors.nRows())
-        pw = std::make_unique<TVect>(vectors.nRows());
+    auto pw = std::make_unique<TVect>(vectors.nRows());
     for (int k = 1; k <= vectors.nRows(); ++k) {
         double v = Combination(vectors, k, xVect, yVect, pos);
         // The PLS saw each warp score divided by its standard deviation.
@@ -100,15 +112,15 @@ void EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tc
             v *= block.PWStdDev->geti(k);
         pw->Puti(k, v);
     }
+    return pw;
 }
 
-void EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect, int yVect,
-                        Tcoords pos, std::unique_ptr<TSpecimen>& estimate)
+std::unique_ptr<TSpecimen> EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect,
+                                              int yVect, Tcoords pos)
 {
     const OrdinationBlock& b = data.Block(block);
-    std::unique_ptr<TVect> pw;
-    EstimatePartialWarps(b, xVect, yVect, pos, pw);
-    EstimateShape(*b.Consensus, *pw, *b.PrincipalWarps, estimate, data.Alpha, *b.BendingEnergies, uvec);
+    const std::unique_ptr<TVect> pw = EstimatePartialWarps(b, xVect, yVect, pos);
+    return EstimateShape(*b.Consensus, *pw, *b.PrincipalWarps, data.Alpha, *b.BendingEnergies, uvec);
 }
 
 std::unique_ptr<Tmatrix> UniformDirections(const OrdinationData& data, int block)
@@ -127,7 +139,7 @@ std::unique_ptr<Tmatrix> UniformDirections(const OrdinationData& data, int block
             for (int j = 1; j <= 2; ++j)
                 uvec->Putij(i, j, b.UniformCoeffs->Getij(i, j));
     } else {
-        MakeUvec(*b.Consensus, uvec);
+        uvec = MakeUvec(*b.Consensus);
     }
     return uvec;
 }
@@ -141,13 +153,10 @@ std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block,
         throw EzelException("Block 1 holds variables, not a shape, in Var/Shape mode.");
     const Tcoords pos = block == 2 ? pos2 : CarryToBlock1(data, pos2, xVect, yVect);
     const std::unique_ptr<Tmatrix> uvec = UniformDirections(data, block);
-    std::unique_ptr<TSpecimen> estimate;
-    EstimateBlockShape(data, block, uvec.get(), xVect, yVect, pos, estimate);
+    const std::unique_ptr<TSpecimen> estimate = EstimateBlockShape(data, block, uvec.get(), xVect, yVect, pos);
     Txy coeffs(b.nLM() + 3);
     SplineCoefficients(*estimate->xy(), *b.LInverse, coeffs);
-    std::unique_ptr<Txy> images, fitted;
-    FittedSplineImage(*b.Consensus, coeffs, images, fitted);
-    return fitted;
+    return FittedSplineImage(*b.Consensus, coeffs).fitted;
 }
 
 // --- sequences ----------------------------------------------------------------------
@@ -209,8 +218,7 @@ void TOrdination::EndModes()
 
 void TOrdination::CoefficientsAt(int block, Tcoords pos, Txy& coeffs) const
 {
-    std::unique_ptr<TSpecimen> estimate;
-    EstimateBlockShape(data_, block, Uvec(block), XVect, YVect, pos, estimate);
+    const std::unique_ptr<TSpecimen> estimate = EstimateBlockShape(data_, block, Uvec(block), XVect, YVect, pos);
     SplineCoefficients(*estimate->xy(), *data_.Block(block).LInverse, coeffs);
 }
 

@@ -14,8 +14,8 @@
 // decomposition.
 //
 // The ordination reads the analysis through OrdinationData (pointers into
-// the analysis, which must outlive the ordination and stay unchanged) and never changes
-// it. TOrdination holds the state the ordination and visualisation windows
+// immutable results, kept alive by the data's `held` member) and never
+// changes it. TOrdination holds the state the ordination and visualisation windows
 // share; the windows keep only pixels.
 
 #include "model/coords.h"
@@ -77,6 +77,10 @@ struct OrdinationData {
     const OrdinationBlock& Block(int b) const { return b == 1 ? block1 : block2; }
     // Scores, their spread and vectors of both blocks are there.
     bool Complete() const;
+
+    // The values the blocks point into, kept alive as long as this data is
+    // (the ordination and its visualisation hold a copy).
+    std::shared_ptr<const void> held;
 };
 
 // --- carrying a position across ---------------------------------------------------
@@ -110,15 +114,14 @@ void EstimateProfile(const Tmatrix& vectors1, int xVect, int yVect, Tcoords pos,
 
 // The weight-matrix row of a position of a shape block: the same
 // combination of that block's vectors, each entry times PWStdDev[k] when the
-// block was standardised. `pw` is created with a row per vector row.
-void EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos,
-                          std::unique_ptr<TVect>& pw);
+// block was standardised; a row per vector row.
+std::unique_ptr<TVect> EstimatePartialWarps(const OrdinationBlock& block, int xVect, int yVect, Tcoords pos);
 
 // The configuration a position of a shape block predicts (EstimateShape with
 // the block's consensus, warps and energies; `uvec` the consensus's uniform
 // directions when the weight matrix has uniform columns, else null).
-void EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect, int yVect,
-                        Tcoords pos, std::unique_ptr<TSpecimen>& estimate);
+std::unique_ptr<TSpecimen> EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect,
+                                              int yVect, Tcoords pos);
 
 // The predicted configuration of `block` when block 2 sits at `pos2` on
 // dimensions (xVect, yVect) -- block 1 at the carried position -- as it is

@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "pls/permutation_engine.h"
 
 #include <algorithm>
@@ -29,61 +30,12 @@ void ReportTable(const std::vector<PermutationRow>& rows, const char* header, co
         Add(report, Format(line, static_cast<int>(l + 1), rows[l].observed, rows[l].count, rows[l].percent));
 }
 
-} // namespace
-
-bool ReachesObserved(double permuted, double observed)
+// Runs the permutations of `problem` and fills the three tables and the
+// draws kept.
+void Count(const PermutationProblem& problem, int nPerms, RandomGenerator& generator, Progress& progress,
+           const PermutationOptions& options, PermutationResult& result)
 {
-    if (std::isnan(permuted) || std::isnan(observed))
-        return true;
-    if (permuted >= observed)
-        return true;
-    return std::fabs(permuted - observed) <= kTieTolerance * std::max(std::fabs(permuted), std::fabs(observed));
-}
-
-int CountReaching(const std::vector<double>& values)
-{
-    if (values.empty())
-        return 0;
-    int count = 1;
-    for (std::size_t t = 1; t < values.size(); ++t)
-        if (ReachesObserved(values[t], values[0]))
-            ++count;
-    return count;
-}
-
-PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
-                                   const Tmatrix& Block2, const Tmatrix& AllCovariances,
-                                   RandomGenerator& generator, const AddProc& report, Progress& progress,
-                                   const PermutationOptions& options)
-{
-    const int n = Block1.nRows();
-    if (Block2.nRows() != n || Block1.nCols() < p || Block2.nCols() < q || p < 1 || q < 1 ||
-        AllCovariances.nRows() < p + q || AllCovariances.nCols() < p + q)
-        throw EzelException("The blocks of the permutation tests do not match the PLS analysis");
-    if (n < 2)
-        throw EzelException("The permutation tests need at least two specimens");
-    if (k < 1 || k > std::max(p, q))
-        throw EzelException(Format("Number of dimensions %d is outside 1 to %d", k, std::max(p, q)));
-    nPerms = std::max(nPerms, 0);
-    const int G = k < nLargerBlock ? k : k - 1;
-
-    GaugeGuard gauge(progress);
-    BusyGuard busy(progress);
-    GaugeFinish finish(progress);
-    progress.SetGauge(0);
-    Add(report, " ");
-    Add(report, Format("--- Permutation tests with %d random permutations ---", nPerms));
-    Add(report, "");
-
-    PermutationProblem problem{Block1,
-                               Block2,
-                               n,
-                               p,
-                               q,
-                               k,
-                               G,
-                               pls_detail::DenseBlock(AllCovariances, 0, 0, p, p),
-                               pls_detail::DenseBlock(AllCovariances, p, p, q, q)};
+    const int k = problem.k, G = problem.G;
     const int iterations = nPerms + 1;
     pls_detail::RunSettings settings;
     settings.threads = pls_detail::ThreadCount(options.threads, iterations);
@@ -116,8 +68,6 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
                 ++counts[static_cast<std::size_t>(j)];
     }
 
-    PermutationResult result;
-    result.nPerms = nPerms;
     result.kept.reserve(static_cast<std::size_t>(iterations));
     for (int t = 1; t <= iterations; ++t) {
         const double* x = stats.data() + static_cast<std::ptrdiff_t>(t - 1) * width;
@@ -133,7 +83,76 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
     }
     for (int l = 0; l < k; ++l)
         result.correlations.push_back(row(2 * G + l));
+}
 
+} // namespace
+
+bool ReachesObserved(double permuted, double observed)
+{
+    if (std::isnan(permuted) || std::isnan(observed))
+        return true;
+    if (permuted >= observed)
+        return true;
+    return std::fabs(permuted - observed) <= kTieTolerance * std::max(std::fabs(permuted), std::fabs(observed));
+}
+
+int CountReaching(const std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    int count = 1;
+    for (std::size_t t = 1; t < values.size(); ++t)
+        if (ReachesObserved(values[t], values[0]))
+            ++count;
+    return count;
+}
+
+PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
+                                   const Tmatrix& Block2, const Tmatrix& AllCovariances,
+                                   RandomGenerator& generator, Progress& progress, const PermutationOptions& options)
+{
+    const int n = Block1.nRows();
+    if (Block2.nRows() != n || Block1.nCols() < p || Block2.nCols() < q || p < 1 || q < 1 ||
+        AllCovariances.nRows() < p + q || AllCovariances.nCols() < p + q)
+        throw EzelException("The blocks of the permutation tests do not match the PLS analysis");
+    if (n < 2)
+        throw EzelException("The permutation tests need at least two specimens");
+    if (k < 1 || k > std::max(p, q))
+        throw EzelException(Format("Number of dimensions %d is outside 1 to %d", k, std::max(p, q)));
+    nPerms = std::max(nPerms, 0);
+    const int G = k < nLargerBlock ? k : k - 1;
+
+    GaugeGuard gauge(progress);
+    BusyGuard busy(progress);
+    GaugeFinish finish(progress);
+    progress.SetGauge(0);
+    PermutationResult result;
+    result.nPerms = nPerms;
+    try {
+        PermutationProblem problem{Block1,
+                                   Block2,
+                                   n,
+                                   p,
+                                   q,
+                                   k,
+                                   G,
+                                   pls_detail::DenseBlock(AllCovariances, 0, 0, p, p),
+                                   pls_detail::DenseBlock(AllCovariances, p, p, q, q)};
+        Count(problem, nPerms, generator, progress, options, result);
+    } catch (...) {
+        // The header is in the report already; the tables are not.
+        StopStage(std::move(result));
+    }
+    return result;
+}
+
+void ReportPermutationTests(const PermutationResult& result, const AddProc& report)
+{
+    Add(report, " ");
+    Add(report, Format("--- Permutation tests with %d random permutations ---", result.nPerms));
+    Add(report, "");
+    if (result.correlations.empty())
+        return;
     Add(report, "(Note: counts include observed and small percentages imply \"significance\")");
     Add(report, "");
     Add(report, "Number and percent of squared singular values >= observed");
@@ -150,7 +169,6 @@ PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nP
     Add(report, "");
     ReportTable(result.correlations, " %5s %9s %5s %8s", " %5d %9.6f %5d %8.2f%%", report);
     Add(report, " ");
-    return result;
 }
 
 } // namespace korvane

@@ -57,7 +57,7 @@ struct PermutationDraw {
 // proportions and cumulative: G rows (k when k < nLargerBlock, else k - 1);
 // correlations: k rows.
 struct PermutationResult {
-    int nPerms;
+    int nPerms = 0;
     std::vector<PermutationRow> proportions, cumulative, correlations;
     // nPerms + 1 entries in the order of the iterations: the observed data
     // first, then every permutation as it was drawn. The values agree between
@@ -80,12 +80,17 @@ struct PermutationOptions {
 // Runs the tests on the blocks and covariances left by the PLS command
 // (Block1 n x p, Block2 n x q, AllCovariances (p + q) square; its within-block
 // parts serve as the score covariances, which a permutation does not change).
-// Reports the header and the three tables; progress and pending messages go
-// through `progress` on the calling thread only. The inputs are not changed.
+// Progress and pending messages go through `progress` on the calling thread
+// only. The inputs are not changed. A stop once the arguments are checked (a
+// failure or a cancel) comes as StageStopped with nPerms and no tables.
 PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
                                    const Tmatrix& Block2, const Tmatrix& AllCovariances,
-                                   RandomGenerator& generator, const AddProc& report, Progress& progress,
+                                   RandomGenerator& generator, Progress& progress,
                                    const PermutationOptions& options = {});
+
+// The report section of a test: its header and, once it has run, the three
+// tables.
+void ReportPermutationTests(const PermutationResult& result, const AddProc& report);
 
 // Whether a permuted value reaches the observed one: it is larger, or lies
 // within a relative 1e-11 of it (so that values equal in exact arithmetic --

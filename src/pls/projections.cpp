@@ -65,8 +65,7 @@ std::unique_ptr<LabelList> CopyLabels(const std::unique_ptr<LabelList>& labels)
 } // namespace
 
 ScoreStatistics ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& Vectors1,
-                              const Tmatrix& Vectors2, TAnalysisMode mode, const AddProc& report,
-                              Progress& progress)
+                              const Tmatrix& Vectors2, TAnalysisMode mode, Progress& progress)
 {
     const bool shapeShape = mode == TAnalysisMode::ShapeShape;
     const int n = Block1.nRows();
@@ -113,14 +112,18 @@ ScoreStatistics ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, cons
     }
     CancelPoint(progress);
     progress.SetGauge(95);
+    return stats;
+}
 
+void ReportScoreStatistics(const ScoreStatistics& stats, TAnalysisMode mode, const AddProc& report)
+{
+    const bool shapeShape = mode == TAnalysisMode::ShapeShape;
     ReportSpread(shapeShape ? "Statistics for shape1 projections (mean=0):"
                             : "Statistics for variable projections (mean=0):",
                  *stats.Scores1StdDev, *stats.Scores1Min, *stats.Scores1Max, report);
     ReportSpread(shapeShape ? "Statistics for shape2 projections (mean=0):"
                             : "Statistics for shape projections (mean=0):",
                  *stats.Scores2StdDev, *stats.Scores2Min, *stats.Scores2Max, report);
-    return stats;
 }
 
 } // namespace korvane

@@ -26,10 +26,12 @@ struct ScoreStatistics {
 
 // Scores1 = Block1 * Vectors1 and Scores2 = Block2 * Vectors2 with their
 // statistics; the blocks are the centred (possibly standardised) ones of
-// BlockStatistics. Reports the statistics of both score sets, not the scores
-// themselves.
+// BlockStatistics.
 ScoreStatistics ComputeScores(const Tmatrix& Block1, const Tmatrix& Block2, const Tmatrix& Vectors1,
-                              const Tmatrix& Vectors2, TAnalysisMode mode, const AddProc& report,
-                              Progress& progress);
+                              const Tmatrix& Vectors2, TAnalysisMode mode, Progress& progress);
+
+// The report section of the scores: the statistics of both score sets, not
+// the scores themselves.
+void ReportScoreStatistics(const ScoreStatistics& stats, TAnalysisMode mode, const AddProc& report);
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "numeric/decompositions.h"
 #include "numeric/matrix_algebra.h"
 #include "pls/dense.h"
@@ -181,38 +182,29 @@ void AlignVectorSigns(Tmatrix& A, Tmatrix& B)
     }
 }
 
-TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
-                              const AddProc& report, Progress& progress)
+namespace {
+
+// The decomposition after its arguments are checked, filling `out` part by
+// part so that a stop leaves what was reached.
+void Decompose(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
+               Progress& progress, TwoBlockPLSResult& out)
 {
     const int p = dims.p, q = dims.q, k = dims.k, nLargerBlock = dims.nLargerBlock;
     const int nAll = p + q;
     const int s = std::max(p, q);
-    if (p < 1 || q < 1 || AllCovariances.nRows() < nAll || AllCovariances.nCols() < nAll)
-        throw EzelException(Format("Covariance matrix of %d columns does not hold blocks of %d and %d columns",
-                                   AllCovariances.nRows(), p, q));
-    if (k < 1 || k > s)
-        throw EzelException(Format("Number of dimensions %d is outside 1 to %d", k, s));
     const Titles titles = TitlesFor(options);
 
-    GaugeGuard gauge(progress);
-    BusyGuard busy(progress);
-    ReportHeader(k, options, report);
-
     // Cross-covariance of the two blocks.
-    Tmatrix C(titles.cross, Tkind::Rectangular, p, q);
+    out.CrossCovariance = std::make_unique<Tmatrix>(titles.cross, Tkind::Rectangular, p, q);
+    Tmatrix& C = *out.CrossCovariance;
     C.RowLabs = LabelRange(AllCovariances, 1, p);
     C.ColLabs = LabelRange(AllCovariances, p + 1, p + q);
     for (int j = 1; j <= q; ++j)
         for (int i = 1; i <= p; ++i)
             C.Putij(i, j, AllCovariances.Getij(i, p + j));
-    if (options.standardizeVariables || options.standardizePartialWarps)
-        C.print(report, 9, 6);
-    else
-        C.print(report, 11, 8);
 
     // Decomposition in a square matrix of the larger width; the block with
     // fewer columns sits in the upper left, padded with zeros.
-    TwoBlockPLSResult out;
     std::unique_ptr<Tmatrix>& Vectors1 = out.Vectors1;
     std::unique_ptr<Tmatrix>& Vectors2 = out.Vectors2;
     auto w = std::make_unique<TVect>(s);
@@ -249,13 +241,13 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
     Vectors2->RowLabs = CopyLabels(C.ColLabs);
     AlignVectorSigns(*Vectors1, *Vectors2);
 
-    Add(report, "Linear combinations (normalized column vectors):");
-    Vectors1->print(report, 8, 5);
-    Vectors2->print(report, 8, 5);
+    out.reached = TwoBlockPLSResult::Part::Vectors;
     CancelPoint(progress);
     progress.SetGauge(35);
 
-    ReportCrossSetTable(*w, k, total, report);
+    out.SingularValues = std::move(w);
+    out.TotalSquaredCovariance = total;
+    out.reached = TwoBlockPLSResult::Part::CrossSet;
     CancelPoint(progress);
     progress.SetGauge(45);
 
@@ -289,7 +281,8 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
                 rba[r] += rt[r] * f;
         }
     }
-    Tmatrix S(titles.corrAmongBoth, Tkind::HalfsSymmetric, k2, k2);
+    auto corrAmongBoth = std::make_unique<Tmatrix>(titles.corrAmongBoth, Tkind::HalfsSymmetric, k2, k2);
+    Tmatrix& S = *corrAmongBoth;
     std::vector<double> d(static_cast<std::size_t>(k2), 0.0);
     for (int a = 1; a <= k2; ++a) {
         const double* ba = B.col(a);
@@ -323,21 +316,17 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
         }
     CancelPoint(progress);
     progress.SetGauge(60);
+    std::unique_ptr<TVect>& VectorCorrs = out.VectorCorrs;
+    VectorCorrs = std::make_unique<TVect>(k);
+    for (int l = 1; l <= k; ++l)
+        VectorCorrs->Puti(l, S.Getij(l, k + l));
     if (options.detailedListing) {
         S.RowLabs = DimensionLabels(k);
         const LabelList again = *S.RowLabs;
         S.RowLabs->insert(S.RowLabs->end(), again.begin(), again.end());
-        S.print(report, 8, 5);
+        out.CorrAmongBoth = std::move(corrAmongBoth);
     }
-
-    Add(report, " ");
-    Add(report, titles.vectorCorrs);
-    std::unique_ptr<TVect>& VectorCorrs = out.VectorCorrs;
-    VectorCorrs = std::make_unique<TVect>(k);
-    for (int l = 1; l <= k; ++l) {
-        VectorCorrs->Puti(l, S.Getij(l, k + l));
-        Add(report, Format("%5d%10.5f", l, VectorCorrs->geti(l)));
-    }
+    out.reached = TwoBlockPLSResult::Part::ScoreCorrelations;
     CancelPoint(progress);
     progress.SetGauge(70);
 
@@ -357,8 +346,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
             CorrWithVectors2->Putij(r, l, d2 * RB(r, k + l));
         }
     }
-    CorrWithVectors1->print(report, 8, 5);
-    CorrWithVectors2->print(report, 8, 5);
+    out.reached = TwoBlockPLSResult::Part::CorrelationsWithScores;
 
     if (options.detailedListing) {
         std::unique_ptr<Tmatrix> resid;
@@ -387,17 +375,76 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
             resid = std::make_unique<Tmatrix>("Residual covariances:", Tkind::HalfsSymmetric, nAll, nAll);
         }
         resid->RowLabs = CopyLabels(AllCovariances.RowLabs);
-        if (options.standardizePartialWarps)
-            resid->print(report, 8, 4);
-        else
-            resid->print(report, 11, 8);
+        out.Residuals = std::move(resid);
     }
+    out.reached = TwoBlockPLSResult::Part::Complete;
     CancelPoint(progress);
     progress.SetGauge(90);
+}
 
-    out.SingularValues = std::move(w);
-    out.TotalSquaredCovariance = total;
+} // namespace
+
+TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
+                              Progress& progress)
+{
+    const int p = dims.p, q = dims.q, k = dims.k;
+    const int nAll = p + q;
+    const int s = std::max(p, q);
+    if (p < 1 || q < 1 || AllCovariances.nRows() < nAll || AllCovariances.nCols() < nAll)
+        throw EzelException(Format("Covariance matrix of %d columns does not hold blocks of %d and %d columns",
+                                   AllCovariances.nRows(), p, q));
+    if (k < 1 || k > s)
+        throw EzelException(Format("Number of dimensions %d is outside 1 to %d", k, s));
+
+    GaugeGuard gauge(progress);
+    BusyGuard busy(progress);
+    TwoBlockPLSResult out;
+    out.dimensions = k;
+    try {
+        Decompose(AllCovariances, dims, options, progress, out);
+    } catch (...) {
+        StopStage(std::move(out));
+    }
     return out;
+}
+
+void ReportTwoBlockPLS(const TwoBlockPLSResult& result, const PlsOptions& options, const AddProc& report)
+{
+    using Part = TwoBlockPLSResult::Part;
+    const Titles titles = TitlesFor(options);
+    ReportHeader(result.dimensions, options, report);
+    if (!result.CrossCovariance)
+        return;
+    if (options.standardizeVariables || options.standardizePartialWarps)
+        result.CrossCovariance->print(report, 9, 6);
+    else
+        result.CrossCovariance->print(report, 11, 8);
+    if (result.reached < Part::Vectors)
+        return;
+    Add(report, "Linear combinations (normalized column vectors):");
+    result.Vectors1->print(report, 8, 5);
+    result.Vectors2->print(report, 8, 5);
+    if (result.reached < Part::CrossSet)
+        return;
+    ReportCrossSetTable(*result.SingularValues, result.dimensions, result.TotalSquaredCovariance, report);
+    if (result.reached < Part::ScoreCorrelations)
+        return;
+    if (result.CorrAmongBoth)
+        result.CorrAmongBoth->print(report, 8, 5);
+    Add(report, " ");
+    Add(report, titles.vectorCorrs);
+    for (int l = 1; l <= result.dimensions; ++l)
+        Add(report, Format("%5d%10.5f", l, result.VectorCorrs->geti(l)));
+    if (result.reached < Part::CorrelationsWithScores)
+        return;
+    result.CorrWithVectors1->print(report, 8, 5);
+    result.CorrWithVectors2->print(report, 8, 5);
+    if (result.reached < Part::Complete || !result.Residuals)
+        return;
+    if (options.standardizePartialWarps)
+        result.Residuals->print(report, 8, 4);
+    else
+        result.Residuals->print(report, 11, 8);
 }
 
 } // namespace korvane

@@ -39,16 +39,31 @@ struct TwoBlockPLSResult {
     std::unique_ptr<TVect> SingularValues;
     //  The sum of the first nLargerBlock squared singular values.
     double TotalSquaredCovariance = 0.0;
+
+    // What the report shows besides the values above: the p x q
+    // cross-covariance of the blocks and, with the detailed listing, the 2k
+    // square correlations among all scores and the residual covariances.
+    std::unique_ptr<Tmatrix> CrossCovariance, CorrAmongBoth, Residuals;
+    int dimensions = 0; // k
+    // How far the decomposition got, in the order the report lists its
+    // parts; a run stopped part way (StageStopped) tells up to where.
+    enum class Part { CrossCovariance, Vectors, CrossSet, ScoreCorrelations, CorrelationsWithScores, Complete };
+    Part reached = Part::CrossCovariance;
 };
 
 // The decomposition of the cross-covariances in AllCovariances (the
 // covariances of all p + q columns, block 1's first). The options only choose
-// the titles and what the report shows; the numbers do not depend on them.
-// Reports the analysis header, C, the vectors, the cross-set table, the score
+// the titles and what is kept for the report (detailedListing); the numbers
+// do not depend on them. A stop once the arguments are checked (a failure or
+// a cancel) comes as StageStopped with the parts computed so far.
+TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
+                              Progress& progress);
+
+// The report section of the decomposition, up to the part it reached: the
+// analysis header, C, the vectors, the cross-set table, the score
 // correlations, the correlations with the scores, and with detailedListing
 // the combined score correlations and the residual covariances.
-TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions& dims, const PlsOptions& options,
-                              const AddProc& report, Progress& progress);
+void ReportTwoBlockPLS(const TwoBlockPLSResult& result, const PlsOptions& options, const AddProc& report);
 
 // For each presented column c of A: when the sum of its presented rows is
 // below 0, column c of A and column c of B change sign (B over its presented

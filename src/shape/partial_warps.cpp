@@ -3,6 +3,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "shape/internal.h"
 #include "shape/thin_plate_spline.h"
 #include "shape/warp_scores.h"
@@ -29,14 +30,13 @@ double PartialWarpWeight(double lambda, double alpha)
     return std::exp((-alpha / 2.0) * std::log(lambda));
 }
 
-void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, std::unique_ptr<Txy>& scores,
-                       const TVect& energies, const Tmatrix& warps, double alpha)
+std::unique_ptr<Txy> PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, const TVect& energies,
+                                       const Tmatrix& warps, double alpha)
 {
     const int n = consensus.nLM();
-    if (!scores)
-        scores = std::make_unique<Txy>(n);
+    auto scores = std::make_unique<Txy>(n);
     if (n < 4)
-        return;
+        return scores;
     const int nWarps = n - 3;
     const Tcoords* ref = Points2D(consensus, n);
     const Tcoords* x = Points2D(specimen, n);
@@ -65,6 +65,7 @@ void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, st
                                        j, lambda, alpha));
         scores->data()[j - 1] = Tcoords{weight * sx, weight * sy};
     }
+    return scores;
 }
 
 namespace {
@@ -144,29 +145,26 @@ void ReportEnergies(const AddProc& report, int n, const TVect& energies)
 }
 
 void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gauge, TUniformMethod method,
-             const AddProc& report, double alpha, PartialWarpsResult& out)
+             double alpha, PartialWarpsResult& out)
 {
-    GaugeGuard gaugeShown(gauge);
-    BusyGuard busy(gauge);
-    gauge.SetGauge(0);
     const int n = consensus.nLM();
+    out.nLM = n;
 
-    out.L = std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, n + 3, n + 3);
-    auto indx = std::make_unique<TiVect>(n + 3);
-    BuildLMatrix(consensus, out.L, indx);
+    LFactors factors = BuildLMatrix(consensus);
+    out.L = std::move(factors.L);
+    const std::unique_ptr<TiVect>& indx = factors.indx;
     out.Linv = std::make_unique<Tmatrix>("L inverse matrix", Tkind::dSymmetric, n + 3, n + 3);
-    ComputeLInverse(n, *out.L, out.Linv, *indx, gauge);
+    ComputeLInverse(n, *out.L, *indx, *out.Linv, gauge);
     gauge.SetGauge(40);
 
-    out.warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
-    out.energies = std::make_unique<TVect>(n);
-    SymmetricEigen(n, *out.Linv, out.energies, out.warps, gauge);
+    BendingEigen eigen = SymmetricEigen(n, *out.Linv, gauge);
+    out.warps = std::move(eigen.warps);
+    out.energies = std::move(eigen.energies);
     gauge.SetGauge(60);
 
     out.W = NewWeightMatrix(aligned, n, method != TUniformMethod::uni_none);
     Tmatrix& W = *out.W;
-    if (report)
-        ReportEnergies(report, n, *out.energies);
+    out.reached = PartialWarpsResult::Part::Energies;
 
     if (n > 3)
         shape_detail::WeightedWarpScores(aligned, consensus, *out.energies, *out.warps, alpha, W);
@@ -174,26 +172,22 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
 
     if (method == TUniformMethod::uni_complement && n == 3) {
         // Nothing is left to sweep: the complement of no warps is everything.
-        if (report)
-            report("Uniform method changed to regression because nLM=3");
+        out.uniformChangedToRegression = true;
         method = TUniformMethod::uni_regression;
     }
+    out.uniformMethod = method;
+    out.reached = PartialWarpsResult::Part::Uniform;
     const int d = 2 * std::max(n - 3, 0);
     switch (method) {
     case TUniformMethod::uni_Affine: {
-        if (report) {
-            report("Uniform estimation method: zel affine");
-            report(" ");
-        }
-        std::unique_ptr<Tmatrix> linv21;
-        ComputeLinv21(n, *out.L, linv21, *indx, gauge);
+        const std::unique_ptr<Tmatrix> linv21 = ComputeLinv21(n, *out.L, *indx, gauge);
         AffineUniform(aligned, *linv21, consensus, W);
         break;
     }
     case TUniformMethod::uni_Bookstein96:
     case TUniformMethod::uni_complement:
     case TUniformMethod::uni_regression:
-        UniformComponent(method, 2, n, out.uniformCoeffs, W, *out.warps, consensus, aligned, d, report, gauge);
+        out.uniformCoeffs = UniformComponent(method, consensus, aligned, d, W, *out.warps, gauge);
         break;
     case TUniformMethod::uni_none:
         break;
@@ -204,21 +198,37 @@ void Compute(const TdataList& aligned, const TSpecimen& consensus, Progress& gau
 
 } // namespace
 
-std::optional<PartialWarpsResult> ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
-                                                      const PartialWarpsOptions& options, Progress& gauge,
-                                                      const AddProc& report, ErrorSink& errors)
+PartialWarpsResult ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
+                                       const PartialWarpsOptions& options, Progress& gauge)
 {
+    GaugeGuard gaugeShown(gauge);
+    BusyGuard busy(gauge);
+    gauge.SetGauge(0);
+    PartialWarpsResult out;
     try {
-        PartialWarpsResult out;
-        Compute(aligned, consensus, gauge, options.uniformMethod, report, options.alpha, out);
-        return out;
-    } catch (const EzelException& e) {
-        errors.ShowError(e.what());
-        return std::nullopt;
+        Compute(aligned, consensus, gauge, options.uniformMethod, options.alpha, out);
     } catch (const std::bad_alloc&) {
-        errors.ShowError("Out of memory allocating matrices");
-        return std::nullopt;
+        try {
+            throw EzelException("Out of memory allocating matrices");
+        } catch (...) {
+            StopStage(std::move(out));
+        }
+    } catch (...) {
+        StopStage(std::move(out));
     }
+    return out;
+}
+
+void ReportPartialWarps(const PartialWarpsResult& result, const AddProc& report)
+{
+    if (!report || result.reached < PartialWarpsResult::Part::Energies)
+        return;
+    ReportEnergies(report, result.nLM, *result.energies);
+    if (result.reached < PartialWarpsResult::Part::Uniform)
+        return;
+    if (result.uniformChangedToRegression)
+        report("Uniform method changed to regression because nLM=3");
+    ReportUniformMethod(result.uniformMethod, report);
 }
 
 } // namespace korvane

@@ -46,14 +46,26 @@ struct PartialWarpsResult {
     std::unique_ptr<Tmatrix> warps;         // "Principal warps", n x n (n x (n-3) visible after uni_complement)
     std::unique_ptr<Tmatrix> W;             // "Weight matrix (rows are specimens, cols are x,y pairs)"
     std::unique_ptr<Tmatrix> uniformCoeffs; // 2n x 2; only for uni_Bookstein96, uni_complement, uni_regression
+
+    // What the report shows besides: the landmarks n, the uniform method
+    // used (uni_complement becomes uni_regression with 3 landmarks), and how
+    // far the computation got (a run stopped part way has less).
+    int nLM = 0;
+    TUniformMethod uniformMethod = TUniformMethod::uni_none;
+    bool uniformChangedToRegression = false;
+    enum class Part { Spline, Energies, Uniform };
+    Part reached = Part::Spline;
 };
 
-// The gauge shows 0, 40, 60, 90 and 100. An EzelException of any step is
-// shown through `errors`, out of memory as "Out of memory allocating
-// matrices"; both give no result. Any other exception is passed on.
-std::optional<PartialWarpsResult> ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
-                                                      const PartialWarpsOptions& options, Progress& gauge,
-                                                      const AddProc& report, ErrorSink& errors);
+// The gauge shows 0, 40, 60, 90 and 100. Every stop -- a failure, out of
+// memory (EzelException "Out of memory allocating matrices") or a cancel --
+// comes as StageStopped with the part computed so far.
+PartialWarpsResult ComputePartialWarps(const TdataList& aligned, const TSpecimen& consensus,
+                                       const PartialWarpsOptions& options, Progress& gauge);
+
+// The report section of the partial warps: the bending energies and the
+// uniform method, as far as the computation got.
+void ReportPartialWarps(const PartialWarpsResult& result, const AddProc& report);
 
 // The weight of warp j's scores for its bending energy: 1 for alpha 0,
 // 1/sqrt(lambda) for 1, sqrt(lambda) for -1, lambda^(-alpha/2) otherwise.
@@ -64,19 +76,22 @@ double PartialWarpWeight(double lambda, double alpha);
 // (and no use of the weighting needs them).
 inline constexpr double kMaxAlpha = 10.0;
 
-// Points 1..n-3 of scores := the weighted (x, y) scores of the specimen on
-// warps 1..n-3; nothing when n < 4. An empty scores is created with n points.
-void PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, std::unique_ptr<Txy>& scores,
-                       const TVect& energies, const Tmatrix& warps, double alpha);
+// n points, of which 1..n-3 are the weighted (x, y) scores of the specimen
+// on warps 1..n-3 (all 0 when n < 4).
+std::unique_ptr<Txy> PartialWarpScores(const TSpecimen& specimen, const TSpecimen& consensus, const TVect& energies,
+                                       const Tmatrix& warps, double alpha);
 
 // Columns d+1 and d+2 of W for uni_Bookstein96, uni_complement and
-// uni_regression (nothing for the other methods), with the method's report
-// lines. uniformCoeffs (2n x 2: rows 1..n the x components, n+1..2n the y
-// components of the two uniform directions) is created when empty. With
-// uni_complement the column count of warps becomes n - 3. nDims is 2.
-void UniformComponent(TUniformMethod method, int nDims, int n, std::unique_ptr<Tmatrix>& uniformCoeffs, Tmatrix& W,
-                      Tmatrix& warps, const TSpecimen& consensus, const TdataList& aligned, int d,
-                      const AddProc& report, Progress& progress = NoProgress());
+// uni_regression (nothing for the other methods) for the n landmarks of the
+// consensus; returns the uniform coefficients (2n x 2: rows 1..n the x
+// components, n+1..2n the y components of the two uniform directions; empty
+// for the other methods). With uni_complement the column count of warps
+// becomes n - 3.
+std::unique_ptr<Tmatrix> UniformComponent(TUniformMethod method, const TSpecimen& consensus, const TdataList& aligned,
+                                          int d, Tmatrix& W, Tmatrix& warps, Progress& progress = NoProgress());
+
+// The report lines that name the uniform method (none for uni_none).
+void ReportUniformMethod(TUniformMethod method, const AddProc& report);
 
 // Columns 2(n-3)+1 and 2(n-3)+2 of W for uni_Affine: ln(ratio) times
 // (cos, sin) of 2 arctan(direction) of the affine part of each specimen's

@@ -4,6 +4,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,18 +121,6 @@ std::array<double, 4> Extent(const TSpecimen& consensus, TdataList& aligned)
     return e;
 }
 
-void Realign(const TSpecimen& consensus, TdataList& data, TScaleAlignedMethod scaling,
-             std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent)
-{
-    aligned = std::make_unique<TdataList>();
-    int k = 0;
-    for (const auto& input : data) {
-        TSpecimen& result = AddAligned(*aligned, *input, ++k);
-        Align(*input, consensus, scaling, result);
-    }
-    extent = Extent(consensus, *aligned);
-}
-
 // A specimen whose landmarks all lie at one point has no size and no
 // orientation, so there is nothing to fit; the fit would divide 0 by 0 part
 // way through the passes. Say which specimen it is before any work.
@@ -155,129 +144,124 @@ void RequireExtent(const TdataList& data)
     }
 }
 
-struct ConsensusRun {
-    Progress& gauge;
-    TdataList& data;
-    const ConsensusOptions& options;
-    const AddProc& report;
-    std::vector<double>* changes;
-};
-
-void FullComputation(const ConsensusRun& run, std::unique_ptr<TSpecimen>& consensus,
-                     std::unique_ptr<TdataList>& aligned, std::array<double, 4>& extent)
+// The passes, the final turn and the projection, filling `out` as they go so
+// that a stop leaves the passes done.
+void FullComputation(TdataList& data, const ConsensusOptions& options, Progress& gauge, Superimposition& out)
 {
-    GaugeGuard gaugeShown(run.gauge);
-    BusyGuard busy(run.gauge);
-    run.gauge.SetGauge(0);
-
     // The first specimen's coordinates only: the consensus carries none of
     // its curves, which would not follow the normalisation.
-    const TSpecimen& first = run.data.Item(1);
+    const TSpecimen& first = data.Item(1);
     const int nLM = first.nLM(), nDims = first.nDims();
-    consensus = std::make_unique<TSpecimen>(nLM, nDims);
-    consensus->Copy(first);
-    consensus->setID("Consensus configuration");
-    consensus->Normalize();
+    out.consensus = std::make_unique<TSpecimen>(nLM, nDims);
+    TSpecimen& consensus = *out.consensus;
+    consensus.Copy(first);
+    consensus.setID("Consensus configuration");
+    consensus.Normalize();
     TSpecimen mean(nLM, nDims);
-    aligned = std::make_unique<TdataList>();
+    out.aligned = std::make_unique<TdataList>();
+    TdataList& aligned = *out.aligned;
 
-    if (run.report) {
-        run.report("@H.....GPA iterations .....");
-        run.report(Format("%5s %10s", "iter", "change"));
-    }
-
-    std::unique_ptr<Tmatrix> right;
     int pass = 0;
     double change = 0.0;
     do {
-        if (run.options.alignReference)
-            PrincipalAxes(*consensus, right);
+        if (options.alignReference)
+            PrincipalAxes(consensus);
         ++pass;
         mean.clear();
         int k = 0;
-        for (const auto& input : run.data) {
+        for (const auto& input : data) {
             ++k;
             if (pass == 1) {
                 input->Normalize();
-                AddAligned(*aligned, *input, k);
+                AddAligned(aligned, *input, k);
             }
-            TSpecimen& result = aligned->Item(k);
-            Align(*input, *consensus, run.options.scaling, result);
+            TSpecimen& result = aligned.Item(k);
+            Align(*input, consensus, options.scaling, result);
             mean.Sum(result);
         }
         mean.Normalize();
-        change = mean.Diff(*consensus);
-        run.gauge.SetGauge(static_cast<int>(std::lround((1.0 - change) * 100.0)));
-        if (run.report)
-            run.report(Format("%5d %10.8f", pass, change));
-        if (run.changes)
-            run.changes->push_back(change);
-        consensus->Copy(mean);
+        change = mean.Diff(consensus);
+        gauge.SetGauge(static_cast<int>(std::lround((1.0 - change) * 100.0)));
+        out.changes.push_back(change);
+        consensus.Copy(mean);
         if (pass % kPassesPerBreath == 0)
-            CancelPoint(run.gauge);
+            CancelPoint(gauge);
     } while (change >= kConvergence && pass < kMaxPasses);
 
-    if (run.options.flip180) {
-        Turn180(*consensus);
-        consensus->MinMax();
-        for (const auto& s : *aligned)
+    if (options.flip180) {
+        Turn180(consensus);
+        consensus.MinMax();
+        for (const auto& s : aligned)
             Turn180(*s);
     }
-    if (run.options.alignReference && run.report)
-        run.report("Reference aligned with its PCA axes.");
+    out.complete = true;
 
-    switch (run.options.projection) {
+    switch (options.projection) {
     case TProjectionMethod::Orthogonal:
-        ProjectOrthogonal(*aligned, *consensus);
+        ProjectOrthogonal(aligned, consensus);
         break;
     case TProjectionMethod::Stereographic:
-        ProjectStereographic(*aligned, *consensus);
+        ProjectStereographic(aligned, consensus);
         break;
     case TProjectionMethod::None:
         break;
     }
-
-    if (run.report) {
-        run.report(" ");
-        run.report("Consensus configuration:");
-        run.report(" ");
-        consensus->print(run.report, 10, 5);
-    }
-    extent = Extent(*consensus, *aligned);
+    out.extent = Extent(consensus, aligned);
 }
 
 } // namespace
 
-bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
-                      const ConsensusOptions& options, std::unique_ptr<TdataList>& aligned,
-                      std::array<double, 4>& extent, const AddProc& report, ErrorSink& errors,
-                      std::vector<double>* changes)
+Superimposition ComputeConsensus(TdataList& data, const ConsensusOptions& options, Progress& gauge)
 {
-    aligned.reset();
-    if (changes)
-        changes->clear();
-    const bool full = !consensus;
+    RequireExtent(data);
+    GaugeGuard gaugeShown(gauge);
+    BusyGuard busy(gauge);
+    gauge.SetGauge(0);
+    Superimposition out;
     try {
-        RequireExtent(data);
-        if (!full) {
-            Realign(*consensus, data, options.scaling, aligned, extent);
-            return true;
-        }
-        const ConsensusRun run{gauge, data, options, report, changes};
-        FullComputation(run, consensus, aligned, extent);
-        return true;
+        FullComputation(data, options, gauge, out);
     } catch (const std::bad_alloc&) {
-        aligned.reset();
-        consensus.reset();
-        if (!full)
-            throw;
-        errors.ShowError("Out of memory allocating arrays");
-        return false;
+        try {
+            throw EzelException("Out of memory allocating arrays");
+        } catch (...) {
+            StopStage(std::move(out));
+        }
     } catch (...) {
-        aligned.reset();
-        consensus.reset();
-        throw;
+        StopStage(std::move(out));
     }
+    return out;
+}
+
+Superimposition Realign(const TSpecimen& consensus, TdataList& data, TScaleAlignedMethod scaling)
+{
+    RequireExtent(data);
+    Superimposition out;
+    out.aligned = std::make_unique<TdataList>();
+    int k = 0;
+    for (const auto& input : data) {
+        TSpecimen& result = AddAligned(*out.aligned, *input, ++k);
+        Align(*input, consensus, scaling, result);
+    }
+    out.extent = Extent(consensus, *out.aligned);
+    return out;
+}
+
+void ReportConsensus(const Superimposition& s, const ConsensusOptions& options, const AddProc& report)
+{
+    if (!report)
+        return;
+    report("@H.....GPA iterations .....");
+    report(Format("%5s %10s", "iter", "change"));
+    for (std::size_t pass = 0; pass < s.changes.size(); ++pass)
+        report(Format("%5d %10.8f", static_cast<int>(pass + 1), s.changes[pass]));
+    if (!s.complete)
+        return;
+    if (options.alignReference)
+        report("Reference aligned with its PCA axes.");
+    report(" ");
+    report("Consensus configuration:");
+    report(" ");
+    s.consensus->print(report, 10, 5);
 }
 
 } // namespace korvane

@@ -68,13 +68,13 @@ std::string ProjectionMethodText(TProjectionMethod method);
 // A configuration whose points all coincide has no fit: 0/0 raises
 // EPlatformError "Invalid floating point operation".
 void FitToReference(const Txy& configuration, const TSpecimen& reference, Txy& result);
-// As above; an empty result is created with the reference's nLM points.
-void FitToReference(const Txy& configuration, const TSpecimen& reference, std::unique_ptr<Txy>& result);
+// As above, into a new configuration of the reference's nLM points.
+std::unique_ptr<Txy> FitToReference(const Txy& configuration, const TSpecimen& reference);
 
 // The 3-D configuration X (n points) rotated onto Y by the rotation H that
 // minimises |Y - X H| (never a reflection): result := X H. `result` may be X.
 void RotateOnto(int n, const Txyz& X, const Txyz& Y, Txyz& result);
-void RotateOnto(int n, const Txyz& X, const Txyz& Y, std::unique_ptr<Txyz>& result);
+std::unique_ptr<Txyz> RotateOnto(int n, const Txyz& X, const Txyz& Y);
 
 // d := |Y - X H| after RotateOnto and rho := 2 arcsin(d/2), the Procrustes
 // distance of two unit-size configurations.
@@ -82,10 +82,10 @@ void ProcrustesDistance(int n, const Txyz& X, const Txyz& Y, double& rho, double
 
 // Rotates the consensus to its principal axes: the first axis is the
 // direction of largest spread, pointing so that V[1][1] >= 0, and the
-// configuration is never reflected. `right` receives the nDims x nDims right
-// singular vectors (any previous matrix there is freed). The stored
-// centroid, size and extent of the consensus are not touched.
-void PrincipalAxes(TSpecimen& consensus, std::unique_ptr<Tmatrix>& right);
+// configuration is never reflected. Returns the nDims x nDims right
+// singular vectors. The stored centroid, size and extent of the consensus
+// are not touched.
+std::unique_ptr<Tmatrix> PrincipalAxes(TSpecimen& consensus);
 
 // X := X + (1 - X.C) C for every aligned specimen X: the orthogonal
 // projection onto the plane tangent to shape space at the unit-size C.
@@ -93,31 +93,43 @@ void ProjectOrthogonal(TdataList& aligned, const TSpecimen& consensus);
 // X := X / cos(rho) with rho = 2 arcsin(|X - C|/2), where cos(rho) > 0.
 void ProjectStereographic(TdataList& aligned, const TSpecimen& consensus);
 
-// The superimposition of `data`.
+// The superimposition of one dataset.
+struct Superimposition {
+    // ID "Consensus configuration", centred, unit size (empty for a
+    // re-alignment, which keeps the consensus it was given).
+    std::unique_ptr<TSpecimen> consensus;
+    // One aligned specimen per input specimen, in order.
+    std::unique_ptr<TdataList> aligned;
+    // Minimum x, maximum y, maximum x and minimum y over the consensus and all
+    // aligned specimens.
+    std::array<double, 4> extent{};
+    // The change of every pass (empty for a re-alignment).
+    std::vector<double> changes;
+    // The passes have ended (a run stopped part way has only some of them).
+    bool complete = false;
+};
+
+// The full superimposition of `data`: every specimen of `data` is normalised
+// in place; the aligned specimens are projected as options.projection says.
+// With options.alignReference the consensus is turned to its principal axes
+// before every pass; with options.flip180 the consensus and every aligned
+// specimen are turned by 180 degrees in the plane of the first two axes once
+// after the last pass (before the projection).
 //
-// Full computation (consensus empty): every specimen of `data` is normalised
-// in place; `consensus` receives the mean shape (ID "Consensus configuration",
-// centred, unit size), `aligned` one aligned specimen per input specimen, in
-// order, projected as options.projection says, and `extent` the minimum x,
-// maximum y, maximum x and minimum y over the consensus and all aligned
-// specimens. With options.alignReference the consensus is turned to its
-// principal axes before every pass; with options.flip180 the consensus and
-// every aligned specimen are turned by 180 degrees in the plane of the first
-// two axes once after the last pass (before the projection). The report gets
-// the iteration table and the consensus.
-//
-// Re-alignment (a consensus is given): the specimens are fitted onto it with
-// options.scaling; no passes, no projection, no report.
-//
-// `changes`, when given, receives the change of every pass (empty for a
-// re-alignment). Out of memory in a full computation is shown through
-// `errors` ("Out of memory allocating arrays") and gives false; any other
-// failure is passed on. A specimen whose landmarks all lie at one point is
-// refused before anything is computed or reported (EzelException naming it).
-// Every failure leaves `consensus` and `aligned` empty.
-bool ComputeConsensus(Progress& gauge, std::unique_ptr<TSpecimen>& consensus, TdataList& data,
-                      const ConsensusOptions& options, std::unique_ptr<TdataList>& aligned,
-                      std::array<double, 4>& extent, const AddProc& report, ErrorSink& errors,
-                      std::vector<double>* changes = nullptr);
+// A specimen whose landmarks all lie at one point is refused before anything
+// is computed (EzelException naming it). Any later stop -- a failure, out of
+// memory (EzelException "Out of memory allocating arrays") or a cancel --
+// comes as StageStopped with the passes done so far.
+Superimposition ComputeConsensus(TdataList& data, const ConsensusOptions& options, Progress& gauge);
+
+// Re-alignment onto a given consensus: the specimens are fitted onto it with
+// `scaling`; no passes, no projection. The collapsed specimen is refused as
+// above.
+Superimposition Realign(const TSpecimen& consensus, TdataList& data, TScaleAlignedMethod scaling);
+
+// The report section of a superimposition: the iteration table and, once the
+// passes have ended, the consensus.
+void ReportConsensus(const Superimposition& superimposition, const ConsensusOptions& options,
+                     const AddProc& report);
 
 } // namespace korvane

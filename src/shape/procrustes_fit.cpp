@@ -53,11 +53,11 @@ void FitToReference(const Txy& configuration, const TSpecimen& reference, Txy& r
     }
 }
 
-void FitToReference(const Txy& configuration, const TSpecimen& reference, std::unique_ptr<Txy>& result)
+std::unique_ptr<Txy> FitToReference(const Txy& configuration, const TSpecimen& reference)
 {
-    if (!result)
-        result = std::make_unique<Txy>(reference.nLM());
+    auto result = std::make_unique<Txy>(reference.nLM());
     FitToReference(configuration, reference, *result);
+    return result;
 }
 
 // --- three dimensions: rotation -----------------------------------------------------
@@ -138,11 +138,11 @@ void RotateOnto(int n, const Txyz& X, const Txyz& Y, Txyz& result)
     Rotate(n, X, *h, result);
 }
 
-void RotateOnto(int n, const Txyz& X, const Txyz& Y, std::unique_ptr<Txyz>& result)
+std::unique_ptr<Txyz> RotateOnto(int n, const Txyz& X, const Txyz& Y)
 {
-    if (!result)
-        result = std::make_unique<Txyz>(n);
+    auto result = std::make_unique<Txyz>(n);
     RotateOnto(n, X, Y, *result);
+    return result;
 }
 
 void ProcrustesDistance(int n, const Txyz& X, const Txyz& Y, double& rho, double& d)
@@ -160,9 +160,9 @@ void ProcrustesDistance(int n, const Txyz& X, const Txyz& Y, double& rho, double
 
 // --- principal axes ---------------------------------------------------------------------
 
-void PrincipalAxes(TSpecimen& consensus, std::unique_ptr<Tmatrix>& right)
+std::unique_ptr<Tmatrix> PrincipalAxes(TSpecimen& consensus)
 {
-    right.reset();
+    std::unique_ptr<Tmatrix> right;
     const int n = consensus.nLM(), dims = consensus.nDims();
     // The centred coordinates scaled to unit total sum of squares.
     auto left = std::make_unique<Tmatrix>("left", Tkind::Rectangular, n, dims);
@@ -204,6 +204,7 @@ void PrincipalAxes(TSpecimen& consensus, std::unique_ptr<Tmatrix>& right)
     for (int m = 1; m <= n; ++m)
         for (int l = 1; l <= dims; ++l)
             consensus.putXY3(m, l, u.Getij(m, l) * w->geti(l));
+    return right;
 }
 
 // --- tangent projections -------------------------------------------------------------

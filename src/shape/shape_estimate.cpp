@@ -14,11 +14,11 @@ using shape_detail::Points2D;
 using shape_detail::RequireFull;
 using shape_detail::RequirePoints;
 
-void MakeUvec(const TSpecimen& consensus, std::unique_ptr<Tmatrix>& uvec)
+std::unique_ptr<Tmatrix> MakeUvec(const TSpecimen& consensus)
 {
     const int n = consensus.nLM();
     const Tcoords* p = Points2D(consensus, n);
-    uvec = std::make_unique<Tmatrix>("Uvec", Tkind::Rectangular, 2 * n, 2);
+    auto uvec = std::make_unique<Tmatrix>("Uvec", Tkind::Rectangular, 2 * n, 2);
     double sx = 0.0, sy = 0.0;
     for (int i = 0; i < n; ++i) {
         sx += p[i].x * p[i].x;
@@ -36,10 +36,11 @@ void MakeUvec(const TSpecimen& consensus, std::unique_ptr<Tmatrix>& uvec)
         col2[i] = -p[i].x / c;
         col2[n + i] = c * p[i].y;
     }
+    return uvec;
 }
 
-void EstimateShape(const TSpecimen& consensus, const TVect& pw, const Tmatrix& warps,
-                   std::unique_ptr<TSpecimen>& out, double alpha, const TVect& energies, const Tmatrix* uvec)
+std::unique_ptr<TSpecimen> EstimateShape(const TSpecimen& consensus, const TVect& pw, const Tmatrix& warps,
+                                         double alpha, const TVect& energies, const Tmatrix* uvec)
 {
     const int n = consensus.nLM();
     const int m = n - 3;
@@ -66,8 +67,7 @@ void EstimateShape(const TSpecimen& consensus, const TVect& pw, const Tmatrix& w
         sy[static_cast<std::size_t>(j - 1)] = w * pw.geti(2 * j);
     }
 
-    if (!out || out->nLM() != n || !out->xy())
-        out = std::make_unique<TSpecimen>(n, 2);
+    auto out = std::make_unique<TSpecimen>(n, 2);
     Tcoords* est = out->xy()->data();
     for (int i = 0; i < n; ++i) {
         double dx = 0.0, dy = 0.0;
@@ -85,6 +85,7 @@ void EstimateShape(const TSpecimen& consensus, const TVect& pw, const Tmatrix& w
     }
     out->Centroids();
     out->MinMax();
+    return out;
 }
 
 void SplineCoefficients(const Txy& target, const Tmatrix& Linv, Txy& coeffs)
@@ -116,19 +117,19 @@ void IdentitySplineCoefficients(int n, Txy& coeffs)
     c[n + 2].y = 1.0;
 }
 
-void FittedSplineImage(const TSpecimen& reference, const Txy& coefficients, std::unique_ptr<Txy>& images,
-                       std::unique_ptr<Txy>& fitted)
+SplineImage FittedSplineImage(const TSpecimen& reference, const Txy& coefficients)
 {
     const int n = reference.nLM();
     const Tcoords* p = Points2D(reference, n);
-    if (!images || images->n() < n)
-        images = std::make_unique<Txy>(n);
-    Tcoords* image = images->data();
+    SplineImage out;
+    out.images = std::make_unique<Txy>(n);
+    Tcoords* image = out.images->data();
     for (int i = 0; i < n; ++i) {
         image[i] = p[i];
         SplineMap(reference, &coefficients, p[i].x, p[i].y, image[i].x, image[i].y);
     }
-    FitToReference(*images, reference, fitted);
+    out.fitted = FitToReference(*out.images, reference);
+    return out;
 }
 
 } // namespace korvane

@@ -22,23 +22,23 @@ namespace korvane {
 
 // The two uniform-component directions of a consensus of n landmarks as a
 // "Uvec" matrix of 2n rows and 2 columns (rows 1..n the x displacements, rows
-// n+1..2n the y displacements), replacing any matrix in `uvec`. With
+// n+1..2n the y displacements). With
 // Sx = sum x_i^2, Sy = sum y_i^2 (1e-20 in place of an Sy of exactly 0) and
 // c = sqrt(Sx/Sy): column 1 is (c y_i, x_i / c), column 2 (-x_i / c, c y_i).
 // These are the directions the linearised Procrustes estimate of the uniform
 // component projects onto.
-void MakeUvec(const TSpecimen& consensus, std::unique_ptr<Tmatrix>& uvec);
+std::unique_ptr<Tmatrix> MakeUvec(const TSpecimen& consensus);
 
 // The configuration the score vector `pw` predicts: the consensus plus the
 // displacement that the scores stand for (see above). `warps` is the
 // principal-warp matrix (landmark rows; columns 1..m used), `energies` the
 // bending energies. The uniform scores are used only when alpha is 0 and
 // `uvec` is given: with alpha not 0 the weight matrix has no uniform
-// columns. `out` (created with the consensus's landmark count when empty)
-// gets the landmarks and its centroid and extent are brought up to date.
-// Too few scores, warps or energies raise the containers' index errors.
-void EstimateShape(const TSpecimen& consensus, const TVect& pw, const Tmatrix& warps,
-                   std::unique_ptr<TSpecimen>& out, double alpha, const TVect& energies, const Tmatrix* uvec);
+// columns. The configuration has the consensus's landmark count, and its
+// centroid and extent are up to date. Too few scores, warps or energies
+// raise the containers' index errors.
+std::unique_ptr<TSpecimen> EstimateShape(const TSpecimen& consensus, const TVect& pw, const Tmatrix& warps,
+                                         double alpha, const TVect& energies, const Tmatrix* uvec);
 
 // The coefficients of the spline that maps the reference (whose L inverse is
 // `Linv`, (n+3) x (n+3)) onto the n landmarks of `target`:
@@ -52,13 +52,14 @@ void SplineCoefficients(const Txy& target, const Tmatrix& Linv, Txy& coeffs);
 void IdentitySplineCoefficients(int n, Txy& coeffs);
 
 // Every landmark of `reference` carried through the spline with
-// `coefficients` (into `images`), and those images superimposed on the
-// reference by the least-squares similarity fit (into `fitted`): the
-// predicted configuration as it is shown and saved. Both are created with
-// the reference's landmark count when empty. Images whose points all
-// coincide have no fit and raise EPlatformError "Invalid floating point
-// operation".
-void FittedSplineImage(const TSpecimen& reference, const Txy& coefficients, std::unique_ptr<Txy>& images,
-                       std::unique_ptr<Txy>& fitted);
+// `coefficients` (images), and those images superimposed on the reference by
+// the least-squares similarity fit (fitted): the predicted configuration as
+// it is shown and saved. Both have the reference's landmark count. Images
+// whose points all coincide have no fit and raise EPlatformError "Invalid
+// floating point operation".
+struct SplineImage {
+    std::unique_ptr<Txy> images, fitted;
+};
+SplineImage FittedSplineImage(const TSpecimen& reference, const Txy& coefficients);
 
 } // namespace korvane

@@ -20,15 +20,15 @@ using shape_detail::RequirePoints;
 
 double SplineKernel(double s) { return s > 0.0 ? s * std::log(s) : 0.0; }
 
-void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx)
+LFactors BuildLMatrix(const TSpecimen& reference)
 {
     const int n = reference.nLM();
     const int size = n + 3;
     const Tcoords* p = Points2D(reference, n);
-    if (!L)
-        L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, size, size);
-    if (!indx)
-        indx = std::make_unique<TiVect>(size);
+    LFactors out{std::make_unique<Tmatrix>("L matrix", Tkind::dSymmetric, size, size),
+                 std::make_unique<TiVect>(size)};
+    std::unique_ptr<Tmatrix>& L = out.L;
+    std::unique_ptr<TiVect>& indx = out.indx;
     Tmatrix& l = *L;
     RequireFull(l, size, size);
 
@@ -59,43 +59,42 @@ void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::
     } catch (const std::exception&) {
         throw EzelException("Problem in computing bending energy matrix,\nco-linear landmarks?");
     }
+    return out;
 }
 
-void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
-                     Progress& progress)
+void ComputeLInverse(int n, const Tmatrix& LU, const TiVect& indx, Tmatrix& Linv, Progress& progress)
 {
     const int size = n + 3;
-    if (!Linv)
-        Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, size, size);
-    RequireFull(*Linv, size, size);
-    SolveUnitColumns(LU, size, indx, 1, size, *Linv, progress);
+    RequireFull(Linv, size, size);
+    SolveUnitColumns(LU, size, indx, 1, size, Linv, progress);
 }
 
-void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, const TiVect& indx,
-                   Progress& progress)
+std::unique_ptr<Tmatrix> ComputeLInverse(int n, const Tmatrix& LU, const TiVect& indx, Progress& progress)
+{
+    auto Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, n + 3, n + 3);
+    ComputeLInverse(n, LU, indx, *Linv, progress);
+    return Linv;
+}
+
+std::unique_ptr<Tmatrix> ComputeLinv21(int n, const Tmatrix& LU, const TiVect& indx, Progress& progress)
 {
     const int size = n + 3;
-    if (!Linv21)
-        Linv21 = std::make_unique<Tmatrix>("Linv21", Tkind::Rectangular, 3, n);
-    RequireFull(*Linv21, 3, n);
+    auto Linv21 = std::make_unique<Tmatrix>("Linv21", Tkind::Rectangular, 3, n);
     Tmatrix solutions("Linv21 columns", Tkind::Rectangular, size, 3);
     SolveUnitColumns(LU, size, indx, n + 1, n + 3, solutions, progress);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= n; ++j)
             Linv21->col(j)[i - 1] = solutions.col(i)[j - 1];
+    return Linv21;
 }
 
-void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& warps,
-                    Progress& progress)
+BendingEigen SymmetricEigen(int n, const Tmatrix& Linv, Progress& progress)
 {
-    if (!energies)
-        energies = std::make_unique<TVect>(n);
-    if (!warps)
-        warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
+    BendingEigen out{std::make_unique<TVect>(n),
+                     std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n)};
+    TVect* energies = out.energies.get();
+    Tmatrix* warps = out.warps.get();
     RequireFull(Linv, n, n);
-    RequireFull(*warps, n, n);
-    if (energies->n() < n)
-        (void)energies->geti(n); // raises
 
     Tmatrix bending("Bending energy matrix", Tkind::dSymmetric, n, n);
     for (int j = 1; j <= n; ++j)
@@ -110,6 +109,7 @@ void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies
     SortDescending(*energies, idx, n);
     for (int j = 1; j <= n; ++j)
         std::copy_n(bending.col(idx.geti(j)), n, warps->col(j));
+    return out;
 }
 
 void SplineMap(const TSpecimen& reference, const Txy* coefficients, double x, double y, double& xOut,

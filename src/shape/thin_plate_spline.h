@@ -32,31 +32,36 @@ namespace korvane {
 // U(s) = s ln s for s > 0, else 0.
 double SplineKernel(double s);
 
-// Fills L from the reference and replaces it by its LU decomposition (indx
-// the row interchanges). An empty L is created as "L matrix", (n+3) x (n+3),
-// an empty indx with n+3 elements. Two landmarks at one position raise
-// "Landmarks %d and %d are identical in position." before any decomposition;
-// a failing decomposition (a zero row) raises "Problem in computing bending
-// energy matrix,\nco-linear landmarks?".
-void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& indx);
+// L filled from the reference and replaced by its LU decomposition ("L
+// matrix", (n+3) x (n+3)), with indx the row interchanges (n+3 elements).
+struct LFactors {
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> indx;
+};
+// Two landmarks at one position raise "Landmarks %d and %d are identical in
+// position." before any decomposition; a failing decomposition (a zero row)
+// raises "Problem in computing bending energy matrix,\nco-linear landmarks?".
+LFactors BuildLMatrix(const TSpecimen& reference);
 
 // Column a of Linv := the solution of L x = e_a, a = 1..n+3, from the LU
-// factors. An empty Linv is created as "L inverse", (n+3) x (n+3).
-void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, const TiVect& indx,
-                     Progress& progress = NoProgress());
+// factors, into a full (n+3)-square Linv, or into a new "L inverse".
+void ComputeLInverse(int n, const Tmatrix& LU, const TiVect& indx, Tmatrix& Linv, Progress& progress = NoProgress());
+std::unique_ptr<Tmatrix> ComputeLInverse(int n, const Tmatrix& LU, const TiVect& indx,
+                                         Progress& progress = NoProgress());
 
-// Linv21[i][j] := element j of the solution of L x = e_(n+i), i = 1..3,
-// j = 1..n: the affine block of L^-1. An empty Linv21 is created as
-// "Linv21", 3 x n.
-void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, const TiVect& indx,
-                   Progress& progress = NoProgress());
+// "Linv21", 3 x n: [i][j] is element j of the solution of L x = e_(n+i),
+// i = 1..3, j = 1..n, the affine block of L^-1.
+std::unique_ptr<Tmatrix> ComputeLinv21(int n, const Tmatrix& LU, const TiVect& indx, Progress& progress = NoProgress());
 
 // Eigen decomposition of the bending-energy matrix (the upper-left n x n
-// block of Linv): energies in non-increasing order, column j of warps the
-// unit eigenvector of energies[j] (signs as the QL algorithm leaves them).
-// Empty results are created (n elements; "Principal warps", n x n).
-void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& warps,
-                    Progress& progress = NoProgress());
+// block of Linv): n energies in non-increasing order, column j of warps
+// ("Principal warps", n x n) the unit eigenvector of energies[j] (signs as
+// the QL algorithm leaves them).
+struct BendingEigen {
+    std::unique_ptr<TVect> energies;
+    std::unique_ptr<Tmatrix> warps;
+};
+BendingEigen SymmetricEigen(int n, const Tmatrix& Linv, Progress& progress = NoProgress());
 
 // The image (xOut, yOut) of the point (x, y) under the spline with the given
 // coefficients on the reference. Without coefficients (null or no points)

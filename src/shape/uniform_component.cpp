@@ -61,14 +61,8 @@ void LeadingScores(const Tmatrix& u, const TVect& w, int nSpecimens, Tmatrix& W,
 
 // Linearised Procrustes estimate of the uniform component.
 void Bookstein96(int n, std::unique_ptr<Tmatrix>& coeffs, Tmatrix& W, const TSpecimen& consensus,
-                 const TdataList& aligned, int d, const AddProc& report)
+                 const TdataList& aligned, int d)
 {
-    if (report) {
-        report("");
-        report("Bookstein (1996) linearized Procrustes estimate of uniform");
-        report("component using specimens fitted by least-squares to reference.");
-        report("Reference must have been rotated to its principal axes.");
-    }
     const Tcoords* ref = Points2D(consensus, n);
     double alpha = 0.0, beta = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -99,16 +93,8 @@ void Bookstein96(int n, std::unique_ptr<Tmatrix>& coeffs, Tmatrix& W, const TSpe
 // The displacements projected onto the complement of the non-affine warps
 // (the span of 1, X and Y), then their two leading singular directions.
 void Complement(int n, std::unique_ptr<Tmatrix>& coeffs, Tmatrix& W, Tmatrix& warps, const TSpecimen& consensus,
-                const TdataList& aligned, int d, const AddProc& report, Progress& progress)
+                const TdataList& aligned, int d, Progress& progress)
 {
-    if (report) {
-        report("");
-        report("Uniform component estimated by sweeping the partial warps");
-        report("from the projections of the aligned coordinates into the");
-        report("tangent space and then using SVD to extract the non-singular");
-        report("dimensions.");
-        report(" ");
-    }
     const int m = aligned.Count();
     warps.setNCols(n - 3);
     std::unique_ptr<Tmatrix> sweep;
@@ -150,16 +136,8 @@ void Complement(int n, std::unique_ptr<Tmatrix>& coeffs, Tmatrix& W, Tmatrix& wa
 // The displacements regressed (without intercept) on the consensus
 // coordinates, then the two leading singular directions of the fitted values.
 void Regression(int n, std::unique_ptr<Tmatrix>& coeffs, Tmatrix& W, const TSpecimen& consensus,
-                const TdataList& aligned, int d, const AddProc& report, Progress& progress)
+                const TdataList& aligned, int d, Progress& progress)
 {
-    if (report) {
-        report("");
-        report("Uniform component estimated by regression of the");
-        report("projections of the aligned coordinates into the");
-        report("tangent space and then using SVD to extract the ");
-        report("non-singular dimensions.");
-        report(" ");
-    }
     const int m = aligned.Count();
     const Tcoords* ref = Points2D(consensus, n);
     auto refMx = NewMatrix("RefMx", 2, n);
@@ -216,24 +194,54 @@ void Regression(int n, std::unique_ptr<Tmatrix>& coeffs, Tmatrix& W, const TSpec
 
 } // namespace
 
-void UniformComponent(TUniformMethod method, int /*nDims*/, int n, std::unique_ptr<Tmatrix>& uniformCoeffs,
-                      Tmatrix& W, Tmatrix& warps, const TSpecimen& consensus, const TdataList& aligned, int d,
-                      const AddProc& report, Progress& progress)
+std::unique_ptr<Tmatrix> UniformComponent(TUniformMethod method, const TSpecimen& consensus, const TdataList& aligned,
+                                          int d, Tmatrix& W, Tmatrix& warps, Progress& progress)
 {
+    const int n = consensus.nLM();
+    std::unique_ptr<Tmatrix> coeffs;
     switch (method) {
     case TUniformMethod::uni_Bookstein96:
-        Bookstein96(n, uniformCoeffs, W, consensus, aligned, d, report);
+        Bookstein96(n, coeffs, W, consensus, aligned, d);
         break;
     case TUniformMethod::uni_complement:
-        Complement(n, uniformCoeffs, W, warps, consensus, aligned, d, report, progress);
+        Complement(n, coeffs, W, warps, consensus, aligned, d, progress);
         break;
     case TUniformMethod::uni_regression:
-        Regression(n, uniformCoeffs, W, consensus, aligned, d, report, progress);
+        Regression(n, coeffs, W, consensus, aligned, d, progress);
         break;
     case TUniformMethod::uni_none:
     case TUniformMethod::uni_Affine:
         break;
     }
+    return coeffs;
+}
+
+void ReportUniformMethod(TUniformMethod method, const AddProc& report)
+{
+    const std::vector<const char*> lines = [method]() -> std::vector<const char*> {
+        switch (method) {
+        case TUniformMethod::uni_Affine:
+            return {"Uniform estimation method: zel affine", " "};
+        case TUniformMethod::uni_Bookstein96:
+            return {"", "Bookstein (1996) linearized Procrustes estimate of uniform",
+                    "component using specimens fitted by least-squares to reference.",
+                    "Reference must have been rotated to its principal axes."};
+        case TUniformMethod::uni_complement:
+            return {"", "Uniform component estimated by sweeping the partial warps",
+                    "from the projections of the aligned coordinates into the",
+                    "tangent space and then using SVD to extract the non-singular", "dimensions.", " "};
+        case TUniformMethod::uni_regression:
+            return {"", "Uniform component estimated by regression of the",
+                    "projections of the aligned coordinates into the",
+                    "tangent space and then using SVD to extract the ", "non-singular dimensions.", " "};
+        case TUniformMethod::uni_none:
+            break;
+        }
+        return {};
+    }();
+    if (report)
+        for (const char* line : lines)
+            report(line);
 }
 
 void AffineStrain(double a11, double a12, double a21, double a22, double& ratio, double& direction)

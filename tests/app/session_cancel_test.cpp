@@ -71,24 +71,18 @@ std::string Fingerprint(const Session& session)
     const AnalysisState& s = session.state();
     std::ostringstream f;
     for (const ShapeBlock* b : {&s.Shape1, &s.Shape2})
-        for (const void* p :
-             {static_cast<const void*>(b->Data.get()), static_cast<const void*>(b->Consensus.get()),
-              static_cast<const void*>(b->Aligned.get()), static_cast<const void*>(b->LMatrix.get()),
-              static_cast<const void*>(b->LInverse.get()), static_cast<const void*>(b->PrincipalWarps.get()),
-              static_cast<const void*>(b->BendingEnergies.get()), static_cast<const void*>(b->W.get()),
-              static_cast<const void*>(b->UniformCoeffs.get())})
+        for (const void* p : {static_cast<const void*>(b->Data.get()),
+                              static_cast<const void*>(b->superimposition.get()),
+                              static_cast<const void*>(b->warps.get())})
             f << p << ' ';
-    for (const void* p :
-         {static_cast<const void*>(s.Block1.get()), static_cast<const void*>(s.Block2.get()),
-          static_cast<const void*>(s.AllCovariances.get()), static_cast<const void*>(s.Vectors1.get()),
-          static_cast<const void*>(s.Vectors2.get()), static_cast<const void*>(s.Scores1.get()),
-          static_cast<const void*>(s.Scores2.get()), static_cast<const void*>(s.SingularValues.get()),
-          static_cast<const void*>(s.Shape2.PWStdDev.get()), static_cast<const void*>(s.Permutations.get())})
+    for (const void* p : {static_cast<const void*>(s.pls.get()), static_cast<const void*>(s.permutations.get())})
         f << p << ' ';
-    f << '|' << s.ConsensusCurrent << s.WarpsCurrent << s.PLSCurrent << '|' << s.nSpecimens << ' '
-      << s.Shape1.nPW << ' ' << s.Shape2.nPW << ' ' << s.nVars << ' ' << s.nLargerBlock << '|'
-      << s.options.dimensions << ' ' << s.options.permutations << '|' << s.Shape1.GpaChanges.size() << ' '
-      << s.Shape2.GpaChanges.size() << '|'
+    f << '|' << s.ConsensusCurrent() << s.WarpsCurrent() << s.PLSCurrent() << '|' << s.nSpecimens << ' '
+      << s.Shape1.nPW() << ' ' << s.Shape2.nPW() << ' ' << s.nVars << ' ' << (s.pls ? s.pls->blocks.nLargerBlock : 0)
+      << '|'
+      << s.options.dimensions << ' ' << s.options.permutations << '|'
+      << (s.Shape1.superimposition ? s.Shape1.superimposition->changes.size() : 0) << ' '
+      << (s.Shape2.superimposition ? s.Shape2.superimposition->changes.size() : 0) << '|'
       << session.generator().seed() << '|';
     for (int i = 0; i < kControlCount; ++i) {
         const ControlState& c = session.controls()[static_cast<Control>(i)];
@@ -158,7 +152,7 @@ TEST(SessionCancel, ACancelledCommandLeavesStateControlsAndGeneratorAsTheyWere)
         if (c.command == &Session::PermutationTests) {
             EXPECT_LE(b.progress.gaugeAfterRequest, 1);
             EXPECT_EQ(b.progress.gauge.back(), 100);
-            EXPECT_EQ(b.s.state().Permutations, nullptr);
+            EXPECT_EQ(b.s.state().permutations, nullptr);
         }
 
         // The next run gives what it would have given without the cancel.
@@ -197,7 +191,7 @@ TEST(SessionCancel, TheReportThroughTheWorkerQueueEqualsTheDirectOne)
         direct.progress.gauge.clear();
         queued.s.PermutationTests();
         direct.s.PermutationTests();
-        ASSERT_NE(queued.s.state().Permutations, nullptr);
+        ASSERT_NE(queued.s.state().permutations, nullptr);
         EXPECT_EQ(queued.report.lines, direct.report.lines);
         EXPECT_EQ(queued.progress.shows, direct.progress.shows);
         EXPECT_EQ(queued.progress.hides, direct.progress.hides);
@@ -270,7 +264,7 @@ TEST(SessionCancel, AFailureOnTheWorkerIsReportedInItsPlace)
     };
     EXPECT_EQ(worker.pls, expected);
     EXPECT_EQ(worker.transcript.items, FailingPls<DirectUi>().transcript.items);
-    EXPECT_FALSE(worker.s.state().PLSCurrent);
+    EXPECT_FALSE(worker.s.state().PLSCurrent());
     EXPECT_TRUE(worker.s.controls().CommandEnabled(Command::PLS));
 }
 

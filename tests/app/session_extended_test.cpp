@@ -44,7 +44,7 @@ struct Analysis {
     std::vector<int> Counts() const
     {
         std::vector<int> c;
-        const PermutationResult& r = *s.state().Permutations;
+        const PermutationResult& r = *s.state().permutations;
         for (const auto* rows : {&r.proportions, &r.cumulative, &r.correlations})
             for (const PermutationRow& row : *rows)
                 c.push_back(row.count);
@@ -72,7 +72,7 @@ TEST(SessionExtended, OfferedOnlyWithACurrentPLSResult)
     const std::size_t lines = a.report.lines.size();
     a.s.ExtendedStatistics(9);
     EXPECT_EQ(a.report.lines.size(), lines);
-    EXPECT_EQ(a.s.state().Extended, nullptr);
+    EXPECT_EQ(a.s.state().extended, nullptr);
     a.s.PLS();
     EXPECT_TRUE(a.s.controls().Enabled(Control::ExtendedstatisticsMenu));
 }
@@ -85,23 +85,23 @@ TEST(SessionExtended, WritesItsSectionAndKeepsItsFigures)
     a.ui.offers.clear(); // every long command offers a stop while it runs
     a.s.ExtendedStatistics(19);
     ASSERT_TRUE(a.errors.shown.empty());
-    ASSERT_NE(a.s.state().Extended, nullptr);
+    ASSERT_NE(a.s.state().extended, nullptr);
     EXPECT_TRUE(a.Reported(kHeading));
     EXPECT_TRUE(a.Reported("No permutation test has been run on this PLS result: the RV test, the effect"));
-    EXPECT_EQ(a.s.state().Extended->lastTestPermutations, -1);
-    EXPECT_EQ(a.s.state().Extended->bootstrap.replicates, 19);
+    EXPECT_EQ(a.s.state().extended->lastTestPermutations, -1);
+    EXPECT_EQ(a.s.state().extended->bootstrap.replicates, 19);
     EXPECT_EQ(a.ui.offers, (std::vector<bool>{true, false}));
     EXPECT_EQ(a.ui.started, a.ui.finished);
 
     a.s.PermutationTests();
-    EXPECT_EQ(a.s.state().Extended, nullptr) << "its permutation figures were of no test";
+    EXPECT_EQ(a.s.state().extended, nullptr) << "its permutation figures were of no test";
     a.s.ExtendedStatistics(0);
-    ASSERT_NE(a.s.state().Extended, nullptr);
-    const ExtendedStatistics& x = *a.s.state().Extended;
+    ASSERT_NE(a.s.state().extended, nullptr);
+    const ExtendedStatistics& x = *a.s.state().extended;
     ASSERT_TRUE(x.permutations.has_value());
     EXPECT_EQ(x.permutations->nPerms, 49);
     // The p-value lines are those of the tables the test reported.
-    const PermutationResult& test = *a.s.state().Permutations;
+    const PermutationResult& test = *a.s.state().permutations;
     ASSERT_EQ(x.permutations->correlations.size(), test.correlations.size());
     for (std::size_t l = 0; l < test.correlations.size(); ++l)
         EXPECT_EQ(x.permutations->correlations[l].count, test.correlations[l].count);
@@ -111,7 +111,7 @@ TEST(SessionExtended, WritesItsSectionAndKeepsItsFigures)
 
     a.s.ToggleStandardizeVariables();
     a.s.PLS();
-    EXPECT_EQ(a.s.state().Extended, nullptr);
+    EXPECT_EQ(a.s.state().extended, nullptr);
 }
 
 // Extended statistics draws nothing from the permutation generator: a test
@@ -123,7 +123,7 @@ TEST(SessionExtended, LeavesThePermutationGeneratorAlone)
     without.s.PermutationTests();
     const std::uint32_t seed = with.s.generator().seed();
     with.s.ExtendedStatistics(49);
-    ASSERT_NE(with.s.state().Extended, nullptr);
+    ASSERT_NE(with.s.state().extended, nullptr);
     EXPECT_EQ(with.s.generator().seed(), seed);
     with.s.PermutationTests();
     without.s.PermutationTests();
@@ -142,8 +142,8 @@ TEST(SessionExtended, AStoppedRunChangesNothing)
         Analysis a;
         a.s.PermutationTests();
         a.s.ExtendedStatistics(0);
-        ASSERT_NE(a.s.state().Extended, nullptr);
-        const ExtendedStatistics* before = a.s.state().Extended.get();
+        ASSERT_NE(a.s.state().extended, nullptr);
+        const ExtendedStatistics* before = a.s.state().extended.get();
         const double rvBefore = before->rv;
         const std::vector<std::string> report = a.report.lines;
         const std::uint32_t seed = a.s.generator().seed();
@@ -153,9 +153,9 @@ TEST(SessionExtended, AStoppedRunChangesNothing)
         a.s.ExtendedStatistics(2000);
         EXPECT_GE(a.progress.asked, stopAt);
         EXPECT_EQ(a.report.lines, report);
-        EXPECT_EQ(a.s.state().Extended.get(), before);
-        EXPECT_EQ(a.s.state().Extended->rv, rvBefore);
-        EXPECT_EQ(a.s.state().Extended->bootstrap.replicates, 0);
+        EXPECT_EQ(a.s.state().extended.get(), before);
+        EXPECT_EQ(a.s.state().extended->rv, rvBefore);
+        EXPECT_EQ(a.s.state().extended->bootstrap.replicates, 0);
         EXPECT_EQ(a.s.generator().seed(), seed);
         EXPECT_TRUE(a.errors.shown.empty());
         EXPECT_EQ(a.ui.offers, (std::vector<bool>{true, false}));
@@ -169,8 +169,8 @@ TEST(SessionExtended, AStoppedRunChangesNothing)
         Analysis uninterrupted;
         uninterrupted.s.PermutationTests();
         uninterrupted.s.ExtendedStatistics(29);
-        ASSERT_NE(a.s.state().Extended, nullptr);
-        EXPECT_EQ(a.s.state().Extended->bootstrap.values, uninterrupted.s.state().Extended->bootstrap.values);
+        ASSERT_NE(a.s.state().extended, nullptr);
+        EXPECT_EQ(a.s.state().extended->bootstrap.values, uninterrupted.s.state().extended->bootstrap.values);
         EXPECT_EQ(a.s.generator().seed(), seed);
     }
 }

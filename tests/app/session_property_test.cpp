@@ -98,8 +98,8 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         s.ToggleStandardizeVariables();
     if (r.standardizeWarps)
         s.ToggleStandardizePartialWarps();
-    s.SetScaleAligned(r.scale);
-    s.SetProjection(r.projection);
+    s.SetScaleAligned(static_cast<TScaleAlignedMethod>(r.scale));
+    s.SetProjection(static_cast<TProjectionMethod>(r.projection));
     if (!r.block1.empty())
         f->Load1(r.block1);
     if (!r.data2.empty())
@@ -174,21 +174,32 @@ bool SameData(const AnalysisState& t, const AnalysisState& f, bool ss)
 bool SameConsensus(const AnalysisState& t, const AnalysisState& f, bool ss)
 {
     auto same = [](const ShapeBlock& a, const ShapeBlock& b) {
-        return Same(a.Consensus.get(), b.Consensus.get()) && Same(a.Aligned.get(), b.Aligned.get());
+        return a.superimposition && b.superimposition &&
+               Same(a.superimposition->consensus.get(), b.superimposition->consensus.get()) &&
+               Same(a.superimposition->aligned.get(), b.superimposition->aligned.get());
     };
     return same(t.Shape2, f.Shape2) && (!ss || same(t.Shape1, f.Shape1));
 }
 
 bool SameWarps(const AnalysisState& t, const AnalysisState& f, bool ss)
 {
-    return Same(t.Shape2.W.get(), f.Shape2.W.get()) && (ss ? Same(t.Shape1.W.get(), f.Shape1.W.get()) : true);
+    auto same = [](const ShapeBlock& a, const ShapeBlock& b) {
+        return a.warps && b.warps && Same(a.warps->W.get(), b.warps->W.get());
+    };
+    return same(t.Shape2, f.Shape2) && (!ss || same(t.Shape1, f.Shape1));
 }
 
 bool SamePlsResults(const AnalysisState& t, const AnalysisState& f)
 {
-    return Same(t.Vectors1.get(), f.Vectors1.get()) && Same(t.Vectors2.get(), f.Vectors2.get()) &&
-           Same(t.Scores1.get(), f.Scores1.get()) && Same(t.Scores2.get(), f.Scores2.get()) &&
-           Same(t.VectorCorrs.get(), f.VectorCorrs.get()) && Same(t.Shape2.PWStdDev.get(), f.Shape2.PWStdDev.get());
+    if (!t.pls || !f.pls)
+        return false;
+    const TwoBlockPLSResult& a = t.pls->decomposition;
+    const TwoBlockPLSResult& b = f.pls->decomposition;
+    return Same(a.Vectors1.get(), b.Vectors1.get()) && Same(a.Vectors2.get(), b.Vectors2.get()) &&
+           Same(t.pls->scores.Scores1.get(), f.pls->scores.Scores1.get()) &&
+           Same(t.pls->scores.Scores2.get(), f.pls->scores.Scores2.get()) &&
+           Same(a.VectorCorrs.get(), b.VectorCorrs.get()) &&
+           Same(t.pls->statistics.PWStdDev2.get(), f.pls->statistics.PWStdDev2.get());
 }
 
 // Runs the permutation tests on what the state holds, with the generator at `seed`.
@@ -196,8 +207,10 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
 {
     RandomGenerator generator(seed);
     Progress quiet;
-    PermutationResult r = PermutationTests(s.Block1->nCols(), s.Block2->nCols(), s.options.dimensions, s.nLargerBlock, s.options.permutations,
-                                           *s.Block1, *s.Block2, *s.AllCovariances, generator, nullptr, quiet);
+    const BlockPreparation& b = s.pls->blocks;
+    PermutationResult r = PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions, b.nLargerBlock,
+                                           s.options.permutations, *b.Block1, *b.Block2,
+                                           *s.pls->statistics.AllCovariances, generator, quiet);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
         for (const PermutationRow& row : *table) {
@@ -214,8 +227,10 @@ std::vector<double> ExtendedOutcome(const AnalysisState& s)
     BootstrapOptions options;
     options.replicates = 5;
     Progress quiet;
-    const auto x = ComputeExtendedStatistics({*s.Block1, *s.Block2, s.StandardizeBlock1, s.StandardizeBlock2, s.options.dimensions},
-                                             nullptr, options, quiet);
+    const BlockPreparation& b = s.pls->blocks;
+    const auto x = ComputeExtendedStatistics(
+        {*b.Block1, *b.Block2, b.standardize.block1, b.standardize.block2, s.options.dimensions}, nullptr, options,
+        quiet);
     std::vector<double> out = x->bootstrap.values;
     out.push_back(x->rv);
     return out;
@@ -244,7 +259,8 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
                       Control::SaveAligneddataMenu})
         require(x, consensus);
     require(Control::PLSBtn, consensus && warps);
-    require(Control::SaveWMenu, consensus && Same(t.Shape2.W.get(), f.Shape2.W.get()));
+    require(Control::SaveWMenu, consensus && t.Shape2.warps && f.Shape2.warps &&
+                                    Same(t.Shape2.warps->W.get(), f.Shape2.warps->W.get()));
     for (Control x : {Control::CorrVectBtn, Control::OrdinationsBtn, Control::SaveStandarddeviationsofpartialwaprsMenu,
                       Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
@@ -252,14 +268,13 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
     require(Control::VariablesVectorsBtn, !ss && consensus && warps && results);
     require(Control::SelectVarsMenu, !ss && t.AllVariables && t.VarLabels && t.nVarsInFile >= 2);
     if (c.Enabled(Control::PermutationTestBtn)) {
-        const bool inputs = consensus && warps && results && t.Block1 && t.Block2 && t.AllCovariances &&
-                            f.Block1 && f.Block2 && f.AllCovariances;
+        const bool inputs = consensus && warps && results && t.pls && f.pls;
         const std::uint32_t seed = tested.generator().seed();
         if (!inputs || PermutationOutcome(t, seed) != PermutationOutcome(f, seed))
             out.emplace_back(ControlName(Control::PermutationTestBtn));
     }
     if (c.Enabled(Control::ExtendedstatisticsMenu)) {
-        const bool inputs = consensus && warps && results && t.Block1 && t.Block2 && f.Block1 && f.Block2;
+        const bool inputs = consensus && warps && results && t.pls && f.pls;
         if (!inputs || ExtendedOutcome(t) != ExtendedOutcome(f))
             out.emplace_back(ControlName(Control::ExtendedstatisticsMenu));
     }
@@ -392,13 +407,13 @@ private:
         case 16: {
             const int m = Pick(2);
             trace_ << "  scale aligned " << m << "\n";
-            s.SetScaleAligned(m);
+            s.SetScaleAligned(static_cast<TScaleAlignedMethod>(m));
             break;
         }
         case 17: {
             const int m = Pick(2);
             trace_ << "  projection " << m << "\n";
-            s.SetProjection(m);
+            s.SetProjection(static_cast<TProjectionMethod>(m));
             break;
         }
         case 18: {
@@ -440,7 +455,7 @@ private:
             trace_ << "  select variables (" << chosen.size() << " chosen)\n";
             if (!s.controls().Enabled(Control::SelectVarsMenu))
                 break;
-            s.OpenVariableSelection();
+            s.VariableSelectionRequest();
             s.SelectVariables(chosen);
             // The selection takes effect when it names a variable of the file.
             if (std::any_of(chosen.begin(), chosen.end(), [&](int v) { return v <= s.state().nVarsInFile; }))

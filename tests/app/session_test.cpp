@@ -200,7 +200,7 @@ TEST_F(SessionFixture, EnabledStatesThroughAVarShapeAnalysis)
          "PartialWarpsBtn PlotConsensusBtn SelectVarsMenu SaveConsensusMenu SaveAligneddataMenu cosrhoMenu N1Menu "
          "OrthogonalMenu StereographicMenu IncludeUniformMenu AlphaZeroMenu AlphaOtherMenu"},
         // Consensus options changed after the consensus: it must be computed again.
-        {"projection stereographic", [&] { s.SetProjection(1); },
+        {"projection stereographic", [&] { s.SetProjection(TProjectionMethod::Stereographic); },
          "ConsensusBtn SelectVarsMenu cosrhoMenu N1Menu OrthogonalMenu StereographicMenu IncludeUniformMenu "
          "AlphaZeroMenu AlphaOtherMenu"},
         {"consensus stereographic", [&] { s.Consensus(); },
@@ -235,7 +235,7 @@ TEST_F(SessionFixture, StaleResultsAreNeitherTestedNorSaved)
     const std::size_t lines = report.lines.size();
     s.PermutationTests();
     EXPECT_EQ(report.lines.size(), lines) << "no test of the previous analysis";
-    EXPECT_EQ(s.state().Permutations, nullptr);
+    EXPECT_EQ(s.state().permutations, nullptr);
     const std::size_t asked = ui.requests.size();
     for (SaveItem item : {SaveItem::WeightMatrix, SaveItem::PWStdDev, SaveItem::Vectors1, SaveItem::Vectors2,
                           SaveItem::Scores1, SaveItem::Scores2}) {
@@ -293,11 +293,11 @@ TEST_F(SessionFixture, ShapeShapeRelabelsAndRunsTheSameSteps)
     EXPECT_TRUE(Reported("Links 1 read from file: " + AppData("links.qmt")));
     EXPECT_TRUE(Reported("  3 links read"));
     s.Consensus();
-    ASSERT_NE(s.state().Shape1.Consensus, nullptr);
-    ASSERT_NE(s.state().Shape2.Consensus, nullptr);
+    ASSERT_NE(s.state().Shape1.superimposition, nullptr);
+    ASSERT_NE(s.state().Shape2.superimposition, nullptr);
     s.PartialWarps();
-    EXPECT_EQ(s.state().Shape1.nPW, 6); // 2*(5-3) + 2 uniform columns
-    EXPECT_EQ(s.state().Shape2.nPW, 8);
+    EXPECT_EQ(s.state().Shape1.nPW(), 6); // 2*(5-3) + 2 uniform columns
+    EXPECT_EQ(s.state().Shape2.nPW(), 8);
     s.PLS();
     EXPECT_TRUE(errors.shown.empty());
     EXPECT_FALSE(c.Enabled(Control::VariablesVectorsBtn));
@@ -386,7 +386,7 @@ TEST_F(SessionFixture, ThreeDimensionalDataStopWithAClearMessage)
     s.PartialWarps();
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_NE(errors.shown[0].find("two-dimensional landmarks"), std::string::npos);
-    EXPECT_EQ(s.state().Shape2.W, nullptr);
+    EXPECT_EQ(s.state().Shape2.warps, nullptr);
     EXPECT_FALSE(s.controls().CommandEnabled(Command::PLS));
 }
 
@@ -490,8 +490,9 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
     EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
 
-    s.OpenVariableSelection();
-    EXPECT_EQ(ui.shown.back(), Window::zelVarsF);
+    const std::optional<VariableChoices> asked = s.VariableSelectionRequest();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->labels, choices.labels);
     s.SelectVariables({1, 3});
     EXPECT_TRUE(Reported("size,noise"));
     EXPECT_EQ(s.state().nVars, 2);
@@ -500,7 +501,7 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_DOUBLE_EQ(s.state().Variables->Getij(2, 2), s.state().AllVariables->Getij(2, 3));
 
     // An empty selection keeps the previous one.
-    s.OpenVariableSelection();
+    s.VariableSelectionRequest();
     s.SelectVariables({});
     EXPECT_TRUE(Reported("No indep. vars. landmarks selected!"));
     ASSERT_EQ(errors.defaults.size(), 1u);
@@ -563,7 +564,7 @@ TEST_F(SessionFixture, OperationsAreRefusedWhileAComputationRuns)
     EXPECT_TRUE(s.controls().Checked(Control::IncludeUniformMenu));
     EXPECT_EQ(s.state().options.alpha, 0.0);
     EXPECT_EQ(s.state().nVars, 3);
-    EXPECT_NE(s.state().Shape2.Consensus, nullptr);
+    EXPECT_NE(s.state().Shape2.superimposition, nullptr);
     ui.duringComputation = nullptr;
     EXPECT_TRUE(s.Shutdown());
     EXPECT_EQ(s.state().Shape2.Data, nullptr);
@@ -577,12 +578,13 @@ TEST_F(SessionFixture, ReloadingOneDatasetRecomputesBothConsensuses)
         f.Load2("shapes.zel");
         f.s.Consensus();
         if (reloadFirst) {
-            // Reload dataset 1: dataset 2 keeps its consensus until the next Consensus.
+            // Reload dataset 1: the next Consensus superimposes both datasets again.
             f.Load1("shapes1.zel");
             f.s.Consensus();
         }
         std::vector<double> coords;
-        for (const TSpecimen* c : {f.s.state().Shape1.Consensus.get(), f.s.state().Shape2.Consensus.get()})
+        for (const TSpecimen* c : {f.s.state().Shape1.superimposition->consensus.get(),
+                                   f.s.state().Shape2.superimposition->consensus.get()})
             for (int i = 1; i <= static_cast<int>(c->nLM()); ++i)
                 for (int d = 1; d <= 2; ++d)
                     coords.push_back(c->getXY3(i, d));
@@ -656,9 +658,9 @@ TEST_F(SessionFixture, PermutationTestsContinueTheGenerator)
     };
     auto counts = [](const Session& session) {
         std::vector<int> c;
-        for (const auto& row : session.state().Permutations->correlations)
+        for (const auto& row : session.state().permutations->correlations)
             c.push_back(row.count);
-        for (const auto& row : session.state().Permutations->proportions)
+        for (const auto& row : session.state().permutations->proportions)
             c.push_back(row.count);
         return c;
     };

@@ -17,15 +17,17 @@ namespace korvane::test {
 
 inline std::string AppData(const std::string& name) { return DataPath("app/" + name); }
 
-// The windows, focus and computations the session shows, recorded; the
-// dialogs a front end opens, answered from queues.
+// The displays, closings, focus and computations the session shows,
+// recorded; the dialogs a front end opens, answered from queues.
 class FakeUi : public SessionUi {
 public:
     std::deque<std::optional<std::string>> files;
     std::optional<int> integer;
     std::vector<FileRequest> requests;
     std::vector<IntegerRequest> integerRequests;
-    std::vector<Window> shown, closed;
+    std::vector<Display> shown;
+    std::vector<Stage> closedViews;
+    std::vector<Question> withdrawn;
     std::vector<Control> focused;
     int started = 0, finished = 0;
     std::function<void()> duringComputation;
@@ -36,8 +38,9 @@ public:
         integerRequests.push_back(r);
         return integer;
     }
-    void ShowWindow(Window w) override { shown.push_back(w); }
-    void CloseWindow(Window w) override { closed.push_back(w); }
+    void Show(Display d) override { shown.push_back(d); }
+    void CloseViews(Stage from) override { closedViews.push_back(from); }
+    void Withdraw(Question q) override { withdrawn.push_back(q); }
     void Focus(Control c) override { focused.push_back(c); }
     void ComputationStarted() override
     {

@@ -66,9 +66,10 @@ bool WithReader(const std::uint8_t* data, std::size_t size, Read read)
 // inconsistent dataset.
 inline bool ZelRead(TextReader& reader, const LandmarkFileOptions& options)
 {
-    auto list = std::make_unique<TdataList>();
-    TSpecimen* current = nullptr;
-    if (!ReadLandmarkFile(reader, current, list, NoErrors(), NoProgress(), nullptr, options))
+    LandmarksRead read = ReadLandmarkFile(reader, NoErrors(), NoProgress(), options);
+    const std::unique_ptr<TdataList>& list = read.data;
+    const TSpecimen* current = read.current;
+    if (!read.read)
         return !list && !current;
     if (!list || current != (list->empty() ? nullptr : &list->Item(1)))
         return false;
@@ -108,8 +109,8 @@ inline bool CsvInput(const std::uint8_t* data, std::size_t size)
     for (char decimal : {'.', ','}) {
         DecimalCharScope scope(decimal);
         ok &= WithReader(data, size, [](TextReader& reader) {
-            std::unique_ptr<TdataList> list;
-            if (!ReadLandmarkCsv(reader, list, NoProgress()) || !list || list->empty())
+            const std::unique_ptr<TdataList> list = ReadLandmarkCsv(reader, NoProgress());
+            if (!list || list->empty())
                 return false;
             for (const auto& s : *list) {
                 if (s->nDims() != 2 || s->nLM() != list->Item(1).nLM() || s->nLM() < 3 || s->ID().empty())
@@ -142,10 +143,8 @@ inline bool QmtInput(const std::uint8_t* data, std::size_t size)
         });
         // The same bytes as a landmark matrix.
         ok &= WithReader(data, size, [](TextReader& reader) {
-            std::unique_ptr<TdataList> list;
-            TSpecimen* current = nullptr;
-            bool read = ReadLandmarkMatrix(reader, current, list, NoProgress());
-            return list && read == !list->empty() && (!read || current == &list->Last());
+            const LandmarksRead r = ReadLandmarkMatrix(reader, NoProgress());
+            return r.data && r.read == !r.data->empty() && (!r.read || r.current == &r.data->Last());
         });
     }
     return ok;
@@ -154,10 +153,11 @@ inline bool QmtInput(const std::uint8_t* data, std::size_t size)
 inline bool VariablesInput(const std::uint8_t* data, std::size_t size)
 {
     return WithReader(data, size, [](TextReader& reader) {
-        std::unique_ptr<Tmatrix> matrix;
-        std::unique_ptr<LabelList> names;
-        if (!ReadVariables(reader, matrix, names, NoErrors()))
-            return !matrix && !names;
+        const std::optional<VariablesRead> read = ReadVariables(reader, NoErrors());
+        if (!read)
+            return true;
+        const std::unique_ptr<Tmatrix>& matrix = read->matrix;
+        const std::unique_ptr<LabelList>& names = read->names;
         return matrix && names && static_cast<int>(names->size()) >= matrix->nCols() &&
                matrix->comment() == "Variables";
     });
@@ -166,8 +166,7 @@ inline bool VariablesInput(const std::uint8_t* data, std::size_t size)
 inline bool LinksInput(const std::uint8_t* data, std::size_t size)
 {
     return WithReader(data, size, [](TextReader& reader) {
-        std::unique_ptr<Tmatrix> matrix;
-        ReadLinks(reader, matrix, "Links", 2, NoErrors());
+        const std::unique_ptr<Tmatrix> matrix = ReadLinks(reader, "Links", 2, NoErrors());
         return !matrix || (matrix->nCols() == 2 && matrix->comment() == "Links matrix");
     });
 }

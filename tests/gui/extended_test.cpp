@@ -88,7 +88,7 @@ TEST_F(Extended, StoppedRunLeavesEverythingAsItWas)
 
     ASSERT_TRUE(seen.probed);
     EXPECT_EQ(ReportLines(), report);
-    EXPECT_EQ(session().state().Extended, nullptr);
+    EXPECT_EQ(session().state().extended, nullptr);
     EXPECT_EQ(session().generator().seed(), seed);
     EXPECT_FALSE(Stop()->isVisible());
     EXPECT_FALSE(window->Busy());
@@ -97,7 +97,7 @@ TEST_F(Extended, StoppedRunLeavesEverythingAsItWas)
     // Run again to the end: the request to stop is not remembered.
     window->ControlAction(Control::ExtendedstatisticsMenu)->trigger();
     Settle();
-    EXPECT_NE(session().state().Extended, nullptr);
+    EXPECT_NE(session().state().extended, nullptr);
     EXPECT_TRUE(Reported(QStringLiteral("..... Extended statistics .....")));
 }
 

@@ -23,6 +23,9 @@
 #include <QGroupBox>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
+
 namespace korvane::test {
 namespace {
 
@@ -77,6 +80,22 @@ protected:
     }
 };
 
+// Calls `onClose` with a watched window as it is asked to close.
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(std::function<void(QWidget&)> onClose) : onClose_(std::move(onClose)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                onClose_(*w);
+        return false;
+    }
+
+private:
+    std::function<void(QWidget&)> onClose_;
+};
+
 std::string ModeName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "ShapeShape" : "VarShape"; }
 
 QImage Picture(QWidget* w)
@@ -96,7 +115,7 @@ TEST_P(PlotWindowsTest, DisplayCommandsOpenTheWindowsOnTheCurrentResults)
     ASSERT_NE(consensus, nullptr);
     EXPECT_TRUE(consensus->isVisible());
     EXPECT_EQ(consensus->Input().shapeShape, ShapeShape());
-    EXPECT_EQ(consensus->Input().shape2.consensus, session().state().Shape2.Consensus.get());
+    EXPECT_EQ(consensus->Input().shape2.consensus, session().state().Shape2.superimposition->consensus.get());
     EXPECT_EQ(consensus->PaneGroup(1)->isVisible(), ShapeShape());
     EXPECT_GT(consensus->ConsensusPB()->PaintCount(), 0);
 
@@ -113,7 +132,7 @@ TEST_P(PlotWindowsTest, DisplayCommandsOpenTheWindowsOnTheCurrentResults)
     ASSERT_NE(ord, nullptr);
     EXPECT_TRUE(ord->isVisible());
     EXPECT_TRUE(ord->PlotStarted());
-    EXPECT_EQ(ord->Ordination().Data().block2.Consensus, session().state().Shape2.Consensus.get());
+    EXPECT_EQ(ord->Ordination().Data().block2.Consensus, session().state().Shape2.superimposition->consensus.get());
 
     // A second click brings the same window to the front, not a second one.
     Click(Control::PlotConsensusBtn);
@@ -192,6 +211,63 @@ TEST_P(PlotWindowsTest, ResetsCloseTheWindowsOfTheResultsTheyDraw)
     OpenAll();
     ClickWithFile(Control::ReadData2Btn, Example(ShapeShape() ? "papionin_inner.zel" : "papionin.zel"));
     EXPECT_EQ(OpenCount(), 0);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+}
+
+// The windows hold shared ownership of the values they draw: when the state
+// drops the PLS result (an option outdates it) they close, and the result
+// they drew lives until the last of them is gone -- a repaint in between
+// reads it safely (run under AddressSanitizer: see the README). The PLS
+// computed again is a new value, and the windows open on it.
+TEST_P(PlotWindowsTest, ReplacingThePlsResultClosesItsWindowsWhichKeepItUntilTheyAreGone)
+{
+    // The ordination and its visualisation only: nothing else holds the
+    // result once the state drops it.
+    Analyse();
+    Click(Control::OrdinationsBtn);
+    TPLSOrdF* ord = plots().PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    ord->PointsSB->click();
+    Settle();
+    QPointer<TPLSOrdF> ordination = ord;
+    QPointer<TOrdVisF> vis = ord->OrdVisF();
+    ASSERT_TRUE(vis);
+    const std::weak_ptr<const PlsResult> drawn = session().state().pls;
+    ASSERT_FALSE(drawn.expired());
+
+    // The state drops the result first; as each window closes it still
+    // holds the result and can draw it once more.
+    int closings = 0, drawnWhileClosing = 0;
+    CloseWatcher watcher([&](QWidget& w) {
+        ++closings;
+        if (session().state().pls == nullptr && !drawn.expired()) {
+            (void)w.grab();
+            ++drawnWhileClosing;
+        }
+    });
+    vis->installEventFilter(&watcher);
+    ord->installEventFilter(&watcher);
+    Click(Control::StandardizevariablesMenu);
+    EXPECT_EQ(session().state().pls, nullptr);
+    EXPECT_EQ(plots().PLSOrdF(), nullptr);
+    EXPECT_EQ(closings, 2);
+    EXPECT_EQ(drawnWhileClosing, 2);
+    Settle();
+    EXPECT_FALSE(ordination);
+    EXPECT_FALSE(vis);
+    EXPECT_TRUE(drawn.expired());
+
+    // Computed again: a new value, drawn by new windows.
+    Click(Control::PLSBtn);
+    ASSERT_NE(session().state().pls, nullptr);
+    OpenAll();
+    ASSERT_NE(plots().PLSOrdF(), nullptr);
+    const std::weak_ptr<const PlsResult> again = session().state().pls;
+    Click(Control::StandardizevariablesMenu);
+    Click(Control::PLSBtn);
+    EXPECT_EQ(plots().PLSOrdF(), nullptr) << "a window of a replaced result stayed open";
+    Settle();
+    EXPECT_TRUE(again.expired());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 

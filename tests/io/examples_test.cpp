@@ -44,22 +44,17 @@ TEST(Examples, EveryExampleFileReads)
         EXPECT_EQ(d.data->Item(67).ID(), "Theropithecus_gelada_67 ") << s.file;
     }
 
-    std::unique_ptr<Tmatrix> all, variables;
-    std::unique_ptr<LabelList> labels;
-    int nVarsInFile = 0, nVars = 0, nSpecimens = 0;
-    std::set<int> selected;
-    ASSERT_TRUE(LoadVariablesFile(folder + "/papionin_vars.qmt", all, labels, variables, nVarsInFile, nVars, selected,
-                                  nSpecimens, NoErrors(), NoProgress()));
-    EXPECT_EQ(nSpecimens, 67);
-    EXPECT_EQ(nVarsInFile, 3);
+    const std::optional<VariablesFile> file = LoadVariablesFile(folder + "/papionin_vars.qmt", NoErrors(), NoProgress());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->AllVariables->nRows(), 67);
+    EXPECT_EQ(file->AllVariables->nCols(), 3);
 
     struct Links {
         const char* file;
         int rows;
     };
     for (Links l : {Links{"papionin_links.qmt", 80}, Links{"papionin_outline_links.qmt", 52}}) {
-        std::unique_ptr<Tmatrix> links;
-        ReadLinksFile(folder + "/" + l.file, links, NoErrors());
+        const std::unique_ptr<Tmatrix> links = ReadLinksFile(folder + "/" + l.file, NoErrors());
         ASSERT_TRUE(links) << l.file;
         EXPECT_EQ(links->nRows(), l.rows) << l.file;
     }

@@ -157,17 +157,16 @@ TEST(LandmarkLayouts, CurvePointsFollowTheLandmarksCurveByCurve)
                              "LM=1\n5 5\nCURVES=2\nPOINTS=1\n7 5\nPOINTS=1\n6 5\n"
                              "LM=2\n0 0\n1 1\nCURVES=1\nPOINTS=2\n2 2\n3 3\n";
     TextSource source(text, "t.tps");
-    auto data = std::make_unique<TdataList>();
-    TSpecimen* current = nullptr;
     LandmarkFileOptions options;
     options.tps = options.curvesAsLandmarks = true;
-    EXPECT_EQ(MessageOf([&] { ReadLandmarkFile(source, current, data, NoErrors(), NoProgress(), nullptr, options); }),
+    EXPECT_EQ(MessageOf([&] { ReadLandmarkFile(source, NoErrors(), NoProgress(), options); }),
               "Error in specimen 3, number of landmarks (4)\nnot the same as for previous specimen (3)\nIn file t.tps, "
               "line 15.");
 
     TextSource two(text.substr(0, text.find("LM=2")), "t.tps");
-    data = std::make_unique<TdataList>();
-    ASSERT_TRUE(ReadLandmarkFile(two, current, data, NoErrors(), NoProgress(), nullptr, options));
+    LandmarksRead read = ReadLandmarkFile(two, NoErrors(), NoProgress(), options);
+    ASSERT_TRUE(read.read);
+    const std::unique_ptr<TdataList>& data = read.data;
     ASSERT_EQ(data->Count(), 2);
     EXPECT_EQ(data->Item(2).GetXY(2), (Tcoords{7, 5}));
     EXPECT_EQ(data->Item(2).GetXY(3), (Tcoords{6, 5}));

@@ -51,16 +51,11 @@ Loaded Load(Loader loader, const std::string& file, int nLandmarks = 6)
             LoadDataset2(file, errors, NoProgress());
             break;
         case Loader::Variables: {
-            std::unique_ptr<Tmatrix> all, vars;
-            std::unique_ptr<LabelList> labels;
-            std::set<int> selected;
-            int nInFile = 0, nVars = 0, nSpecimens = 0;
-            LoadVariablesFile(file, all, labels, vars, nInFile, nVars, selected, nSpecimens, errors, NoProgress());
+            LoadVariablesFile(file, errors, NoProgress());
             break;
         }
         case Loader::Links: {
-            std::unique_ptr<Tmatrix> links;
-            ReadLinksFile(file, links, errors, nLandmarks);
+            ReadLinksFile(file, errors, nLandmarks);
             break;
         }
         }
@@ -84,23 +79,18 @@ std::string InnerMessage(Loader loader, const std::string& file)
     try {
         switch (loader) {
         case Loader::Dataset: {
-            std::unique_ptr<TdataList> data;
-            TSpecimen* current = nullptr;
             if (file.ends_with(".zel"))
-                ReadLandmarkFile(reader, current, data, NoErrors());
+                ReadLandmarkFile(reader, NoErrors());
             else
-                ReadLandmarkMatrix(reader, current, data);
+                ReadLandmarkMatrix(reader);
             break;
         }
         case Loader::Variables: {
-            std::unique_ptr<Tmatrix> m;
-            std::unique_ptr<LabelList> names;
-            ReadVariables(reader, m, names, NoErrors());
+            ReadVariables(reader, NoErrors());
             break;
         }
         case Loader::Links: {
-            std::unique_ptr<Tmatrix> links;
-            ReadLinks(reader, links, "Links", 2, NoErrors(), 6);
+            ReadLinks(reader, "Links", 2, NoErrors(), 6);
             break;
         }
         }
@@ -176,8 +166,7 @@ TEST(ReaderFaults, WhatTheFormatAllowsIsStillRead)
     // Comment lines after the values are no values.
     EXPECT_EQ(Load(Loader::Variables, Fault("variables_trailing_comment.qmt")).message, "");
     // Link values are rounded first (halves to even): 2.7 gives 3, 5.5 gives 6.
-    std::unique_ptr<Tmatrix> links;
-    ReadLinksFile(Fault("links_rounded.qmt"), links, NoErrors(), 6);
+    std::unique_ptr<Tmatrix> links = ReadLinksFile(Fault("links_rounded.qmt"), NoErrors(), 6);
     ASSERT_TRUE(links);
     EXPECT_EQ(links->Getij(1, 1), 3.0);
     EXPECT_EQ(links->Getij(2, 1), 6.0);
@@ -185,9 +174,7 @@ TEST(ReaderFaults, WhatTheFormatAllowsIsStillRead)
     EXPECT_NE(Load(Loader::Links, Fault("links_rounded.qmt"), 5).message.find("the value 5.5 in row 2, column 1"),
               std::string::npos);
     // A failed read keeps no links.
-    links = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 2);
-    EXPECT_THROW(ReadLinksFile(Fault("links_beyond.qmt"), links, NoErrors(), 6), EzelException);
-    EXPECT_FALSE(links);
+    EXPECT_THROW(ReadLinksFile(Fault("links_beyond.qmt"), NoErrors(), 6), EzelException);
     // Without a dataset every positive whole number may name a landmark.
     EXPECT_EQ(Load(Loader::Links, Fault("links_beyond.qmt"), 0).message, "");
     EXPECT_EQ(Load(Loader::Links, Fault("links_zero.qmt"), 0).message,

@@ -26,7 +26,12 @@ struct Variables {
 void ReadVars(const std::string& text, Variables& v)
 {
     TextSource source(text);
-    v.read = ReadVariables(source, v.matrix, v.names, v.errors);
+    std::optional<VariablesRead> read = ReadVariables(source, v.errors);
+    v.read = read.has_value();
+    if (read) {
+        v.matrix = std::move(read->matrix);
+        v.names = std::move(read->names);
+    }
 }
 
 std::string VarsError(const std::string& text)
@@ -38,9 +43,7 @@ std::string VarsError(const std::string& text)
 std::unique_ptr<Tmatrix> ReadLinksText(const std::string& text, RecordingErrors& errors)
 {
     TextSource source(text);
-    auto links = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1);
-    ReadLinks(source, links, "Links", 2, errors);
-    return links;
+    return ReadLinks(source, "Links", 2, errors);
 }
 
 std::string LinksError(const std::string& text)
@@ -145,36 +148,28 @@ TEST(VariablesFile, ShortHeaderShowsTooFewTokensThenFailsAtTheNextTest)
     Variables v;
     EXPECT_EQ(MessageOf<EzelException>([&] { ReadVars("1 2 2\n1 2 3 4\n", v); }), "No misssing values permitted");
     EXPECT_EQ(v.errors.shown, Labels{"Too few tokens in input parameter line"});
-    ASSERT_TRUE(v.matrix); // already replaced when the reading failed
-    EXPECT_EQ(v.matrix->comment(), "Variables");
+    EXPECT_FALSE(v.matrix); // a failed read gives no matrix, not part of one
 }
 
-TEST(VariablesFile, LoadSetsTheCountsAndTheWorkingCopy)
+TEST(VariablesFile, LoadGivesTheMatrixTheSelectionAndTheWorkingCopy)
 {
-    std::unique_ptr<Tmatrix> all, variables;
-    std::unique_ptr<LabelList> labels;
-    int nVarsInFile = 0, nVars = 0, nSpecimens = 0;
-    std::set<int> selected{99};
     RecordingErrors errors;
     RecordingProgress progress;
-    ASSERT_TRUE(LoadVariablesFile(DataPath("io/papionin_vars.qmt"), all, labels, variables, nVarsInFile, nVars,
-                                  selected, nSpecimens, errors, progress));
+    std::optional<VariablesFile> file = LoadVariablesFile(DataPath("io/papionin_vars.qmt"), errors, progress);
+    ASSERT_TRUE(file);
     EXPECT_EQ(progress.busy, 0);
-    EXPECT_EQ(nVarsInFile, 3);
-    EXPECT_EQ(nVars, 3);
-    EXPECT_EQ(nSpecimens, 67);
-    EXPECT_EQ(selected, (std::set<int>{1, 2, 3}));
+    const std::unique_ptr<Tmatrix>& all = file->AllVariables;
+    const std::unique_ptr<Tmatrix>& variables = file->Variables;
+    const std::unique_ptr<LabelList>& labels = file->VarLabels;
+    EXPECT_EQ(all->nCols(), 3);
+    EXPECT_EQ(file->SelectedVars, (std::set<int>{1, 2, 3}));
     EXPECT_EQ(*labels, (Labels{"lnCS", "Macaca", "Papio"}));
     EXPECT_EQ(all->nRows(), 67);
     EXPECT_DOUBLE_EQ(all->Getij(1, 1), 5.75215330);
     EXPECT_EQ(variables->comment(), "Variables (working copy)");
     EXPECT_EQ(*variables->ColLabs, *labels);
+    EXPECT_FALSE(variables->RowLabs);
     EXPECT_EQ(Values(*variables), Values(*all));
-
-    nSpecimens = 12; // a count set before is kept
-    ASSERT_TRUE(LoadVariablesFile(DataPath("io/papionin_vars.qmt"), all, labels, variables, nVarsInFile, nVars,
-                                  selected, nSpecimens, errors, progress));
-    EXPECT_EQ(nSpecimens, 12);
 }
 
 TEST(VariablesFile, SelectionHoldsEveryVariableNumber)
@@ -184,36 +179,22 @@ TEST(VariablesFile, SelectionHoldsEveryVariableNumber)
     for (int k = 0; k < 100; ++k)
         text += std::to_string(k) + " ";
     WriteAll(dir.File("fifty.QMT"), text);
-    std::unique_ptr<Tmatrix> all, variables;
-    std::unique_ptr<LabelList> labels;
-    int nVarsInFile = 0, nVars = 0, nSpecimens = 0;
-    std::set<int> selected;
-    ASSERT_TRUE(LoadVariablesFile(dir.File("fifty.QMT"), all, labels, variables, nVarsInFile, nVars, selected,
-                                  nSpecimens, NoErrors(), NoProgress()));
-    EXPECT_EQ(selected.size(), 50u);
-    EXPECT_EQ(*selected.rbegin(), 50);
-    EXPECT_EQ(labels->back(), "V50");
+    std::optional<VariablesFile> file = LoadVariablesFile(dir.File("fifty.QMT"), NoErrors(), NoProgress());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->SelectedVars.size(), 50u);
+    EXPECT_EQ(*file->SelectedVars.rbegin(), 50);
+    EXPECT_EQ(file->VarLabels->back(), "V50");
 }
 
 TEST(VariablesFile, LoadRefusesOtherExtensionsAndReportsEmptyAndMissingFiles)
 {
     TempFolder dir;
-    std::unique_ptr<Tmatrix> all, variables;
-    std::unique_ptr<LabelList> labels;
-    int nVarsInFile = 7, nVars = 7, nSpecimens = 7;
-    std::set<int> selected{1};
     RecordingProgress progress;
-    auto load = [&](const std::string& name) {
-        return LoadVariablesFile(name, all, labels, variables, nVarsInFile, nVars, selected, nSpecimens, NoErrors(),
-                                 progress);
-    };
+    auto load = [&](const std::string& name) { return LoadVariablesFile(name, NoErrors(), progress); };
     EXPECT_EQ(MessageOf<EzelException>([&] { load(dir.File("vars.zel")); }),
               "Only QMT file extension allowed for independent variable file");
     WriteAll(dir.File("empty.qmt"), "");
     EXPECT_FALSE(load(dir.File("empty.qmt")));
-    EXPECT_FALSE(all || labels || variables);
-    EXPECT_EQ(nVarsInFile + nVars + nSpecimens, 21);
-    EXPECT_EQ(selected, std::set<int>{1});
     EXPECT_NE(MessageOf<EInOutError>([&] { load(dir.File("missing.qmt")); }).find(dir.File("missing.qmt")),
               std::string::npos);
     EXPECT_EQ(progress.busy, 0);
@@ -223,8 +204,7 @@ TEST(VariablesFile, LoadRefusesOtherExtensionsAndReportsEmptyAndMissingFiles)
 
 TEST(LinksFile, ReadsTheExampleLinks)
 {
-    std::unique_ptr<Tmatrix> links;
-    ReadLinksFile(DataPath("io/papionin_links.qmt"), links, NoErrors());
+    const std::unique_ptr<Tmatrix> links = ReadLinksFile(DataPath("io/papionin_links.qmt"), NoErrors());
     ASSERT_TRUE(links);
     EXPECT_EQ(links->comment(), "Links matrix");
     EXPECT_EQ(links->nRows(), 80);
@@ -263,9 +243,7 @@ TEST(LinksFile, MessagesLeaveNoMatrix)
     for (const Case& c : cases) {
         EXPECT_EQ(LinksError(c.text), c.message) << c.text;
         TextSource source(c.text);
-        auto links = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1);
-        EXPECT_ANY_THROW(ReadLinks(source, links, "Links", 2, NoErrors()));
-        EXPECT_FALSE(links) << c.text;
+        EXPECT_ANY_THROW(ReadLinks(source, "Links", 2, NoErrors()));
     }
     RecordingErrors errors;
     EXPECT_FALSE(ReadLinksText("", errors));
@@ -275,9 +253,6 @@ TEST(LinksFile, MessagesLeaveNoMatrix)
 
 TEST(LinksFile, FileThatCannotBeOpenedNamesItself)
 {
-    std::unique_ptr<Tmatrix> links = std::make_unique<Tmatrix>("old", Tkind::Rectangular, 1, 1);
-    std::string message =
-        MessageOf<EInOutError>([&] { ReadLinksFile("/no/such/folder/links.qmt", links, NoErrors()); });
+    std::string message = MessageOf<EInOutError>([&] { ReadLinksFile("/no/such/folder/links.qmt", NoErrors()); });
     EXPECT_NE(message.find("/no/such/folder/links.qmt"), std::string::npos);
-    EXPECT_FALSE(links);
 }

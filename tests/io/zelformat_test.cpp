@@ -21,31 +21,34 @@ using Lines = std::vector<std::string>;
 
 struct Zel {
     bool read = false;
-    std::unique_ptr<TdataList> data = std::make_unique<TdataList>();
+    std::unique_ptr<TdataList> data;
     TSpecimen* current = nullptr;
     RecordingErrors errors;
     RecordingProgress progress;
+
+    void Read(TextReader& source)
+    {
+        LandmarksRead r = ReadLandmarkFile(source, errors, progress);
+        read = r.read;
+        data = std::move(r.data);
+        current = r.current;
+    }
 };
 
 std::unique_ptr<Zel> ReadZel(const std::string& text)
 {
     auto z = std::make_unique<Zel>();
     TextSource source(text);
-    z->read = ReadLandmarkFile(source, z->current, z->data, z->errors, z->progress);
+    z->Read(source);
     return z;
 }
 
-// The message of the EzelException the text raises; `data` receives what
-// the reader left of the dataset.
-std::string ZelError(const std::string& text, std::unique_ptr<TdataList>* data = nullptr)
+// The message of the EzelException the text raises.
+std::string ZelError(const std::string& text)
 {
     Zel z;
     TextSource source(text);
-    std::string message =
-        MessageOf<EzelException>([&] { ReadLandmarkFile(source, z.current, z.data, z.errors, z.progress); });
-    if (data)
-        *data = std::move(z.data);
-    return message;
+    return MessageOf<EzelException>([&] { z.Read(source); });
 }
 
 const std::string kThree = "LM=3\n0 0\n4 0\n0 3\n";
@@ -53,9 +56,11 @@ const std::string kThree = "LM=3\n0 0\n4 0\n0 3\n";
 std::unique_ptr<Zel> ReadMatrixText(const std::string& text)
 {
     auto z = std::make_unique<Zel>();
-    z->data.reset();
     TextSource source(text);
-    z->read = ReadLandmarkMatrix(source, z->current, z->data, z->progress);
+    LandmarksRead r = ReadLandmarkMatrix(source, z->progress);
+    z->read = r.read;
+    z->data = std::move(r.data);
+    z->current = r.current;
     return z;
 }
 
@@ -131,25 +136,19 @@ TEST(ZelRead, OutlinePointWithOneWordShowsTooFewTokensBeforeItsConversionError)
 {
     Zel z;
     TextSource source(kThree + "OUTLINES=1\nRADIIXY=1\n7\n");
-    EXPECT_EQ(MessageOf<EzelException>([&] { ReadLandmarkFile(source, z.current, z.data, z.errors, z.progress); }),
+    EXPECT_EQ(MessageOf<EzelException>([&] { z.Read(source); }),
               "'' is not a valid floating point value\nBad decimal character in XY radii?");
     EXPECT_EQ(z.errors.shown, Lines{"Too few tokens in input parameter line"});
 }
 
-TEST(ZelRead, LandmarkCountMismatchDiscardsTheDataset)
+TEST(ZelRead, ALandmarkCountMismatchStopsTheReadingWithItsMessage)
 {
     const std::string six = "LM=6\n1 1\n2 2\n3 3\n4 4\n5 5\n6 7\n";
-    std::unique_ptr<TdataList> data;
-    EXPECT_EQ(ZelError(six + "LM=5\n", &data),
+    EXPECT_EQ(ZelError(six + "LM=5\n"),
               "Error in specimen 2, number of landmarks (5)\nnot the same as for previous specimen (6)");
-    EXPECT_FALSE(data);
-    EXPECT_EQ(ZelError(kThree + "LM3=4\n", &data),
+    EXPECT_EQ(ZelError(kThree + "LM3=4\n"),
               "Error in specimen 2 (ID=),\nnumber of landmarks not\nthe same as for previous specimen");
-    EXPECT_FALSE(data);
-    // Any other failure leaves the partly read dataset to the caller.
-    EXPECT_EQ(ZelError(kThree + kThree + "LM=3\n1 2\n", &data), "Error in reading coordinates: ");
-    ASSERT_TRUE(data);
-    EXPECT_EQ(data->Count(), 3);
+    EXPECT_EQ(ZelError(kThree + kThree + "LM=3\n1 2\n"), "Error in reading coordinates: ");
 }
 
 TEST(ZelRead, EmptyCountsAbandonTheFileWithoutAMessage)
@@ -457,9 +456,9 @@ TEST(CoordinateWriters, TxyAsZelReadsBack)
               "LM=3\n1.00000000 -2.50000000\n12.34567891 0.12500000\n-0.00000000 99.00000000\nID=my points\n");
     std::ifstream in(dir.File("three.zel"), std::ios::binary);
     TextReader reader(in);
-    std::unique_ptr<TdataList> data = std::make_unique<TdataList>();
-    TSpecimen* current = nullptr;
-    ASSERT_TRUE(ReadLandmarkFile(reader, current, data, NoErrors()));
+    const LandmarksRead read = ReadLandmarkFile(reader, NoErrors());
+    ASSERT_TRUE(read.read);
+    const TSpecimen* current = read.current;
     for (int i = 1; i <= 3; ++i) {
         EXPECT_NEAR(current->GetXY(i).x, points.GetXY(i).x, 5e-9);
         EXPECT_NEAR(current->GetXY(i).y, points.GetXY(i).y, 5e-9);

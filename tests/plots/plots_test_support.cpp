@@ -40,18 +40,18 @@ ShapeBlock Superimpose(const std::string& file, const std::string& links, bool f
     b.data = std::move(loaded.data);
     std::unique_ptr<TdataList> work;
     b.data->CopyTo(work);
-    Require(ComputeConsensus(NoProgress(), b.consensus, *work, ConsensusOptions{}, b.aligned, b.extent, AddProc(),
-                             errors),
-            errors, "the consensus of " + file);
-    std::optional<PartialWarpsResult> warps = ComputePartialWarps(
-        *b.aligned, *b.consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress(), AddProc(), errors);
-    Require(warps.has_value(), errors, "the partial warps of " + file);
+    Superimposition superimposed = ComputeConsensus(*work, ConsensusOptions{}, NoProgress());
+    b.consensus = std::move(superimposed.consensus);
+    b.aligned = std::move(superimposed.aligned);
+    b.extent = superimposed.extent;
+    std::optional<PartialWarpsResult> warps =
+        ComputePartialWarps(*b.aligned, *b.consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress());
     b.energies = std::move(warps->energies);
     b.warps = std::move(warps->warps);
     b.W = std::move(warps->W);
     b.Linv = std::move(warps->Linv);
     if (!links.empty())
-        ReadLinksFile(Example(links), b.links, errors);
+        b.links = ReadLinksFile(Example(links), errors);
     return b;
 }
 
@@ -67,14 +67,10 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
         source1 = a->shape1.W.get();
         a->nDims = 5;
     } else {
-        std::unique_ptr<Tmatrix> all;
-        std::unique_ptr<LabelList> labels;
-        std::set<int> selected;
-        int nVarsInFile = 0, nVars = 0, nSpecimens = 0;
-        Require(LoadVariablesFile(Example("papionin_vars.qmt"), all, labels, a->Variables, nVarsInFile, nVars, selected,
-                                  nSpecimens, errors, NoProgress()),
-                errors, "the variables");
-        a->nVars = nVars;
+        std::optional<VariablesFile> file = LoadVariablesFile(Example("papionin_vars.qmt"), errors, NoProgress());
+        Require(file.has_value(), errors, "the variables");
+        a->Variables = std::move(file->Variables);
+        a->nVars = a->Variables->nCols();
         a->shape2 = Superimpose("papionin.zel", "papionin_links.qmt", false);
         source1 = a->Variables.get();
     }
@@ -86,7 +82,7 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
     a->Block2 = std::move(blocks.Block2);
     a->nDims = blocks.nDims;
     BlockStatisticsOut stats =
-        BlockStatistics(*a->Block1, *a->Block2, blocks.standardize, options, AddProc(), NoProgress());
+        BlockStatistics(*a->Block1, *a->Block2, blocks.standardize, options, NoProgress());
     a->AllCovariances = std::move(stats.AllCovariances);
     a->VarMeans = std::move(stats.VarMeans);
     a->VarStdDevs = std::move(stats.VarStdDevs);
@@ -95,8 +91,7 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
     a->PWStdDev1 = std::move(stats.PWStdDev1);
     a->PWStdDev2 = std::move(stats.PWStdDev2);
     TwoBlockPLSResult pls =
-        TwoBlockPLS(*a->AllCovariances, {blocks.p, blocks.q, a->nDims, blocks.nLargerBlock}, options, AddProc(),
-                    NoProgress());
+        TwoBlockPLS(*a->AllCovariances, {blocks.p, blocks.q, a->nDims, blocks.nLargerBlock}, options, NoProgress());
     a->Vectors1 = std::move(pls.Vectors1);
     a->Vectors2 = std::move(pls.Vectors2);
     a->CorrWithVectors1 = std::move(pls.CorrWithVectors1);
@@ -106,7 +101,7 @@ std::unique_ptr<ExampleAnalysis> Analyse(bool shapeShape)
     a->CorrAmong2 = std::move(pls.CorrAmongVectors2);
     a->SingularValues = std::move(pls.SingularValues);
     ScoreStatistics scores =
-        ComputeScores(*a->Block1, *a->Block2, *a->Vectors1, *a->Vectors2, options.mode, AddProc(), NoProgress());
+        ComputeScores(*a->Block1, *a->Block2, *a->Vectors1, *a->Vectors2, options.mode, NoProgress());
     a->Scores1 = std::move(scores.Scores1);
     a->Scores2 = std::move(scores.Scores2);
     a->Scores1Min = std::move(scores.Scores1Min);

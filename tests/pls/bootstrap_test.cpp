@@ -293,7 +293,7 @@ TEST(Bootstrap, TheObservedSampleGivesThePlsResult)
     const PreparedBlocks b = test::Prepare(*pair.block1, *pair.block2, 3);
     const TwoBlockPLSResult pls =
         TwoBlockPLS(*b.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock},
-                    {TAnalysisMode::VarShape, true, false, false, false, 0.0}, AddProc(), NoProgress());
+                    {TAnalysisMode::VarShape, true, false, false, false, 0.0}, NoProgress());
     const TVect& w = *pls.SingularValues;
     const TVect& corrs = *pls.VectorCorrs;
     const double total = pls.TotalSquaredCovariance;

@@ -60,7 +60,7 @@ PermutationResult RunPermutations(const PreparedBlocks& b, int nPerms, Permutati
     options.route = route;
     options.threads = 2;
     return PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, nPerms, *b.Block1, *b.Block2, *b.AllCovariances,
-                            generator, AddProc(), NoProgress(), options);
+                            generator, NoProgress(), options);
 }
 
 PlsBlocks BlocksOf(const PreparedBlocks& b) { return {*b.Block1, *b.Block2, b.standardize1, b.standardize2, b.nDims}; }

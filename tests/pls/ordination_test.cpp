@@ -65,11 +65,11 @@ struct Fixture {
             consensus->PutXY(i, p[i - 1]);
         consensus->Centroids();
         consensus->MinMax();
-        std::unique_ptr<Tmatrix> L;
-        std::unique_ptr<TiVect> indx;
-        BuildLMatrix(*consensus, L, indx);
-        ComputeLInverse(5, *L, Linv, *indx);
-        SymmetricEigen(5, *Linv, energies, warps);
+        const LFactors factors = BuildLMatrix(*consensus);
+        Linv = ComputeLInverse(5, *factors.L, *factors.indx);
+        BendingEigen eigen = SymmetricEigen(5, *Linv);
+        energies = std::move(eigen.energies);
+        warps = std::move(eigen.warps);
 
         data.nDims = 2;
         data.nSpecimens = 4;
@@ -101,10 +101,8 @@ struct Fixture {
             double v = vectors2->Getij(k, x) * pos.x + (x != y ? vectors2->Getij(k, y) * pos.y : 0.0);
             pw->Puti(k, standardized ? v * pwsd->geti(k) : v);
         }
-        std::unique_ptr<Tmatrix> uvec;
-        MakeUvec(*consensus, uvec);
-        std::unique_ptr<TSpecimen> out;
-        EstimateShape(*consensus, *pw, *warps, out, 0, *energies, uvec.get());
+        const std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
+        const std::unique_ptr<TSpecimen> out = EstimateShape(*consensus, *pw, *warps, 0, *energies, uvec.get());
         Points points;
         for (int i = 1; i <= 5; ++i)
             points.push_back(out->GetXY(i));
@@ -246,11 +244,10 @@ TEST(OrdinationPrediction, ProfileIsTheCombinationOfTheVariablesVectors)
 TEST(OrdinationPrediction, StandardisedWarpsAreScaledBack)
 {
     Fixture f;
-    std::unique_ptr<TVect> pw;
-    EstimatePartialWarps(f.data.block2, 1, 2, {1, 1}, pw);
+    std::unique_ptr<TVect> pw = EstimatePartialWarps(f.data.block2, 1, 2, {1, 1});
     EXPECT_DOUBLE_EQ(pw->geti(1), 0.6);
     f.data.block2.standardized = true;
-    EstimatePartialWarps(f.data.block2, 1, 2, {1, 1}, pw);
+    pw = EstimatePartialWarps(f.data.block2, 1, 2, {1, 1});
     EXPECT_DOUBLE_EQ(pw->geti(1), 0.6 * 2);
     EXPECT_DOUBLE_EQ(pw->geti(6), 0.0 * 0.25);
     EXPECT_DOUBLE_EQ(pw->geti(3), 0.2 * 0.5);
@@ -275,8 +272,7 @@ TEST(OrdinationPrediction, PredictedConfigurationIsTheEstimateSuperimposedOnTheC
         auto estimate = std::make_unique<Txy>(5);
         for (int i = 1; i <= 5; ++i)
             estimate->PutXY(i, expected[static_cast<std::size_t>(i - 1)]);
-        std::unique_ptr<Txy> fitted;
-        FitToReference(*estimate, *f.consensus, fitted);
+        const std::unique_ptr<Txy> fitted = FitToReference(*estimate, *f.consensus);
         Points fittedPoints;
         for (int i = 1; i <= 5; ++i)
             fittedPoints.push_back(fitted->GetXY(i));
@@ -449,17 +445,15 @@ std::array<double, 2> MeasuredUniformScores(const Tmatrix& coeffs, const TSpecim
 TEST(OrdinationPrediction, UniformScoresComeBackForEveryLinearUniformMethod)
 {
     auto data = ShearedSample();
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                 NoErrors()));
+    Superimposition superimposed = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
+    const std::unique_ptr<TSpecimen>& consensus = superimposed.consensus;
+    const std::unique_ptr<TdataList>& aligned = superimposed.aligned;
     const int n = 7, m = n - 3;
     for (TUniformMethod method : {TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
                                   TUniformMethod::uni_regression}) {
         SCOPED_TRACE(static_cast<int>(method));
         std::optional<PartialWarpsResult> pwr =
-            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), NoErrors());
+            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress());
         ASSERT_TRUE(pwr);
         const std::unique_ptr<Tmatrix>& coeffs = pwr->uniformCoeffs;
         const std::unique_ptr<Tmatrix>& warps = pwr->warps;
@@ -482,8 +476,8 @@ TEST(OrdinationPrediction, UniformScoresComeBackForEveryLinearUniformMethod)
             TVect pw(2 * m + 2);
             pw.Puti(2 * m + 1, asked[0]);
             pw.Puti(2 * m + 2, asked[1]);
-            std::unique_ptr<TSpecimen> estimate;
-            EstimateShape(*consensus, pw, *warps, estimate, 0.0, *energies, uvec.get());
+            const std::unique_ptr<TSpecimen> estimate =
+                EstimateShape(*consensus, pw, *warps, 0.0, *energies, uvec.get());
             const auto got = MeasuredUniformScores(*coeffs, *consensus, *estimate->xy());
             EXPECT_NEAR(got[0], asked[0], 1e-12);
             EXPECT_NEAR(got[1], asked[1], 1e-12);

@@ -4,6 +4,7 @@
 // rule, the edge cases of the tables, and failures raised in worker threads.
 #include "common/test_support.h"
 #include "model/ezel_exception.h"
+#include "model/stage.h"
 #include "pls/permutation_tests.h"
 #include "pls_test_support.h"
 
@@ -36,7 +37,8 @@ Outcome RunTests(const PreparedBlocks& b, int nPerms, Route route, int threads, 
     options.threads = threads;
     Outcome run;
     run.result = PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, nPerms, *b.Block1, *b.Block2,
-                                  *b.AllCovariances, generator, report.proc(), NoProgress(), options);
+                                  *b.AllCovariances, generator, NoProgress(), options);
+    ReportPermutationTests(run.result, report.proc());
     run.seedAfter = generator.seed();
     run.lines = report.lines;
     return run;
@@ -168,8 +170,9 @@ TEST(PermutationTests, SecondTestContinuesTheGeneratorAndAFreshOneReproducesTheF
     const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 3);
     auto run = [&](RandomGenerator& generator) {
         ReportLines report;
-        PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 99, *b.Block1, *b.Block2, *b.AllCovariances,
-                         generator, report.proc(), NoProgress());
+        ReportPermutationTests(PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 99, *b.Block1, *b.Block2,
+                                                *b.AllCovariances, generator, NoProgress()),
+                               report.proc());
         return report.lines;
     };
     RandomGenerator session(0);
@@ -270,8 +273,12 @@ TEST(PermutationTests, AFailureInAWorkerIsRaisedOnTheCallingThread)
     RecordingProgress progress;
     RandomGenerator generator(0);
     try {
-        PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 200, *b.Block1, *b.Block2, *b.AllCovariances,
-                         generator, AddProc(), progress, options);
+        RunReported<PermutationResult>(
+            [&] {
+                return PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 200, *b.Block1, *b.Block2,
+                                        *b.AllCovariances, generator, progress, options);
+            },
+            [](const PermutationResult&) {});
         FAIL() << "no exception";
     } catch (const EzelException& e) {
         EXPECT_STREQ(e.what(), "worker failed");
@@ -304,7 +311,7 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
     options.threads = 4;
     RandomGenerator generator(0);
     PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 500, *b.Block1, *b.Block2, *b.AllCovariances, generator,
-                     AddProc(), progress, options);
+                     progress, options);
     EXPECT_FALSE(progress.foreign);
     EXPECT_GT(progress.cancelChecks, 0);
     ExpectGaugeRanToHundred(progress);
@@ -337,10 +344,10 @@ TEST(PermutationTests, BlocksThatDoNotMatchAreRefused)
     const auto shorter = RandomBlock(rng, 9, 4, "PW");
     RandomGenerator generator(0);
     EXPECT_THROW(PermutationTests(b.p, b.q, 2, b.nLargerBlock, 9, *b.Block1, *shorter, *b.AllCovariances, generator,
-                                  AddProc(), NoProgress()),
+                                  NoProgress()),
                  EzelException);
     EXPECT_THROW(PermutationTests(b.p, b.q + 1, 2, b.nLargerBlock, 9, *b.Block1, *b.Block2, *b.AllCovariances,
-                                  generator, AddProc(), NoProgress()),
+                                  generator, NoProgress()),
                  EzelException);
     EXPECT_EQ(generator.seed(), 0u);
 }

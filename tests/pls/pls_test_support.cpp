@@ -2,6 +2,7 @@
 #include "pls_test_support.h"
 
 #include "model/numfmt.h"
+#include "model/stage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,7 +84,9 @@ void RunStatistics(PreparedBlocks& b, bool shapeShape, bool detailedListing, con
     PlsOptions options;
     options.mode = shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape;
     options.detailedListing = detailedListing;
-    b.stats = BlockStatistics(*b.Block1, *b.Block2, {b.standardize1, b.standardize2}, options, report, progress);
+    b.stats = RunReported<BlockStatisticsOut>(
+        [&] { return BlockStatistics(*b.Block1, *b.Block2, {b.standardize1, b.standardize2}, options, progress); },
+        [&](const BlockStatisticsOut& v) { ReportBlockStatistics(v, options, report); });
     b.AllCovariances = std::move(b.stats.AllCovariances);
 }
 

@@ -36,11 +36,11 @@ TEST(ComputeScores, ScoresAreTheBlocksTimesTheVectorsWithTheirSpread)
     const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 3);
     const TwoBlockPLSResult pls =
         TwoBlockPLS(*b.AllCovariances, {b.p, b.q, 3, b.nLargerBlock},
-                    {TAnalysisMode::VarShape, true, false, false, false, 0.0}, AddProc(), NoProgress());
+                    {TAnalysisMode::VarShape, true, false, false, false, 0.0}, NoProgress());
     const std::unique_ptr<Tmatrix>& V1 = pls.Vectors1;
     const std::unique_ptr<Tmatrix>& V2 = pls.Vectors2;
     const ScoreStatistics stats =
-        ComputeScores(*b.Block1, *b.Block2, *V1, *V2, TAnalysisMode::VarShape, AddProc(), NoProgress());
+        ComputeScores(*b.Block1, *b.Block2, *V1, *V2, TAnalysisMode::VarShape, NoProgress());
     const std::unique_ptr<Tmatrix>& s1 = stats.Scores1;
     const std::unique_ptr<Tmatrix>& s2 = stats.Scores2;
     EXPECT_EQ(s1->comment(), "Variable projections for each specimen:");
@@ -92,7 +92,8 @@ TEST(ComputeScores, ReportsTheStatisticsOfBothScoreSetsByMode)
         RecordingProgress progress;
         const ScoreStatistics stats =
             ComputeScores(*block1, *block2, *V1, *V2, shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape,
-                          report.proc(), progress);
+                          progress);
+        ReportScoreStatistics(stats, shapeShape ? TAnalysisMode::ShapeShape : TAnalysisMode::VarShape, report.proc());
         const std::unique_ptr<Tmatrix>& s1 = stats.Scores1;
         const std::unique_ptr<Tmatrix>& s2 = stats.Scores2;
         EXPECT_THAT(report.lines,

@@ -48,18 +48,22 @@ std::vector<std::string> Analysis(PermutationOptions::Route route)
     Tmatrix& block1 = *blocks.Block1;
     Tmatrix& block2 = *blocks.Block2;
     const int nDims = blocks.nDims, larger = blocks.nLargerBlock;
-    const BlockStatisticsOut stats = BlockStatistics(block1, block2, blocks.standardize, plsOptions, add, NoProgress());
+    const BlockStatisticsOut stats = BlockStatistics(block1, block2, blocks.standardize, plsOptions, NoProgress());
+    ReportBlockStatistics(stats, plsOptions, add);
     const Tmatrix& all = *stats.AllCovariances;
-    const TwoBlockPLSResult pls =
-        TwoBlockPLS(all, {blocks.p, blocks.q, nDims, larger}, plsOptions, add, NoProgress());
-    ComputeScores(block1, block2, *pls.Vectors1, *pls.Vectors2, TAnalysisMode::VarShape, add, NoProgress());
+    const TwoBlockPLSResult pls = TwoBlockPLS(all, {blocks.p, blocks.q, nDims, larger}, plsOptions, NoProgress());
+    ReportTwoBlockPLS(pls, plsOptions, add);
+    ReportScoreStatistics(
+        ComputeScores(block1, block2, *pls.Vectors1, *pls.Vectors2, TAnalysisMode::VarShape, NoProgress()),
+        TAnalysisMode::VarShape, add);
 
     add("@H..... Permutation tests .....");
     RandomGenerator generator(0);
     PermutationOptions options;
     options.route = route;
-    PermutationTests(blocks.p, blocks.q, nDims, larger, 99, block1, block2, all, generator, add, NoProgress(),
-                     options);
+    ReportPermutationTests(
+        PermutationTests(blocks.p, blocks.q, nDims, larger, 99, block1, block2, all, generator, NoProgress(), options),
+        add);
     return report.lines;
 }
 

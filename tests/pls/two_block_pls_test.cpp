@@ -36,7 +36,8 @@ PlsRun RunPls(const Tmatrix& source1, const Tmatrix& source2, int nDims, PlsOpti
                   options.ShapeShape());
     ReportLines report;
     TwoBlockPLSResult pls = TwoBlockPLS(*r.b.AllCovariances, {r.b.p, r.b.q, r.b.nDims, r.b.nLargerBlock}, options,
-                                        report.proc(), progress);
+                                        progress);
+    ReportTwoBlockPLS(pls, options, report.proc());
     r.V1 = std::move(pls.Vectors1);
     r.V2 = std::move(pls.Vectors2);
     r.corrWith1 = std::move(pls.CorrWithVectors1);
@@ -170,7 +171,7 @@ TEST(TwoBlockPLS, CorrelationsAgreeWithTheScoresAndAreNeverNegative)
         PlsOptions options{Mode(shapeShape), trial % 3 == 0, trial % 4 == 1, false, false, 0.0};
         const PlsRun r = RunPls(*pair.block1, *pair.block2, 3, options);
         const ScoreStatistics stats =
-            ComputeScores(*r.b.Block1, *r.b.Block2, *r.V1, *r.V2, options.mode, AddProc(), NoProgress());
+            ComputeScores(*r.b.Block1, *r.b.Block2, *r.V1, *r.V2, options.mode, NoProgress());
         const std::unique_ptr<Tmatrix>& s1 = stats.Scores1;
         const std::unique_ptr<Tmatrix>& s2 = stats.Scores2;
         const int n = 18, p = r.b.p, q = r.b.q;

@@ -7,6 +7,7 @@
 #include "common/test_support.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
+#include "shape_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ TEST(Papionin, SuperimpositionAndPartialWarpsOfTheRealSample)
     std::array<double, 4> extent{};
     std::vector<double> changes;
     RecordingErrors errors;
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                 errors, &changes));
+    ASSERT_TRUE(Superimpose(*data, consensus, aligned, extent, &changes));
     EXPECT_LE(changes.size(), 5u) << "slow convergence";
     EXPECT_LT(changes.back(), 1e-7);
     ASSERT_EQ(aligned->Count(), 67);
@@ -79,7 +79,7 @@ TEST(Papionin, SuperimpositionAndPartialWarpsOfTheRealSample)
     for (TUniformMethod method : {TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
                                   TUniformMethod::uni_regression, TUniformMethod::uni_Affine}) {
         std::optional<PartialWarpsResult> result =
-            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress(), AddProc(), errors);
+            ComputePartialWarps(*aligned, *consensus, {method, 0.0}, NoProgress());
         ASSERT_TRUE(result);
         const std::unique_ptr<Tmatrix>& W = result->W;
         const std::unique_ptr<TVect>& energies = result->energies;

@@ -5,6 +5,7 @@
 #include "common/test_support.h"
 #include "model/numfmt.h"
 #include "numeric/vector_variants.h"
+#include "model/stage.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/thin_plate_spline.h"
@@ -33,10 +34,18 @@ struct Warps {
     RecordingErrors errors;
     RecordingProgress progress;
 
+    // As the partial-warps command runs it: the report from the value (as far
+    // as it got), a failure of the computation shown, giving no result.
     void Run(const TdataList& aligned, const TSpecimen& consensus, TUniformMethod method, double alpha = 0.0)
     {
-        std::optional<PartialWarpsResult> result =
-            ComputePartialWarps(aligned, consensus, {method, alpha}, progress, report.proc(), errors);
+        std::optional<PartialWarpsResult> result;
+        try {
+            result = RunReported<PartialWarpsResult>(
+                [&] { return ComputePartialWarps(aligned, consensus, {method, alpha}, progress); },
+                [&](const PartialWarpsResult& v) { ReportPartialWarps(v, report.proc()); });
+        } catch (const EzelException& e) {
+            errors.ShowError(e.what());
+        }
         ok = result.has_value();
         PartialWarpsResult r = ok ? std::move(*result) : PartialWarpsResult{};
         L = std::move(r.L);
@@ -53,8 +62,7 @@ struct Warps {
 std::unique_ptr<TSpecimen> RandomConsensus(std::mt19937_64& rng, int n)
 {
     auto c = Specimen(FromComplex(NormalisedShape(RandomPoints(rng, n))));
-    std::unique_ptr<Tmatrix> right;
-    PrincipalAxes(*c, right);
+    PrincipalAxes(*c);
     c->setID("Consensus configuration");
     c->Centroids();
     c->MinMax();
@@ -223,8 +231,8 @@ TEST(PartialWarps, WeightMatrixHoldsTheBitsOfTheScoresOfEachSpecimen)
         int f = 0;
         for (const auto& specimen : aligned) {
             ++f;
-            std::unique_ptr<Txy> scores;
-            PartialWarpScores(*specimen, consensus, scores, *w.energies, *w.warps, alpha);
+            const std::unique_ptr<Txy> scores =
+                PartialWarpScores(*specimen, consensus, *w.energies, *w.warps, alpha);
             for (int j = 1; j <= n - 3; ++j) {
                 const Tcoords p = scores->GetXY(j);
                 const double x = w.W->Getij(f, 2 * j - 1), y = w.W->Getij(f, 2 * j);
@@ -454,14 +462,24 @@ TEST(PartialWarps, OutOfMemoryIsShownOtherFailuresArePassedOn)
     const PartialWarpsOptions options{TUniformMethod::uni_Bookstein96, 0.0};
     {
         FailingProgress<BadAlloc> progress(3); // at 60: L and its inverse exist
-        RecordingErrors errors;
-        EXPECT_FALSE(ComputePartialWarps(*aligned, *consensus, options, progress, AddProc(), errors));
-        EXPECT_EQ(errors.shown, std::vector<std::string>{"Out of memory allocating matrices"});
+        try {
+            ComputePartialWarps(*aligned, *consensus, options, progress);
+            FAIL() << "no exception";
+        } catch (const StageStopped<PartialWarpsResult>& stopped) {
+            EXPECT_THROW(stopped.RaiseCause(), EzelException);
+            try {
+                stopped.RaiseCause();
+            } catch (const EzelException& e) {
+                EXPECT_STREQ(e.what(), "Out of memory allocating matrices");
+            }
+        }
         EXPECT_EQ(progress.busy, 0);
     }
     {
         FailingProgress<std::runtime_error> progress(4);
-        EXPECT_THROW(ComputePartialWarps(*aligned, *consensus, options, progress, AddProc(), NoErrors()),
+        EXPECT_THROW(RunReported<PartialWarpsResult>([&] { return ComputePartialWarps(*aligned, *consensus, options,
+                                                                                          progress); },
+                                                     [](const PartialWarpsResult&) {}),
                      std::runtime_error);
         EXPECT_EQ(progress.hides, 1);
         EXPECT_EQ(progress.busy, 0);
@@ -542,8 +560,7 @@ TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
         std::unique_ptr<TdataList> aligned;
         std::array<double, 4> extent{};
         RecordingErrors errors;
-        ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                     errors));
+        ASSERT_TRUE(Superimpose(*data, consensus, aligned, extent));
         for (TUniformMethod method : {TUniformMethod::uni_none, TUniformMethod::uni_Affine,
                                       TUniformMethod::uni_Bookstein96, TUniformMethod::uni_complement,
                                       TUniformMethod::uni_regression})
@@ -568,7 +585,7 @@ TEST(PartialWarps, IdenticalShapesScoreExactZerosNotRoundingNoise)
     std::array<double, 4> extent{};
     RecordingErrors errors;
     ASSERT_TRUE(
-        ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), errors));
+        Superimpose(*data, consensus, aligned, extent));
     Warps w;
     w.Run(*aligned, *consensus, TUniformMethod::uni_Bookstein96, -10.0);
     ASSERT_TRUE(w.ok);
@@ -597,9 +614,8 @@ TEST(PartialWarps, AWeightThatIsNoFiniteNumberNamesItsWarp)
         for (int j = 1; j <= 6; ++j)
             energies.Puti(j, 1.0);
         energies.Puti(2, c.lambda);
-        std::unique_ptr<Txy> scores;
-        const std::string message = MessageOf(
-            [&] { PartialWarpScores(*specimen, *consensus, scores, energies, warps, c.alpha); });
+                const std::string message = MessageOf(
+            [&] { PartialWarpScores(*specimen, *consensus, energies, warps, c.alpha); });
         EXPECT_EQ(message.rfind("Partial warp 2 cannot be weighted: its bending energy ", 0), 0u) << message;
         EXPECT_NE(message.find(Format("(alpha = %g) is not a finite number.", c.alpha)), std::string::npos)
             << message;

@@ -5,6 +5,7 @@
 #include "common/test_support.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "shape/procrustes.h"
 #include "shape_test_support.h"
 
@@ -32,11 +33,32 @@ struct Gpa {
     RecordingErrors errors;
     RecordingProgress progress;
 
+    // A full superimposition, or a re-alignment when a consensus is given; a
+    // failure leaves no result.
     void Run(TdataList& data, TProjectionMethod projection, TScaleAlignedMethod scaling, bool alignReference,
              bool flip180 = false)
     {
-        ok = ComputeConsensus(progress, consensus, data, {projection, scaling, alignReference, flip180}, aligned,
-                              extent, report.proc(), errors, &changes);
+        const ConsensusOptions options{projection, scaling, alignReference, flip180};
+        aligned.reset();
+        changes.clear();
+        try {
+            Superimposition s =
+                consensus ? Realign(*consensus, data, scaling)
+                          : RunReported<Superimposition>(
+                                [&] { return ComputeConsensus(data, options, progress); },
+                                [&](const Superimposition& v) { ReportConsensus(v, options, report.proc()); });
+            if (s.consensus)
+                consensus = std::move(s.consensus);
+            aligned = std::move(s.aligned);
+            extent = s.extent;
+            changes = std::move(s.changes);
+            ok = true;
+        } catch (...) {
+            consensus.reset();
+            aligned.reset();
+            ok = false;
+            throw;
+        }
     }
 };
 
@@ -134,8 +156,7 @@ TEST(FitToReference, RecoversAKnownSimilarity)
         const Points target = SimilarCopies(rng, p, 1).front();
         const auto reference = Specimen(target);
         const auto config = Specimen(p);
-        std::unique_ptr<Txy> result;
-        FitToReference(*config->xy(), *reference, result);
+        const std::unique_ptr<Txy> result = FitToReference(*config->xy(), *reference);
         ASSERT_EQ(result->n(), reference->nLM());
         EXPECT_LT(MaxDifference(Points(result->data(), result->data() + result->n()), target), 1e-11);
         // In place: the configuration itself receives the fit.
@@ -152,8 +173,7 @@ TEST(FitToReference, FittedSizeOfUnitConfigurationsIsCosRho)
         const ComplexShape a = NormalisedShape(RandomPoints(rng, 6));
         const ComplexShape b = NormalisedShape(RandomPoints(rng, 6));
         const auto reference = Specimen(FromComplex(b));
-        std::unique_ptr<Txy> fitted;
-        FitToReference(*Specimen(FromComplex(a))->xy(), *reference, fitted);
+        const std::unique_ptr<Txy> fitted = FitToReference(*Specimen(FromComplex(a))->xy(), *reference);
         const Points f(fitted->data(), fitted->data() + fitted->n());
         EXPECT_NEAR(CentroidSize(f), ProcrustesCos(a, b), kTight);
         // The residual of a least-squares fit is orthogonal to the fit.
@@ -165,8 +185,7 @@ TEST(FitToReference, CoincidentPointsHaveNoFit)
 {
     const auto reference = Specimen({{0, 0}, {1, 0}, {0, 1}});
     const auto collapsed = Specimen({{2, 2}, {2, 2}, {2, 2}});
-    std::unique_ptr<Txy> result;
-    EXPECT_THROW(FitToReference(*collapsed->xy(), *reference, result), EPlatformError);
+    EXPECT_THROW(FitToReference(*collapsed->xy(), *reference), EPlatformError);
 }
 
 // --- principal axes ------------------------------------------------------------------------
@@ -184,8 +203,7 @@ TEST(PrincipalAxes, TurnsTheFirstAxisOntoXAndNeverReflects)
             p = Affine(p, -1, 0, 0, 1);
         const ComplexShape before = NormalisedShape(p);
         auto s = Specimen(FromComplex(before));
-        std::unique_ptr<Tmatrix> right;
-        PrincipalAxes(*s, right);
+        std::unique_ptr<Tmatrix> right = PrincipalAxes(*s);
         ASSERT_EQ(right->nRows(), 2);
         const ComplexShape after = AsComplex(PointsOf(*s));
         EXPECT_NEAR(ProcrustesCos(before, after), 1.0, kTight) << "reflected or resized";
@@ -198,7 +216,7 @@ TEST(PrincipalAxes, TurnsTheFirstAxisOntoXAndNeverReflects)
         for (std::size_t i = 0; i < before.size(); ++i)
             turn += std::conj(before[i]) * after[i];
         EXPECT_GE(turn.real(), -kTight);
-        PrincipalAxes(*s, right); // a second turn changes nothing
+        right = PrincipalAxes(*s); // a second turn changes nothing
         EXPECT_LT(MaxDifference(PointsOf(*s), FromComplex(after)), kTight);
         turnedPastRightAngle += std::abs(std::arg(turn)) > std::numbers::pi / 4 ? 1 : 0;
     }
@@ -296,12 +314,9 @@ TEST(ComputeConsensus, SpecimenWithAllLandmarksAtOnePointIsRefusedByName)
 TEST(ComputeConsensus, NoReportProcedureWritesNothingAndStillComputes)
 {
     auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    EXPECT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(),
-                                 NoErrors()));
-    EXPECT_TRUE(consensus && aligned);
+    const Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
+    EXPECT_TRUE(s.consensus && s.aligned && s.complete);
+    ReportConsensus(s, ConsensusOptions{}, AddProc());
 }
 
 TEST(ComputeConsensus, OrthogonalProjectionLeavesEveryAlignedSpecimenOrthogonalToTheConsensus)
@@ -558,14 +573,16 @@ TEST(ComputeConsensus, OutOfMemoryIsShownAndLeavesTheOutputsEmpty)
 {
     auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
     FailingProgress<BadAlloc> progress(2); // during the first pass
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    RecordingErrors errors;
-    EXPECT_FALSE(ComputeConsensus(progress, consensus, *data, ConsensusOptions{}, aligned, extent, AddProc(), errors));
-    EXPECT_EQ(errors.shown, std::vector<std::string>{"Out of memory allocating arrays"});
-    EXPECT_FALSE(consensus);
-    EXPECT_FALSE(aligned);
+    Gpa gpa;
+    try {
+        RunReported<Superimposition>([&] { return ComputeConsensus(*data, ConsensusOptions{}, progress); },
+                                     [&](const Superimposition& v) { ReportConsensus(v, {}, gpa.report.proc()); });
+        FAIL() << "no exception";
+    } catch (const EzelException& e) {
+        EXPECT_STREQ(e.what(), "Out of memory allocating arrays");
+    }
+    // The pass under way when memory ran out is not in the table.
+    EXPECT_EQ(gpa.report.lines, (std::vector<std::string>{"@H.....GPA iterations .....", " iter     change"}));
     EXPECT_EQ(progress.hides, 1);
     EXPECT_EQ(progress.busy, 0);
 }
@@ -597,14 +614,10 @@ TEST(ComputeConsensus, OtherFailuresArePassedOnAndLeaveTheOutputsEmpty)
     {
         auto data = Dataset({{{0, 0}, {1, 0}, {0, 1}}});
         FailingProgress<std::runtime_error> progress(2);
-        std::unique_ptr<TSpecimen> consensus;
-        std::unique_ptr<TdataList> aligned;
-        std::array<double, 4> extent{};
-        EXPECT_THROW(ComputeConsensus(progress, consensus, *data, {.alignReference = false}, aligned, extent, AddProc(),
-                                      NoErrors()),
+        const ConsensusOptions options{.alignReference = false};
+        EXPECT_THROW(RunReported<Superimposition>([&] { return ComputeConsensus(*data, options, progress); },
+                                                  [](const Superimposition&) {}),
                      std::runtime_error);
-        EXPECT_FALSE(consensus);
-        EXPECT_FALSE(aligned);
         EXPECT_EQ(progress.busy, 0);
     }
 }
@@ -696,8 +709,7 @@ TEST(RotateOnto, RecoversARotationAndNeverReflects)
         const Points3 x = Normalised3(RandomPoints3(rng, 5 + trial));
         const auto r = RandomRotation(rng);
         const Points3 y = Transform(x, r);
-        std::unique_ptr<Txyz> result;
-        RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(y), result);
+        std::unique_ptr<Txyz> result = RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(y));
         EXPECT_LT(MaxDifference3(Of(*result), y), 1e-12);
         double rho = -1.0, d = -1.0;
         ProcrustesDistance(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(y), rho, d);
@@ -707,7 +719,7 @@ TEST(RotateOnto, RecoversARotationAndNeverReflects)
         // A mirror image cannot be reached by a rotation: the result keeps
         // the handedness and the shape of x, and its distance is reported.
         const Points3 mirrored = Transform(y, {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}});
-        RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(mirrored), result);
+        result = RotateOnto(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(mirrored));
         const Points3 turned = Of(*result);
         EXPECT_GT(Volume(turned) * Volume(x), 0.0);
         ProcrustesDistance(static_cast<int>(x.size()), *ToXyz(x), *ToXyz(mirrored), rho, d);

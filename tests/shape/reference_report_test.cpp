@@ -41,13 +41,10 @@ TEST(ReferenceReport, SmallAnalysisMatchesTheReviewedReport)
     ReportLines report;
     report.lines.push_back(ScalingMethodText(TScaleAlignedMethod::UnitCentroidSize));
     report.lines.push_back(ProjectionMethodText(TProjectionMethod::Orthogonal));
-    std::unique_ptr<TSpecimen> consensus;
-    std::unique_ptr<TdataList> aligned;
-    std::array<double, 4> extent{};
-    ASSERT_TRUE(ComputeConsensus(NoProgress(), consensus, *data, ConsensusOptions{}, aligned, extent, report.proc(),
-                                 NoErrors()));
-    ASSERT_TRUE(ComputePartialWarps(*aligned, *consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress(),
-                                    report.proc(), NoErrors()));
+    const Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
+    ReportConsensus(s, ConsensusOptions{}, report.proc());
+    ReportPartialWarps(ComputePartialWarps(*s.aligned, *s.consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress()),
+                       report.proc());
 
     ExpectMatchesReference(report.lines, kReference);
 }

@@ -44,8 +44,7 @@ std::unique_ptr<Tmatrix> KiteWarps()
 Points Estimated(const TSpecimen& consensus, const TVect& pw, const Tmatrix& warps, double alpha,
                  const TVect& energies, const Tmatrix* uvec)
 {
-    std::unique_ptr<TSpecimen> out;
-    EstimateShape(consensus, pw, warps, out, alpha, energies, uvec);
+    const std::unique_ptr<TSpecimen> out = EstimateShape(consensus, pw, warps, alpha, energies, uvec);
     return PointsOf(*out);
 }
 
@@ -54,8 +53,7 @@ Points Estimated(const TSpecimen& consensus, const TVect& pw, const Tmatrix& war
 TEST(MakeUvec, TwoOrthogonalDirectionsOfEqualLengthWorkedOutByHand)
 {
     const auto consensus = Specimen(kKite);
-    std::unique_ptr<Tmatrix> uvec;
-    MakeUvec(*consensus, uvec);
+    std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
     ASSERT_EQ(uvec->nRows(), 8);
     ASSERT_EQ(uvec->nCols(), 2);
     EXPECT_EQ(uvec->comment(), "Uvec");
@@ -73,8 +71,7 @@ TEST(MakeUvec, TwoOrthogonalDirectionsOfEqualLengthWorkedOutByHand)
 TEST(MakeUvec, LandmarksOnTheXAxisGiveFiniteDirections)
 {
     const auto consensus = Specimen({{-1, 0}, {0.5, 0}, {2, 0}});
-    std::unique_ptr<Tmatrix> uvec;
-    MakeUvec(*consensus, uvec);
+    std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
     // Sy = 0 counts as 1e-20: c = sqrt(Sx / 1e-20), y displacements of x_i / c.
     const double c = std::sqrt(5.25 / 1e-20);
     for (int i = 1; i <= 3; ++i) {
@@ -96,12 +93,11 @@ TEST(MakeUvec, IsTheLinearisedProcrustesDirectionOfTheUniformComponent)
     auto consensus = Specimen(p);
     consensus->Normalize();
     std::unique_ptr<TdataList> aligned = Dataset({PointsOf(*consensus), Jitter(rng, PointsOf(*consensus), 0.01)});
-    std::unique_ptr<Tmatrix> coeffs;
     Tmatrix W("W", Tkind::Rectangular, 2, 2);
     Tmatrix warps("Principal warps", Tkind::Rectangular, 7, 7);
-    UniformComponent(TUniformMethod::uni_Bookstein96, 2, 7, coeffs, W, warps, *consensus, *aligned, 0, AddProc());
-    std::unique_ptr<Tmatrix> uvec;
-    MakeUvec(*consensus, uvec);
+    const std::unique_ptr<Tmatrix> coeffs =
+        UniformComponent(TUniformMethod::uni_Bookstein96, *consensus, *aligned, 0, W, warps);
+    std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
     for (int i = 1; i <= 14; ++i)
         for (int j = 1; j <= 2; ++j)
             EXPECT_NEAR(uvec->Getij(i, j), coeffs->Getij(i, j), 1e-12) << i << "," << j;
@@ -111,8 +107,7 @@ TEST(EstimateShape, NoScoresGiveTheConsensus)
 {
     const auto consensus = Specimen(kKite);
     const auto warps = KiteWarps();
-    std::unique_ptr<Tmatrix> uvec;
-    MakeUvec(*consensus, uvec);
+    std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
     EXPECT_EQ(Estimated(*consensus, *Vect({0, 0, 0, 0}), *warps, 0, *Vect({2, 0, 0, 0}), uvec.get()), kKite);
     EXPECT_EQ(Estimated(*consensus, *Vect({0, 0}), *warps, 0.5, *Vect({2, 0, 0, 0}), nullptr), kKite);
 }
@@ -130,8 +125,8 @@ TEST(EstimateShape, ScoresMoveEachLandmarkAlongTheWarp)
         EXPECT_NEAR(got[i].y, expected[i].y, 1e-15) << i;
     }
     // The estimate's centroid and extent are up to date.
-    std::unique_ptr<TSpecimen> out;
-    EstimateShape(*consensus, *Vect({0.06, 0.08}), *warps, out, 0, *Vect({2, 0, 0, 0}), nullptr);
+    const std::unique_ptr<TSpecimen> out =
+        EstimateShape(*consensus, *Vect({0.06, 0.08}), *warps, 0, *Vect({2, 0, 0, 0}), nullptr);
     EXPECT_DOUBLE_EQ(out->xMax(), 1.97);
     EXPECT_DOUBLE_EQ(out->yMin(), -0.96);
     EXPECT_NEAR(out->Centroid().x, 0.25, 1e-15);
@@ -154,8 +149,7 @@ TEST(EstimateShape, UniformScoresCountOnlyWithAlphaZero)
 {
     const auto consensus = Specimen(kKite);
     const auto warps = KiteWarps();
-    std::unique_ptr<Tmatrix> uvec;
-    MakeUvec(*consensus, uvec);
+    std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
     const auto energies = Vect({4, 0, 0, 0});
     const auto pw = Vect({0.06, 0.08, 0.3, -0.2});
     // alpha 0: warp plus 0.3 uvec column 1 - 0.2 column 2.
@@ -176,8 +170,7 @@ TEST(EstimateShape, ThreeLandmarksMoveByTheUniformScoresAlone)
 {
     const Points triangle = {{0, 1}, {-1, -0.5}, {1, -0.5}};
     const auto consensus = Specimen(triangle);
-    std::unique_ptr<Tmatrix> uvec;
-    MakeUvec(*consensus, uvec);
+    std::unique_ptr<Tmatrix> uvec = MakeUvec(*consensus);
     Tmatrix noWarps("Principal warps", Tkind::Rectangular, 3, 3);
     const Points got = Estimated(*consensus, *Vect({0.1, 0.2}), noWarps, 0, *Vect({0, 0, 0}), uvec.get());
     for (int i = 1; i <= 3; ++i) {
@@ -191,8 +184,7 @@ TEST(EstimateShape, TooFewScoresAreRefused)
 {
     const auto consensus = Specimen(kKite);
     const auto warps = KiteWarps();
-    std::unique_ptr<TSpecimen> out;
-    EXPECT_THROW(EstimateShape(*consensus, *Vect({0.1}), *warps, out, 0, *Vect({1, 0, 0, 0}), nullptr),
+    EXPECT_THROW(EstimateShape(*consensus, *Vect({0.1}), *warps, 0, *Vect({1, 0, 0, 0}), nullptr),
                  EzelException);
 }
 
@@ -206,10 +198,8 @@ struct Spline {
 Spline SplineOf(const Points& p)
 {
     Spline s{Specimen(p), nullptr};
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    BuildLMatrix(*s.reference, L, indx);
-    ComputeLInverse(s.reference->nLM(), *L, s.Linv, *indx);
+    const LFactors factors = BuildLMatrix(*s.reference);
+    s.Linv = ComputeLInverse(s.reference->nLM(), *factors.L, *factors.indx);
     return s;
 }
 
@@ -253,9 +243,8 @@ TEST(SplineCoefficients, TheSplineCarriesTheReferenceOntoTheTarget)
         EXPECT_NEAR(y, target[i].y, 1e-9);
     }
     // The prediction as it is saved: the images fitted onto the reference.
-    std::unique_ptr<Txy> images, fitted, direct;
-    FittedSplineImage(*s.reference, coeffs, images, fitted);
-    FitToReference(*t->xy(), *s.reference, direct);
+    const std::unique_ptr<Txy> fitted = FittedSplineImage(*s.reference, coeffs).fitted;
+    const std::unique_ptr<Txy> direct = FitToReference(*t->xy(), *s.reference);
     for (int i = 1; i <= 9; ++i) {
         EXPECT_NEAR(fitted->GetXY(i).x, direct->GetXY(i).x, 1e-9);
         EXPECT_NEAR(fitted->GetXY(i).y, direct->GetXY(i).y, 1e-9);

@@ -8,7 +8,10 @@
 
 #include "model/coords.h"
 #include "model/dataset.h"
+#include "model/progress.h"
+#include "shape/procrustes.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -51,5 +54,27 @@ double MaxDifference(const Points& a, const Points& b);
 
 // Twice the signed area of the polygon through the points (its orientation).
 double SignedArea(const Points& p);
+
+} // namespace korvane::test
+
+namespace korvane::test {
+
+// The full superimposition of `data` with the default options into the
+// outputs the tests of the later stages use; false when it stopped.
+inline bool Superimpose(TdataList& data, std::unique_ptr<TSpecimen>& consensus, std::unique_ptr<TdataList>& aligned,
+                        std::array<double, 4>& extent, std::vector<double>* changes = nullptr)
+{
+    try {
+        Superimposition s = ComputeConsensus(data, ConsensusOptions{}, NoProgress());
+        consensus = std::move(s.consensus);
+        aligned = std::move(s.aligned);
+        extent = s.extent;
+        if (changes)
+            *changes = std::move(s.changes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 } // namespace korvane::test

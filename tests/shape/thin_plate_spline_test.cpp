@@ -45,8 +45,10 @@ struct Spline {
 
     explicit Spline(const Points& p) : reference(Specimen(p)), n(static_cast<int>(p.size()))
     {
-        BuildLMatrix(*reference, L, indx);
-        ComputeLInverse(n, *L, Linv, *indx);
+        LFactors factors = BuildLMatrix(*reference);
+        L = std::move(factors.L);
+        indx = std::move(factors.indx);
+        Linv = ComputeLInverse(n, *L, *indx);
     }
 
     // The coefficients of the spline from the reference onto the target.
@@ -116,8 +118,7 @@ TEST(ThinPlateSpline, Linv21IsTheAffineBlockOfTheInverse)
     SCOPED_TRACE(ShapeSeedNote());
     std::mt19937_64 rng(ShapeSeed() + 21);
     const Spline s(RandomPoints(rng, 8));
-    std::unique_ptr<Tmatrix> linv21;
-    ComputeLinv21(s.n, *s.L, linv21, *s.indx);
+    const std::unique_ptr<Tmatrix> linv21 = ComputeLinv21(s.n, *s.L, *s.indx);
     ASSERT_EQ(linv21->nRows(), 3);
     ASSERT_EQ(linv21->nCols(), 8);
     EXPECT_EQ(linv21->comment(), "Linv21");
@@ -129,18 +130,14 @@ TEST(ThinPlateSpline, Linv21IsTheAffineBlockOfTheInverse)
 TEST(ThinPlateSpline, CoincidentLandmarksAreNamed)
 {
     const auto p = Specimen({{0, 0}, {1, 2}, {3, 1}, {2, 4}, {1, 2}, {5, 5}});
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p, L, indx); }), "Landmarks 2 and 5 are identical in position.");
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }), "Landmarks 2 and 5 are identical in position.");
 }
 
 TEST(ThinPlateSpline, AZeroRowIsReportedAsCollinearLandmarks)
 {
     // Every x = 0 empties row n+2 of L; the decomposition refuses it.
     const auto p = Specimen({{0, 0}, {0, 1}, {0, 3}, {0, 4}});
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> indx;
-    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p, L, indx); }),
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }),
               "Problem in computing bending energy matrix,\nco-linear landmarks?");
 }
 
@@ -152,9 +149,9 @@ TEST(ThinPlateSpline, BendingEnergiesAreSortedNonNegativeWithThreeZero)
         SCOPED_TRACE(n);
         const Points p = RandomPoints(rng, n);
         const Spline s(p);
-        std::unique_ptr<TVect> energies;
-        std::unique_ptr<Tmatrix> warps;
-        SymmetricEigen(n, *s.Linv, energies, warps);
+        BendingEigen eigen = SymmetricEigen(n, *s.Linv);
+        const std::unique_ptr<TVect>& energies = eigen.energies;
+        const std::unique_ptr<Tmatrix>& warps = eigen.warps;
         ASSERT_EQ(energies->n(), n);
         ASSERT_EQ(warps->nCols(), n);
         EXPECT_EQ(warps->comment(), "Principal warps");
