@@ -7,6 +7,7 @@ korvane_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-liberation2
   libgif-dev
+  libopenblas-dev liblapacke-dev
 )
 
 # Where the package manager's output goes: the build folder of run.sh.

@@ -5,6 +5,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "numeric/decompositions.h"
+#include "numeric/large_matrices.h"
 #include "numeric/matrix_algebra.h"
 #include "shape/internal.h"
 
@@ -53,7 +54,10 @@ void BuildLMatrix(const TSpecimen& reference, std::unique_ptr<Tmatrix>& L, std::
 
     try {
         double d = 0.0;
-        LUDCMP(l, size, *indx, d);
+        if (n > kBlockedSplineLandmarks)
+            LargeLUDecomposition(l, size, *indx);
+        else
+            LUDCMP(l, size, *indx, d);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
@@ -68,7 +72,10 @@ void ComputeLInverse(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv, c
     if (!Linv)
         Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, size, size);
     RequireFull(*Linv, size, size);
-    SolveUnitColumns(LU, size, indx, 1, size, *Linv, progress);
+    if (n > kBlockedSplineLandmarks)
+        LargeSolveUnitColumns(LU, size, indx, 1, size, *Linv, progress);
+    else
+        SolveUnitColumns(LU, size, indx, 1, size, *Linv, progress);
 }
 
 void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, const TiVect& indx,
@@ -97,6 +104,10 @@ void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies
     if (energies->n() < n)
         (void)energies->geti(n); // raises
 
+    if (n > kBlockedSplineLandmarks) {
+        LargeSymmetricEigen(Linv, n, *energies, *warps, progress);
+        return;
+    }
     Tmatrix bending("Bending energy matrix", Tkind::dSymmetric, n, n);
     for (int j = 1; j <= n; ++j)
         std::copy_n(Linv.col(j), n, bending.col(j));

@@ -29,6 +29,13 @@
 
 namespace korvane {
 
+// Configurations of more landmarks than this take the blocked routines of
+// numeric/large_matrices.h for the LU decomposition of L, its inverse, the
+// eigen decomposition and the warp scores: they agree with the exact
+// routines to rounding (not bit for bit) and are much faster from about this
+// size on. Up to it every result is that of the exact routines.
+inline constexpr int kBlockedSplineLandmarks = 256;
+
 // U(s) = s ln s for s > 0, else 0.
 double SplineKernel(double s);
 
@@ -53,7 +60,9 @@ void ComputeLinv21(int n, const Tmatrix& LU, std::unique_ptr<Tmatrix>& Linv21, c
 
 // Eigen decomposition of the bending-energy matrix (the upper-left n x n
 // block of Linv): energies in non-increasing order, column j of warps the
-// unit eigenvector of energies[j] (signs as the QL algorithm leaves them).
+// unit eigenvector of energies[j] (signs as the QL algorithm leaves them; above
+// kBlockedSplineLandmarks, the first component whose magnitude is within a
+// relative 1e-6 of the largest is positive).
 // Empty results are created (n elements; "Principal warps", n x n).
 void SymmetricEigen(int n, const Tmatrix& Linv, std::unique_ptr<TVect>& energies, std::unique_ptr<Tmatrix>& warps,
                     Progress& progress = NoProgress());
