@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace korvane {
@@ -43,11 +45,45 @@ constexpr double kSignTie = 1e-6;
 // Reflectors per block when the orthogonal matrix of the reduction is applied.
 constexpr int kReflectors = 32;
 
+// OpenBLAS starts a thread for every core as soon as it is loaded, before
+// main, although most analyses never call it; idle threads would also take
+// their share of the signals sent to the program (the result files count on
+// the thread that renames them holding the signals back). They are stopped
+// at start-up: the library starts them again at its first call that shares
+// out work, which only the eigen decomposition of a large configuration makes.
+extern "C" void blas_thread_shutdown_(void);
+[[maybe_unused]] const bool libraryThreadsStopped = [] {
+    openblas_set_num_threads(1);
+    blas_thread_shutdown_();
+    return true;
+}();
+
 void SingleThreadedLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { openblas_set_num_threads(1); });
 }
+
+// The Householder reduction and the divide and conquer have long serial
+// stretches of matrix-vector products that only the library can share out;
+// it does so over a fixed number of threads (at most the cores), whatever
+// the numeric threads are, so that the sums and hence the results stay the
+// same. Beyond four threads these memory-bound steps gain little, and on a
+// busy machine the library's spinning threads lose much.
+constexpr int kLibraryThreads = 4;
+
+class LibraryThreads {
+public:
+    LibraryThreads()
+    {
+        SingleThreadedLibrary();
+        openblas_set_num_threads(
+            std::min(kLibraryThreads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+    }
+    ~LibraryThreads() { openblas_set_num_threads(1); }
+    LibraryThreads(const LibraryThreads&) = delete;
+    LibraryThreads& operator=(const LibraryThreads&) = delete;
+};
 
 // Runs task(first, count) over the columns [begin, end) in pieces of
 // kPiece columns, aligned at multiples of kPiece from `origin`.
@@ -236,7 +272,9 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     // the same reflectors, so the same tridiagonal matrix and the same
     // orthogonal matrix, to rounding.
     std::vector<double> d(nn), e(nn), tau(nn);
+    std::vector<double> w, z(nn * nn);
     lapack_int ln = n, info = 0, lwork = -1;
+    std::optional<LibraryThreads> library(std::in_place);
     const char upper = 'U';
     double query = 0.0;
     LAPACK_dsytrd(&upper, &ln, h.data(), &ln, d.data(), e.data(), tau.data(), &query, &lwork, &info);
@@ -246,7 +284,8 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     CancelPoint(progress);
 
     // Divide and conquer on the tridiagonal matrix.
-    std::vector<double> w = d, off(e.begin(), e.end() - 1), z(nn * nn);
+    w = d;
+    std::vector<double> off(e.begin(), e.end() - 1);
     {
         lapack_int lw = -1, liw = -1, iq = 0;
         const char compz = 'I';
@@ -260,6 +299,7 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
         if (info != 0)
             throw EzelException("problem in computation - solution does not converge");
     }
+    library.reset();
     CancelPoint(progress);
 
     // Column j of vectors := the j-th largest eigenvector of the tridiagonal
@@ -276,6 +316,42 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     ApplyReflectors(h.data(), n, tau.data(), vectors.data(), ldv, progress);
     for (int j = 1; j <= n; ++j)
         FixSign(vectors.data() + static_cast<std::ptrdiff_t>(j - 1) * ldv, n);
+}
+
+void LargeThinSVD(const Tmatrix& c, int p, int q, TVect& w, Tmatrix& U, Tmatrix& V)
+{
+    const int r = std::min(p, q);
+    RequireFull(c, p, q);
+    RequireFull(U, p, r);
+    RequireFull(V, q, r);
+    RequireLength(w, r);
+    if (r <= 0)
+        return;
+    SingleThreadedLibrary();
+    std::vector<double> a(static_cast<std::size_t>(p) * static_cast<std::size_t>(q));
+    for (int j = 1; j <= q; ++j)
+        std::copy_n(c.data() + static_cast<std::ptrdiff_t>(j - 1) * c.ld(), p,
+                    a.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(p));
+    std::vector<double> vt(static_cast<std::size_t>(r) * static_cast<std::size_t>(q));
+    std::vector<lapack_int> iwork(8 * static_cast<std::size_t>(r));
+    const char jobz = 'S';
+    lapack_int m = p, n = q, lda = p, ldu = static_cast<lapack_int>(U.ld()), ldvt = r, lwork = -1, info = 0;
+    double query = 0.0;
+    LAPACK_dgesdd(&jobz, &m, &n, a.data(), &lda, w.data(), U.data(), &ldu, vt.data(), &ldvt, &query, &lwork,
+                  iwork.data(), &info);
+    lwork = std::max<lapack_int>(1, static_cast<lapack_int>(query));
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    LAPACK_dgesdd(&jobz, &m, &n, a.data(), &lda, w.data(), U.data(), &ldu, vt.data(), &ldvt, work.data(), &lwork,
+                  iwork.data(), &info);
+    if (info != 0)
+        throw EzelException("problem in computation - solution does not converge");
+    for (int l = 1; l <= r; ++l) {
+        double* v = V.data() + static_cast<std::ptrdiff_t>(l - 1) * V.ld();
+        for (int j = 0; j < q; ++j)
+            v[j] = vt[static_cast<std::size_t>(j) * static_cast<std::size_t>(r) + static_cast<std::size_t>(l - 1)];
+    }
+    for (int l = r + 1; l <= w.n(); ++l)
+        w.data()[l - 1] = 0.0;
 }
 
 void LargeProductAtB(int m, int n, int k, const double* A, int lda, const double* B, int ldb, double* C, int ldc)

@@ -47,6 +47,14 @@ void LargeSolveUnitColumns(const Tmatrix& lu, int n, const TiVect& indx, int fir
 void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vectors,
                          Progress& progress = NoProgress());
 
+// Singular value decomposition of the leading p x q block of c: w[1..r] the
+// r = min(p, q) singular values in non-increasing order, column l of U
+// (p x r at least) and of V (q x r at least) the left and right singular
+// vectors of w[l] (signs as the library leaves them). w[r+1..] are set to 0.
+// For the cross-covariance of a wide block, where SVD would decompose a
+// square matrix of the larger width.
+void LargeThinSVD(const Tmatrix& c, int p, int q, TVect& w, Tmatrix& U, Tmatrix& V);
+
 // C (m x n, column-major, leading dimension ldc) := A' B with A (k x m, lda)
 // and B (k x n, ldb), column-major.
 void LargeProductAtB(int m, int n, int k, const double* A, int lda, const double* B, int ldb, double* C, int ldc);

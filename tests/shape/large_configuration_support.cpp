@@ -136,6 +136,12 @@ SplineResults ComputeExactSpline(const TSpecimen& consensus)
     out.Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, size, size);
     SolveUnitColumns(L, size, indx, 1, size, *out.Linv);
 
+    ExactEigen(out, n);
+    return out;
+}
+
+void ExactEigen(SplineResults& out, int n)
+{
     Tmatrix bending("Bending energy matrix", Tkind::Rectangular, n, n);
     for (int j = 1; j <= n; ++j)
         std::copy_n(out.Linv->col(j), n, bending.col(j));
@@ -150,6 +156,16 @@ SplineResults ComputeExactSpline(const TSpecimen& consensus)
     out.warps = std::make_unique<Tmatrix>("Principal warps", Tkind::Rectangular, n, n);
     for (int j = 1; j <= n; ++j)
         std::copy_n(bending.col(idx.geti(j)), n, out.warps->col(j));
+}
+
+SplineResults SymmetrizedExactSpline(const SplineResults& exact, int n)
+{
+    SplineResults out;
+    out.Linv = std::make_unique<Tmatrix>("L inverse", Tkind::Rectangular, n + 3, n + 3);
+    for (int j = 1; j <= n + 3; ++j)
+        for (int i = 1; i <= n + 3; ++i)
+            out.Linv->Putij(i, j, 0.5 * (exact.Linv->Getij(i, j) + exact.Linv->Getij(j, i)));
+    ExactEigen(out, n);
     return out;
 }
 

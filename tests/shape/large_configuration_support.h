@@ -31,6 +31,13 @@ struct SplineResults {
 // L built from its definition, LUDCMP, SolveUnitColumns, Tridiagonalize,
 // TridiagonalQL and SortDescending: the exact routines at any size.
 SplineResults ComputeExactSpline(const TSpecimen& consensus);
+// The exact eigen decomposition of the upper-left n x n block of out.Linv
+// into out.energies and out.warps.
+void ExactEigen(SplineResults& out, int n);
+// The exact eigen decomposition of the exact L^-1 made symmetric (the mean
+// of its two triangles): the exact routines under a change of the size of
+// their own rounding, which shows how closely any other route can agree.
+SplineResults SymmetrizedExactSpline(const SplineResults& exact, int n);
 // BuildLMatrix, ComputeLInverse and SymmetricEigen of the shape routines.
 SplineResults ComputeBlockedSpline(const TSpecimen& consensus);
 
