@@ -32,9 +32,10 @@ namespace korvane {
 // Configurations of more landmarks than this take the blocked routines of
 // numeric/large_matrices.h for the LU decomposition of L, its inverse, the
 // eigen decomposition and the warp scores: they agree with the exact
-// routines to rounding (not bit for bit) and are much faster from about this
-// size on. Up to it every result is that of the exact routines.
-inline constexpr int kBlockedSplineLandmarks = 256;
+// routines to rounding (not bit for bit) and are faster from about this size
+// on (at 200 landmarks 0.02 s against 0.03 s, at 300 0.03 s against 0.15 s,
+// on 15 cores). Up to it every result is that of the exact routines.
+inline constexpr int kBlockedSplineLandmarks = 200;
 
 // U(s) = s ln s for s > 0, else 0.
 double SplineKernel(double s);
