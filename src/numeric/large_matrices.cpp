@@ -80,7 +80,13 @@ public:
         openblas_set_num_threads(
             std::min(kLibraryThreads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     }
-    ~LibraryThreads() { openblas_set_num_threads(1); }
+    // The library's threads would spin on for a while, taking cores from the
+    // work that follows: they are stopped.
+    ~LibraryThreads()
+    {
+        openblas_set_num_threads(1);
+        blas_thread_shutdown_();
+    }
     LibraryThreads(const LibraryThreads&) = delete;
     LibraryThreads& operator=(const LibraryThreads&) = delete;
 };

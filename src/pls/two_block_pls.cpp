@@ -220,8 +220,7 @@ TwoBlockPLSResult TwoBlockPLS(const Tmatrix& AllCovariances, const PlsDimensions
     auto w = std::make_unique<TVect>(s);
     // A block wider than the partial warps of the largest configuration the
     // exact spline routines take: the thin decomposition of C itself.
-    constexpr int kWideBlock = 2 * (kBlockedSplineLandmarks - 3) + 2;
-    if (s > kWideBlock && k <= std::min(p, q) && !options.detailedListing) {
+    if (s > kWideBlockColumns && k <= std::min(p, q) && !options.detailedListing) {
         Vectors1 = std::make_unique<Tmatrix>(titles.vectors1, Tkind::Rectangular, p, std::min(p, q));
         Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, q, std::min(p, q));
         LargeThinSVD(C, p, q, *w, *Vectors1, *Vectors2);

@@ -36,6 +36,9 @@ namespace korvane {
 // on (at 200 landmarks 0.02 s against 0.03 s, at 300 0.03 s against 0.15 s,
 // on 15 cores). Up to it every result is that of the exact routines.
 inline constexpr int kBlockedSplineLandmarks = 200;
+// The partial-warp columns (with the uniform ones) of such a configuration:
+// wider blocks take the blocked routines in the PLS and its permutations.
+inline constexpr int kWideBlockColumns = 2 * (kBlockedSplineLandmarks - 3) + 2;
 
 // U(s) = s ln s for s > 0, else 0.
 double SplineKernel(double s);
