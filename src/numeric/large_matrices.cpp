@@ -271,9 +271,15 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     // The reduction reads the upper triangle: mirror a's lower one into it.
     std::vector<double> h(nn * nn);
     const auto src = ColumnsOf(a);
-    for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= j; ++i)
-            h[(j - 1) * nn + (i - 1)] = src(j, i);
+    // (In tiles, so that the rows read stay in the cache.)
+    constexpr int kTile = 64;
+    for (int j0 = 1; j0 <= n; j0 += kTile)
+        for (int i0 = 1; i0 <= j0; i0 += kTile)
+            for (int i = i0; i < std::min(i0 + kTile, n + 1); ++i) {
+                const double* column = src.col(i);
+                for (int j = std::max(j0, i); j < std::min(j0 + kTile, n + 1); ++j)
+                    h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
+            }
     // Householder reduction of the last column first, as Tridiagonalize:
     // the same reflectors, so the same tridiagonal matrix and the same
     // orthogonal matrix, to rounding.
