@@ -9,6 +9,7 @@ korvane_packages=(
   libgif-dev
   help2man
   desktop-file-utils appstream
+  libopenblas-dev liblapacke-dev
 )
 
 # What ./package.sh needs besides: CPack's DEB generator runs dpkg-shlibdeps

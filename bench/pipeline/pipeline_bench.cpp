@@ -162,14 +162,24 @@ SplineTiming TimeSpline(const std::string& landmarks, const std::string& stem, i
     return timing;
 }
 
+// The load average of the last minute: numpy's threads slow down badly on a
+// busy machine, so a row measured under load says little.
+double LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = -1.0;
+    in >> load;
+    return load;
+}
+
 void Run(const Options& o)
 {
-    std::printf("korvane-cli: %s\nthreads: every core (%u); permutations: %d; repetitions: %d\n\n", o.cli.c_str(),
-                std::max(1u, std::thread::hardware_concurrency()), o.perms, o.reps);
-    std::printf("%-11s %9s %9s %8s %9s | %9s %9s %7s %7s\n", "specimens x", "CLI", "CLI", "CLI", "peak", "spline",
-                "numpy", "ratio", "ratio");
-    std::printf("%-11s %9s %9s %8s %9s | %9s %9s %7s %7s\n", "landmarks", "median s", "best s", "cpu s", "MiB",
-                "best s", "best s", "spline", "CLI");
+    std::printf("korvane-cli: %s\nthreads: every core (%u); permutations: %d; repetitions: %d; load before: %.2f\n\n",
+                o.cli.c_str(), std::max(1u, std::thread::hardware_concurrency()), o.perms, o.reps, LoadAverage());
+    std::printf("%-11s %9s %9s %8s %9s | %9s %9s %7s %7s %6s\n", "specimens x", "CLI", "CLI", "CLI", "peak", "spline",
+                "numpy", "ratio", "ratio", "load");
+    std::printf("%-11s %9s %9s %8s %9s | %9s %9s %7s %7s %6s\n", "landmarks", "median s", "best s", "cpu s", "MiB",
+                "best s", "best s", "spline", "CLI", "1 min");
     std::fflush(stdout);
     for (const Size& size : o.sizes) {
         const auto files = bench::WriteGeneratedData(o.data, size.specimens, size.landmarks);
@@ -205,12 +215,13 @@ void Run(const Options& o)
             note.pop_back();
         char label[32];
         std::snprintf(label, sizeof label, "%d x %d", size.specimens, size.landmarks);
-        std::printf("%-11s %9.3f %9.3f %8.3f %9.1f | %9.3f %9.3f %7.2f %7.2f   %s\n", label, Median(walls),
+        std::printf("%-11s %9.3f %9.3f %8.3f %9.1f | %9.3f %9.3f %7.2f %7.2f %6.2f   %s\n", label, Median(walls),
                     best.wall, best.cpu, static_cast<double>(peak) / 1024.0, spline.best, numpy, spline.best / numpy,
-                    best.wall / numpy, note.c_str());
+                    best.wall / numpy, LoadAverage(), note.c_str());
         std::fflush(stdout);
     }
-    std::printf("\nratio spline = Korvane's spline / numpy's; ratio CLI = the whole analysis (best) / numpy's spline.\n");
+    std::printf("\nratio spline = Korvane's spline / numpy's; ratio CLI = the whole analysis (best) / numpy's spline;\n"
+                "load = the load average of the last minute after the row (numpy's threads need a quiet machine).\n");
 }
 
 [[noreturn]] void Usage()

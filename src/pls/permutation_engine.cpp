@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "numeric/decompositions.h"
+#include "numeric/large_matrices.h"
 #include "numeric/plain_product.h"
 #include "pls/cross_products.h"
 #include "pls/evaluation_helpers.h"
@@ -9,6 +10,7 @@
 #include "pls/symmetric_eigen.h"
 #include "pls/symmetric_eigen_inline.h"
 #include "pls/two_block_pls.h"
+#include "shape/thin_plate_spline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -165,7 +167,10 @@ Dense Congruence(const Dense& R, const Dense& W)
 {
     const int cols = W.rows, r = W.cols;
     Dense RW(cols, r);
-    PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
+    if (cols > kWideBlockColumns) // R is symmetric: R W = R' W
+        LargeProductAtB(cols, r, cols, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
+    else
+        PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
     Dense result(r, r);
     for (int b = 1; b <= r; ++b)
         for (int a = 1; a <= r; ++a)
@@ -190,7 +195,15 @@ bool CoordinatesOf(const Tmatrix& X, int n, int cols, const Dense& R, Coordinate
         }
         std::unique_ptr<TVect> w;
         std::unique_ptr<Tmatrix> v;
-        SVD(basis, cols, n, w, v);
+        if (cols > kWideBlockColumns) {
+            w = std::make_unique<TVect>(n);
+            v = std::make_unique<Tmatrix>("Right", Tkind::Rectangular, n, n);
+            auto left = std::make_unique<Tmatrix>("row space", Tkind::Rectangular, cols, n);
+            LargeThinSVD(*basis, cols, n, *w, *left, *v);
+            basis = std::move(left);
+        } else {
+            SVD(basis, cols, n, w, v);
+        }
         U = Dense(cols, n);
         for (int c = 1; c <= n; ++c)
             std::copy_n(basis->col(c), cols, U.col(c));

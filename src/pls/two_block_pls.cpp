@@ -4,8 +4,10 @@
 #include "model/numfmt.h"
 #include "model/stage.h"
 #include "numeric/decompositions.h"
+#include "numeric/large_matrices.h"
 #include "numeric/matrix_algebra.h"
 #include "pls/dense.h"
+#include "shape/thin_plate_spline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,7 +210,13 @@ void Decompose(const Tmatrix& AllCovariances, const PlsDimensions& dims, const P
     std::unique_ptr<Tmatrix>& Vectors1 = out.Vectors1;
     std::unique_ptr<Tmatrix>& Vectors2 = out.Vectors2;
     auto w = std::make_unique<TVect>(s);
-    if (p < q) {
+    // A block wider than the partial warps of the largest configuration the
+    // exact spline routines take: the thin decomposition of C itself.
+    if (s > kWideBlockColumns && k <= std::min(p, q) && !options.detailedListing) {
+        Vectors1 = std::make_unique<Tmatrix>(titles.vectors1, Tkind::Rectangular, p, std::min(p, q));
+        Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, q, std::min(p, q));
+        LargeThinSVD(C, p, q, *w, *Vectors1, *Vectors2);
+    } else if (p < q) {
         Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, s, s);
         Vectors1 = std::make_unique<Tmatrix>(titles.vectors1, Tkind::Rectangular, s, s);
         for (int j = 1; j <= p; ++j)

@@ -5,6 +5,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "numeric/decompositions.h"
+#include "numeric/large_matrices.h"
 #include "numeric/matrix_algebra.h"
 #include "shape/internal.h"
 
@@ -53,7 +54,10 @@ LFactors BuildLMatrix(const TSpecimen& reference)
 
     try {
         double d = 0.0;
-        LUDCMP(l, size, *indx, d);
+        if (n > kBlockedSplineLandmarks)
+            LargeLUDecomposition(l, size, *indx);
+        else
+            LUDCMP(l, size, *indx, d);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
@@ -66,7 +70,10 @@ void ComputeLInverse(int n, const Tmatrix& LU, const TiVect& indx, Tmatrix& Linv
 {
     const int size = n + 3;
     RequireFull(Linv, size, size);
-    SolveUnitColumns(LU, size, indx, 1, size, Linv, progress);
+    if (n > kBlockedSplineLandmarks)
+        LargeSolveUnitColumns(LU, size, indx, 1, size, Linv, progress);
+    else
+        SolveUnitColumns(LU, size, indx, 1, size, Linv, progress);
 }
 
 std::unique_ptr<Tmatrix> ComputeLInverse(int n, const Tmatrix& LU, const TiVect& indx, Progress& progress)
@@ -96,6 +103,10 @@ BendingEigen SymmetricEigen(int n, const Tmatrix& Linv, Progress& progress)
     Tmatrix* warps = out.warps.get();
     RequireFull(Linv, n, n);
 
+    if (n > kBlockedSplineLandmarks) {
+        LargeSymmetricEigen(Linv, n, *energies, *warps, progress);
+        return out;
+    }
     Tmatrix bending("Bending energy matrix", Tkind::dSymmetric, n, n);
     for (int j = 1; j <= n; ++j)
         std::copy_n(Linv.col(j), n, bending.col(j));

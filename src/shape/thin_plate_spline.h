@@ -29,6 +29,17 @@
 
 namespace korvane {
 
+// Configurations of more landmarks than this take the blocked routines of
+// numeric/large_matrices.h for the LU decomposition of L, its inverse, the
+// eigen decomposition and the warp scores: they agree with the exact
+// routines to rounding (not bit for bit) and are faster from about this size
+// on (at 200 landmarks 0.02 s against 0.03 s, at 300 0.03 s against 0.15 s,
+// on 15 cores). Up to it every result is that of the exact routines.
+inline constexpr int kBlockedSplineLandmarks = 200;
+// The partial-warp columns (with the uniform ones) of such a configuration:
+// wider blocks take the blocked routines in the PLS and its permutations.
+inline constexpr int kWideBlockColumns = 2 * (kBlockedSplineLandmarks - 3) + 2;
+
 // U(s) = s ln s for s > 0, else 0.
 double SplineKernel(double s);
 
@@ -56,7 +67,9 @@ std::unique_ptr<Tmatrix> ComputeLinv21(int n, const Tmatrix& LU, const TiVect& i
 // Eigen decomposition of the bending-energy matrix (the upper-left n x n
 // block of Linv): n energies in non-increasing order, column j of warps
 // ("Principal warps", n x n) the unit eigenvector of energies[j] (signs as
-// the QL algorithm leaves them).
+// the QL algorithm leaves them; above kBlockedSplineLandmarks, the first
+// component whose magnitude is within a relative 1e-6 of the largest is
+// positive).
 struct BendingEigen {
     std::unique_ptr<TVect> energies;
     std::unique_ptr<Tmatrix> warps;

@@ -1,8 +1,10 @@
 #include "shape/warp_scores.h"
 
+#include "numeric/large_matrices.h"
 #include "numeric/vector_variants.h"
 #include "shape/internal.h"
 #include "shape/partial_warps.h"
+#include "shape/thin_plate_spline.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +71,41 @@ KORVANE_TARGET_AVX512 void SumAvx512(const Job& job) { SumAll(job); }
 
 using SumFunction = void (*)(const Job&);
 
+// The scores of a large configuration as one product: the displacements of
+// all specimens (x, then y) against the warps.
+void LargeWarpScores(const TdataList& aligned, const Tcoords* ref, int n, int nWarps, const Tmatrix& warps,
+                     const std::vector<double>& weight, Tmatrix& W)
+{
+    const int count = aligned.Count();
+    const std::size_t rows = static_cast<std::size_t>(n);
+    std::vector<double> displacements(rows * 2 * static_cast<std::size_t>(count));
+    int s = 0;
+    for (const auto& specimen : aligned) {
+        const Tcoords* x = Points2D(*specimen, n);
+        double* dx = displacements.data() + static_cast<std::size_t>(s) * rows;
+        double* dy = displacements.data() + static_cast<std::size_t>(count + s) * rows;
+        for (int i = 0; i < n; ++i) {
+            dx[i] = x[i].x - ref[i].x;
+            dy[i] = x[i].y - ref[i].y;
+        }
+        ++s;
+    }
+    const int lanes = 2 * count;
+    std::vector<double> sums(static_cast<std::size_t>(lanes) * static_cast<std::size_t>(nWarps));
+    LargeProductAtB(lanes, nWarps, n, displacements.data(), n, warps.data(), static_cast<int>(warps.ld()),
+                    sums.data(), lanes);
+    for (int j = 1; j <= nWarps; ++j) {
+        const double w = weight[static_cast<std::size_t>(j - 1)];
+        const double* sj = sums.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(lanes);
+        double* colX = W.col(2 * j - 1);
+        double* colY = W.col(2 * j);
+        for (int f = 0; f < count; ++f) {
+            colX[f] = w * sj[f];
+            colY[f] = w * sj[count + f];
+        }
+    }
+}
+
 } // namespace
 
 void WeightedWarpScores(const TdataList& aligned, const TSpecimen& consensus, const TVect& energies,
@@ -88,6 +125,10 @@ void WeightedWarpScores(const TdataList& aligned, const TSpecimen& consensus, co
     for (int j = 1; j <= nWarps; ++j)
         weight[static_cast<std::size_t>(j - 1)] = PartialWarpWeight(energies.data()[j - 1], alpha);
 
+    if (n > kBlockedSplineLandmarks) {
+        LargeWarpScores(aligned, ref, n, nWarps, warps, weight, W);
+        return;
+    }
     const SumFunction sum = numeric_detail::ChooseVariant<SumFunction>(SumBaseline, SumAvx2, SumAvx512);
     std::vector<double> dx(static_cast<std::size_t>(n) * kLanes), dy(dx.size());
     std::vector<double> sums(static_cast<std::size_t>(nWarps) * 2 * kLanes);
