@@ -635,8 +635,9 @@ void Session::Consensus()
     auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, const AddProc& report) {
         std::unique_ptr<TdataList> work;
         data.CopyTo(work);
-        out.result = RunReported<Superimposition>([&] { return ComputeConsensus(*work, options, progress); },
-                                                  [&](const Superimposition& v) { ReportConsensus(v, options, report); });
+        out.result = RunReported<Superimposition>(
+            [&] { return ComputeConsensus(*work, options, progress); },
+            [&](const Superimposition& v) { ReportConsensus(v, options, report); });
         out.done = true;
     };
     RunStage({
