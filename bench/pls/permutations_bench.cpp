@@ -56,7 +56,7 @@ int RunComparison(int argc, char** argv)
     const Prepared b = Prepare(*variables, *warps, k);
     RandomGenerator generator(0);
     const auto start = std::chrono::steady_clock::now();
-    const PermutationResult r = PermutationTests(b.p, b.q, b.nDims, b.nLarger, perms, *b.block1, *b.block2, *b.all,
+    const PermutationResult r = PermutationTests({*b.block1, *b.block2, *b.all, b.p, b.q, b.nLarger}, b.nDims, perms,
                                                  generator, NoProgress(), options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("korvane n=%d p=%d q=%d k=%d perms=%d seconds=%.4f\n", b.block1->nRows(), b.p, b.q, b.nDims, perms,
@@ -86,7 +86,7 @@ void BM_Permutations(benchmark::State& state)
     const int perms = 199;
     for (auto _ : state) {
         RandomGenerator generator(0);
-        benchmark::DoNotOptimize(PermutationTests(b.p, b.q, b.nDims, b.nLarger, perms, *b.block1, *b.block2, *b.all,
+        benchmark::DoNotOptimize(PermutationTests({*b.block1, *b.block2, *b.all, b.p, b.q, b.nLarger}, b.nDims, perms,
                                                   generator, NoProgress(), options));
     }
     state.counters["perms/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * (perms + 1),

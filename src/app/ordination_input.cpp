@@ -51,11 +51,11 @@ OrdinationData OrdinationInput(const AnalysisState& s)
         d.includeUniform = s.Shape2.warps->W->nCols() > 2 * (s.Shape2.superimposition->consensus->nLM() - 3);
     d.affineStrainUniform = d.includeUniform && s.options.uniformMethod == TUniformMethod::uni_Affine;
     // Everything the blocks point into.
-    d.held = std::make_shared<const std::tuple<std::shared_ptr<const PlsResult>, std::shared_ptr<const Superimposition>,
-                                               std::shared_ptr<const Superimposition>,
-                                               std::shared_ptr<const PartialWarpsResult>,
-                                               std::shared_ptr<const PartialWarpsResult>, std::shared_ptr<const Tmatrix>,
-                                               std::shared_ptr<const Tmatrix>>>(
+    using Held = std::tuple<std::shared_ptr<const PlsResult>, std::shared_ptr<const Superimposition>,
+                            std::shared_ptr<const Superimposition>, std::shared_ptr<const PartialWarpsResult>,
+                            std::shared_ptr<const PartialWarpsResult>, std::shared_ptr<const Tmatrix>,
+                            std::shared_ptr<const Tmatrix>>;
+    d.held = std::make_shared<const Held>(
         s.pls, s.Shape1.superimposition, s.Shape2.superimposition, s.Shape1.warps, s.Shape2.warps, s.Shape1.Links,
         s.Shape2.Links);
     if (!s.pls)

@@ -635,8 +635,9 @@ void Session::Consensus()
     auto superimpose = [&](const TdataList& data, Superimposed& out, Progress& progress, const AddProc& report) {
         std::unique_ptr<TdataList> work;
         data.CopyTo(work);
-        out.result = RunReported<Superimposition>([&] { return ComputeConsensus(*work, options, progress); },
-                                                  [&](const Superimposition& v) { ReportConsensus(v, options, report); });
+        out.result = RunReported<Superimposition>(
+            [&] { return ComputeConsensus(*work, options, progress); },
+            [&](const Superimposition& v) { ReportConsensus(v, options, report); });
         out.done = true;
     };
     RunStage({
@@ -843,9 +844,9 @@ void Session::PermutationTests()
             const BlockPreparation& b = pls.blocks;
             result = RunReported<PermutationResult>(
                 [&] {
-                    return korvane::PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions,
-                                                     b.nLargerBlock, s.options.permutations, *b.Block1, *b.Block2,
-                                                     *pls.statistics.AllCovariances, generator, progress);
+                    return korvane::PermutationTests({*b.Block1, *b.Block2, *pls.statistics.AllCovariances,
+                                                      b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock},
+                                                     s.options.dimensions, s.options.permutations, generator, progress);
                 },
                 [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
         },

@@ -120,8 +120,8 @@ PictureRegion WarpRegion(const ShapePicture& p, const TOptionsGrid& o)
                                                extent.ymax - extent.ymin);
     const PictureRegion box{extent.xmin, extent.ymin, extent.xmin + (g.nVertical - 1) * g.xStep,
                             extent.ymin + (g.nHorizontal - 1) * g.yStep};
-    PictureRegion r;
-    SplineExtent(*p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, r.xmin, r.ymin, r.xmax, r.ymax);
+    const SplineBox images = SplineExtent(*p.consensus, p.coeffs, {box.xmin, box.ymin, box.xmax, box.ymax});
+    PictureRegion r{images.xmin, images.ymin, images.xmax, images.ymax};
     // The border bends between the corners and midpoints sampled above:
     // follow it along each side, or a bulging grid is cut off at the
     // picture's edge.

@@ -62,7 +62,8 @@ void ParsePosition(std::string_view text, char decimal, bool oneDimensional, Tco
     const char separator = decimal == ',' ? ' ' : ',';
     const std::size_t cut = t.find(separator);
     const std::string first = t.substr(0, cut);
-    const std::string rest = cut == std::string::npos ? std::string() : std::string(Trimmed(std::string_view(t).substr(cut + 1)));
+    const std::string rest =
+        cut == std::string::npos ? std::string() : std::string(Trimmed(std::string_view(t).substr(cut + 1)));
     pos.x = StrToFloat(first, decimal);
     pos.y = oneDimensional ? 0.0 : StrToFloat(rest, decimal);
 }

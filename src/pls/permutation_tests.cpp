@@ -107,10 +107,13 @@ int CountReaching(const std::vector<double>& values)
     return count;
 }
 
-PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
-                                   const Tmatrix& Block2, const Tmatrix& AllCovariances,
-                                   RandomGenerator& generator, Progress& progress, const PermutationOptions& options)
+PermutationResult PermutationTests(const PermutationBlocks& blocks, int k, int nPerms, RandomGenerator& generator,
+                                   Progress& progress, const PermutationOptions& options)
 {
+    const Tmatrix& Block1 = blocks.Block1;
+    const Tmatrix& Block2 = blocks.Block2;
+    const Tmatrix& AllCovariances = blocks.AllCovariances;
+    const int p = blocks.p, q = blocks.q, nLargerBlock = blocks.nLargerBlock;
     const int n = Block1.nRows();
     if (Block2.nRows() != n || Block1.nCols() < p || Block2.nCols() < q || p < 1 || q < 1 ||
         AllCovariances.nRows() < p + q || AllCovariances.nCols() < p + q)

@@ -77,16 +77,23 @@ struct PermutationOptions {
     std::function<void(int t)> beforeEvaluate;
 };
 
-// Runs the tests on the blocks and covariances left by the PLS command
-// (Block1 n x p, Block2 n x q, AllCovariances (p + q) square; its within-block
-// parts serve as the score covariances, which a permutation does not change).
+// The blocks and covariances left by the PLS command: Block1 n x p, Block2
+// n x q, AllCovariances (p + q) square (its within-block parts serve as the
+// score covariances, which a permutation does not change); nLargerBlock as
+// PrepareBlocks worked it out.
+struct PermutationBlocks {
+    const Tmatrix& Block1;
+    const Tmatrix& Block2;
+    const Tmatrix& AllCovariances;
+    int p, q, nLargerBlock;
+};
+
+// Runs nPerms permutations of the tests of k dimensions on the blocks.
 // Progress and pending messages go through `progress` on the calling thread
 // only. The inputs are not changed. A stop once the arguments are checked (a
 // failure or a cancel) comes as StageStopped with nPerms and no tables.
-PermutationResult PermutationTests(int p, int q, int k, int nLargerBlock, int nPerms, const Tmatrix& Block1,
-                                   const Tmatrix& Block2, const Tmatrix& AllCovariances,
-                                   RandomGenerator& generator, Progress& progress,
-                                   const PermutationOptions& options = {});
+PermutationResult PermutationTests(const PermutationBlocks& blocks, int k, int nPerms, RandomGenerator& generator,
+                                   Progress& progress, const PermutationOptions& options = {});
 
 // The report section of a test: its header and, once it has run, the three
 // tables.

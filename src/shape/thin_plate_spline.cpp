@@ -144,9 +144,10 @@ void SplineMap(const TSpecimen& reference, const Txy* coefficients, double x, do
     yOut = vy;
 }
 
-void SplineExtent(const TSpecimen& reference, const Txy* coefficients, double xmin, double ymin, double xmax,
-                  double ymax, double& minX, double& minY, double& maxX, double& maxY)
+SplineBox SplineExtent(const TSpecimen& reference, const Txy* coefficients, const SplineBox& box)
 {
+    const double xmin = box.xmin, ymin = box.ymin, xmax = box.xmax, ymax = box.ymax;
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     const double xm = (xmin + xmax) / 2.0, ym = (ymin + ymax) / 2.0;
     const Tcoords corners[8] = {{xmin, ymin}, {xmin, ymax}, {xmax, ymax}, {xmax, ymin},
                                 {xm, ymin},   {xm, ymax},   {xmin, ym},   {xmax, ym}};
@@ -163,6 +164,7 @@ void SplineExtent(const TSpecimen& reference, const Txy* coefficients, double xm
             minY = std::min(minY, y), maxY = std::max(maxY, y);
         }
     }
+    return {minX, minY, maxX, maxY};
 }
 
 } // namespace korvane

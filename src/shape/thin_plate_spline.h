@@ -82,10 +82,14 @@ BendingEigen SymmetricEigen(int n, const Tmatrix& Linv, Progress& progress = NoP
 void SplineMap(const TSpecimen& reference, const Txy* coefficients, double x, double y, double& xOut,
                double& yOut);
 
+// An axis-parallel rectangle.
+struct SplineBox {
+    double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+};
+
 // The box enclosing the images of the four corners and the four edge
-// midpoints of the rectangle (xmin, ymin)-(xmax, ymax). Without
-// coefficients every point is its own image, so the box is the rectangle.
-void SplineExtent(const TSpecimen& reference, const Txy* coefficients, double xmin, double ymin, double xmax,
-                  double ymax, double& minX, double& minY, double& maxX, double& maxY);
+// midpoints of `box`. Without coefficients every point is its own image,
+// so the box is the rectangle.
+SplineBox SplineExtent(const TSpecimen& reference, const Txy* coefficients, const SplineBox& box);
 
 } // namespace korvane

@@ -208,9 +208,9 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
     RandomGenerator generator(seed);
     Progress quiet;
     const BlockPreparation& b = s.pls->blocks;
-    PermutationResult r = PermutationTests(b.Block1->nCols(), b.Block2->nCols(), s.options.dimensions, b.nLargerBlock,
-                                           s.options.permutations, *b.Block1, *b.Block2,
-                                           *s.pls->statistics.AllCovariances, generator, quiet);
+    PermutationResult r = PermutationTests(
+        {*b.Block1, *b.Block2, *s.pls->statistics.AllCovariances, b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock},
+        s.options.dimensions, s.options.permutations, generator, quiet);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
         for (const PermutationRow& row : *table) {

@@ -44,7 +44,8 @@ TEST(Examples, EveryExampleFileReads)
         EXPECT_EQ(d.data->Item(67).ID(), "Theropithecus_gelada_67 ") << s.file;
     }
 
-    const std::optional<VariablesFile> file = LoadVariablesFile(folder + "/papionin_vars.qmt", NoErrors(), NoProgress());
+    const std::optional<VariablesFile> file =
+        LoadVariablesFile(folder + "/papionin_vars.qmt", NoErrors(), NoProgress());
     ASSERT_TRUE(file);
     EXPECT_EQ(file->AllVariables->nRows(), 67);
     EXPECT_EQ(file->AllVariables->nCols(), 3);

@@ -59,7 +59,7 @@ PermutationResult RunPermutations(const PreparedBlocks& b, int nPerms, Permutati
     PermutationOptions options;
     options.route = route;
     options.threads = 2;
-    return PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, nPerms, *b.Block1, *b.Block2, *b.AllCovariances,
+    return PermutationTests({*b.Block1, *b.Block2, *b.AllCovariances, b.p, b.q, b.nLargerBlock}, b.nDims, nPerms,
                             generator, NoProgress(), options);
 }
 

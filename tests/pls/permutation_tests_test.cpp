@@ -36,8 +36,8 @@ Outcome RunTests(const PreparedBlocks& b, int nPerms, Route route, int threads, 
     options.route = route;
     options.threads = threads;
     Outcome run;
-    run.result = PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, nPerms, *b.Block1, *b.Block2,
-                                  *b.AllCovariances, generator, NoProgress(), options);
+    run.result = PermutationTests({*b.Block1, *b.Block2, *b.AllCovariances, b.p, b.q, b.nLargerBlock}, b.nDims, nPerms,
+                                  generator, NoProgress(), options);
     ReportPermutationTests(run.result, report.proc());
     run.seedAfter = generator.seed();
     run.lines = report.lines;
@@ -170,8 +170,8 @@ TEST(PermutationTests, SecondTestContinuesTheGeneratorAndAFreshOneReproducesTheF
     const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 3);
     auto run = [&](RandomGenerator& generator) {
         ReportLines report;
-        ReportPermutationTests(PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 99, *b.Block1, *b.Block2,
-                                                *b.AllCovariances, generator, NoProgress()),
+        ReportPermutationTests(PermutationTests({*b.Block1, *b.Block2, *b.AllCovariances, b.p, b.q, b.nLargerBlock},
+                                                b.nDims, 99, generator, NoProgress()),
                                report.proc());
         return report.lines;
     };
@@ -275,8 +275,8 @@ TEST(PermutationTests, AFailureInAWorkerIsRaisedOnTheCallingThread)
     try {
         RunReported<PermutationResult>(
             [&] {
-                return PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 200, *b.Block1, *b.Block2,
-                                        *b.AllCovariances, generator, progress, options);
+                return PermutationTests({*b.Block1, *b.Block2, *b.AllCovariances, b.p, b.q, b.nLargerBlock}, b.nDims,
+                                        200, generator, progress, options);
             },
             [](const PermutationResult&) {});
         FAIL() << "no exception";
@@ -310,7 +310,7 @@ TEST(PermutationTests, ProgressRunsOnTheCallingThreadUpToHundred)
     PermutationOptions options;
     options.threads = 4;
     RandomGenerator generator(0);
-    PermutationTests(b.p, b.q, b.nDims, b.nLargerBlock, 500, *b.Block1, *b.Block2, *b.AllCovariances, generator,
+    PermutationTests({*b.Block1, *b.Block2, *b.AllCovariances, b.p, b.q, b.nLargerBlock}, b.nDims, 500, generator,
                      progress, options);
     EXPECT_FALSE(progress.foreign);
     EXPECT_GT(progress.cancelChecks, 0);
@@ -343,10 +343,10 @@ TEST(PermutationTests, BlocksThatDoNotMatchAreRefused)
     const PreparedBlocks b = Prepare(*pair.block1, *pair.block2, 2);
     const auto shorter = RandomBlock(rng, 9, 4, "PW");
     RandomGenerator generator(0);
-    EXPECT_THROW(PermutationTests(b.p, b.q, 2, b.nLargerBlock, 9, *b.Block1, *shorter, *b.AllCovariances, generator,
+    EXPECT_THROW(PermutationTests({*b.Block1, *shorter, *b.AllCovariances, b.p, b.q, b.nLargerBlock}, 2, 9, generator,
                                   NoProgress()),
                  EzelException);
-    EXPECT_THROW(PermutationTests(b.p, b.q + 1, 2, b.nLargerBlock, 9, *b.Block1, *b.Block2, *b.AllCovariances,
+    EXPECT_THROW(PermutationTests({*b.Block1, *b.Block2, *b.AllCovariances, b.p, b.q + 1, b.nLargerBlock}, 2, 9,
                                   generator, NoProgress()),
                  EzelException);
     EXPECT_EQ(generator.seed(), 0u);

@@ -61,9 +61,9 @@ std::vector<std::string> Analysis(PermutationOptions::Route route)
     RandomGenerator generator(0);
     PermutationOptions options;
     options.route = route;
-    ReportPermutationTests(
-        PermutationTests(blocks.p, blocks.q, nDims, larger, 99, block1, block2, all, generator, NoProgress(), options),
-        add);
+    ReportPermutationTests(PermutationTests({block1, block2, all, blocks.p, blocks.q, larger}, nDims, 99, generator,
+                                            NoProgress(), options),
+                           add);
     return report.lines;
 }
 

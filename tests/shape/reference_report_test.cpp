@@ -43,8 +43,9 @@ TEST(ReferenceReport, SmallAnalysisMatchesTheReviewedReport)
     report.lines.push_back(ProjectionMethodText(TProjectionMethod::Orthogonal));
     const Superimposition s = ComputeConsensus(*data, ConsensusOptions{}, NoProgress());
     ReportConsensus(s, ConsensusOptions{}, report.proc());
-    ReportPartialWarps(ComputePartialWarps(*s.aligned, *s.consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress()),
-                       report.proc());
+    ReportPartialWarps(
+        ComputePartialWarps(*s.aligned, *s.consensus, {TUniformMethod::uni_Bookstein96, 0.0}, NoProgress()),
+        report.proc());
 
     ExpectMatchesReference(report.lines, kReference);
 }

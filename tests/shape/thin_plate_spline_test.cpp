@@ -278,19 +278,19 @@ TEST(SplineExtent, EnclosesTheImagesOfCornersAndEdgeMidpoints)
     std::mt19937_64 rng(ShapeSeed() + 26);
     const Points p = RandomPoints(rng, 7);
     const Spline s(p);
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
     // The identity and no coefficients at all: the rectangle itself.
     const auto identity = IdentityCoefficients(7);
     for (const Txy* c : {static_cast<const Txy*>(identity.get()), static_cast<const Txy*>(nullptr)}) {
-        SplineExtent(*s.reference, c, -1.0, -2.0, 3.0, 0.5, minX, minY, maxX, maxY);
-        EXPECT_NEAR(minX, -1.0, 1e-12);
-        EXPECT_NEAR(minY, -2.0, 1e-12);
-        EXPECT_NEAR(maxX, 3.0, 1e-12);
-        EXPECT_NEAR(maxY, 0.5, 1e-12);
+        const SplineBox b = SplineExtent(*s.reference, c, {-1.0, -2.0, 3.0, 0.5});
+        EXPECT_NEAR(b.xmin, -1.0, 1e-12);
+        EXPECT_NEAR(b.ymin, -2.0, 1e-12);
+        EXPECT_NEAR(b.xmax, 3.0, 1e-12);
+        EXPECT_NEAR(b.ymax, 0.5, 1e-12);
     }
     // A bending spline: the box of the eight images, found independently.
     const auto c = s.CoefficientsOnto(Jitter(rng, p, 0.3));
-    SplineExtent(*s.reference, c.get(), -1.0, -1.0, 1.0, 1.0, minX, minY, maxX, maxY);
+    const SplineBox b = SplineExtent(*s.reference, c.get(), {-1.0, -1.0, 1.0, 1.0});
+    const double minX = b.xmin, minY = b.ymin, maxX = b.xmax, maxY = b.ymax;
     double eMinX = 1e9, eMinY = 1e9, eMaxX = -1e9, eMaxY = -1e9;
     for (const Tcoords q : Points{{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}}) {
         double x = 0.0, y = 0.0;
