@@ -229,6 +229,12 @@ private:
 // events on a timer: the run still shows its progress, reports and ends.
 TEST_F(Busy, WithoutAFreeDescriptorTheWorkStillReportsAndEnds)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checker of these builds probes memory through a
+    // pipe before it trusts an object's type; with every descriptor taken the
+    // probe fails and it reports Qt's own events as objects of no type.
+    GTEST_SKIP() << "the sanitizer's own memory probe needs a free descriptor";
+#endif
     RunToPls();
     session().state().options.permutations = 999;
     SeenWhileRunning seen;
