@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "pls/dense.h"
 #include "pls/effect_size.h"
 #include "pls/permutation_engine.h"
@@ -22,6 +23,22 @@ namespace {
 using pls_detail::Dense;
 using pls_detail::PermutationProblem;
 using pls_detail::PermutationSource;
+
+// The stages this analysis runs stop with what they had computed; the
+// analysis reports only complete values, so it passes on the cause alone.
+template <class F>
+auto Unwrapped(F&& f)
+{
+    try {
+        return f();
+    } catch (const StageStopped<Superimposition>& stopped) {
+        stopped.RaiseCause();
+    } catch (const StageStopped<BlockStatisticsOut>& stopped) {
+        stopped.RaiseCause();
+    } catch (const StageStopped<TwoBlockPLSResult>& stopped) {
+        stopped.RaiseCause();
+    }
+}
 
 void Add(const AddProc& report, const std::string& line)
 {
@@ -210,7 +227,7 @@ private:
                     for (int d = 1; d <= 2; ++d)
                         work->Item(i + 1).putXY3(l, d, A.Item(perm[i] + 1).getXY3(l, d));
         }
-        Superimposition s = ComputeConsensus(*work, options_.consensus, NoProgress());
+        Superimposition s = Unwrapped([&] { return ComputeConsensus(*work, options_.consensus, NoProgress()); });
         for (int b : plan.needed)
             out[Index(b)] = CentredBlock(*s.aligned, analysis_.blocks[Index(b)], b + 1);
         return out;
@@ -359,8 +376,17 @@ void CheckBlocks(const LandmarkBlocks& blocks, int nLandmarks, int pair1, int pa
         throw EzelException(Format("The pair %d,%d is not two different blocks of 1 to %d", pair1, pair2, K));
 }
 
+static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
+                                   Progress& progress);
+
 WithinAnalysis AnalyseWithin(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
                              Progress& progress)
+{
+    return Unwrapped([&] { return AnalyseWithinStages(data, blocks, options, progress); });
+}
+
+static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
+                                   Progress& progress)
 {
     if (data.Count() < 3)
         throw EzelException("Blocks of one configuration need at least three specimens");
