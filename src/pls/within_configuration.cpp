@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace korvane {
@@ -476,8 +477,33 @@ void ReportWithinAnalysis(const WithinAnalysis& a, const WithinOptions& options,
     plsOptions.mode = TAnalysisMode::ShapeShape;
     plsOptions.standardizeVariables = false;
     plsOptions.detailedListing = options.detailedListing;
-    ReportTwoBlockPLS(a.pls.decomposition, plsOptions, report);
-    ReportScoreStatistics(a.pls.scores, TAnalysisMode::ShapeShape, report);
+    // The PLS sections are those of two shape datasets; here their blocks
+    // are blocks of tangent coordinates, with no spline, alpha or uniform
+    // component, so their titles say so.
+    const std::string block1 = Format("block %d", a.pair1), block2 = Format("block %d", a.pair2);
+    const AddProc retitled = [&](const std::string& line) {
+        if (line.rfind("    Alpha =", 0) == 0 || line.rfind("    Uniform component", 0) == 0)
+            return;
+        if (line == "    Partial warp scores not standardized.") {
+            Add(report, "    Tangent coordinates, each block centred on its own means, not standardized.");
+            return;
+        }
+        std::string out = line;
+        auto replace = [&](const std::string& from, const std::string& to) {
+            for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+                out.replace(at, from.size(), to);
+        };
+        replace("partial warps 1 and 2", Format("blocks %d and %d", a.pair1, a.pair2));
+        replace("weight matrix 1", "the coordinates of " + block1);
+        replace("weight matrix 2", "the coordinates of " + block2);
+        replace("shape1", block1);
+        replace("shape2", block2);
+        replace("Shape1", "Block " + std::to_string(a.pair1));
+        replace("Shape2", "Block " + std::to_string(a.pair2));
+        Add(report, out);
+    };
+    ReportTwoBlockPLS(a.pls.decomposition, plsOptions, retitled);
+    ReportScoreStatistics(a.pls.scores, TAnalysisMode::ShapeShape, retitled);
     Add(report, " ");
     Add(report, Format("RV coefficient of blocks %d and %d = %10.6f", a.pair1, a.pair2, RVCoefficient(a.pls)));
     if (a.blocks.size() > 2) {
