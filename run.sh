@@ -2,6 +2,7 @@
 # Builds Korvane and runs it.
 #   ./run.sh                      the whole Var/Shape analysis of the bundled example
 #   ./run.sh example shape-shape  the Shape/Shape example
+#   ./run.sh example within       the outline and the inner points as blocks of the one skull
 #   ./run.sh gui                  opens the program's main window
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,8 +33,19 @@ case "$what" in
         args=(--mode shape-shape --data1 examples/papionin_outline.zel --data examples/papionin_inner.zel
               --links1 examples/papionin_outline_links.qmt)
         ;;
+      within)
+        # One superimposition of the whole skull, then its two blocks.
+        "$build"/src/cli/korvane-cli --mode within --data examples/papionin.zel \
+          --partition-file examples/papionin_modules.txt --perms 999 \
+          --report "$out/report.txt" --json "$out/results.json"
+        cat "$out/report.txt"
+        echo
+        echo "Results written to $out/:"
+        ls -1 "$out" | sed 's/^/  /'
+        exit 0
+        ;;
       *)
-        echo "usage: ./run.sh example [var-shape|shape-shape]" >&2
+        echo "usage: ./run.sh example [var-shape|shape-shape|within]" >&2
         exit 2
         ;;
     esac
@@ -49,7 +61,7 @@ case "$what" in
     ls -1 "$out" | sed 's/^/  /'
     ;;
   *)
-    echo "usage: ./run.sh [example [var-shape|shape-shape] | gui]" >&2
+    echo "usage: ./run.sh [example [var-shape|shape-shape|within] | gui]" >&2
     exit 2
     ;;
 esac

@@ -22,6 +22,13 @@ public:
 
 struct CliOptions {
     bool shapeShape = false;
+    // Blocks of one configuration (--mode within): the partition of the
+    // landmarks of --data, the pair of the full account and the scheme of
+    // the permutation test.
+    bool within = false;
+    std::string partition, partitionFile;
+    int pair1 = 1, pair2 = 2;
+    bool refit = true;
     std::string variables, data1, data, links1, links;
     std::optional<std::vector<int>> select;
     std::optional<double> alpha;

@@ -4,6 +4,7 @@
 #include "cli/cli_outputs.h"
 
 #include "io/numberlist.h"
+#include "io/partition.h"
 #include "shape/partial_warps.h"
 #include "model/numfmt.h"
 
@@ -40,7 +41,15 @@ std::string CliUsage()
            "permutation tests) and prints the report.\n"
            "\n"
            "Inputs:\n"
-           "  --mode var-shape|shape-shape   analysis mode (default var-shape)\n"
+           "  --mode var-shape|shape-shape|within  analysis mode (default var-shape); within: blocks of\n"
+           "                                 the landmarks of one configuration (--data) under one\n"
+           "                                 superimposition\n"
+           "  --partition SPEC               within: blocks separated by /, each a list as --select\n"
+           "                                 takes, e.g. 1-5/6-12\n"
+           "  --partition-file F             within: one block number per landmark (0: in no block)\n"
+           "  --pair I,J                     within: the pair of blocks of the full account (default 1,2)\n"
+           "  --refit yes|no                 within: superimpose again in every permutation round\n"
+           "                                 (default yes)\n"
            "  --variables F                  variables file (QMT), Var/Shape\n"
            "  --data1 F                      shape dataset 1 (ZEL, TPS, CSV or QMT), Shape/Shape\n"
            "  --data F                       shape dataset (2) (ZEL, TPS, CSV or QMT)\n"
@@ -120,10 +129,26 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             o.curvesAsLandmarks = true;
         else if (a == "--mode") {
             const std::string& v = value();
-            if (v != "var-shape" && v != "shape-shape")
-                throw UsageError("--mode takes var-shape or shape-shape, not '" + v + "'");
+            if (v != "var-shape" && v != "shape-shape" && v != "within")
+                throw UsageError("--mode takes var-shape, shape-shape or within, not '" + v + "'");
             o.shapeShape = v == "shape-shape";
-        } else if (a == "--variables")
+            o.within = v == "within";
+        } else if (a == "--partition")
+            o.partition = value();
+        else if (a == "--partition-file")
+            o.partitionFile = value();
+        else if (a == "--pair") {
+            const std::string& v = value();
+            const std::size_t comma = v.find(',');
+            if (comma == std::string::npos)
+                throw UsageError("--pair takes two block numbers I,J, not '" + v + "'");
+            o.pair1 = WholeNumber(a, v.substr(0, comma));
+            o.pair2 = WholeNumber(a, v.substr(comma + 1));
+            if (o.pair1 < 1 || o.pair2 < 1 || o.pair1 == o.pair2)
+                throw UsageError("--pair takes two different block numbers from 1, not '" + v + "'");
+        } else if (a == "--refit")
+            o.refit = YesNo(a, value());
+        else if (a == "--variables")
             o.variables = value();
         else if (a == "--data1")
             o.data1 = value();
@@ -214,7 +239,33 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
     }
     if (o.help || o.version)
         return o;
-    if (o.shapeShape) {
+    if (o.within) {
+        if (o.data.empty())
+            throw UsageError("Blocks of one configuration need --data");
+        if (o.partition.empty() == o.partitionFile.empty())
+            throw UsageError("Blocks of one configuration need one of --partition and --partition-file");
+        if (!o.partition.empty()) {
+            try {
+                ParsePartition(o.partition, 0);
+            } catch (const EPartitionTextError& e) {
+                throw UsageError(std::string("--partition: ") + e.what());
+            }
+        }
+        for (const char* refused :
+             {"--variables", "--data1", "--links1", "--select", "--standardize-variables", "--standardize-warps",
+              "--alpha", "--uniform-method", "--no-uniform", "--extended", "--bootstrap", "--save-weights",
+              "--save-pw-sd", "--save-consensus", "--save-aligned", "--save-vectors1", "--save-vectors2",
+              "--save-scores1", "--save-scores2"})
+            if (o.optionPosition.count(refused))
+                throw UsageError(std::string(refused) + " does not belong to the within mode");
+        if (!o.figuresDir.empty() || !o.predict.empty() || !o.savePredicted.empty() || !o.savePredicted1.empty())
+            throw UsageError("figures and predictions are not offered in the within mode");
+    } else if (!o.partition.empty() || !o.partitionFile.empty() || o.optionPosition.count("--pair") ||
+               o.optionPosition.count("--refit")) {
+        throw UsageError("--partition, --partition-file, --pair and --refit belong to the within mode");
+    }
+    if (o.within) {
+    } else if (o.shapeShape) {
         if (o.data1.empty() || o.data.empty())
             throw UsageError("Shape/Shape needs --data1 and --data");
         if (!o.variables.empty() || o.select)

@@ -73,6 +73,7 @@ std::vector<Input> Inputs(const CliOptions& o)
     add("--data", o.data, "data file");
     add("--links1", o.links1, "links file");
     add("--links", o.links, "links file");
+    add("--partition-file", o.partitionFile, "partition file");
     return in;
 }
 

@@ -4,6 +4,8 @@
 #include "cli/cli_extended.h"
 #include "cli/cli_figures.h"
 #include "cli/cli_outputs.h"
+#include "cli/cli_within.h"
+#include "io/partition.h"
 #include "io/safefile.h"
 #include "io/textreader.h"
 #include "model/ezel_exception.h"
@@ -11,7 +13,9 @@
 #include "model/numfmt.h"
 #include "model/report_lines.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -353,6 +357,118 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         command();
         return !errors.failed();
     };
+
+    if (o.within) {
+        // Blocks of one configuration: the data, the partition that must fit
+        // them, one superimposition and the tests of the blocks.
+        if (o.curvesAsLandmarks)
+            session.ToggleCurvesAsLandmarks();
+        if (!load(o.data, [&] { session.LoadData2(o.data); }))
+            return finish(1);
+        if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
+            return finish(1);
+        const AnalysisState& st = session.state();
+        const int nLM = st.Shape2.nLM;
+        LandmarkPartition partition;
+        if (!o.partition.empty()) {
+            try {
+                partition = ParsePartition(o.partition, nLM);
+            } catch (const EPartitionTextError& e) {
+                err << "korvane-cli: --partition: " << CleanMessage(e.what()) << "\n";
+                return finish(2);
+            }
+        } else {
+            try {
+                partition = ReadPartitionFile(o.partitionFile, nLM);
+            } catch (const std::exception& e) {
+                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+                return finish(1);
+            }
+        }
+        if (std::max(o.pair1, o.pair2) > partition.nBlocks()) {
+            err << "korvane-cli: " << Format("--pair %d,%d: the partition has %d blocks", o.pair1, o.pair2,
+                                             partition.nBlocks())
+                << "\n";
+            return finish(2);
+        }
+        WithinOptions wo;
+        wo.consensus = {o.stereographic ? TProjectionMethod::Stereographic : TProjectionMethod::Orthogonal,
+                        o.scaleCosRho ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize,
+                        o.alignReference, o.flip180};
+        wo.pair1 = std::min(o.pair1, o.pair2);
+        wo.pair2 = std::max(o.pair1, o.pair2);
+        wo.detailedListing = o.detailed;
+        wo.nDims = o.dims.value_or(0);
+        const int nSpecimens = st.Shape2.Data ? st.Shape2.Data->Count() : 0;
+        const int nmax =
+            std::min({2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair1 - 1)].size()),
+                      2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair2 - 1)].size()),
+                      nSpecimens - 1});
+        if (o.dims && (*o.dims < 1 || *o.dims > nmax)) {
+            err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
+            return finish(2);
+        }
+        std::optional<WithinAnalysis> analysis;
+        std::optional<WithinPermutationResult> test;
+        {
+            ErrorContext where(errors, {o.data});
+            CancelOnSignals cancelOnSignals;
+            const AddProc add = report.proc();
+            try {
+                add("@H..... Blocks of one configuration .....");
+                add(ScalingMethodText(wo.consensus.scaling));
+                add(ProjectionMethodText(wo.consensus.projection));
+                analysis = AnalyseWithin(*st.Shape2.Data, partition.blocks, wo, progress);
+                ReportWithinAnalysis(*analysis, wo, add);
+                if (o.perms > 0) {
+                    add("@H..... Permutation tests .....");
+                    // The session's generator as it starts: the same files
+                    // and options give the same counts.
+                    RandomGenerator generator(0);
+                    test = WithinPermutationTest(*analysis, wo, {o.refit, o.perms, 0}, generator, progress);
+                    ReportWithinPermutationTest(*test, *analysis, add);
+                }
+            } catch (const OperationCanceled&) {
+                CancelOnSignals::EndBySignal();
+            } catch (const std::exception& e) {
+                errors.ShowError(e.what());
+                return finish(1);
+            }
+            if (gCancelSignal)
+                CancelOnSignals::EndBySignal();
+        }
+        SafeFileSet results;
+        try {
+            auto write = [](const std::string& fileName, const std::string& text) {
+                SafeFile file(fileName);
+                file.Write(text);
+                file.Commit();
+            };
+            if (!o.json.empty()) {
+                bool finite = true;
+                const std::string json = WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite) + "\n";
+                if (!finite) {
+                    err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
+                                                                    "finite numbers;\nnothing was written.")
+                        << "\n";
+                    return finish(1);
+                }
+                write(o.json, json);
+            }
+            if (!o.report.empty())
+                write(o.report, report.text());
+            out.flush();
+            results.CommitAll([](int) {},
+                              [&] {
+                                  if (printReport)
+                                      PrintReport(out, report.text());
+                              });
+        } catch (const std::exception& e) {
+            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+            return 1;
+        }
+        return 0;
+    }
 
     // Mode, then the inputs, as a user would click them.
     if (o.shapeShape)

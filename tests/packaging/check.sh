@@ -86,7 +86,8 @@ case $what in
     }
     check "--mode" --mo
     check "--save-scores1 --save-scores2" --save-sc
-    check "var-shape shape-shape" --mode ""
+    check "var-shape shape-shape within" --mode ""
+    check "yes no" --refit ""
     check "bookstein96 affine complement regression" --uniform-method ""
     check "pdf png" --figure-format p
     check ". ," --decimal-char ""

@@ -1,0 +1,189 @@
+#include "cli/cli_within.h"
+
+#include "cli/json_writer.h"
+
+namespace korvane {
+
+namespace {
+
+void Labels(JsonWriter& j, const LabelList* labels)
+{
+    j.BeginArray();
+    if (labels)
+        for (const std::string& l : *labels)
+            j.Value(l);
+    j.EndArray();
+}
+
+void Matrix(JsonWriter& j, const Tmatrix& m, bool withRowLabels = true)
+{
+    j.BeginObject();
+    j.Key("rows");
+    Labels(j, withRowLabels ? m.RowLabs.get() : nullptr);
+    j.Key("cols");
+    Labels(j, m.ColLabs.get());
+    j.Key("values").BeginArray();
+    for (int r = 1; r <= m.nRows(); ++r) {
+        j.BeginArray();
+        for (int c = 1; c <= m.nCols(); ++c)
+            j.Value(m.Getij(r, c));
+        j.EndArray();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
+void Values(JsonWriter& j, const TVect& v, int n)
+{
+    j.BeginArray();
+    for (int i = 1; i <= n && i <= v.n(); ++i)
+        j.Value(v.geti(i));
+    j.EndArray();
+}
+
+void ScoreStats(JsonWriter& j, const TVect& sd, const TVect& min, const TVect& max)
+{
+    j.BeginArray();
+    for (int l = 1; l <= sd.n(); ++l) {
+        j.BeginObject();
+        j.Key("stdDev").Value(sd.geti(l));
+        j.Key("min").Value(min.geti(l));
+        j.Key("max").Value(max.geti(l));
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows)
+{
+    j.BeginArray();
+    for (const PermutationRow& r : rows) {
+        j.BeginObject();
+        j.Key("observed").Value(r.observed);
+        j.Key("count").Value(r.count);
+        j.Key("percent").Value(r.percent);
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+} // namespace
+
+std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, const WithinPermutationResult* test,
+                              bool* allFinite)
+{
+    JsonWriter j;
+    j.BeginObject();
+    j.Key("mode").Value("within");
+    j.Key("nSpecimens").Value(a.joint.superimposition.aligned->Count());
+    j.Key("nLM").Value(a.joint.superimposition.consensus->nLM());
+    j.Key("nDims").Value(a.pls.blocks.nDims);
+    j.Key("nPerms").Value(test ? test->nPerms : 0);
+    j.Key("refit").Value(test ? test->refit : true);
+    j.Key("options").BeginObject();
+    j.Key("alignReference").Value(o.consensus.alignReference);
+    j.Key("flip180").Value(o.consensus.flip180);
+    j.Key("scale").Value(o.consensus.scaling == TScaleAlignedMethod::CosRho ? "cosrho" : "unit");
+    j.Key("projection").Value(o.consensus.projection == TProjectionMethod::Orthogonal ? "orthogonal" : "stereographic");
+    j.Key("detailedListing").Value(o.detailedListing);
+    j.EndObject();
+    j.Key("partition").BeginArray();
+    for (const auto& block : a.blocks) {
+        j.BeginArray();
+        for (int l : block)
+            j.Value(l);
+        j.EndArray();
+    }
+    j.EndArray();
+    j.Key("pair").BeginArray().Value(a.pair1).Value(a.pair2).EndArray();
+    j.Key("gpa").BeginObject();
+    j.Key("changes").BeginArray();
+    for (double c : a.joint.superimposition.changes)
+        j.Value(c);
+    j.EndArray();
+    const TSpecimen& consensus = *a.joint.superimposition.consensus;
+    j.Key("consensus").BeginArray();
+    for (int i = 1; i <= consensus.nLM(); ++i) {
+        j.BeginArray();
+        for (int d = 1; d <= consensus.nDims(); ++d)
+            j.Value(consensus.getXY3(i, d));
+        j.EndArray();
+    }
+    j.EndArray();
+    j.EndObject();
+
+    const TwoBlockPLSResult& v = a.pls.decomposition;
+    const ScoreStatistics& sc = a.pls.scores;
+    j.Key("vectors1");
+    Matrix(j, *v.Vectors1);
+    j.Key("vectors2");
+    Matrix(j, *v.Vectors2);
+    j.Key("scores1");
+    Matrix(j, *sc.Scores1, false);
+    j.Key("scores2");
+    Matrix(j, *sc.Scores2, false);
+    const int k = a.pls.blocks.nDims;
+    const double total = v.TotalSquaredCovariance;
+    j.Key("singularValues");
+    Values(j, *v.SingularValues, k);
+    j.Key("crossSet").BeginArray();
+    double cum = 0;
+    for (int l = 1; l <= k && l <= v.SingularValues->n(); ++l) {
+        const double w = v.SingularValues->geti(l);
+        cum += w * w;
+        j.BeginObject();
+        j.Key("covariance").Value(w);
+        j.Key("covar2").Value(w * w);
+        j.Key("percent").Value(100.0 * w * w / total);
+        j.Key("cumulative").Value(100.0 * cum / total);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Key("totalSquaredCovariance").Value(total);
+    j.Key("vectorCorrs");
+    Values(j, *v.VectorCorrs, v.VectorCorrs->n());
+    j.Key("scores1Stats");
+    ScoreStats(j, *sc.Scores1StdDev, *sc.Scores1Min, *sc.Scores1Max);
+    j.Key("scores2Stats");
+    ScoreStats(j, *sc.Scores2StdDev, *sc.Scores2Min, *sc.Scores2Max);
+    j.Key("rv").Value(RVCoefficient(a.pls));
+    if (test) {
+        j.Key("permutation").BeginObject();
+        j.Key("proportions");
+        PermutationRows(j, test->axes.proportions);
+        j.Key("cumulative");
+        PermutationRows(j, test->axes.cumulative);
+        j.Key("correlations");
+        PermutationRows(j, test->axes.correlations);
+        j.Key("rvCount").Value(test->rvCount);
+        j.Key("rvP").Value(test->rvP);
+        j.EndObject();
+    }
+    if (a.blocks.size() > 2) {
+        j.Key("pairwise").BeginArray();
+        for (std::size_t i = 0; i < a.pairwise.size(); ++i) {
+            const PairStatistic& s = a.pairwise[i];
+            j.BeginObject();
+            j.Key("blocks").BeginArray().Value(s.i).Value(s.j).EndArray();
+            j.Key("rpls").Value(s.rpls);
+            j.Key("rv").Value(s.rv);
+            if (test) {
+                j.Key("p").Value(test->pairs[i].p);
+                j.Key("z").Value(test->pairs[i].z);
+            }
+            j.EndObject();
+        }
+        j.EndArray();
+        j.Key("meanRpls").Value(a.meanRpls);
+        if (test) {
+            j.Key("meanRplsP").Value(test->meanP);
+            j.Key("meanRplsZ").Value(test->meanZ);
+        }
+    }
+    j.EndObject();
+    if (allFinite)
+        *allFinite = j.AllFinite();
+    return j.str();
+}
+
+} // namespace korvane

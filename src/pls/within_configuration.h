@@ -1,0 +1,162 @@
+#pragma once
+// Blocks of one configuration: the covariation of two or more subsets of the
+// landmarks of one structure (modules such as the face and the braincase)
+// after ONE superimposition of the whole configuration.
+//
+// The variables of a block are the tangent coordinates of its landmarks (x
+// and y of each, labelled "x3", "y3" by landmark number), each block centred
+// on its own means: the tangent coordinates of a part of the configuration
+// do not have mean 0, as partial-warp scores do. Covariances have divisor
+// n - 1; nothing is standardised. Partial warps of a block's own spline
+// could not carry the block's position, size and orientation relative to the
+// rest of the configuration, which is what the joint fit gives.
+//
+// Two blocks get the whole two-block PLS account; more than two get the
+// r-PLS (the correlation of the first pair of scores) of every pair of
+// blocks and their mean as the overall statistic, plus the whole account of
+// one chosen pair.
+//
+// The permutation test with a re-fit permutes, in each round, the aligned
+// coordinates (before the tangent projection) of every block but block 1
+// among the specimens, each block with its own permutation drawn from the
+// one generator in block order (landmarks in no block stay with their
+// specimen), reassembles the configurations and superimposes them again with
+// the same options: the joint fit itself makes the blocks covary, and only a
+// re-fit carries that share into the null distribution. Without the re-fit
+// the rows of the common superimposition's block coordinates are permuted.
+
+#include "model/dataset.h"
+#include "model/matrix.h"
+#include "model/progress.h"
+#include "model/report_lines.h"
+#include "pls/permutation_tests.h"
+#include "pls/pls_result.h"
+#include "pls/random_generator.h"
+#include "shape/procrustes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvane {
+
+// Block k (1-based) at index k - 1: its landmark numbers (1-based), ascending.
+using LandmarkBlocks = std::vector<std::vector<int>>;
+
+// The superimposition of the whole configuration, and the aligned
+// specimens before their tangent projection (what the re-fit test permutes).
+struct JointSuperimposition {
+    Superimposition superimposition; // the aligned specimens projected as the options say
+    std::unique_ptr<TdataList> unprojected;
+};
+
+// One superimposition of a copy of `data` (the data are not changed). The
+// aligned specimens are the same bits as ComputeConsensus with `options`
+// gives. Stops as ComputeConsensus does.
+JointSuperimposition SuperimposeJointly(const TdataList& data, const ConsensusOptions& options, Progress& progress);
+
+// The tangent coordinates of `landmarks` (n x 2m, columns x and y of each
+// landmark, labelled "x3", "y3"), not centred. 2-D data only.
+std::unique_ptr<Tmatrix> BlockCoordinates(const TdataList& aligned, const std::vector<int>& landmarks);
+
+// Centres every column of `block` on its mean. A column that does not vary
+// raises EzelException "Coordinate x3 of block 2 does not vary".
+void CenterBlock(Tmatrix& block, int blockNumber);
+
+// The summary of each block's columns before centring, as the report lists it.
+struct WithinBlockSummary {
+    std::vector<ColumnSummary> columns;
+    double sumOfVariances = 0.0;
+};
+
+// The two-block PLS of two centred blocks by the program's PLS stages (the
+// same numbers as the Shape/Shape analysis of the same columns); nDims 0 for
+// as many dimensions as the blocks allow (min(p, q, n - 1)).
+PlsResult BlockPairPLS(const Tmatrix& centred1, const Tmatrix& centred2, int nDims, bool detailedListing,
+                       Progress& progress);
+
+// The RV coefficient of two centred blocks from their PLS:
+// trace(C C') / sqrt(trace(R11^2) trace(R22^2)).
+double RVCoefficient(const PlsResult& pls);
+
+struct PairStatistic {
+    int i = 0, j = 0; // 1-based block numbers, i < j
+    double rpls = 0.0, rv = 0.0;
+};
+
+struct WithinOptions {
+    ConsensusOptions consensus;
+    int nDims = 0;            // 0: as many as the blocks allow
+    int pair1 = 1, pair2 = 2; // the pair of the full account (1-based)
+    bool detailedListing = false;
+};
+
+// The observed analysis.
+struct WithinAnalysis {
+    JointSuperimposition joint;
+    LandmarkBlocks blocks;
+    int pair1 = 1, pair2 = 2;
+    std::vector<WithinBlockSummary> summaries; // of the two blocks of the pair
+    PlsResult pls;                             // the pair's full account
+    std::vector<PairStatistic> pairwise;       // every pair, in the order (1,2), (1,3), ..., (2,3), ...
+    double meanRpls = 0.0;
+};
+
+// Checks the blocks against nLandmarks (at least two blocks of two
+// landmarks, landmarks in range, none in two blocks) and the pair; raises
+// EzelException otherwise.
+void CheckBlocks(const LandmarkBlocks& blocks, int nLandmarks, int pair1, int pair2);
+
+WithinAnalysis AnalyseWithin(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
+                             Progress& progress);
+
+// The report sections of the analysis: the blocks, the block statistics, the
+// PLS of the pair and, with more than two blocks, the pairwise table.
+void ReportWithinAnalysis(const WithinAnalysis& analysis, const WithinOptions& options, const AddProc& report);
+
+// --- the permutation test ------------------------------------------------------------
+
+struct WithinTestOptions {
+    bool refit = true;
+    int nPerms = 999;
+    int threads = 0; // 0: every core; the results do not depend on it
+};
+
+struct PairTest {
+    PairStatistic observed;
+    int count = 0;   // rounds whose r-PLS reaches the observed one, the observed round included
+    double p = 0.0;  // count / (nPerms + 1)
+    double z = 0.0;  // Box-Cox effect size
+    std::uint32_t seedBefore = 0; // the generator's state as the pair's test began
+};
+
+struct WithinPermutationResult {
+    bool refit = true;
+    int nPerms = 0;
+    // The per-axis tables of the chosen pair, and the RV's count.
+    PermutationResult axes;
+    int rvCount = 0;
+    double rvP = 0.0;
+    // More than two blocks: each pair's own test and the mean's.
+    std::vector<PairTest> pairs;
+    int meanCount = 0;
+    double meanP = 0.0, meanZ = 0.0;
+    bool complete = false;
+};
+
+// Draws from `generator` in this order: the chosen pair's (or, with two
+// blocks, the only) test of every block but block 1 against block 1 ...
+// Precisely: with two blocks one test; with K > 2 first each pair's own test
+// in the order of `pairwise` (block j permuted against block i), then the
+// joint test of every block but block 1 for the mean r-PLS; the per-axis
+// tables of the chosen pair come from its own test. A cancel raises
+// OperationCanceled and leaves the caller's generator untouched (the test
+// draws from a copy that is written back only at the end).
+WithinPermutationResult WithinPermutationTest(const WithinAnalysis& analysis, const WithinOptions& options,
+                                              const WithinTestOptions& test, RandomGenerator& generator,
+                                              Progress& progress);
+
+void ReportWithinPermutationTest(const WithinPermutationResult& result, const WithinAnalysis& analysis,
+                                 const AddProc& report);
+
+} // namespace korvane
