@@ -33,7 +33,10 @@ void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double
     const bool packed = IsPackedKind(R.kind());
     if (packed)
         R.Putij(all, all, R.Getij(all, all));
+    // One allocation for every band (the last ones are the widest): a
+    // buffer of megabytes freed and taken again costs its page faults anew.
     std::vector<double> band;
+    band.reserve(static_cast<std::size_t>(std::min(kBandRows, all)) * static_cast<std::size_t>(all));
     for (int a0 = 1; a0 <= all; a0 += kBandRows) {
         const int a1 = std::min(all, a0 + kBandRows - 1);
         const int height = a1 - a0 + 1;

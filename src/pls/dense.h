@@ -51,6 +51,22 @@ inline Dense DenseBlock(const Tmatrix& m, int r0, int c0, int rows, int cols)
             return data[static_cast<std::size_t>(i) * static_cast<std::size_t>(i - 1) / 2 +
                         static_cast<std::size_t>(j - 1)];
         };
+        if (r0 == c0 && rows == cols) {
+            // A block on the diagonal: its upper triangle, diagonal included,
+            // is the triangle's rows, contiguous; the lower one is its mirror,
+            // copied tile by tile so that both sides stay in the cache.
+            for (int j = 1; j <= cols; ++j) {
+                const double* row = data + static_cast<std::size_t>(r0 + j) * static_cast<std::size_t>(r0 + j - 1) / 2;
+                std::copy_n(row + r0, j, d.col(j));
+            }
+            constexpr int kTile = 32;
+            for (int j0 = 1; j0 <= cols; j0 += kTile)
+                for (int i0 = j0; i0 <= rows; i0 += kTile)
+                    for (int j = j0; j < std::min(j0 + kTile, cols + 1); ++j)
+                        for (int i = std::max(i0, j + 1); i < std::min(i0 + kTile, rows + 1); ++i)
+                            d(i, j) = d(j, i);
+            return d;
+        }
         for (int j = 1; j <= cols; ++j) {
             double* out = d.col(j);
             const int mj = c0 + j;
