@@ -65,7 +65,8 @@ public:
     // Waits at most `timeout` for something to deliver, then delivers.
     bool WaitAndDeliver(std::chrono::milliseconds timeout);
 
-    // At most this many lines, or lines held this long, wait for a Flush.
+    // A line that brings the held ones to this many, or comes this long
+    // after the first of them, posts them all at once.
     static constexpr std::size_t kLineBatch = 4096;
     static constexpr std::chrono::milliseconds kLineDelay{20};
 
