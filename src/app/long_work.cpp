@@ -1,10 +1,36 @@
 #include "app/long_work.h"
 
+#include <exception>
 #include <thread>
+#include <utility>
 
 namespace korvane {
 
-void WorkEvents::Post(Event event)
+namespace {
+
+// The held lines as one event: each runs even when one before it fails, and
+// the first failure goes on afterwards, as if each had been an event of its
+// own.
+WorkEvents::Event Batch(std::vector<WorkEvents::Event> events)
+{
+    return [events = std::move(events)] {
+        std::exception_ptr failure;
+        for (const WorkEvents::Event& event : events) {
+            try {
+                event();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+}
+
+} // namespace
+
+std::uint64_t WorkEvents::Enqueue(Event event)
 {
     std::uint64_t number = 0;
     {
@@ -15,14 +41,63 @@ void WorkEvents::Post(Event event)
     posted_.notify_all();
     if (wake_)
         wake_();
-    if (lockStep_) {
-        std::unique_lock lock(mutex_);
-        delivered_.wait(lock, [&] { return deliveredCount_ >= number; });
+    return number;
+}
+
+void WorkEvents::AwaitDelivery(std::uint64_t number)
+{
+    if (!lockStep_)
+        return;
+    std::unique_lock lock(mutex_);
+    delivered_.wait(lock, [&] { return deliveredCount_ >= number; });
+}
+
+void WorkEvents::Post(Event event)
+{
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lines(linesMutex_);
+        if (lines_.empty()) {
+            number = Enqueue(std::move(event));
+        } else {
+            lines_.push_back(std::move(event));
+            number = Enqueue(Batch(std::exchange(lines_, {})));
+        }
     }
+    AwaitDelivery(number);
+}
+
+void WorkEvents::PostLine(Event event)
+{
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lines(linesMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (lines_.empty())
+            firstLine_ = now;
+        lines_.push_back(std::move(event));
+        if (lines_.size() < kLineBatch && now - firstLine_ < kLineDelay)
+            return;
+        number = Enqueue(Batch(std::exchange(lines_, {})));
+    }
+    AwaitDelivery(number);
+}
+
+void WorkEvents::Flush()
+{
+    std::uint64_t number = 0;
+    {
+        std::lock_guard lines(linesMutex_);
+        if (lines_.empty())
+            return;
+        number = Enqueue(Batch(std::exchange(lines_, {})));
+    }
+    AwaitDelivery(number);
 }
 
 void WorkEvents::Finish()
 {
+    Flush();
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
@@ -132,7 +207,7 @@ AddProc QueuedReport(WorkEvents& events, const AddProc& target)
 {
     if (!target)
         return {};
-    return [&events, target](const std::string& line) { events.Post([target, line] { target(line); }); };
+    return [&events, target](const std::string& line) { events.PostLine([target, line] { target(line); }); };
 }
 
 void RunAndWait(WorkEvents& events, const std::function<void()>& work)

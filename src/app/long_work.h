@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace korvane {
 
@@ -30,8 +31,19 @@ public:
     // --- the worker's side
     // Queues an event; in lock-step mode it returns once the event has been
     // delivered (so that what a delivered event decides, such as a cancel
-    // request, is seen by the worker's very next step).
+    // request, is seen by the worker's very next step). Lines held back by
+    // PostLine go first, in the same delivery.
     void Post(Event event);
+    // Holds an event that the worker does not wait for (a report line)
+    // until the next Post, Flush or Finish, or until enough have gathered:
+    // a large report then costs a few round trips to the owner instead of
+    // one per line, while everything still arrives in the order it was
+    // produced and before anything that follows it.
+    void PostLine(Event event);
+    // Posts what PostLine holds (nothing when it holds nothing). Called
+    // before the worker reads the cancel request, so that a request decided
+    // while those lines are delivered is seen at once.
+    void Flush();
     // The work has ended: nothing more will be posted.
     void Finish();
 
@@ -53,7 +65,22 @@ public:
     // Waits at most `timeout` for something to deliver, then delivers.
     bool WaitAndDeliver(std::chrono::milliseconds timeout);
 
+    // A line that brings the held ones to this many, or comes this long
+    // after the first of them, posts them all at once.
+    static constexpr std::size_t kLineBatch = 4096;
+    static constexpr std::chrono::milliseconds kLineDelay{20};
+
 private:
+    // Queues `event` after the held lines; returns its number.
+    std::uint64_t Enqueue(Event event);
+    void AwaitDelivery(std::uint64_t number);
+
+    // The held lines; their lock is taken before mutex_ and kept until they
+    // are queued, so that concurrent posters keep their order.
+    std::mutex linesMutex_;
+    std::vector<Event> lines_;
+    std::chrono::steady_clock::time_point firstLine_;
+
     std::mutex mutex_;
     std::condition_variable posted_;    // the owner waits for events
     std::condition_variable delivered_; // a lock-step worker waits for delivery
@@ -78,7 +105,11 @@ public:
     void HideGauge() override;
     void BeginBusy() override;
     void EndBusy() override;
-    bool Canceled() override { return cancel_.load(); }
+    bool Canceled() override
+    {
+        events_.Flush();
+        return cancel_.load();
+    }
 
 private:
     WorkEvents& events_;

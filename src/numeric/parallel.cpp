@@ -27,6 +27,11 @@ int NumericThreads()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+void ForEachPiece(int count, const std::function<void(int)>& piece, double multiplyAdds)
+{
+    numeric_detail::RunTasks(count, piece, {}, multiplyAdds);
+}
+
 namespace numeric_detail {
 
 namespace {

@@ -7,6 +7,8 @@
 // element still receives its own operations in their own order, so the
 // results are the same bits whatever the number of threads.
 
+#include <functional>
+
 namespace korvane {
 
 // Threads to use, the calling thread included; 0 (the default) uses every
@@ -14,5 +16,12 @@ namespace korvane {
 void SetNumericThreads(int threads);
 // The number the routines use now (at least 1).
 int NumericThreads();
+
+// Calls piece(t) once for every t in [0, count) on those threads, the calling
+// thread included; the pieces must be independent of each other, so that the
+// results are the same whatever the number of threads. Work of fewer
+// multiplyAdds than makes threads worth starting runs on the calling thread.
+// The first exception a piece raises is raised again here.
+void ForEachPiece(int count, const std::function<void(int)>& piece, double multiplyAdds);
 
 } // namespace korvane

@@ -28,7 +28,15 @@ void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double
         for (int k = 0; k < n; ++k)
             rows[static_cast<std::size_t>(k) * static_cast<std::size_t>(all) + static_cast<std::size_t>(a - 1)] = x[k];
     }
+    // A packed R is written straight into its triangle once its last
+    // element is known to be there (the checked store raises otherwise).
+    const bool packed = IsPackedKind(R.kind());
+    if (packed)
+        R.Putij(all, all, R.Getij(all, all));
+    // One allocation for every band (the last ones are the widest): a
+    // buffer of megabytes freed and taken again costs its page faults anew.
     std::vector<double> band;
+    band.reserve(static_cast<std::size_t>(std::min(kBandRows, all)) * static_cast<std::size_t>(all));
     for (int a0 = 1; a0 <= all; a0 += kBandRows) {
         const int a1 = std::min(all, a0 + kBandRows - 1);
         const int height = a1 - a0 + 1;
@@ -42,12 +50,24 @@ void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double
         if (a1 > p)
             PlainProduct(height, n, a1 - p, A, all, Block2.col(1), Block2.ld(),
                          band.data() + static_cast<std::ptrdiff_t>(p) * height, height);
-        for (int a = a0; a <= a1; ++a)
-            for (int b = 1; b <= a; ++b)
-                R.Putij(a, b,
-                        band[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(height) +
-                             static_cast<std::size_t>(a - a0)] /
-                            divisor);
+        const auto value = [&](int a, int b) {
+            return band[static_cast<std::size_t>(b - 1) * static_cast<std::size_t>(height) +
+                        static_cast<std::size_t>(a - a0)] /
+                   divisor;
+        };
+        if (packed) {
+            // Row a of the packed lower triangle holds (a, 1) .. (a, a) in a row.
+            double* triangle = R.data();
+            for (int a = a0; a <= a1; ++a) {
+                double* row = triangle + static_cast<std::size_t>(a) * static_cast<std::size_t>(a - 1) / 2;
+                for (int b = 1; b <= a; ++b)
+                    row[b - 1] = value(a, b);
+            }
+        } else {
+            for (int a = a0; a <= a1; ++a)
+                for (int b = 1; b <= a; ++b)
+                    R.Putij(a, b, value(a, b));
+        }
     }
 }
 

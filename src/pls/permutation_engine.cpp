@@ -3,6 +3,7 @@
 #include "model/ezel_exception.h"
 #include "numeric/decompositions.h"
 #include "numeric/large_matrices.h"
+#include "numeric/parallel.h"
 #include "numeric/plain_product.h"
 #include "pls/cross_products.h"
 #include "pls/evaluation_helpers.h"
@@ -172,9 +173,15 @@ Dense Congruence(const Dense& R, const Dense& W)
     else
         PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
     Dense result(r, r);
-    for (int b = 1; b <= r; ++b)
-        for (int a = 1; a <= r; ++a)
-            result(a, b) = Dot(W.col(a), RW.col(b), cols);
+    // Every element is its own dot product: the columns share the threads.
+    ForEachPiece(
+        r,
+        [&](int column) {
+            const int b = column + 1;
+            for (int a = 1; a <= r; ++a)
+                result(a, b) = Dot(W.col(a), RW.col(b), cols);
+        },
+        static_cast<double>(r) * r * cols);
     return result;
 }
 

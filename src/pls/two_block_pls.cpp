@@ -163,6 +163,62 @@ std::unique_ptr<Tmatrix> ResidualCovariances(const Tmatrix& T, const Dense& R, i
     return resid;
 }
 
+// R B for the covariances R of all columns and B as in Decompose: column a
+// of B (a <= k) is zero outside rows 1..p, column k + a outside rows
+// p + 1..p + q, and element (r, a) of the product is
+//     the sum over t of the block's rows, in increasing t, of R(r, t) B(t, a)
+// added one term after another from 0. A packed R is read a row of its lower
+// triangle at a time -- row r gives term t of (r, a) for t <= r and term r of
+// (t, a) for t < r, which keeps every sum in the order above -- instead of
+// through a full copy of R.
+Dense CovariancesTimesVectors(const Tmatrix& R, const Dense& B, int p, int k)
+{
+    const int nAll = B.rows, k2 = B.cols;
+    Dense RB(nAll, k2);
+    // The columns of B whose block holds row t.
+    const auto first = [&](int t) { return t <= p ? 1 : k + 1; };
+    const auto last = [&](int t) { return t <= p ? k : k2; };
+    if (!IsPackedKind(R.kind()) || nAll == 0) {
+        const Dense full = DenseCopy(R, nAll, nAll);
+        for (int a = 1; a <= k2; ++a) {
+            double* rba = RB.col(a);
+            const double* ba = B.col(a);
+            const int from = a <= k ? 1 : p + 1;
+            const int to = a <= k ? p : nAll;
+            for (int t = from; t <= to; ++t) {
+                const double f = ba[t - 1];
+                const double* rt = full.col(t);
+                for (int r = 0; r < nAll; ++r)
+                    rba[r] += rt[r] * f;
+            }
+        }
+        return RB;
+    }
+    R.Getij(nAll, nAll); // raises for a matrix smaller than the blocks
+    const double* triangle = R.data();
+    for (int r = 1; r <= nAll; ++r) {
+        const double* row = triangle + static_cast<std::size_t>(r) * static_cast<std::size_t>(r - 1) / 2;
+        // Terms t = 1..r of (r, a), the block of t.
+        for (int a = 1; a <= k2; ++a) {
+            const int from = a <= k ? 1 : p + 1;
+            const int to = std::min(r, a <= k ? p : nAll);
+            const double* ba = B.col(a);
+            double sum = RB(r, a);
+            for (int t = from; t <= to; ++t)
+                sum += row[t - 1] * ba[t - 1];
+            RB(r, a) = sum;
+        }
+        // Term r of (t, a) for t < r, the block of r.
+        for (int a = first(r); a <= last(r); ++a) {
+            const double f = B(r, a);
+            double* rba = RB.col(a);
+            for (int t = 0; t < r - 1; ++t)
+                rba[t] += row[t] * f;
+        }
+    }
+    return RB;
+}
+
 } // namespace
 
 void AlignVectorSigns(Tmatrix& A, Tmatrix& B)
@@ -263,7 +319,6 @@ void Decompose(const Tmatrix& AllCovariances, const PlsDimensions& dims, const P
     // (rows 1..p) and the block-2 vectors in the next k (rows p+1..p+q);
     // R B is formed once and serves both S = B'R B and the correlations of
     // every column with the scores.
-    const Dense R = DenseCopy(AllCovariances, nAll, nAll);
     const int k2 = 2 * k;
     Dense B(nAll, k2);
     for (int c = 1; c <= k; ++c) {
@@ -275,20 +330,7 @@ void Decompose(const Tmatrix& AllCovariances, const PlsDimensions& dims, const P
             B(p + i, k + c) = v2[i - 1];
     }
     progress.SetGauge(50);
-    Dense RB(nAll, k2);
-    for (int a = 1; a <= k2; ++a) {
-        double* rba = RB.col(a);
-        const double* ba = B.col(a);
-        // Column a of B is zero outside its own block's rows.
-        const int first = a <= k ? 1 : p + 1;
-        const int last = a <= k ? p : nAll;
-        for (int t = first; t <= last; ++t) {
-            const double f = ba[t - 1];
-            const double* rt = R.col(t);
-            for (int r = 0; r < nAll; ++r)
-                rba[r] += rt[r] * f;
-        }
-    }
+    const Dense RB = CovariancesTimesVectors(AllCovariances, B, p, k);
     auto corrAmongBoth = std::make_unique<Tmatrix>(titles.corrAmongBoth, Tkind::HalfsSymmetric, k2, k2);
     Tmatrix& S = *corrAmongBoth;
     std::vector<double> d(static_cast<std::size_t>(k2), 0.0);
@@ -378,7 +420,7 @@ void Decompose(const Tmatrix& AllCovariances, const PlsDimensions& dims, const P
             progress.SetGauge(75);
             std::unique_ptr<Tmatrix> T;
             MultAAt(X, T, progress);
-            resid = ResidualCovariances(*T, R, nAll);
+            resid = ResidualCovariances(*T, DenseCopy(AllCovariances, nAll, nAll), nAll);
         } else {
             resid = std::make_unique<Tmatrix>("Residual covariances:", Tkind::HalfsSymmetric, nAll, nAll);
         }
