@@ -26,15 +26,15 @@ int main(int argc, char** argv)
     in >> n >> nLM;
     TdataList data;
     for (int s = 1; s <= n; ++s) {
-        auto spec = std::make_unique<TSpecimen>(nLM, 2);
+        auto specimen = std::make_unique<TSpecimen>(nLM, 2);
         for (int l = 1; l <= nLM; ++l) {
             double x = 0, y = 0;
             in >> x >> y;
-            spec->putXY3(l, 1, x);
-            spec->putXY3(l, 2, y);
+            specimen->putXY3(l, 1, x);
+            specimen->putXY3(l, 2, y);
         }
-        spec->Centroids();
-        data.Add(std::move(spec));
+        specimen->Centroids();
+        data.Add(std::move(specimen));
     }
     if (!in) {
         std::cerr << "cannot read " << argv[1] << "\n";

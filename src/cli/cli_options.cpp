@@ -44,7 +44,7 @@ std::string CliUsage()
            "  --mode var-shape|shape-shape|within  analysis mode (default var-shape); within: blocks of\n"
            "                                 the landmarks of one configuration (--data) under one\n"
            "                                 superimposition\n"
-           "  --partition SPEC               within: blocks separated by /, each a list as --select\n"
+           "  --partition BLOCKS             within: blocks separated by /, each a list as --select\n"
            "                                 takes, e.g. 1-5/6-12\n"
            "  --partition-file F             within: one block number per landmark (0: in no block)\n"
            "  --pair I,J                     within: the pair of blocks of the full account (default 1,2)\n"

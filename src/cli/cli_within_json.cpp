@@ -1,73 +1,9 @@
 #include "cli/cli_within.h"
 
 #include "cli/json_writer.h"
+#include "cli/result_json_parts.h"
 
 namespace korvane {
-
-namespace {
-
-void Labels(JsonWriter& j, const LabelList* labels)
-{
-    j.BeginArray();
-    if (labels)
-        for (const std::string& l : *labels)
-            j.Value(l);
-    j.EndArray();
-}
-
-void Matrix(JsonWriter& j, const Tmatrix& m, bool withRowLabels = true)
-{
-    j.BeginObject();
-    j.Key("rows");
-    Labels(j, withRowLabels ? m.RowLabs.get() : nullptr);
-    j.Key("cols");
-    Labels(j, m.ColLabs.get());
-    j.Key("values").BeginArray();
-    for (int r = 1; r <= m.nRows(); ++r) {
-        j.BeginArray();
-        for (int c = 1; c <= m.nCols(); ++c)
-            j.Value(m.Getij(r, c));
-        j.EndArray();
-    }
-    j.EndArray();
-    j.EndObject();
-}
-
-void Values(JsonWriter& j, const TVect& v, int n)
-{
-    j.BeginArray();
-    for (int i = 1; i <= n && i <= v.n(); ++i)
-        j.Value(v.geti(i));
-    j.EndArray();
-}
-
-void ScoreStats(JsonWriter& j, const TVect& sd, const TVect& min, const TVect& max)
-{
-    j.BeginArray();
-    for (int l = 1; l <= sd.n(); ++l) {
-        j.BeginObject();
-        j.Key("stdDev").Value(sd.geti(l));
-        j.Key("min").Value(min.geti(l));
-        j.Key("max").Value(max.geti(l));
-        j.EndObject();
-    }
-    j.EndArray();
-}
-
-void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows)
-{
-    j.BeginArray();
-    for (const PermutationRow& r : rows) {
-        j.BeginObject();
-        j.Key("observed").Value(r.observed);
-        j.Key("count").Value(r.count);
-        j.Key("percent").Value(r.percent);
-        j.EndObject();
-    }
-    j.EndArray();
-}
-
-} // namespace
 
 std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, const WithinPermutationResult* test,
                               bool* allFinite)
@@ -125,7 +61,7 @@ std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, c
     const int k = a.pls.blocks.nDims;
     const double total = v.TotalSquaredCovariance;
     j.Key("singularValues");
-    Values(j, *v.SingularValues, k);
+    VectorValues(j, *v.SingularValues, k);
     j.Key("crossSet").BeginArray();
     double cum = 0;
     for (int l = 1; l <= k && l <= v.SingularValues->n(); ++l) {
@@ -141,7 +77,7 @@ std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, c
     j.EndArray();
     j.Key("totalSquaredCovariance").Value(total);
     j.Key("vectorCorrs");
-    Values(j, *v.VectorCorrs, v.VectorCorrs->n());
+    VectorValues(j, *v.VectorCorrs, v.VectorCorrs->n());
     j.Key("scores1Stats");
     ScoreStats(j, *sc.Scores1StdDev, *sc.Scores1Min, *sc.Scores1Max);
     j.Key("scores2Stats");

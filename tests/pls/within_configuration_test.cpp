@@ -28,8 +28,8 @@ std::unique_ptr<TdataList> Configurations(std::mt19937_64& rng, int n, int nLM, 
     std::normal_distribution<double> gauss(0.0, 1.0);
     auto data = std::make_unique<TdataList>();
     for (int s = 1; s <= n; ++s) {
-        auto spec = std::make_unique<TSpecimen>(nLM, 2);
-        spec->setID(std::to_string(s));
+        auto specimen = std::make_unique<TSpecimen>(nLM, 2);
+        specimen->setID(std::to_string(s));
         const double latent = gauss(rng);
         const double angle = 0.3 * gauss(rng), scale = 1.0 + 0.1 * gauss(rng);
         for (int l = 1; l <= nLM; ++l) {
@@ -40,11 +40,11 @@ std::unique_ptr<TdataList> Configurations(std::mt19937_64& rng, int n, int nLM, 
             }
             x += noise * gauss(rng);
             y += noise * gauss(rng);
-            spec->putXY3(l, 1, scale * (std::cos(angle) * x - std::sin(angle) * y) + 3.0);
-            spec->putXY3(l, 2, scale * (std::sin(angle) * x + std::cos(angle) * y) - 1.0);
+            specimen->putXY3(l, 1, scale * (std::cos(angle) * x - std::sin(angle) * y) + 3.0);
+            specimen->putXY3(l, 2, scale * (std::sin(angle) * x + std::cos(angle) * y) - 1.0);
         }
-        spec->Centroids();
-        data->Add(std::move(spec));
+        specimen->Centroids();
+        data->Add(std::move(specimen));
     }
     return data;
 }

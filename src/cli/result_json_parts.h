@@ -1,0 +1,28 @@
+#pragma once
+// The pieces every results JSON is built of: labelled matrices, vectors, the
+// spread of scores and the rows of a permutation table. One writer each, so
+// the analyses' documents spell them alike.
+
+#include "model/matrix.h"
+#include "model/vectors.h"
+#include "pls/permutation_tests.h"
+
+#include <vector>
+
+namespace korvane {
+
+class JsonWriter;
+
+// The first `count` elements of v (at most all of them) as an array.
+void VectorValues(JsonWriter& j, const TVect& v, int count);
+// The labels as an array of strings (empty without labels).
+void Labels(JsonWriter& j, const LabelList* labels);
+// {"rows": [...], "cols": [...], "values": [[...], ...]} of the matrix as it
+// presents itself; rows without their labels when withRowLabels is false.
+void Matrix(JsonWriter& j, const Tmatrix& m, bool withRowLabels = true);
+// Per dimension {"stdDev", "min", "max"}.
+void ScoreStats(JsonWriter& j, const TVect& sd, const TVect& min, const TVect& max);
+// Per row {"observed", "count", "percent"}.
+void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows);
+
+} // namespace korvane
