@@ -2,6 +2,7 @@
 
 #include "app/ordination_input.h"
 #include "app/session.h"
+#include "cli/cli_outputs.h"
 #include "cli/json_writer.h"
 #include "io/filenames.h"
 #include "io/safefile.h"
@@ -19,14 +20,6 @@ namespace korvane {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LowerExtension(const std::string& fileName)
-{
-    std::string ext = fs::path(fileName).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 void RequireConfigurationExtension(const std::string& option, const std::string& fileName)
 {

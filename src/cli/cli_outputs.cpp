@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LowerExtension(const std::string& fileName)
-{
-    std::string ext = fs::path(fileName).extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 struct Named {
     std::string option, name;
     int position; // on the command line, for the order of the message
@@ -230,6 +222,14 @@ std::optional<std::pair<std::string, std::string>> Location(const std::string& f
 }
 
 } // namespace
+
+std::string LowerExtension(const std::string& fileName)
+{
+    std::string ext = fs::path(fileName).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
 
 void CheckOutputNames(const CliOptions& o)
 {

@@ -17,6 +17,11 @@
 
 namespace korvane {
 
+// The extension of a result name as the writers see it, in lower case: a
+// name that only begins with a period has none (the writers would add
+// ".QMT" to it), so it is refused rather than written under another name.
+std::string LowerExtension(const std::string& fileName);
+
 // Empty names and extensions no writer knows (UsageError).
 void CheckOutputNames(const CliOptions& o);
 

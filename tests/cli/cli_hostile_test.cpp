@@ -133,6 +133,10 @@ TEST(CliHostile, EveryRefusedCommandLineSaysWhyAndChangesNothing)
          "--save-consensus writes a .zel, .qmt or .m file, not '@/c.txt'"},
         {"unknown weights form", {"--save-weights", "@/w.txt"}, 2,
          "--save-weights writes a .qmt, .m or .csv file, not '@/w.txt'"},
+        // The writer would add ".QMT" to a name that only begins with a period
+        // and write a file no check has seen.
+        {"a name that is only an extension", {"--save-consensus", "@/.zel"}, 2,
+         "--save-consensus writes a .zel, .qmt or .m file, not '@/.zel'"},
         // Options the analysis cannot honour.
         {"a variable selected twice", {"--select", "1,1"}, 2, "--select: variable 1 is listed twice"},
         {"a variable selected twice in a range", {"--select", "1-3,2"}, 2, "--select: variable 2 is listed twice"},
