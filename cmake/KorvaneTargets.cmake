@@ -8,7 +8,7 @@ set(KORVANE_CORE_TARGETS "" CACHE INTERNAL "")
 # its own, so that no dependency runs back up the list.
 set(KORVANE_CORE_LAYERS model io numeric shape pls app)
 # Every folder of src/ whose headers other folders include.
-set(KORVANE_FOLDERS model io numeric shape pls app report plots ui gui cli)
+set(KORVANE_FOLDERS model io numeric shape pls app report drawing plots ui gui cli)
 
 # Stops the configure step unless the korvane_* libraries that `name` links
 # are exactly the folders its files include (besides its own): a library
@@ -136,4 +136,17 @@ function(korvane_qt_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
   endif()
+endfunction()
+
+# Stops the configure step when the link closure of `target` reaches Qt
+# Widgets, directly or through a library that needs it (Qt PrintSupport):
+# what korvane-cli links must run without the window toolkit.
+function(korvane_refuse_widgets target)
+  set(closure "")
+  _korvane_collect_links(${target} closure)
+  foreach(lib IN LISTS closure)
+    if(lib MATCHES "^Qt[0-9]*::(Widgets|PrintSupport)$")
+      message(FATAL_ERROR "${target} links ${lib}; it must stay free of Qt Widgets")
+    endif()
+  endforeach()
 endfunction()

@@ -8,11 +8,11 @@
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_TESTS=OFF
 //   cmake --build build-bench -j2 --target bench_ordination
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/plots/bench_ordination
+#include "drawing/ordinationplot.h"
+#include "drawing/ordvisplot.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotsettings.h"
 #include "io/inifile.h"
-#include "plots/ordinationplot.h"
-#include "plots/ordvisplot.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotsettings.h"
 #include "pls/ordination.h"
 #include "shape/thin_plate_spline.h"
 

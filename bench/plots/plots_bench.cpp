@@ -11,12 +11,12 @@
 // is not timed.
 //
 //   bench_plots [--reps N] [--write FOLDER]
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
 #include "io/inifile.h"
 #include "model/dataset.h"
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,9 +1,10 @@
 #include "plots/consensusf.h"
+#include "plots/picturecommands.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotprint.h"
+#include "drawing/plotsettings.h"
 #include "plots/consensusopf.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotprint.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "ui/help.h"
 #include "ui/winpos.h"

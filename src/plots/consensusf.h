@@ -11,9 +11,9 @@
 // those results are reset. It saves its placement under "consensusF" when it
 // closes and is freed then.
 
-#include "plots/consensusplot.h"
+#include "drawing/consensusplot.h"
+#include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
-#include "plots/picturefiles.h"
 #include "plots/plothost.h"
 
 #include <QMainWindow>

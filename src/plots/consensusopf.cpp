@@ -1,4 +1,5 @@
 #include "plots/consensusopf.h"
+#include "plots/picturecommands.h"
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"

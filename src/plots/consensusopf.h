@@ -9,8 +9,8 @@
 // are drawn solid). The dialog belongs to its consensus window, which shows
 // it again with Setup.
 
+#include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotoptions.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // block-2 score (across) against its block-1 score (up), with their
 // correlation. The spin button steps through the dimensions.
 
-#include "plots/corrplots.h"
+#include "drawing/corrplots.h"
 #include "plots/yxplotf.h"
 
 #include <QStringList>

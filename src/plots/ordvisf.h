@@ -15,8 +15,8 @@
 // point and sequence mode. It saves its placement under "OrdVisF" and is
 // freed when it closes.
 
-#include "plots/ordvisplot.h"
-#include "plots/picturefiles.h"
+#include "drawing/ordvisplot.h"
+#include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"

@@ -1,8 +1,9 @@
 #include "plots/ordvisopf.h"
+#include "plots/picturecommands.h"
 
+#include "drawing/picturefiles.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "plots/picturefiles.h"
 #include "plots/plotwidgets.h"
 #include "ui/charfilter.h"
 #include "ui/help.h"

@@ -10,8 +10,8 @@
 // the style box beside it to "Solid" at once. The delay entry takes only the
 // digits 0 to 9.
 
+#include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotoptions.h"
 
 #include <QDialog>
 

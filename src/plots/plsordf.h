@@ -15,9 +15,9 @@
 // closes it when the state no longer holds them), and never changes it. It saves its placement
 // under "PLSOrdF" when it closes and is freed then.
 
-#include "plots/ordinationplot.h"
+#include "drawing/ordinationplot.h"
+#include "drawing/picturefiles.h"
 #include "plots/ordvisf.h"
-#include "plots/picturefiles.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"

@@ -4,7 +4,7 @@
 // their correlation. Two spin buttons step through the variables and the
 // vectors.
 
-#include "plots/corrplots.h"
+#include "drawing/corrplots.h"
 #include "plots/yxplotf.h"
 
 #include <QStringList>

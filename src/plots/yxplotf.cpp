@@ -1,8 +1,9 @@
+#include "plots/picturecommands.h"
 #include "plots/yxplotf.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotprint.h"
 #include "model/ezel_exception.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotprint.h"
 #include "plots/plotwidgets.h"
 #include "plots/yxplotopf.h"
 #include "ui/help.h"

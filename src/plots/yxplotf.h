@@ -8,10 +8,10 @@
 // closes it when the results it shows are reset. It saves its placement when
 // it closes and is freed then.
 
+#include "drawing/picturefiles.h"
+#include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
-#include "plots/plotoptions.h"
-#include "plots/picturefiles.h"
 
 #include <QMainWindow>
 #include <QPointer>

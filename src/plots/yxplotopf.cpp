@@ -1,6 +1,7 @@
+#include "plots/picturecommands.h"
 #include "plots/yxplotopf.h"
 
-#include "plots/picturefiles.h"
+#include "drawing/picturefiles.h"
 #include "plots/plotwidgets.h"
 #include "ui/help.h"
 #include "ui/winpos.h"

@@ -11,8 +11,8 @@
 // plot; OK applies and closes; Cancel closes. A closed dialog saves its
 // placement and is freed.
 
+#include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotoptions.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
 // The plots drawn into images without anti-aliasing, pixel by pixel, and
 // into our metafile writer, record by record.
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
-#include "plots/emfdevice.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 #include "common/test_support.h"
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
+#include "drawing/emfdevice.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "plots_test_support.h"
 
 #include <QPainter>

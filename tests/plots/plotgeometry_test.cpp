@@ -1,11 +1,11 @@
 // The arithmetic of the plots: scale factors, pixel positions, tick steps
 // and places, arrow directions and heads, deformation-grid lines; and the
 // drawing primitives that rest on it, counted in a recorded metafile.
-#include "model/ezel_exception.h"
-#include "plots/emfdevice.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 #include "common/test_support.h"
+#include "drawing/emfdevice.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
+#include "model/ezel_exception.h"
 #include "plots_test_support.h"
 
 #include <QPainter>

@@ -3,12 +3,12 @@
 // mode, the menu items, the options dialogs, saving, printing, copying and
 // closing from outside.
 #include "common/test_support.h"
+#include "drawing/plotsettings.h"
 #include "io/settings.h"
 #include "model/numfmt.h"
 #include "plots/consensusf.h"
 #include "plots/consensusopf.h"
 #include "plots/lrcorrf.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "plots/varvectf.h"
 #include "plots/yxplotopf.h"

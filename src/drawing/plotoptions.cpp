@@ -1,4 +1,4 @@
-#include "plots/plotoptions.h"
+#include "drawing/plotoptions.h"
 
 #include <utility>
 

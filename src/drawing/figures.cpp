@@ -1,11 +1,11 @@
-#include "plots/figures.h"
+#include "drawing/figures.h"
 
+#include "drawing/ordinationplot.h"
+#include "drawing/ordvisplot.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
-#include "plots/ordinationplot.h"
-#include "plots/ordvisplot.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotsettings.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "plots/ordinationplot.h"
+#include "drawing/ordinationplot.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 
 #include <QPainter>
 

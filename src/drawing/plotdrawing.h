@@ -8,9 +8,9 @@
 // covers one row of pixels instead of smearing over two; without
 // anti-aliasing the pixel grid takes the positions as they are.
 
+#include "drawing/plotoptions.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
-#include "plots/plotoptions.h"
 
 #include <QColor>
 #include <QFont>

@@ -6,9 +6,9 @@
 // The plot reads only what its input names; the main window fills the input
 // from the analysis and the plot never changes it.
 
+#include "drawing/plotoptions.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
-#include "plots/plotoptions.h"
 
 #include <QSize>
 

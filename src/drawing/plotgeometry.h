@@ -8,8 +8,8 @@
 // value with no integer (not a number, out of range) raises EPlatformError
 // "Invalid floating point operation".
 
+#include "drawing/plotoptions.h"
 #include "model/coords.h"
-#include "plots/plotoptions.h"
 
 #include <optional>
 #include <vector>

@@ -8,9 +8,9 @@
 // (no equal units). They read only what their inputs name; the main window
 // fills the inputs from the analysis.
 
+#include "drawing/plotoptions.h"
 #include "model/matrix.h"
 #include "model/vectors.h"
-#include "plots/plotoptions.h"
 
 #include <QSize>
 #include <QString>

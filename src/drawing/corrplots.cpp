@@ -1,8 +1,8 @@
-#include "plots/corrplots.h"
+#include "drawing/corrplots.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "model/numfmt.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
-#include "plots/plotdrawing.h"
+#include "drawing/plotdrawing.h"
 
-#include "plots/plotgeometry.h"
+#include "drawing/plotgeometry.h"
 #include "shape/thin_plate_spline.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
@@ -75,7 +75,7 @@ QColor CurrentBackgroundColor()
 {
     if (CurrentBackground())
         return *CurrentBackground();
-    return QApplication::palette().color(QPalette::Button);
+    return QGuiApplication::palette().color(QPalette::Button);
 }
 
 void SetCurrentBackgroundColor(const QColor& color) { CurrentBackground() = color; }

@@ -1,7 +1,7 @@
-#include "plots/consensusplot.h"
+#include "drawing/consensusplot.h"
 
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "plots/plotgeometry.h"
+#include "drawing/plotgeometry.h"
 
 #include "model/ezel_exception.h"
 

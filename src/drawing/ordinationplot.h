@@ -7,9 +7,9 @@
 // With XVect = YVect the plot is one-dimensional: the specimens lie on a
 // line whose height is a twentieth of its length.
 
+#include "drawing/plotoptions.h"
 #include "model/coords.h"
 #include "pls/ordination.h"
-#include "plots/plotoptions.h"
 
 #include <QRect>
 #include <QSize>

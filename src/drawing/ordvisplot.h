@@ -9,11 +9,11 @@
 // the consensus. The profile draws the predicted value of every variable as
 // a stick from zero.
 
+#include "drawing/plotoptions.h"
 #include "model/coords.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
 #include "model/vectors.h"
-#include "plots/plotoptions.h"
 
 #include <QSize>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "plots/ordvisplot.h"
+#include "drawing/ordvisplot.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "model/ezel_exception.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 #include "shape/shape_estimate.h"
 #include "shape/thin_plate_spline.h"
 
