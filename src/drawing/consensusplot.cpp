@@ -20,13 +20,13 @@ QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, 
     return {corner.x + o.xMargin, corner.y + o.yMargin};
 }
 
-QSize DrawConsensusPlot(QPainter& painter, int width, int height, const ConsensusPaneData& pane,
+QSize DrawConsensusPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ConsensusPaneData& pane,
                         TOptionsConsen& o, const ConsensusView& view)
 {
     if (!pane.HasConsensus())
         return {};
     const QSize extent = ConsensusPlotExtent(width, height, pane, o);
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    painter.fillRect(0, 0, width, height, canvas.background);
     painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
 
     if (o.LabelPoints)

@@ -54,14 +54,14 @@ struct ConsensusView {
 // stored in `options`); an empty size without a consensus.
 QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, TOptionsConsen& options);
 
-// Draws one pane on width x height: the canvas in CurrentBackgroundColor,
+// Draws one pane on width x height: the canvas in its background colour,
 // the plot rectangle in the settings' background colour, the links, then per
 // landmark its consensus point followed by that landmark of every aligned
 // specimen as a point or an arrow, and the landmarks' numbers last. Returns the plot's extent,
 // the size of its pictures and copies. A links row that names a landmark
 // outside 1..n is left out. The scaling is stored in `options`. Nothing is
 // drawn (an empty size) without a consensus.
-QSize DrawConsensusPlot(QPainter& painter, int width, int height, const ConsensusPaneData& pane,
+QSize DrawConsensusPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ConsensusPaneData& pane,
                         TOptionsConsen& options, const ConsensusView& view);
 
 } // namespace korvane

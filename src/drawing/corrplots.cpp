@@ -27,10 +27,12 @@ bool PlsScoresData::Complete() const
     return nDims > 0 && Scores1 && Scores2 && Scores1Min && Scores1Max && Scores2Min && Scores2Max;
 }
 
-QSize DrawScatterPlot(QPainter& painter, int width, int height, const ScatterData& data, TOptions_YX& o)
+QSize DrawScatterPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ScatterData& data,
+                      TOptions_YX& o)
 {
     SetIndependentScale(o, width, height, data.xmin, data.ymin, data.xmax, data.ymax);
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    painter.fillRect(0, 0, width, height, canvas.background);
+    painter.setFont(canvas.font);
     const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
     const QSize extent(corner.x + o.xMargin, corner.y + o.yMargin);
     DrawFramedAxes(painter, o, extent.width(), extent.height(), data.xmin, data.ymin, data.xmax, data.ymax);
@@ -69,12 +71,12 @@ ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale)
     return data;
 }
 
-QSize plot_LRcorr(QPainter& painter, int width, int height, const LRcorrPlotInput& input, int d, bool fixedScale,
+QSize plot_LRcorr(QPainter& painter, int width, int height, const PlotCanvas& canvas, const LRcorrPlotInput& input, int d, bool fixedScale,
                   TOptions_YX& options)
 {
     if (!input.scores.Complete())
         return {};
-    return DrawScatterPlot(painter, width, height, LRcorrData(input, d, fixedScale), options);
+    return DrawScatterPlot(painter, width, height, canvas, LRcorrData(input, d, fixedScale), options);
 }
 
 QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal)
@@ -121,12 +123,12 @@ ScatterData VarVectData(const VarVectPlotInput& input, int y, int c, bool fixedS
     return data;
 }
 
-QSize plot_VarVect(QPainter& painter, int width, int height, const VarVectPlotInput& input, int y, int c,
+QSize plot_VarVect(QPainter& painter, int width, int height, const PlotCanvas& canvas, const VarVectPlotInput& input, int y, int c,
                    bool fixedScale, TOptions_YX& options)
 {
     if (!input.scores.Complete() || !input.Variables)
         return {};
-    return DrawScatterPlot(painter, width, height, VarVectData(input, y, c, fixedScale), options);
+    return DrawScatterPlot(painter, width, height, canvas, VarVectData(input, y, c, fixedScale), options);
 }
 
 QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal)

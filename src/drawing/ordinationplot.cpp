@@ -140,7 +140,8 @@ Tcoords OrdinationPixels::PositionOf(int px, int py, const TOptions& o) const
     return {(px - o.xMargin) / FactX + min_x, max_y - (py - o.yMargin) / FactY};
 }
 
-OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const TOrdination& ord, int block,
+OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                                    const TOrdination& ord, int block,
                                     TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay)
 {
     const OrdinationBlock& b = ord.Data().Block(block);
@@ -157,7 +158,7 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
     px.extent = QSize(corner.x + o.xMargin, corner.y + o.yMargin);
     px.origin = ToScreen(o, 0, 0);
 
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    painter.fillRect(0, 0, width, height, canvas.background);
     DrawAxes(painter, o, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
     DrawSpecimens(painter, ord, b, o, px.extent.width(), result.failure);
     if (biplot && !ord.OneDimensional())

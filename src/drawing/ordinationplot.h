@@ -57,7 +57,7 @@ struct OrdinationPlotResult {
 // Draws the ordination of `block` (1 or 2) on width x height. The scaling
 // is left in `o`. A dimension whose scores are all 0 raises EzelException
 // "Range of x = 0 when scaling to screen." before anything is drawn.
-OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const TOrdination& ord, int block,
+OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TOrdination& ord, int block,
                                     TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay = {});
 
 // The caption of a plot's group box: "Variables, r=  0.812 " with the

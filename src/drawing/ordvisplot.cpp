@@ -36,9 +36,9 @@ MappedLandmarks MapLandmarks(const ShapePicture& p)
 }
 
 // Fills the canvas and the plot area and returns the extent of the plot.
-QSize BeginPicture(QPainter& painter, int width, int height, const TOptions& o)
+QSize BeginPicture(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TOptions& o)
 {
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    painter.fillRect(0, 0, width, height, canvas.background);
     const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
     const QSize extent(corner.x + o.xMargin, corner.y + o.yMargin);
     painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
@@ -160,12 +160,12 @@ PictureRegion VectorsRegion(const ShapePicture& p)
     return r;
 }
 
-PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
+PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& p, TOptionsGrid& o)
 {
     const PictureRegion region = p.region ? *p.region : WarpRegion(p, o);
     SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
-    result.extent = BeginPicture(painter, width, height, o);
+    result.extent = BeginPicture(painter, width, height, canvas, o);
 
     const PictureRegion box = ConsensusBox(*p.consensus);
     DrawSplineGrid(o, *p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, painter);
@@ -184,13 +184,13 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePic
     return result;
 }
 
-PictureResult plot_Vectors(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
+PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& p, TOptionsGrid& o)
 {
     MappedLandmarks m = MapLandmarks(p);
     const PictureRegion region = p.region ? *p.region : VectorsRegion(p);
     SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
-    result.extent = BeginPicture(painter, width, height, o);
+    result.extent = BeginPicture(painter, width, height, canvas, o);
     try {
         const int n = p.consensus->nLM();
         const std::vector<Ticoords> from = Pixels(o, *p.consensus->xy(), n);
@@ -210,7 +210,7 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const Shape
     return result;
 }
 
-QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& estimate, int nVars, TOptionsGrid& o)
+QSize plot_VarProfile(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TVect& estimate, int nVars, TOptionsGrid& o)
 {
     nVars = std::min(nVars, estimate.n());
     double lo = 0, hi = 0;
@@ -223,7 +223,7 @@ QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& est
         hi = 0.1;
     }
     SetIndependentScale(o, width, height, 0, 1.4 * lo, nVars + 1, 1.4 * hi);
-    const QSize extent = BeginPicture(painter, width, height, o);
+    const QSize extent = BeginPicture(painter, width, height, canvas, o);
 
     const QColor color = ColorFromPacked(o.PointColor);
     const QPen pen = PlotPen(color, 1, TPenStyle::psSolid);

@@ -3,10 +3,8 @@
 #include "drawing/plotgeometry.h"
 #include "shape/thin_plate_spline.h"
 
-#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPalette>
 #include <QPolygonF>
 
 #include <cmath>
@@ -15,12 +13,6 @@
 namespace korvane {
 
 namespace {
-
-std::optional<QColor>& CurrentBackground()
-{
-    static std::optional<QColor> color;
-    return color;
-}
 
 // The tick marks of one axis, across it: `vertical` axes get horizontal
 // ticks. `at` is the axis's other coordinate in data units.
@@ -70,15 +62,6 @@ void BeginAxes(QPainter& painter, const TOptions_YX& s, int width, int height)
 }
 
 } // namespace
-
-QColor CurrentBackgroundColor()
-{
-    if (CurrentBackground())
-        return *CurrentBackground();
-    return QGuiApplication::palette().color(QPalette::Button);
-}
-
-void SetCurrentBackgroundColor(const QColor& color) { CurrentBackground() = color; }
 
 QFont PlotFont(int pointSize)
 {

@@ -24,14 +24,6 @@ class QPainter;
 
 namespace korvane {
 
-// The colour a plot fills its whole canvas with before it fills its plot
-// rectangle with the settings' background colour: the windows set it to the
-// button-face colour for the screen and the clipboard, and to the plot's
-// background colour for printing. Until it is set it is the application's
-// button colour.
-QColor CurrentBackgroundColor();
-void SetCurrentBackgroundColor(const QColor& color);
-
 // The font of plot texts: "Arial" at `pointSize` (Liberation Sans, its
 // metric twin, where Arial is not installed).
 QFont PlotFont(int pointSize);

@@ -1,8 +1,15 @@
 #include "drawing/plotoptions.h"
 
+#include <QGuiApplication>
+
 #include <utility>
 
 namespace korvane {
+
+PlotCanvas PaperCanvas(std::int32_t packedBackground)
+{
+    return {ColorFromPacked(packedBackground), QGuiApplication::font()};
+}
 
 QColor ColorFromPacked(std::int32_t packed)
 {

@@ -18,6 +18,7 @@
 #include "io/settings.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPen>
 #include <QStringList>
 
@@ -40,6 +41,21 @@ const QStringList& PenStyleNames();
 TPenStyle PenStyleFromName(const QString& name);
 // The name of a style; "Solid" for the styles without a name in the boxes.
 QString PenStyleName(TPenStyle style);
+
+// What a plot is drawn on, besides its size: the colour it fills its whole
+// canvas with before it fills its plot rectangle with the settings'
+// background colour (the windows' button face on the screen and the
+// clipboard; the settings' background colour on paper and in figures), and
+// the font of the texts whose size the settings do not give (the point
+// numbers of the scatter plots).
+struct PlotCanvas {
+    QColor background;
+    QFont font;
+};
+
+// The canvas of paper and figures: the background colour `packed` and the
+// application's font.
+PlotCanvas PaperCanvas(std::int32_t packedBackground);
 
 class TOptions {
 public:

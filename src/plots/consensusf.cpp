@@ -64,7 +64,6 @@ TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const Consensu
         pb_[k]->SetDrawProc([this, pane](QPainter& p, int w, int h) {
             if (!isVisible() || !Pane(pane).HasConsensus())
                 return;
-            SetCurrentBackgroundColor(palette().color(QPalette::Button));
             DrawPane(pane, p, w, h);
         });
         connect(pb_[k], &PlotBox::RightButtonReleased, this, &TconsensusF::ShowOptions);
@@ -196,7 +195,6 @@ void TconsensusF::RepaintPanes()
 
 bool TconsensusF::plot_consen()
 {
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
     if (input_.shape1.HasConsensus())
         pb_[0]->update();
     pb_[1]->update();
@@ -208,9 +206,14 @@ ConsensusView TconsensusF::View() const
     return {PointsMenu->isChecked(), VectorsMenu->isChecked(), ShowLinksMenu->isEnabled() && ShowLinksMenu->isChecked()};
 }
 
+PlotCanvas TconsensusF::Canvas(bool forPrinter) const
+{
+    return {forPrinter ? ColorFromPacked(options_.BackgroundColor) : palette().color(QPalette::Button), font()};
+}
+
 void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
 {
-    const QSize extent = DrawConsensusPlot(painter, width, height, Pane(pane), options_, View());
+    const QSize extent = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View());
     extent_[static_cast<std::size_t>(pane - 1)] = extent;
     lastExtent_ = extent;
 }
@@ -230,9 +233,7 @@ QSize TconsensusF::PaneExtent(int pane) const
 DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)
 {
     return [this, pane, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        DrawConsensusPlot(p, w, h, Pane(pane), options_, View());
+        DrawConsensusPlot(p, w, h, Canvas(forPrinter), Pane(pane), options_, View());
     };
 }
 
@@ -257,7 +258,6 @@ void TconsensusF::PrintPlot(int pane)
     const QString failure = korvane::PrintPlot(printer, PictureProc(pane, true),
                                                QStringLiteral("Consensus configuration"), CaptionRoom::Once,
                                                logicalDpiY());
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
     if (!failure.isEmpty())
         QtErrorSink(this, dialogs_.presenter).DefaultError(failure.toStdString());
 }

@@ -65,6 +65,8 @@ public:
     // The drawing routine of a pane, as the screen, the printer, the files
     // and the clipboard use it.
     void DrawPane(int pane, QPainter& painter, int width, int height);
+    // The screen's canvas (the button face) or the paper's.
+    PlotCanvas Canvas(bool forPrinter) const;
     ConsensusView View() const;
 
     PlotBox* ConsensusPB1() const { return pb_[0]; }

@@ -114,7 +114,6 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
         pb->SetDrawProc([this, block](QPainter& p, int w, int h) {
             if (visClosing_ || !Started(block))
                 return;
-            SetCurrentBackgroundColor(palette().color(QPalette::Button));
             DrawPicture(block, p, w, h);
         });
         connect(pb, &PlotBox::RightButtonReleased, this, &TOrdVisF::ShowOptions);
@@ -324,14 +323,20 @@ ShapePicture TOrdVisF::Picture(int block) const
     return p;
 }
 
-QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region)
+PlotCanvas TOrdVisF::Canvas(bool forPrinter) const
+{
+    return {forPrinter ? ColorFromPacked(options_.BackgroundColor) : palette().color(QPalette::Button), font()};
+}
+
+QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                     const std::optional<PictureRegion>& region)
 {
     if (!IsShape(block))
-        return plot_VarProfile(painter, width, height, ord_.EstimatedVi(), ord_.Data().nVars, options_);
+        return plot_VarProfile(painter, width, height, canvas, ord_.EstimatedVi(), ord_.Data().nVars, options_);
     ShapePicture p = Picture(block);
     p.region = region;
-    PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, p, options_)
-                                    : plot_Warp(painter, width, height, p, options_);
+    PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, canvas, p, options_)
+                                    : plot_Warp(painter, width, height, canvas, p, options_);
     if (!r.failure.isEmpty())
         reportFailure_(r.failure);
     return r.extent;
@@ -340,7 +345,7 @@ QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const 
 QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Draw(block, painter, width, height, std::nullopt);
+        const QSize extent = Draw(block, painter, width, height, Canvas(false), std::nullopt);
         extent_[Index(block)] = extent;
         return extent;
     } catch (const std::exception& e) {
@@ -365,9 +370,7 @@ QSize TOrdVisF::Extent(int block)
 DrawProc TOrdVisF::PictureProc(int block, bool forPrinter)
 {
     return [this, block, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        Draw(block, p, w, h, std::nullopt);
+        Draw(block, p, w, h, Canvas(forPrinter), std::nullopt);
     };
 }
 
@@ -430,7 +433,6 @@ void TOrdVisF::PrintPlot(int block)
                                                      QSize(narrow ? page.width() - m : page.width(), page.height() - m),
                                                      QPoint(5, page.height() - m)};
                                              });
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
     if (!failure.isEmpty())
         QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
 }
@@ -574,12 +576,14 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
     }
 
     const bool vectors = VectorsMode();
-    SetCurrentBackgroundColor(ColorFromPacked(options_.BackgroundColor));
+    // Frames are pictures for other programs: the paper's canvas.
+    const PlotCanvas canvas = Canvas(true);
     auto drawTrack = [&](const Track& t, std::size_t f, QPainter& painter, int w, int h) {
         ShapePicture p = Picture(t.block);
         p.coeffs = t.coeffs[f].get();
         p.region = t.region;
-        return vectors ? plot_Vectors(painter, w, h, p, options_).extent : plot_Warp(painter, w, h, p, options_).extent;
+        return vectors ? plot_Vectors(painter, w, h, canvas, p, options_).extent
+                       : plot_Warp(painter, w, h, canvas, p, options_).extent;
     };
     // Each picture at the size of its box on the screen, cut to its extent;
     // a grey line between two pictures.
@@ -626,7 +630,6 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
             WritePicture(NumberedFrameName(choice.fileName, f + 1, count), frameSize.width(), frameSize.height(),
                          frameProc(static_cast<std::size_t>(f)));
     }
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
 }
 
 // --- closing ------------------------------------------------------------------------------

@@ -131,7 +131,10 @@ private:
     bool IsShape(int block) const;
     bool AnyLinks() const;
     ShapePicture Picture(int block) const;
-    QSize Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region);
+    QSize Draw(int block, QPainter& painter, int width, int height, const PlotCanvas& canvas,
+               const std::optional<PictureRegion>& region);
+    // The screen's canvas (the button face) or the paper's.
+    PlotCanvas Canvas(bool forPrinter) const;
     DrawProc PictureProc(int block, bool forPrinter);
     void Start(int block, bool sequence);
     void StopPlaying();

@@ -305,13 +305,17 @@ void TPLSOrdF::RepaintPlots()
 
 // --- drawing -----------------------------------------------------------------------------
 
+PlotCanvas TPLSOrdF::Canvas(int block, bool forPrinter)
+{
+    return {forPrinter ? ColorFromPacked(Options(block).BackgroundColor) : palette().color(QPalette::Button), font()};
+}
+
 void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, bool live)
 {
     if (ordClosing_)
         return;
     OrdinationOverlay overlay;
     if (live) {
-        SetCurrentBackgroundColor(palette().color(QPalette::Button));
         plotStarted_ = true;
         if (ord_->VisPoint)
             overlay.pick = ord_->Pos(block);
@@ -321,7 +325,7 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, *ord_, block, Options(block), Biplot(), overlay);
+            DrawOrdination(painter, width, height, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
         if (live) {
             pixels_[Index(block)] = r.pixels;
             if (r.pick)
@@ -356,7 +360,8 @@ QSize TPLSOrdF::Extent(int block)
     QPainter p(&scratch);
     TOptions_YX scaling = Options(block);
     try {
-        return DrawOrdination(p, size.width(), size.height(), *ord_, block, scaling, Biplot()).pixels.extent;
+        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, scaling, Biplot())
+            .pixels.extent;
     } catch (const std::exception&) {
         return size;
     }
@@ -365,9 +370,7 @@ QSize TPLSOrdF::Extent(int block)
 DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
 {
     return [this, block, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(Options(block).BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        DrawOrdination(p, w, h, *ord_, block, Options(block), Biplot());
+        DrawOrdination(p, w, h, Canvas(block, forPrinter), *ord_, block, Options(block), Biplot());
     };
 }
 
@@ -397,7 +400,6 @@ void TPLSOrdF::PrintPlot(int block)
             const int m = static_cast<int>(t);
             return PrintLayout{QSize(page.width() - m, page.height() - m), QPoint(5, page.height() - m)};
         });
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
     if (!failure.isEmpty())
         QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
 }
@@ -413,8 +415,7 @@ void TPLSOrdF::CopyBitmap(int block)
         if (ord_->VisSeq)
             overlay.sequence = ord_->Sequence();
         const DrawProc draw = [this, block, overlay](QPainter& p, int w, int h) {
-            SetCurrentBackgroundColor(palette().color(QPalette::Button));
-            DrawOrdination(p, w, h, *ord_, block, Options(block), Biplot(), overlay);
+            DrawOrdination(p, w, h, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
         };
         CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), draw));
     });

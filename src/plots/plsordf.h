@@ -125,6 +125,8 @@ private:
     void Relayout();
 
     void DrawPlot(int block, QPainter& painter, int width, int height, bool live);
+    // The screen's canvas (the button face) or the paper's.
+    PlotCanvas Canvas(int block, bool forPrinter);
     DrawProc PictureProc(int block, bool forPrinter);
     QSize Extent(int block);
 

@@ -65,7 +65,6 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
     PlotYXPB->SetDrawProc([this](QPainter& p, int w, int h) {
         if (!isVisible())
             return;
-        SetCurrentBackgroundColor(palette().color(QPalette::Button));
         DrawPlot(p, w, h);
     });
     connect(PlotYXPB, &PlotBox::RightButtonReleased, this, &TYXPlotF::RightClickOptions);
@@ -120,10 +119,17 @@ void TYXPlotF::Changed()
     do_Plot_YX();
 }
 
+PlotCanvas TYXPlotF::Canvas(bool forPrinter) const
+{
+    // The point numbers are in the plot box's font, on every device.
+    return {forPrinter ? ColorFromPacked(options_.BackgroundColor) : palette().color(QPalette::Button),
+            PlotYXPB->font()};
+}
+
 void TYXPlotF::DrawPlot(QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Plot(painter, width, height);
+        const QSize extent = Plot(painter, width, height, Canvas(false));
         if (!extent.isEmpty())
             extent_ = extent;
     } catch (const std::exception& e) {
@@ -158,10 +164,7 @@ QSize TYXPlotF::CurrentExtent()
 DrawProc TYXPlotF::PictureProc(bool forPrinter)
 {
     return [this, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        p.setFont(PlotYXPB->font());
-        Plot(p, w, h);
+        Plot(p, w, h, Canvas(forPrinter));
     };
 }
 
@@ -181,7 +184,6 @@ void TYXPlotF::PrintPlot()
         return;
     const QString failure =
         korvane::PrintPlot(printer, PictureProc(true), PrintCaption(), CaptionRoom::Twice, logicalDpiY());
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
     if (!failure.isEmpty())
         QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
 }

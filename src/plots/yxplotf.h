@@ -56,6 +56,9 @@ public:
 
     // The drawing routine of the window on any painter.
     void DrawPlot(QPainter& painter, int width, int height);
+    // The screen's canvas (the button face) or the paper's (the settings'
+    // background colour).
+    PlotCanvas Canvas(bool forPrinter) const;
 
     PlotBox* PlotYXPB = nullptr;
     QPushButton* CloseBtn = nullptr;
@@ -67,7 +70,7 @@ protected:
              PlotDialogs dialogs, QWidget* parent);
 
     // The plot of the current choice; its extent.
-    virtual QSize Plot(QPainter& painter, int width, int height) = 0;
+    virtual QSize Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) = 0;
     virtual QString PrintCaption() const = 0;
     virtual TYXPlotOpF* CreateOptionsDialog() = 0;
     // The plot's data changed (step, new input): the labels follow and the

@@ -22,6 +22,8 @@ namespace {
 using test::TempIni;
 
 const QColor kCanvas(200, 200, 200);
+// The canvas outside the plot rectangle, as on the screen.
+const PlotCanvas kScreen{kCanvas, QFont()};
 const QColor kBackground(255, 255, 240);
 const QColor kPoint(220, 0, 0);
 const QColor kLinks(0, 0, 200);
@@ -81,12 +83,11 @@ struct ConsensusSetup {
         o.LinksStyle = TPenStyle::psSolid;
         o.ArrowColor = PackedFromColor(kArrows);
         o.radius = 3;
-        SetCurrentBackgroundColor(kCanvas);
     }
     QImage Draw(int w, int h, const ConsensusView& view, QSize& extent, const ConsensusPaneData& pane)
     {
         return RenderImage(
-            w, h, 1, [&](QPainter& p, int pw, int ph) { extent = DrawConsensusPlot(p, pw, ph, pane, o, view); }, false);
+            w, h, 1, [&](QPainter& p, int pw, int ph) { extent = DrawConsensusPlot(p, pw, ph, kScreen, pane, o, view); }, false);
     }
 };
 
@@ -160,7 +161,7 @@ TEST(ConsensusPixels, AnExtentWithoutWidthDrawsInsideThePane)
     // The pane is 200 x 150 inside a larger image that must stay white.
     QSize extent;
     QImage image = RenderImage(260, 200, 1, [&](QPainter& p, int, int) {
-        extent = DrawConsensusPlot(p, 200, 150, pane, s.o, {true, false, false});
+        extent = DrawConsensusPlot(p, 200, 150, kScreen, pane, s.o, {true, false, false});
     }, false);
     EXPECT_DOUBLE_EQ(s.o.FactX, s.o.FactY);
     EXPECT_DOUBLE_EQ(s.o.FactY, (150 - 30) / 0.9);
@@ -188,7 +189,6 @@ TEST(CorrelationPixels, PointsAtTheirPixelsAxesThroughTheOriginBackgroundElsewhe
     o.radius = 2;
     o.AxesColor = PackedFromColor(kAxes);
     o.BackgroundColor = PackedFromColor(kBackground);
-    SetCurrentBackgroundColor(kCanvas);
 
     Tmatrix s1("Scores1", Tkind::Rectangular, 5, 1), s2("Scores2", Tkind::Rectangular, 5, 1);
     const double y[5] = {-1.2, -0.4, 0.3, 0.8, 1.5};
@@ -209,7 +209,7 @@ TEST(CorrelationPixels, PointsAtTheirPixelsAxesThroughTheOriginBackgroundElsewhe
 
     QSize extent;
     const QImage image = RenderImage(320, 260, 1, [&](QPainter& p, int w, int h) {
-        extent = plot_LRcorr(p, w, h, in, 1, false, o);
+        extent = plot_LRcorr(p, w, h, kScreen, in, 1, false, o);
     }, false);
     EXPECT_EQ(extent, QSize(320, 260)); // each axis fills its length
     EXPECT_DOUBLE_EQ(o.FactX, (320 - 30) / 0.7);
@@ -251,7 +251,7 @@ TEST(CorrelationPixels, APointWithNoPixelIsReportedAfterThePointsBeforeIt)
     d.ymax = 1;
     QImage image(200, 200, QImage::Format_RGB32);
     QPainter p(&image);
-    EXPECT_EQ(test::MessageOf<EPlatformError>([&] { DrawScatterPlot(p, 200, 200, d, o); }),
+    EXPECT_EQ(test::MessageOf<EPlatformError>([&] { DrawScatterPlot(p, 200, 200, kScreen, d, o); }),
               "Invalid floating point operation");
 }
 
@@ -264,11 +264,11 @@ TEST(Emf, TheConsensusFixtureRecordsItsLinesCirclesAndTexts)
     {
         QImage scratch(400, 300, QImage::Format_RGB32);
         QPainter p(&scratch);
-        extent = DrawConsensusPlot(p, 400, 300, s.f.Pane(), s.o, {true, true, true});
+        extent = DrawConsensusPlot(p, 400, 300, kScreen, s.f.Pane(), s.o, {true, true, true});
     }
     const ConsensusView view{true, true, true};
     const QByteArray bytes = RenderPicture(PictureKind::EMF, extent.width(), extent.height(), [&](QPainter& p, int w, int h) {
-        DrawConsensusPlot(p, w, h, s.f.Pane(), s.o, view);
+        DrawConsensusPlot(p, w, h, kScreen, s.f.Pane(), s.o, view);
     });
     const test::EmfFile f = test::WalkEmf(bytes);
     ASSERT_TRUE(f.valid) << f.problem.toStdString();

@@ -40,7 +40,7 @@ struct Picture {
     Picture() { o.LabelPoints = true; }
     DrawProc Proc()
     {
-        return [this](QPainter& p, int w, int h) { DrawConsensusPlot(p, w, h, f.Pane(), o, {true, true, true}); };
+        return [this](QPainter& p, int w, int h) { DrawConsensusPlot(p, w, h, PaperCanvas(o.BackgroundColor), f.Pane(), o, {true, true, true}); };
     }
 };
 
