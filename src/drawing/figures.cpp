@@ -69,7 +69,7 @@ struct Renderer {
     }
 };
 
-void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, TOptionsConsen& o)
+void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, const TOptionsConsen& o)
 {
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     const ConsensusView view{true, false, true};
@@ -77,7 +77,7 @@ void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, TOptionsCons
         if (!data.HasConsensus())
             return;
         r.Add(name, kPlotSide, kPlotSide,
-              [&](QPainter& p, int w, int h) { return DrawConsensusPlot(p, w, h, canvas, data, o, view); });
+              [&](QPainter& p, int w, int h) { return DrawConsensusPlot(p, w, h, canvas, data, o, view).extent; });
     };
     if (input.shapeShape) {
         pane(input.shape1, "consensus-shape1");
@@ -87,14 +87,14 @@ void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, TOptionsCons
     }
 }
 
-void CorrelationFigures(Renderer& r, const LRcorrPlotInput& input, TOptions_YX& o)
+void CorrelationFigures(Renderer& r, const LRcorrPlotInput& input, const TOptions_YX& o)
 {
     if (!input.scores.Complete())
         return;
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= input.scores.nDims; ++d)
         r.Add("correlation-pls" + std::to_string(d), 640, 480,
-              [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, canvas, input, d, false, o); });
+              [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, canvas, input, d, false, o).extent; });
 }
 
 std::string BlockName(const OrdinationData& data, int block)
@@ -104,7 +104,7 @@ std::string BlockName(const OrdinationData& data, int block)
     return block == 1 ? "variables" : "shape";
 }
 
-void OrdinationFigures(Renderer& r, const OrdinationData& data, TOptions_YX& o)
+void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_YX& o)
 {
     TOrdination ord(data);
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
@@ -116,7 +116,7 @@ void OrdinationFigures(Renderer& r, const OrdinationData& data, TOptions_YX& o)
 
 // The predictions at the smallest and largest block-2 score of every
 // dimension.
-void PredictionFigures(Renderer& r, const OrdinationData& data, TOptionsGrid& o)
+void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o)
 {
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
@@ -133,7 +133,7 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, TOptionsGrid& o)
                 const OrdinationBlock& b = data.Block(block);
                 if (!b.IsShape()) {
                     r.Add(name, 600, 400, [&](QPainter& p, int w, int h) {
-                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o);
+                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o).extent;
                     });
                     continue;
                 }

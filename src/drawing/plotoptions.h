@@ -9,10 +9,6 @@
 // character. A stored value that is no valid number raises EConvertError from
 // the constructor, so the object is not created and the error reaches the
 // window that wanted it.
-//
-// Besides its settings an object carries the scaling of the last mapping of
-// data to the drawing area (min_x ... FactY); the drawing routines set and
-// read it, and it is never stored.
 
 #include "io/inifile.h"
 #include "io/settings.h"
@@ -83,10 +79,6 @@ public:
     int yMargin = 15;
     std::int32_t BackgroundColor = 16777215;
     bool ShowImage = false;
-
-    // The last mapping to the drawing area.
-    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    double FactX = 1, FactY = 1, range_x = 0, range_y = 0;
 
 protected:
     // The base keys, into an open batch of the settings file.

@@ -213,7 +213,7 @@ PlotCanvas TconsensusF::Canvas(bool forPrinter) const
 
 void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
 {
-    const QSize extent = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View());
+    const QSize extent = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View()).extent;
     extent_[static_cast<std::size_t>(pane - 1)] = extent;
     lastExtent_ = extent;
 }
@@ -226,8 +226,7 @@ QSize TconsensusF::PaneExtent(int pane) const
     // A pane that has not drawn (hidden): the extent it would get at its size.
     const PlotBox* pb = pb_[static_cast<std::size_t>(pane - 1)];
     const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 300);
-    TOptionsConsen scratch = options_;
-    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), scratch);
+    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_);
 }
 
 DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)

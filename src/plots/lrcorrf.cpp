@@ -61,7 +61,7 @@ void TLRcorrF::StepUp()
     ShowCurrent();
 }
 
-QSize TLRcorrF::Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas)
+DrawnPlot TLRcorrF::Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas)
 {
     return plot_LRcorr(painter, width, height, canvas, input_, current, FixedScale(), options_);
 }

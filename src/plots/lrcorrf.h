@@ -40,7 +40,7 @@ public:
     QLabel* rLab = nullptr;
 
 protected:
-    QSize Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
+    DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
     QString PrintCaption() const override;
     TYXPlotOpF* CreateOptionsDialog() override;
 

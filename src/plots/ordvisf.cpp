@@ -332,7 +332,7 @@ QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const 
                      const std::optional<PictureRegion>& region)
 {
     if (!IsShape(block))
-        return plot_VarProfile(painter, width, height, canvas, ord_.EstimatedVi(), ord_.Data().nVars, options_);
+        return plot_VarProfile(painter, width, height, canvas, ord_.EstimatedVi(), ord_.Data().nVars, options_).extent;
     ShapePicture p = Picture(block);
     p.region = region;
     PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, canvas, p, options_)

@@ -358,9 +358,8 @@ QSize TPLSOrdF::Extent(int block)
     const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
     QImage scratch(size, QImage::Format_RGB32);
     QPainter p(&scratch);
-    TOptions_YX scaling = Options(block);
     try {
-        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, scaling, Biplot())
+        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, Options(block), Biplot())
             .pixels.extent;
     } catch (const std::exception&) {
         return size;
@@ -626,7 +625,7 @@ void TPLSOrdF::MovePick(int block, QPoint at)
     // A one-dimensional plot is picked along its line.
     if (ord_->OneDimensional())
         pick.y = px.origin.y;
-    Tcoords pos = px.PositionOf(pick.x, pick.y, Options(block));
+    Tcoords pos = px.PositionOf(pick.x, pick.y);
     if (ord_->OneDimensional())
         pos.y = 0;
     ord_->Pos(block) = pos;

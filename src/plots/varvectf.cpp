@@ -66,7 +66,7 @@ void TVarVectF::StepX(int delta)
     ShowCurrent();
 }
 
-QSize TVarVectF::Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas)
+DrawnPlot TVarVectF::Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas)
 {
     return plot_VarVect(painter, width, height, canvas, input_, currentY, currentX, FixedScale(), options_);
 }

@@ -42,7 +42,7 @@ public:
     QLabel* CorrelationLab = nullptr;
 
 protected:
-    QSize Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
+    DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
     QString PrintCaption() const override;
     TYXPlotOpF* CreateOptionsDialog() override;
 

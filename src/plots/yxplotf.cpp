@@ -129,9 +129,11 @@ PlotCanvas TYXPlotF::Canvas(bool forPrinter) const
 void TYXPlotF::DrawPlot(QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Plot(painter, width, height, Canvas(false));
-        if (!extent.isEmpty())
-            extent_ = extent;
+        const DrawnPlot drawn = Plot(painter, width, height, Canvas(false));
+        if (!drawn.extent.isEmpty()) {
+            extent_ = drawn.extent;
+            scaling_ = drawn.scaling;
+        }
     } catch (const std::exception& e) {
         ReportFailure(QString::fromUtf8(e.what()));
     }

@@ -9,6 +9,7 @@
 // it closes and is freed then.
 
 #include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
@@ -41,6 +42,8 @@ public:
     // Width and height of the last picture with both margins: the size of
     // copies and saved pictures.
     QSize Extent() const { return extent_; }
+    // How the plot last drawn on the screen mapped its data to pixels.
+    const PlotScaling& Scaling() const { return scaling_; }
     bool FixedScale() const;
 
     // The commands of the menus.
@@ -70,7 +73,7 @@ protected:
              PlotDialogs dialogs, QWidget* parent);
 
     // The plot of the current choice; its extent.
-    virtual QSize Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) = 0;
+    virtual DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) = 0;
     virtual QString PrintCaption() const = 0;
     virtual TYXPlotOpF* CreateOptionsDialog() = 0;
     // The plot's data changed (step, new input): the labels follow and the
@@ -96,6 +99,7 @@ private:
 
     QHBoxLayout* topRow_ = nullptr;
     QSize extent_;
+    PlotScaling scaling_;
     bool plotted_ = false;
     bool failureShown_ = false;
     QPointer<TYXPlotOpF> opF_;
