@@ -43,13 +43,18 @@ QString PrintPlotLaidOut(QPagedPaintDevice& printer, const DrawProc& draw, const
     return failure;
 }
 
-QString PrintPlot(QPagedPaintDevice& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi)
+std::function<PrintLayout(QSize page, double t)> CaptionBelowLayout(CaptionRoom room)
 {
-    return PrintPlotLaidOut(printer, draw, caption, formDpi, [room](QSize page, double t) {
+    return [room](QSize page, double t) {
         const int height = static_cast<int>(page.height() - (room == CaptionRoom::Once ? 1 : 2) * t - 50);
         return PrintLayout{QSize(page.width() - 50, height),
                            QPoint(15, static_cast<int>(std::nearbyint(page.height() - 1.5 * t)))};
-    });
+    };
+}
+
+QString PrintPlot(QPagedPaintDevice& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi)
+{
+    return PrintPlotLaidOut(printer, draw, caption, formDpi, CaptionBelowLayout(room));
 }
 
 } // namespace korvane

@@ -40,6 +40,10 @@ struct PrintLayout {
 QString PrintPlotLaidOut(QPagedPaintDevice& printer, const DrawProc& draw, const QString& caption, int formDpi,
                          const std::function<PrintLayout(QSize page, double t)>& layout);
 
+// The layout of PrintPlot: the plot on the page less 50 pixels and `room`
+// times t, the caption below it.
+std::function<PrintLayout(QSize page, double t)> CaptionBelowLayout(CaptionRoom room);
+
 // The caption's room t for a form of `formDpi` and a printer of `printerDpi`.
 double CaptionRoomPixels(int formDpi, int printerDpi);
 

@@ -236,50 +236,22 @@ DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)
     };
 }
 
-void TconsensusF::SavePlot(int pane)
+PlotExport TconsensusF::Export(int pane)
 {
-    if (!Pane(pane).HasConsensus())
-        return;
-    const QSize size = PaneExtent(pane);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(pane, false));
-    });
+    PlotExportParts parts;
+    parts.available = [this, pane] { return Pane(pane).HasConsensus(); };
+    parts.extent = [this, pane] { return PaneExtent(pane); };
+    parts.picture = [this, pane](bool forPrinter) { return PictureProc(pane, forPrinter); };
+    parts.caption = [] { return QStringLiteral("Consensus configuration"); };
+    parts.layout = CaptionBelowLayout(CaptionRoom::Once);
+    parts.plainPrintFailure = true;
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TconsensusF::PrintPlot(int pane)
-{
-    if (!Pane(pane).HasConsensus())
-        return;
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
-    const QString failure = korvane::PrintPlot(printer, PictureProc(pane, true),
-                                               QStringLiteral("Consensus configuration"), CaptionRoom::Once,
-                                               logicalDpiY());
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).DefaultError(failure.toStdString());
-}
-
-void TconsensusF::CopyBitmap(int pane)
-{
-    if (!Pane(pane).HasConsensus())
-        return;
-    const QSize size = PaneExtent(pane);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(pane, false)));
-    });
-}
-
-void TconsensusF::CopyMetafile(int pane)
-{
-    if (!Pane(pane).HasConsensus())
-        return;
-    const QSize size = PaneExtent(pane);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(pane, false), devicePixelRatioF());
-    });
-}
+void TconsensusF::SavePlot(int pane) { Export(pane).Save(); }
+void TconsensusF::PrintPlot(int pane) { Export(pane).Print(); }
+void TconsensusF::CopyBitmap(int pane) { Export(pane).CopyBitmap(); }
+void TconsensusF::CopyMetafile(int pane) { Export(pane).CopyMetafile(); }
 
 void TconsensusF::ShowOptions()
 {

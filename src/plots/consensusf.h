@@ -14,6 +14,7 @@
 #include "drawing/consensusplot.h"
 #include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 
 #include <QMainWindow>
@@ -92,6 +93,7 @@ private:
     void RepaintPanes();
     const ConsensusPaneData& Pane(int pane) const { return pane == 1 ? input_.shape1 : input_.shape2; }
     DrawProc PictureProc(int pane, bool forPrinter);
+    PlotExport Export(int pane);
     bool AnyLinks() const;
 
     PlotHost& host_;

@@ -405,58 +405,32 @@ void TOrdVisF::SaveEstimate(int block)
     });
 }
 
-void TOrdVisF::SavePlot(int block)
+PlotExport TOrdVisF::Export(int block)
 {
-    if (!Started(block))
-        return;
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(block, false));
-    });
-}
-
-void TOrdVisF::PrintPlot(int block)
-{
-    if (!Started(block))
-        return;
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
+    PlotExportParts parts;
+    parts.available = [this, block] { return Started(block); };
+    parts.extent = [this, block] { return Extent(block); };
+    parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
+    parts.caption = [] { return QStringLiteral("PLS visualization"); };
     // The vector picture keeps a margin on the right; the grid and the
     // profile use the page's width.
-    const bool narrow = IsShape(block) && VectorsMode();
-    const QString failure = PrintPlotLaidOut(printer, PictureProc(block, true), QStringLiteral("PLS visualization"),
-                                             logicalDpiY(), [narrow](QSize page, double t) {
-                                                 const int m = static_cast<int>(t);
-                                                 return PrintLayout{
-                                                     QSize(narrow ? page.width() - m : page.width(), page.height() - m),
-                                                     QPoint(5, page.height() - m)};
-                                             });
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
-}
-
-void TOrdVisF::CopyBitmap(int block)
-{
-    if (!Started(block))
-        return;
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(block, false)));
-    });
-}
-
-void TOrdVisF::CopyMetafile(int block)
-{
-    if (!Started(block))
-        return;
+    parts.layout = [this, block](QSize page, double t) {
+        const bool narrow = IsShape(block) && VectorsMode();
+        const int m = static_cast<int>(t);
+        return PrintLayout{QSize(narrow ? page.width() - m : page.width(), page.height() - m),
+                           QPoint(5, page.height() - m)};
+    };
     // The upper picture goes at the size of its box, the lower at its extent.
-    const QSize size = block == 1 && VarVisualPB->isVisible() ? VarVisualPB->size() : Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(block, false), devicePixelRatioF());
-    });
+    parts.metafileSize = [this, block] {
+        return block == 1 && VarVisualPB->isVisible() ? VarVisualPB->size() : Extent(block);
+    };
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
+
+void TOrdVisF::SavePlot(int block) { Export(block).Save(); }
+void TOrdVisF::PrintPlot(int block) { Export(block).Print(); }
+void TOrdVisF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
+void TOrdVisF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
 
 void TOrdVisF::ShowOptions()
 {

@@ -18,6 +18,7 @@
 #include "drawing/ordvisplot.h"
 #include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 #include "plots/sequenceexport.h"
@@ -136,6 +137,7 @@ private:
     // The screen's canvas (the button face) or the paper's.
     PlotCanvas Canvas(bool forPrinter) const;
     DrawProc PictureProc(int block, bool forPrinter);
+    PlotExport Export(int block);
     void Start(int block, bool sequence);
     void StopPlaying();
     QString Caption(const char* varShape, const char* shapeShape) const;

@@ -375,58 +375,39 @@ DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
 
 // --- commands ----------------------------------------------------------------------------
 
-void TPLSOrdF::SavePlot(int block)
+PlotExport TPLSOrdF::Export(int block)
 {
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(block, false));
-    });
-}
-
-void TPLSOrdF::PrintPlot(int block)
-{
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
-    const QString caption = QStringLiteral("%1%2, %3")
-                                .arg(block == 1 ? QStringLiteral("Variables ordination: ")
-                                                : QStringLiteral("Shape ordination: "))
-                                .arg(ord_->XVect)
-                                .arg(ord_->YVect);
-    const QString failure =
-        PrintPlotLaidOut(printer, PictureProc(block, true), caption, logicalDpiY(), [](QSize page, double t) {
-            const int m = static_cast<int>(t);
-            return PrintLayout{QSize(page.width() - m, page.height() - m), QPoint(5, page.height() - m)};
-        });
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
-}
-
-void TPLSOrdF::CopyBitmap(int block)
-{
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        // What the screen shows, pick and sequence included.
+    PlotExportParts parts;
+    parts.extent = [this, block] { return Extent(block); };
+    parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
+    parts.caption = [this, block] {
+        return QStringLiteral("%1%2, %3")
+            .arg(block == 1 ? QStringLiteral("Variables ordination: ") : QStringLiteral("Shape ordination: "))
+            .arg(ord_->XVect)
+            .arg(ord_->YVect);
+    };
+    parts.layout = [](QSize page, double t) {
+        const int m = static_cast<int>(t);
+        return PrintLayout{QSize(page.width() - m, page.height() - m), QPoint(5, page.height() - m)};
+    };
+    // The bitmap is what the screen shows, pick and sequence included.
+    parts.bitmap = [this, block]() -> DrawProc {
         OrdinationOverlay overlay;
         if (ord_->VisPoint)
             overlay.pick = ord_->Pos(block);
         if (ord_->VisSeq)
             overlay.sequence = ord_->Sequence();
-        const DrawProc draw = [this, block, overlay](QPainter& p, int w, int h) {
+        return [this, block, overlay](QPainter& p, int w, int h) {
             DrawOrdination(p, w, h, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
         };
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), draw));
-    });
+    };
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TPLSOrdF::CopyMetafile(int block)
-{
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(block, false), devicePixelRatioF());
-    });
-}
+void TPLSOrdF::SavePlot(int block) { Export(block).Save(); }
+void TPLSOrdF::PrintPlot(int block) { Export(block).Print(); }
+void TPLSOrdF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
+void TPLSOrdF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
 
 void TPLSOrdF::SaveProjections(int block) { host_.SaveProjections(block); }
 

@@ -19,6 +19,7 @@
 #include "drawing/picturefiles.h"
 #include "plots/ordvisf.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 
@@ -128,6 +129,7 @@ private:
     // The screen's canvas (the button face) or the paper's.
     PlotCanvas Canvas(int block, bool forPrinter);
     DrawProc PictureProc(int block, bool forPrinter);
+    PlotExport Export(int block);
     QSize Extent(int block);
 
     // Dimensions, modes, positions.

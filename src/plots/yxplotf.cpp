@@ -170,41 +170,20 @@ DrawProc TYXPlotF::PictureProc(bool forPrinter)
     };
 }
 
-void TYXPlotF::SavePlot()
+PlotExport TYXPlotF::Export()
 {
-    const QSize size = CurrentExtent();
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(false));
-    });
+    PlotExportParts parts;
+    parts.extent = [this] { return CurrentExtent(); };
+    parts.picture = [this](bool forPrinter) { return PictureProc(forPrinter); };
+    parts.caption = [this] { return PrintCaption(); };
+    parts.layout = CaptionBelowLayout(CaptionRoom::Twice);
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TYXPlotF::PrintPlot()
-{
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
-    const QString failure =
-        korvane::PrintPlot(printer, PictureProc(true), PrintCaption(), CaptionRoom::Twice, logicalDpiY());
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
-}
-
-void TYXPlotF::CopyBitmap()
-{
-    const QSize size = CurrentExtent();
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(false)));
-    });
-}
-
-void TYXPlotF::CopyMetafile()
-{
-    const QSize size = CurrentExtent();
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(false), devicePixelRatioF());
-    });
-}
+void TYXPlotF::SavePlot() { Export().Save(); }
+void TYXPlotF::PrintPlot() { Export().Print(); }
+void TYXPlotF::CopyBitmap() { Export().CopyBitmap(); }
+void TYXPlotF::CopyMetafile() { Export().CopyMetafile(); }
 
 void TYXPlotF::ShowOptions()
 {

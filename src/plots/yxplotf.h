@@ -12,6 +12,7 @@
 #include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 
 #include <QMainWindow>
@@ -94,6 +95,7 @@ protected:
 
 private:
     DrawProc PictureProc(bool forPrinter);
+    PlotExport Export();
     QSize CurrentExtent();
     void ReportFailure(const QString& message);
 
