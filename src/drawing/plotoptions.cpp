@@ -65,140 +65,165 @@ QString PenStyleName(TPenStyle style)
 
 namespace {
 
-// The three keys of a pen stored as <prefix>Width, <prefix>Style and
-// <prefix>Color, in this order.
-void ReadPen(const IniFile& ini, const std::string& s, const std::string& prefix, int& width, TPenStyle& style,
-             std::int32_t& color)
+// Every settings key is described once, in a list of (key, member, whether
+// it is written) in the order the keys are written; reading and writing
+// walk the same list.
+
+// Reads each key into its member, the member's value the default.
+struct KeyReader {
+    const IniFile& ini;
+    const std::string& section;
+    void operator()(const std::string& key, std::int32_t& m, bool) const { m = IniReadInt(ini, section, key, m); }
+    void operator()(const std::string& key, bool& m, bool) const { m = IniReadBool(ini, section, key, m); }
+    void operator()(const std::string& key, double& m, bool) const { m = IniReadFloat(ini, section, key, m); }
+    void operator()(const std::string& key, TPenStyle& m, bool) const
+    {
+        m = IniReadPenStyle(ini, section, key, m);
+    }
+};
+
+// Writes each key that is written, into an open batch of the settings file.
+struct KeyWriter {
+    IniFile& ini;
+    const std::string& section;
+    void operator()(const std::string& key, std::int32_t m, bool written) const
+    {
+        if (written)
+            IniWriteInt(ini, section, key, m);
+    }
+    void operator()(const std::string& key, bool m, bool written) const
+    {
+        if (written)
+            IniWriteBool(ini, section, key, m);
+    }
+    void operator()(const std::string& key, double m, bool written) const
+    {
+        if (written)
+            IniWriteFloat(ini, section, key, m);
+    }
+    void operator()(const std::string& key, TPenStyle m, bool written) const
+    {
+        if (written)
+            IniWritePenStyle(ini, section, key, m);
+    }
+};
+
+// The three keys of a pen: <prefix>Width, <prefix>Style and <prefix>Color.
+template <class Visit, class Int, class Style>
+void PenKeys(Visit& v, const std::string& prefix, Int& width, Style& style, Int& color)
 {
-    width = IniReadInt(ini, s, prefix + "Width", width);
-    style = IniReadPenStyle(ini, s, prefix + "Style", style);
-    color = IniReadInt(ini, s, prefix + "Color", color);
+    v(prefix + "Width", width, true);
+    v(prefix + "Style", style, true);
+    v(prefix + "Color", color, true);
 }
 
-void WritePen(IniFile& ini, const std::string& s, const std::string& prefix, int width, TPenStyle style,
-              std::int32_t color)
+// "Image" is read but never written.
+template <class Options, class Visit>
+void BaseKeys(Options& o, Visit& v)
 {
-    IniWriteInt(ini, s, prefix + "Width", width);
-    IniWritePenStyle(ini, s, prefix + "Style", style);
-    IniWriteInt(ini, s, prefix + "Color", color);
+    v("Radius", o.radius, true);
+    v("PointFill", o.PointFill, true);
+    v("LabelPoints", o.LabelPoints, true);
+    v("LabelSize", o.LabelSize, true);
+    v("xMargin", o.xMargin, true);
+    v("yMargin", o.yMargin, true);
+    v("BackgroundColor", o.BackgroundColor, true);
+    v("PointColor", o.PointColor, true);
+    v("Image", o.ShowImage, false);
+}
+
+// "Square" is read but never written.
+template <class Options, class Visit>
+void GridKeys(Options& o, Visit& v)
+{
+    PenKeys(v, "Curve", o.CurveWidth, o.CurveStyle, o.CurveColor);
+    v("GridColor", o.GridColor, true);
+    v("GridWidth", o.GridWidth, true);
+    v("GridStyle", o.GridStyle, true);
+    v("nX", o.nX, true);
+    v("nY", o.nY, true);
+    v("Square", o.Square, false);
+    PenKeys(v, "Links", o.LinksWidth, o.LinksStyle, o.LinksColor);
+    v("Vectors", o.Vectors, true);
+    v("MaxArrowProp", o.MaxArrowProp, true);
+    v("SeqDelay", o.SeqDelay, true);
+}
+
+template <class Options, class Visit>
+void ConsensusKeys(Options& o, Visit& v)
+{
+    PenKeys(v, "Curve", o.CurveWidth, o.CurveStyle, o.CurveColor);
+    PenKeys(v, "Links", o.LinksWidth, o.LinksStyle, o.LinksColor);
+    v("ArrowColor", o.ArrowColor, true);
+    v("ArrowWidth", o.ArrowWidth, true);
+    v("ArrowStyle", o.ArrowStyle, true);
+    v("MaxArrowProp", o.MaxArrowProp, true);
+}
+
+template <class Options, class Visit>
+void ScatterKeys(Options& o, Visit& v)
+{
+    v("AxesColor", o.AxesColor, true);
+    v("AxesWidth", o.AxesWidth, true);
+    v("AxesStyle", o.AxesStyle, true);
+}
+
+// Saves the base keys and then the keys `keys` lists for the object, in one
+// write of the settings file.
+template <class Options, class Keys>
+void SaveKeys(const Options& o, Keys keys)
+{
+    IniFile::Batch batch(o.iniFile());
+    KeyWriter w{o.iniFile(), o.name()};
+    BaseKeys(o, w);
+    keys(o, w);
+    batch.Commit();
 }
 
 } // namespace
 
 TOptions::TOptions(IniFile& ini, std::string section) : ini_(&ini), name_(std::move(section))
 {
-    const std::string& s = name_;
-    PointColor = IniReadInt(ini, s, "PointColor", PointColor);
-    radius = IniReadInt(ini, s, "Radius", radius);
-    PointFill = IniReadBool(ini, s, "PointFill", PointFill);
-    LabelPoints = IniReadBool(ini, s, "LabelPoints", LabelPoints);
-    LabelSize = IniReadInt(ini, s, "LabelSize", LabelSize);
-    xMargin = IniReadInt(ini, s, "xMargin", xMargin);
-    yMargin = IniReadInt(ini, s, "yMargin", yMargin);
-    BackgroundColor = IniReadInt(ini, s, "BackgroundColor", BackgroundColor);
-    ShowImage = IniReadBool(ini, s, "Image", ShowImage);
+    KeyReader r{ini, name_};
+    BaseKeys(*this, r);
 }
 
 void TOptions::Save() const
 {
-    IniFile::Batch batch(*ini_);
-    WriteKeys();
-    batch.Commit();
-}
-
-void TOptions::WriteKeys() const
-{
-    IniFile& ini = *ini_;
-    const std::string& s = name_;
-    IniWriteInt(ini, s, "Radius", radius);
-    IniWriteBool(ini, s, "PointFill", PointFill);
-    IniWriteBool(ini, s, "LabelPoints", LabelPoints);
-    IniWriteInt(ini, s, "LabelSize", LabelSize);
-    IniWriteInt(ini, s, "xMargin", xMargin);
-    IniWriteInt(ini, s, "yMargin", yMargin);
-    IniWriteInt(ini, s, "BackgroundColor", BackgroundColor);
-    IniWriteInt(ini, s, "PointColor", PointColor);
+    SaveKeys(*this, [](const TOptions&, KeyWriter&) {});
 }
 
 TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
 {
-    const std::string& s = name();
-    ReadPen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
-    GridColor = IniReadInt(ini, s, "GridColor", GridColor);
-    GridWidth = IniReadInt(ini, s, "GridWidth", GridWidth);
-    GridStyle = IniReadPenStyle(ini, s, "GridStyle", GridStyle);
-    nX = IniReadInt(ini, s, "nX", nX);
-    nY = IniReadInt(ini, s, "nY", nY);
-    Square = IniReadBool(ini, s, "Square", Square);
-    ReadPen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
-    Vectors = IniReadBool(ini, s, "Vectors", Vectors);
-    MaxArrowProp = IniReadFloat(ini, s, "MaxArrowProp", MaxArrowProp);
-    SeqDelay = IniReadInt(ini, s, "SeqDelay", SeqDelay);
+    KeyReader r{ini, name()};
+    GridKeys(*this, r);
 }
 
 void TOptionsGrid::Save() const
 {
-    IniFile& ini = iniFile();
-    IniFile::Batch batch(ini);
-    TOptions::WriteKeys();
-    const std::string& s = name();
-    WritePen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
-    IniWriteInt(ini, s, "GridColor", GridColor);
-    IniWriteInt(ini, s, "GridWidth", GridWidth);
-    IniWritePenStyle(ini, s, "GridStyle", GridStyle);
-    IniWriteInt(ini, s, "nX", nX);
-    IniWriteInt(ini, s, "nY", nY);
-    WritePen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
-    IniWriteBool(ini, s, "Vectors", Vectors);
-    IniWriteFloat(ini, s, "MaxArrowProp", MaxArrowProp);
-    IniWriteInt(ini, s, "SeqDelay", SeqDelay);
-    batch.Commit();
+    SaveKeys(*this, [](const TOptionsGrid& o, KeyWriter& w) { GridKeys(o, w); });
 }
 
 TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
 {
-    const std::string& s = name();
-    ReadPen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
-    ReadPen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
-    ArrowColor = IniReadInt(ini, s, "ArrowColor", ArrowColor);
-    ArrowWidth = IniReadInt(ini, s, "ArrowWidth", ArrowWidth);
-    ArrowStyle = IniReadPenStyle(ini, s, "ArrowStyle", ArrowStyle);
-    MaxArrowProp = IniReadFloat(ini, s, "MaxArrowProp", MaxArrowProp);
+    KeyReader r{ini, name()};
+    ConsensusKeys(*this, r);
 }
 
 void TOptionsConsen::Save() const
 {
-    IniFile& ini = iniFile();
-    IniFile::Batch batch(ini);
-    TOptions::WriteKeys();
-    const std::string& s = name();
-    WritePen(ini, s, "Curve", CurveWidth, CurveStyle, CurveColor);
-    WritePen(ini, s, "Links", LinksWidth, LinksStyle, LinksColor);
-    IniWriteInt(ini, s, "ArrowColor", ArrowColor);
-    IniWriteInt(ini, s, "ArrowWidth", ArrowWidth);
-    IniWritePenStyle(ini, s, "ArrowStyle", ArrowStyle);
-    IniWriteFloat(ini, s, "MaxArrowProp", MaxArrowProp);
-    batch.Commit();
+    SaveKeys(*this, [](const TOptionsConsen& o, KeyWriter& w) { ConsensusKeys(o, w); });
 }
 
 TOptions_YX::TOptions_YX(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
 {
-    const std::string& s = name();
-    AxesColor = IniReadInt(ini, s, "AxesColor", AxesColor);
-    AxesWidth = IniReadInt(ini, s, "AxesWidth", AxesWidth);
-    AxesStyle = IniReadPenStyle(ini, s, "AxesStyle", AxesStyle);
+    KeyReader r{ini, name()};
+    ScatterKeys(*this, r);
 }
 
 void TOptions_YX::Save() const
 {
-    IniFile& ini = iniFile();
-    IniFile::Batch batch(ini);
-    TOptions::WriteKeys();
-    const std::string& s = name();
-    IniWriteInt(ini, s, "AxesColor", AxesColor);
-    IniWriteInt(ini, s, "AxesWidth", AxesWidth);
-    IniWritePenStyle(ini, s, "AxesStyle", AxesStyle);
-    batch.Commit();
+    SaveKeys(*this, [](const TOptions_YX& o, KeyWriter& w) { ScatterKeys(o, w); });
 }
 
 } // namespace korvane

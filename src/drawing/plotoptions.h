@@ -80,10 +80,6 @@ public:
     std::int32_t BackgroundColor = 16777215;
     bool ShowImage = false;
 
-protected:
-    // The base keys, into an open batch of the settings file.
-    void WriteKeys() const;
-
 private:
     IniFile* ini_;
     std::string name_;
