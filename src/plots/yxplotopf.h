@@ -12,6 +12,7 @@
 // placement and is freed.
 
 #include "drawing/plotoptions.h"
+#include "plots/basepointfields.h"
 #include "plots/plotdialogs.h"
 
 #include <QDialog>
@@ -31,6 +32,7 @@ class TYXPlotOpF : public QDialog {
 public:
     // Hides the dialog, loads the controls from the settings again and shows it.
     void Setup();
+    BasePointFields BaseFields() const;
     void LoadControls();
     // False (an error shown) when the settings file cannot be written.
     bool Apply();
