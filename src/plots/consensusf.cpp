@@ -117,16 +117,12 @@ void TconsensusF::BuildMenus()
     help->addSeparator();
     AboutMenu = Item(help, QStringLiteral("About..."), "AboutMenu");
 
-    connect(SavePlot1Menu, &QAction::triggered, this, [this] { SavePlot(1); });
-    connect(SavePlot2Menu, &QAction::triggered, this, [this] { SavePlot(2); });
-    connect(PrintPlot1Menu, &QAction::triggered, this, [this] { PrintPlot(1); });
-    connect(PrintPlot2Menu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    ConnectExportItems(*this, {SavePlot1Menu, PrintPlot1Menu, CopyBitmap1Menu, CopyMetafile1Menu},
+                       [this] { return Export(1); });
+    ConnectExportItems(*this, {SavePlot2Menu, PrintPlot2Menu, CopyBitmap2Menu, CopyMetafile2Menu},
+                       [this] { return Export(2); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyBitmap1Menu, &QAction::triggered, this, [this] { CopyBitmap(1); });
-    connect(CopyBitmap2Menu, &QAction::triggered, this, [this] { CopyBitmap(2); });
-    connect(CopyMetafile1Menu, &QAction::triggered, this, [this] { CopyMetafile(1); });
-    connect(CopyMetafile2Menu, &QAction::triggered, this, [this] { CopyMetafile(2); });
     connect(DisplayShape1Menu, &QAction::toggled, this, &TconsensusF::Relayout);
     connect(DisplayShape2Menu, &QAction::toggled, this, &TconsensusF::Relayout);
     connect(OptionsMenu, &QAction::triggered, this, &TconsensusF::ShowOptions);

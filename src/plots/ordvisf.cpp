@@ -189,17 +189,13 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
 
     connect(Saveestimate1Menu, &QAction::triggered, this, [this] { SaveEstimate(1); });
     connect(Saveestimate2Menu, &QAction::triggered, this, [this] { SaveEstimate(2); });
-    connect(SaveVarPlotMenu, &QAction::triggered, this, [this] { SavePlot(1); });
-    connect(SaveShapePlotMenu, &QAction::triggered, this, [this] { SavePlot(2); });
-    connect(PrintVarPlotMenu, &QAction::triggered, this, [this] { PrintPlot(1); });
-    connect(PrintShapePlotMenu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    ConnectExportItems(*this, {SaveVarPlotMenu, PrintVarPlotMenu, CopyVarBitmapMenu, CopyVarMetafileMenu},
+                       [this] { return Export(1); });
+    ConnectExportItems(*this, {SaveShapePlotMenu, PrintShapePlotMenu, CopyShapeBitmapMenu, CopyShapeMetafileMenu},
+                       [this] { return Export(2); });
     connect(ExportSequenceMenu, &QAction::triggered, this, &TOrdVisF::ExportSequence);
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyVarBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(1); });
-    connect(CopyShapeBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(2); });
-    connect(CopyVarMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(1); });
-    connect(CopyShapeMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(2); });
     connect(PlotOptionsMenu, &QAction::triggered, this, &TOrdVisF::ShowOptions);
     connect(DefaultsMenu, &QAction::triggered, this, &TOrdVisF::Defaults);
     connect(VectorsMenu, &QAction::toggled, this, &TOrdVisF::RepaintPictures);

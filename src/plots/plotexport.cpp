@@ -3,6 +3,7 @@
 #include "plots/picturecommands.h"
 #include "ui/qt_sinks.h"
 
+#include <QAction>
 #include <QPrinter>
 #include <QWidget>
 
@@ -63,6 +64,14 @@ void PlotExport::CopyMetafile() const
     RunShowingErrors(&window_, dialogs_.presenter, [&] {
         CopyMetafileToClipboard(size.width(), size.height(), parts_.picture(false), window_.devicePixelRatioF());
     });
+}
+
+void ConnectExportItems(QObject& context, const PlotExportItems& items, const std::function<PlotExport()>& make)
+{
+    QObject::connect(items.save, &QAction::triggered, &context, [make] { make().Save(); });
+    QObject::connect(items.print, &QAction::triggered, &context, [make] { make().Print(); });
+    QObject::connect(items.copyBitmap, &QAction::triggered, &context, [make] { make().CopyBitmap(); });
+    QObject::connect(items.copyMetafile, &QAction::triggered, &context, [make] { make().CopyMetafile(); });
 }
 
 } // namespace korvane

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QAction;
+class QObject;
 class QWidget;
 
 namespace korvane {
@@ -55,5 +57,17 @@ private:
     const PlotDialogs& dialogs_;
     PlotExportParts parts_;
 };
+
+// The menu items of one plot's four commands.
+struct PlotExportItems {
+    QAction* save = nullptr;
+    QAction* print = nullptr;
+    QAction* copyBitmap = nullptr;
+    QAction* copyMetafile = nullptr;
+};
+
+// Runs each command of `items` on the export `make` gives at that moment,
+// for as long as `context` exists.
+void ConnectExportItems(QObject& context, const PlotExportItems& items, const std::function<PlotExport()>& make);
 
 } // namespace korvane

@@ -212,18 +212,14 @@ void TPLSOrdF::BuildMenus()
     AboutMenu = Item(help, "AboutMenu");
     AboutMenu->setText(QStringLiteral("About"));
 
-    connect(SaveVarPlotMenu, &QAction::triggered, this, [this] { SavePlot(1); });
-    connect(SaveShapePlotMenu, &QAction::triggered, this, [this] { SavePlot(2); });
-    connect(PrintVarPlotMenu, &QAction::triggered, this, [this] { PrintPlot(1); });
-    connect(PrintShapePlotMenu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    ConnectExportItems(*this, {SaveVarPlotMenu, PrintVarPlotMenu, CopyVarBitmapMenu, CopyVarMetafileMenu},
+                       [this] { return Export(1); });
+    ConnectExportItems(*this, {SaveShapePlotMenu, PrintShapePlotMenu, CopyShapeBitmapMenu, CopyShapeMetafileMenu},
+                       [this] { return Export(2); });
     connect(SaveVarProjMenu, &QAction::triggered, this, [this] { SaveProjections(1); });
     connect(SaveShapeProjMenu, &QAction::triggered, this, [this] { SaveProjections(2); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyVarBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(1); });
-    connect(CopyShapeBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(2); });
-    connect(CopyVarMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(1); });
-    connect(CopyShapeMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(2); });
     connect(OptionMenu, &QAction::triggered, this, &TPLSOrdF::ShowOptions);
     connect(DefaultsMenu, &QAction::triggered, this, &TPLSOrdF::Defaults);
     for (QAction* a : {ShowVariablesMenu, ShowShapeMenu, BiplotMenu})

@@ -90,12 +90,10 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
     ContentsMenu = Item(help, QStringLiteral("Contents"), "ContentsMenu");
     AboutMenu = Item(help, QStringLiteral("About"), "AboutMenu");
 
-    connect(SavePlotMenu, &QAction::triggered, this, &TYXPlotF::SavePlot);
-    connect(PrintPlotMenu, &QAction::triggered, this, &TYXPlotF::PrintPlot);
+    ConnectExportItems(*this, {SavePlotMenu, PrintPlotMenu, CopyBitmapMenu, CopyMetafileMenu},
+                       [this] { return Export(); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyBitmapMenu, &QAction::triggered, this, &TYXPlotF::CopyBitmap);
-    connect(CopyMetafileMenu, &QAction::triggered, this, &TYXPlotF::CopyMetafile);
     connect(OptionsMenu, &QAction::triggered, this, &TYXPlotF::ShowOptions);
     // "Defaults" has no action in these windows.
     connect(FixedScaleMenu, &QAction::toggled, this, &TYXPlotF::Changed);
