@@ -8,7 +8,7 @@ set(KORVANE_CORE_TARGETS "" CACHE INTERNAL "")
 # its own, so that no dependency runs back up the list.
 set(KORVANE_CORE_LAYERS model io numeric shape pls app)
 # Every folder of src/ whose headers other folders include.
-set(KORVANE_FOLDERS model io numeric shape pls app report plots ui gui cli)
+set(KORVANE_FOLDERS model io numeric shape pls app report drawing plots ui gui cli)
 
 # Stops the configure step unless the korvane_* libraries that `name` links
 # are exactly the folders its files include (besides its own): a library
@@ -106,15 +106,21 @@ function(_korvane_collect_links target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# Stops the configure step with "<prefix><target> links <lib>; <why>" when
+# the link closure of `target` reaches a library matching `pattern`.
+function(_korvane_refuse_in_closure target pattern prefix why)
+  set(closure "")
+  _korvane_collect_links(${target} closure)
+  foreach(lib IN LISTS closure)
+    if(lib MATCHES "${pattern}")
+      message(FATAL_ERROR "${prefix}${target} links ${lib}; ${why}")
+    endif()
+  endforeach()
+endfunction()
+
 function(korvane_check_core_layers)
   foreach(t IN LISTS KORVANE_CORE_TARGETS)
-    set(closure "")
-    _korvane_collect_links(${t} closure)
-    foreach(lib IN LISTS closure)
-      if(lib MATCHES "^Qt[0-9]*::|^Qt[0-9]*[A-Z]")
-        message(FATAL_ERROR "core target ${t} links ${lib}; the core folders must stay Qt-free")
-      endif()
-    endforeach()
+    _korvane_refuse_in_closure(${t} "^Qt[0-9]*::|^Qt[0-9]*[A-Z]" "core target " "the core folders must stay Qt-free")
   endforeach()
 endfunction()
 
@@ -136,4 +142,11 @@ function(korvane_qt_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
   endif()
+endfunction()
+
+# Stops the configure step when the link closure of `target` reaches Qt
+# Widgets, directly or through a library that needs it (Qt PrintSupport):
+# what korvane-cli links must run without the window toolkit.
+function(korvane_refuse_widgets target)
+  _korvane_refuse_in_closure(${target} "^Qt[0-9]*::(Widgets|PrintSupport)$" "" "it must stay free of Qt Widgets")
 endfunction()

@@ -8,11 +8,11 @@
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON -DKORVANE_TESTS=OFF
 //   cmake --build build-bench -j2 --target bench_ordination
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/plots/bench_ordination
+#include "drawing/ordinationplot.h"
+#include "drawing/ordvisplot.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotsettings.h"
 #include "io/inifile.h"
-#include "plots/ordinationplot.h"
-#include "plots/ordvisplot.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotsettings.h"
 #include "pls/ordination.h"
 #include "shape/thin_plate_spline.h"
 
@@ -161,12 +161,12 @@ void BM_OrdinationPaint(benchmark::State& state)
     TOrdination ord(TheAnalysis().data);
     ord.StartPointMode();
     Screen screen;
-    SetCurrentBackgroundColor(Qt::lightGray);
+    const PlotCanvas canvas{Qt::lightGray, QFont()};
     OrdinationOverlay overlay;
     for (auto _ : state) {
         overlay.pick = ord.ShapePos;
         Screen::Paint(screen.ord2, [&](QPainter& p, int w, int h) {
-            DrawOrdination(p, w, h, ord, 2, screen.settings.PLSOrdOptions2(), false, overlay);
+            DrawOrdination(p, w, h, canvas, ord, 2, screen.settings.PLSOrdOptions2(), false, overlay);
         });
     }
 }
@@ -179,11 +179,13 @@ void BM_GridPaint(benchmark::State& state)
     ord.ShapePos = PositionAt(TheAnalysis(), 3);
     ord.UpdateEstimate(2);
     Screen screen;
+    const PlotCanvas canvas{Qt::lightGray, QFont()};
     ShapePicture picture{TheAnalysis().consensus.get(), ord.Coeffs(2), TheAnalysis().links.get(),
                          TheAnalysis().links->nRows(), true, std::nullopt};
     for (auto _ : state)
-        Screen::Paint(screen.grid,
-                      [&](QPainter& p, int w, int h) { plot_Warp(p, w, h, picture, screen.settings.OrdVisOptions()); });
+        Screen::Paint(screen.grid, [&](QPainter& p, int w, int h) {
+            plot_Warp(p, w, h, canvas, picture, screen.settings.OrdVisOptions());
+        });
 }
 BENCHMARK(BM_GridPaint)->Unit(benchmark::kMillisecond);
 
@@ -195,7 +197,7 @@ void BM_DragFrame(benchmark::State& state)
     TOrdination ord(a.data);
     ord.StartPointMode();
     Screen screen;
-    SetCurrentBackgroundColor(Qt::lightGray);
+    const PlotCanvas canvas{Qt::lightGray, QFont()};
     long step = 0;
     for (auto _ : state) {
         ord.ShapePos = PositionAt(a, step++);
@@ -207,16 +209,16 @@ void BM_DragFrame(benchmark::State& state)
             overlay.pick = ord.Pos(block);
             overlay.focus = block == 2;
             Screen::Paint(block == 1 ? screen.ord1 : screen.ord2, [&](QPainter& p, int w, int h) {
-                DrawOrdination(p, w, h, ord, block, block == 1 ? screen.settings.PLSOrdOptions1()
+                DrawOrdination(p, w, h, canvas, ord, block, block == 1 ? screen.settings.PLSOrdOptions1()
                                                                : screen.settings.PLSOrdOptions2(),
                                false, overlay);
             });
         }
         ShapePicture picture{a.consensus.get(), ord.Coeffs(2), a.links.get(), a.links->nRows(), true, std::nullopt};
         Screen::Paint(screen.grid,
-                      [&](QPainter& p, int w, int h) { plot_Warp(p, w, h, picture, screen.settings.OrdVisOptions()); });
+                      [&](QPainter& p, int w, int h) { plot_Warp(p, w, h, canvas, picture, screen.settings.OrdVisOptions()); });
         Screen::Paint(screen.profile, [&](QPainter& p, int w, int h) {
-            plot_VarProfile(p, w, h, ord.EstimatedVi(), a.data.nVars, screen.settings.OrdVisOptions());
+            plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), a.data.nVars, screen.settings.OrdVisOptions());
         });
     }
     state.counters["budget_ms"] = 16;

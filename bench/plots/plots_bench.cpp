@@ -11,12 +11,12 @@
 // is not timed.
 //
 //   bench_plots [--reps N] [--write FOLDER]
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
 #include "io/inifile.h"
 #include "model/dataset.h"
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -147,15 +147,15 @@ int main(int argc, char** argv)
     IniFile ini(dir.filePath(QStringLiteral("Korvane.ini")).toStdString());
     TOptionsConsen consen(ini);
     TOptions_YX yx(ini, "LRcorr");
-    SetCurrentBackgroundColor(Qt::white);
+    const PlotCanvas canvas{Qt::white, QFont()};
 
     ConsensusData cd;
     MakeConsensus(cd);
     CorrelationData rd;
     MakeCorrelation(rd);
     const ConsensusView view{false, true, false};
-    const DrawProc consensus = [&](QPainter& p, int w, int h) { DrawConsensusPlot(p, w, h, cd.pane, consen, view); };
-    const DrawProc correlation = [&](QPainter& p, int w, int h) { DrawScatterPlot(p, w, h, rd.scatter, yx); };
+    const DrawProc consensus = [&](QPainter& p, int w, int h) { DrawConsensusPlot(p, w, h, canvas, cd.pane, consen, view); };
+    const DrawProc correlation = [&](QPainter& p, int w, int h) { DrawScatterPlot(p, w, h, canvas, rd.scatter, yx); };
 
     if (!write.empty()) {
         RenderImage(kWidth, kHeight, 1, consensus).save(QString::fromStdString(write + "/korvane-consensus.png"));

@@ -3,8 +3,8 @@
 // they add to the run's results.
 //
 // --figures DIR [--figure-format svg|pdf|png] writes every figure of the
-// analysis (see plots/figures.h for the names) into DIR, drawn by the
-// windows' own routines. It needs the program built with its windows (Qt);
+// analysis (see drawing/figures.h for the names) into DIR, drawn by the
+// windows' own routines (drawing/, Qt Gui without Widgets). It needs Qt;
 // the figures are rendered with an offscreen QGuiApplication created only
 // for them, so no display is needed.
 //

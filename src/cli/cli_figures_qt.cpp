@@ -2,9 +2,9 @@
 #include "cli/cli_figures.h"
 
 #include "app/session.h"
+#include "drawing/analysisplots.h"
+#include "drawing/figures.h"
 #include "io/safefile.h"
-#include "plots/analysisplots.h"
-#include "plots/figures.h"
 
 #include <QGuiApplication>
 

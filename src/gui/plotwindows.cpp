@@ -1,8 +1,8 @@
 #include "gui/plotwindows.h"
 
 #include "app/ordination_input.h"
+#include "drawing/analysisplots.h"
 #include "model/ezel_exception.h"
-#include "plots/analysisplots.h"
 #include "plots/consensusf.h"
 #include "plots/consensusopf.h"
 #include "plots/lrcorrf.h"

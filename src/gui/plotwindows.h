@@ -12,8 +12,8 @@
 // again), so it never shows results that are not current.
 
 #include "app/session.h"
+#include "drawing/plotsettings.h"
 #include "plots/plothost.h"
-#include "plots/plotsettings.h"
 
 #include <QPointer>
 

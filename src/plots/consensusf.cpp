@@ -1,9 +1,10 @@
 #include "plots/consensusf.h"
+#include "plots/picturecommands.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotprint.h"
+#include "drawing/plotsettings.h"
 #include "plots/consensusopf.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotprint.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "ui/help.h"
 #include "ui/winpos.h"
@@ -63,7 +64,6 @@ TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const Consensu
         pb_[k]->SetDrawProc([this, pane](QPainter& p, int w, int h) {
             if (!isVisible() || !Pane(pane).HasConsensus())
                 return;
-            SetCurrentBackgroundColor(palette().color(QPalette::Button));
             DrawPane(pane, p, w, h);
         });
         connect(pb_[k], &PlotBox::RightButtonReleased, this, &TconsensusF::ShowOptions);
@@ -117,16 +117,12 @@ void TconsensusF::BuildMenus()
     help->addSeparator();
     AboutMenu = Item(help, QStringLiteral("About..."), "AboutMenu");
 
-    connect(SavePlot1Menu, &QAction::triggered, this, [this] { SavePlot(1); });
-    connect(SavePlot2Menu, &QAction::triggered, this, [this] { SavePlot(2); });
-    connect(PrintPlot1Menu, &QAction::triggered, this, [this] { PrintPlot(1); });
-    connect(PrintPlot2Menu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    ConnectExportItems(*this, {SavePlot1Menu, PrintPlot1Menu, CopyBitmap1Menu, CopyMetafile1Menu},
+                       [this] { return Export(1); });
+    ConnectExportItems(*this, {SavePlot2Menu, PrintPlot2Menu, CopyBitmap2Menu, CopyMetafile2Menu},
+                       [this] { return Export(2); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyBitmap1Menu, &QAction::triggered, this, [this] { CopyBitmap(1); });
-    connect(CopyBitmap2Menu, &QAction::triggered, this, [this] { CopyBitmap(2); });
-    connect(CopyMetafile1Menu, &QAction::triggered, this, [this] { CopyMetafile(1); });
-    connect(CopyMetafile2Menu, &QAction::triggered, this, [this] { CopyMetafile(2); });
     connect(DisplayShape1Menu, &QAction::toggled, this, &TconsensusF::Relayout);
     connect(DisplayShape2Menu, &QAction::toggled, this, &TconsensusF::Relayout);
     connect(OptionsMenu, &QAction::triggered, this, &TconsensusF::ShowOptions);
@@ -195,7 +191,6 @@ void TconsensusF::RepaintPanes()
 
 bool TconsensusF::plot_consen()
 {
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
     if (input_.shape1.HasConsensus())
         pb_[0]->update();
     pb_[1]->update();
@@ -207,9 +202,14 @@ ConsensusView TconsensusF::View() const
     return {PointsMenu->isChecked(), VectorsMenu->isChecked(), ShowLinksMenu->isEnabled() && ShowLinksMenu->isChecked()};
 }
 
+PlotCanvas TconsensusF::Canvas(bool forPrinter) const
+{
+    return {forPrinter ? ColorFromPacked(options_.BackgroundColor) : palette().color(QPalette::Button), font()};
+}
+
 void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
 {
-    const QSize extent = DrawConsensusPlot(painter, width, height, Pane(pane), options_, View());
+    const QSize extent = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View()).extent;
     extent_[static_cast<std::size_t>(pane - 1)] = extent;
     lastExtent_ = extent;
 }
@@ -222,64 +222,32 @@ QSize TconsensusF::PaneExtent(int pane) const
     // A pane that has not drawn (hidden): the extent it would get at its size.
     const PlotBox* pb = pb_[static_cast<std::size_t>(pane - 1)];
     const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 300);
-    TOptionsConsen scratch = options_;
-    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), scratch);
+    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_);
 }
 
 DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)
 {
     return [this, pane, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        DrawConsensusPlot(p, w, h, Pane(pane), options_, View());
+        DrawConsensusPlot(p, w, h, Canvas(forPrinter), Pane(pane), options_, View());
     };
 }
 
-void TconsensusF::SavePlot(int pane)
+PlotExport TconsensusF::Export(int pane)
 {
-    if (!Pane(pane).HasConsensus())
-        return;
-    const QSize size = PaneExtent(pane);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(pane, false));
-    });
+    PlotExportParts parts;
+    parts.available = [this, pane] { return Pane(pane).HasConsensus(); };
+    parts.extent = [this, pane] { return PaneExtent(pane); };
+    parts.picture = [this, pane](bool forPrinter) { return PictureProc(pane, forPrinter); };
+    parts.caption = [] { return QStringLiteral("Consensus configuration"); };
+    parts.layout = CaptionBelowLayout(CaptionRoom::Once);
+    parts.plainPrintFailure = true;
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TconsensusF::PrintPlot(int pane)
-{
-    if (!Pane(pane).HasConsensus())
-        return;
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
-    const QString failure = korvane::PrintPlot(printer, PictureProc(pane, true),
-                                               QStringLiteral("Consensus configuration"), CaptionRoom::Once,
-                                               logicalDpiY());
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).DefaultError(failure.toStdString());
-}
-
-void TconsensusF::CopyBitmap(int pane)
-{
-    if (!Pane(pane).HasConsensus())
-        return;
-    const QSize size = PaneExtent(pane);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(pane, false)));
-    });
-}
-
-void TconsensusF::CopyMetafile(int pane)
-{
-    if (!Pane(pane).HasConsensus())
-        return;
-    const QSize size = PaneExtent(pane);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(pane, false), devicePixelRatioF());
-    });
-}
+void TconsensusF::SavePlot(int pane) { Export(pane).Save(); }
+void TconsensusF::PrintPlot(int pane) { Export(pane).Print(); }
+void TconsensusF::CopyBitmap(int pane) { Export(pane).CopyBitmap(); }
+void TconsensusF::CopyMetafile(int pane) { Export(pane).CopyMetafile(); }
 
 void TconsensusF::ShowOptions()
 {

@@ -11,9 +11,10 @@
 // those results are reset. It saves its placement under "consensusF" when it
 // closes and is freed then.
 
-#include "plots/consensusplot.h"
+#include "drawing/consensusplot.h"
+#include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
-#include "plots/picturefiles.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 
 #include <QMainWindow>
@@ -65,6 +66,8 @@ public:
     // The drawing routine of a pane, as the screen, the printer, the files
     // and the clipboard use it.
     void DrawPane(int pane, QPainter& painter, int width, int height);
+    // The screen's canvas (the button face) or the paper's.
+    PlotCanvas Canvas(bool forPrinter) const;
     ConsensusView View() const;
 
     PlotBox* ConsensusPB1() const { return pb_[0]; }
@@ -90,6 +93,7 @@ private:
     void RepaintPanes();
     const ConsensusPaneData& Pane(int pane) const { return pane == 1 ? input_.shape1 : input_.shape2; }
     DrawProc PictureProc(int pane, bool forPrinter);
+    PlotExport Export(int pane);
     bool AnyLinks() const;
 
     PlotHost& host_;

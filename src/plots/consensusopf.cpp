@@ -1,4 +1,5 @@
 #include "plots/consensusopf.h"
+#include "plots/picturecommands.h"
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
@@ -110,24 +111,22 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     LoadControls();
 }
 
+BasePointFields TconsensusOpF::BaseFields() const
+{
+    return {XMargSpin, YMargSpin, RadiusSpin, PointFillCheck, LabelPointsCheck, LabelSizeSpin, Button1, Button3};
+}
+
 void TconsensusOpF::LoadControls()
 {
     const TOptionsConsen& o = options_;
-    XMargSpin->setValue(o.xMargin);
-    YMargSpin->setValue(o.yMargin);
-    RadiusSpin->setValue(o.radius);
-    PointFillCheck->setChecked(o.PointFill);
-    LabelPointsCheck->setChecked(o.LabelPoints);
-    LabelSizeSpin->setValue(o.LabelSize);
+    BaseFields().Load(o);
     // The width first: its rule would otherwise overrule the stored style.
     WidthSpin->setValue(o.ArrowWidth);
     ArrowStyleCombo->setCurrentText(PenStyleName(o.ArrowStyle));
     MaxArrowEdit->setText(QString::fromStdString(FormatWith(decimal_(), "%5.2f", {o.MaxArrowProp})));
     LinksWidthSpin->setValue(o.LinksWidth);
     LinksStyleCombo->setCurrentText(PenStyleName(o.LinksStyle));
-    Button1->SetColor(ColorFromPacked(o.PointColor));
     Button2->SetColor(ColorFromPacked(o.ArrowColor));
-    Button3->SetColor(ColorFromPacked(o.BackgroundColor));
     LinksColorBtn->SetColor(ColorFromPacked(o.LinksColor));
 }
 
@@ -150,20 +149,13 @@ bool TconsensusOpF::Apply()
         if (WidthSpin->value() != 1)
             ArrowStyleCombo->setCurrentText(PenStyleNames()[0]);
         TOptionsConsen& o = options_;
-        o.xMargin = XMargSpin->value();
-        o.yMargin = YMargSpin->value();
-        o.radius = RadiusSpin->value();
-        o.PointFill = PointFillCheck->isChecked();
-        o.LabelPoints = LabelPointsCheck->isChecked();
-        o.LabelSize = LabelSizeSpin->value();
+        BaseFields().Apply(o);
         o.ArrowWidth = WidthSpin->value();
         o.ArrowStyle = PenStyleFromName(ArrowStyleCombo->currentText());
         o.MaxArrowProp = maxArrow;
         o.LinksWidth = LinksWidthSpin->value();
         o.LinksStyle = PenStyleFromName(LinksStyleCombo->currentText());
-        o.PointColor = PackedFromColor(Button1->Color());
         o.ArrowColor = PackedFromColor(Button2->Color());
-        o.BackgroundColor = PackedFromColor(Button3->Color());
         o.LinksColor = PackedFromColor(LinksColorBtn->Color());
         o.Save();
         if (repaint_)

@@ -9,8 +9,9 @@
 // are drawn solid). The dialog belongs to its consensus window, which shows
 // it again with Setup.
 
+#include "drawing/plotoptions.h"
+#include "plots/basepointfields.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotoptions.h"
 
 #include <QDialog>
 
@@ -39,6 +40,7 @@ public:
     // shows it.
     void Setup(bool anyLinks);
     // Loads the controls from the settings without showing the dialog.
+    BasePointFields BaseFields() const;
     void LoadControls();
     // Copies the controls into the settings, saves them and repaints; false
     // (nothing changed, an error shown) when the arrowhead length is no

@@ -61,9 +61,9 @@ void TLRcorrF::StepUp()
     ShowCurrent();
 }
 
-QSize TLRcorrF::Plot(QPainter& painter, int width, int height)
+DrawnPlot TLRcorrF::Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas)
 {
-    return plot_LRcorr(painter, width, height, input_, current, FixedScale(), options_);
+    return plot_LRcorr(painter, width, height, canvas, input_, current, FixedScale(), options_);
 }
 
 QString TLRcorrF::PrintCaption() const

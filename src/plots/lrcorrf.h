@@ -3,7 +3,7 @@
 // block-2 score (across) against its block-1 score (up), with their
 // correlation. The spin button steps through the dimensions.
 
-#include "plots/corrplots.h"
+#include "drawing/corrplots.h"
 #include "plots/yxplotf.h"
 
 #include <QStringList>
@@ -40,7 +40,7 @@ public:
     QLabel* rLab = nullptr;
 
 protected:
-    QSize Plot(QPainter& painter, int width, int height) override;
+    DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
     QString PrintCaption() const override;
     TYXPlotOpF* CreateOptionsDialog() override;
 

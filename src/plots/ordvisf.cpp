@@ -1,13 +1,14 @@
 #include "plots/ordvisf.h"
+#include "plots/picturecommands.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotprint.h"
+#include "drawing/plotsettings.h"
 #include "io/safefile.h"
 #include "io/settingsfile.h"
 #include "io/zelformat.h"
 #include "model/ezel_exception.h"
 #include "plots/ordvisopf.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotprint.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "plots/plsordf.h"
 #include "plots/plsordopf.h"
@@ -113,7 +114,6 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
         pb->SetDrawProc([this, block](QPainter& p, int w, int h) {
             if (visClosing_ || !Started(block))
                 return;
-            SetCurrentBackgroundColor(palette().color(QPalette::Button));
             DrawPicture(block, p, w, h);
         });
         connect(pb, &PlotBox::RightButtonReleased, this, &TOrdVisF::ShowOptions);
@@ -189,17 +189,13 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
 
     connect(Saveestimate1Menu, &QAction::triggered, this, [this] { SaveEstimate(1); });
     connect(Saveestimate2Menu, &QAction::triggered, this, [this] { SaveEstimate(2); });
-    connect(SaveVarPlotMenu, &QAction::triggered, this, [this] { SavePlot(1); });
-    connect(SaveShapePlotMenu, &QAction::triggered, this, [this] { SavePlot(2); });
-    connect(PrintVarPlotMenu, &QAction::triggered, this, [this] { PrintPlot(1); });
-    connect(PrintShapePlotMenu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    ConnectExportItems(*this, {SaveVarPlotMenu, PrintVarPlotMenu, CopyVarBitmapMenu, CopyVarMetafileMenu},
+                       [this] { return Export(1); });
+    ConnectExportItems(*this, {SaveShapePlotMenu, PrintShapePlotMenu, CopyShapeBitmapMenu, CopyShapeMetafileMenu},
+                       [this] { return Export(2); });
     connect(ExportSequenceMenu, &QAction::triggered, this, &TOrdVisF::ExportSequence);
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyVarBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(1); });
-    connect(CopyShapeBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(2); });
-    connect(CopyVarMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(1); });
-    connect(CopyShapeMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(2); });
     connect(PlotOptionsMenu, &QAction::triggered, this, &TOrdVisF::ShowOptions);
     connect(DefaultsMenu, &QAction::triggered, this, &TOrdVisF::Defaults);
     connect(VectorsMenu, &QAction::toggled, this, &TOrdVisF::RepaintPictures);
@@ -323,14 +319,20 @@ ShapePicture TOrdVisF::Picture(int block) const
     return p;
 }
 
-QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region)
+PlotCanvas TOrdVisF::Canvas(bool forPrinter) const
+{
+    return {forPrinter ? ColorFromPacked(options_.BackgroundColor) : palette().color(QPalette::Button), font()};
+}
+
+QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                     const std::optional<PictureRegion>& region)
 {
     if (!IsShape(block))
-        return plot_VarProfile(painter, width, height, ord_.EstimatedVi(), ord_.Data().nVars, options_);
+        return plot_VarProfile(painter, width, height, canvas, ord_.EstimatedVi(), ord_.Data().nVars, options_).extent;
     ShapePicture p = Picture(block);
     p.region = region;
-    PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, p, options_)
-                                    : plot_Warp(painter, width, height, p, options_);
+    PictureResult r = VectorsMode() ? plot_Vectors(painter, width, height, canvas, p, options_)
+                                    : plot_Warp(painter, width, height, canvas, p, options_);
     if (!r.failure.isEmpty())
         reportFailure_(r.failure);
     return r.extent;
@@ -339,7 +341,7 @@ QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const 
 QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Draw(block, painter, width, height, std::nullopt);
+        const QSize extent = Draw(block, painter, width, height, Canvas(false), std::nullopt);
         extent_[Index(block)] = extent;
         return extent;
     } catch (const std::exception& e) {
@@ -364,9 +366,7 @@ QSize TOrdVisF::Extent(int block)
 DrawProc TOrdVisF::PictureProc(int block, bool forPrinter)
 {
     return [this, block, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        Draw(block, p, w, h, std::nullopt);
+        Draw(block, p, w, h, Canvas(forPrinter), std::nullopt);
     };
 }
 
@@ -401,59 +401,32 @@ void TOrdVisF::SaveEstimate(int block)
     });
 }
 
-void TOrdVisF::SavePlot(int block)
+PlotExport TOrdVisF::Export(int block)
 {
-    if (!Started(block))
-        return;
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(block, false));
-    });
-}
-
-void TOrdVisF::PrintPlot(int block)
-{
-    if (!Started(block))
-        return;
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
+    PlotExportParts parts;
+    parts.available = [this, block] { return Started(block); };
+    parts.extent = [this, block] { return Extent(block); };
+    parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
+    parts.caption = [] { return QStringLiteral("PLS visualization"); };
     // The vector picture keeps a margin on the right; the grid and the
     // profile use the page's width.
-    const bool narrow = IsShape(block) && VectorsMode();
-    const QString failure = PrintPlotLaidOut(printer, PictureProc(block, true), QStringLiteral("PLS visualization"),
-                                             logicalDpiY(), [narrow](QSize page, double t) {
-                                                 const int m = static_cast<int>(t);
-                                                 return PrintLayout{
-                                                     QSize(narrow ? page.width() - m : page.width(), page.height() - m),
-                                                     QPoint(5, page.height() - m)};
-                                             });
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
-}
-
-void TOrdVisF::CopyBitmap(int block)
-{
-    if (!Started(block))
-        return;
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(block, false)));
-    });
-}
-
-void TOrdVisF::CopyMetafile(int block)
-{
-    if (!Started(block))
-        return;
+    parts.layout = [this, block](QSize page, double t) {
+        const bool narrow = IsShape(block) && VectorsMode();
+        const int m = static_cast<int>(t);
+        return PrintLayout{QSize(narrow ? page.width() - m : page.width(), page.height() - m),
+                           QPoint(5, page.height() - m)};
+    };
     // The upper picture goes at the size of its box, the lower at its extent.
-    const QSize size = block == 1 && VarVisualPB->isVisible() ? VarVisualPB->size() : Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(block, false), devicePixelRatioF());
-    });
+    parts.metafileSize = [this, block] {
+        return block == 1 && VarVisualPB->isVisible() ? VarVisualPB->size() : Extent(block);
+    };
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
+
+void TOrdVisF::SavePlot(int block) { Export(block).Save(); }
+void TOrdVisF::PrintPlot(int block) { Export(block).Print(); }
+void TOrdVisF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
+void TOrdVisF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
 
 void TOrdVisF::ShowOptions()
 {
@@ -573,12 +546,14 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
     }
 
     const bool vectors = VectorsMode();
-    SetCurrentBackgroundColor(ColorFromPacked(options_.BackgroundColor));
+    // Frames are pictures for other programs: the paper's canvas.
+    const PlotCanvas canvas = Canvas(true);
     auto drawTrack = [&](const Track& t, std::size_t f, QPainter& painter, int w, int h) {
         ShapePicture p = Picture(t.block);
         p.coeffs = t.coeffs[f].get();
         p.region = t.region;
-        return vectors ? plot_Vectors(painter, w, h, p, options_).extent : plot_Warp(painter, w, h, p, options_).extent;
+        return vectors ? plot_Vectors(painter, w, h, canvas, p, options_).extent
+                       : plot_Warp(painter, w, h, canvas, p, options_).extent;
     };
     // Each picture at the size of its box on the screen, cut to its extent;
     // a grey line between two pictures.
@@ -625,7 +600,6 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
             WritePicture(NumberedFrameName(choice.fileName, f + 1, count), frameSize.width(), frameSize.height(),
                          frameProc(static_cast<std::size_t>(f)));
     }
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
 }
 
 // --- closing ------------------------------------------------------------------------------

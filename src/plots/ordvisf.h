@@ -15,9 +15,10 @@
 // point and sequence mode. It saves its placement under "OrdVisF" and is
 // freed when it closes.
 
-#include "plots/ordvisplot.h"
-#include "plots/picturefiles.h"
+#include "drawing/ordvisplot.h"
+#include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 #include "plots/sequenceexport.h"
@@ -131,8 +132,12 @@ private:
     bool IsShape(int block) const;
     bool AnyLinks() const;
     ShapePicture Picture(int block) const;
-    QSize Draw(int block, QPainter& painter, int width, int height, const std::optional<PictureRegion>& region);
+    QSize Draw(int block, QPainter& painter, int width, int height, const PlotCanvas& canvas,
+               const std::optional<PictureRegion>& region);
+    // The screen's canvas (the button face) or the paper's.
+    PlotCanvas Canvas(bool forPrinter) const;
     DrawProc PictureProc(int block, bool forPrinter);
+    PlotExport Export(int block);
     void Start(int block, bool sequence);
     void StopPlaying();
     QString Caption(const char* varShape, const char* shapeShape) const;

@@ -1,8 +1,9 @@
 #include "plots/ordvisopf.h"
+#include "plots/picturecommands.h"
 
+#include "drawing/picturefiles.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "plots/picturefiles.h"
 #include "plots/plotwidgets.h"
 #include "ui/charfilter.h"
 #include "ui/help.h"
@@ -180,15 +181,15 @@ void TOrdVisOpF::SquareChanged(bool square)
     nYSpin->setEnabled(!square);
 }
 
+BasePointFields TOrdVisOpF::BaseFields() const
+{
+    return {XMargSpin, YMargSpin, RadiusSpin, PointFillCheck, LabelPointsCheck, LabelSizeSpin, Button1, Button3};
+}
+
 void TOrdVisOpF::LoadControls()
 {
     const TOptionsGrid& o = options_;
-    XMargSpin->setValue(o.xMargin);
-    YMargSpin->setValue(o.yMargin);
-    RadiusSpin->setValue(o.radius);
-    LabelPointsCheck->setChecked(o.LabelPoints);
-    LabelSizeSpin->setValue(o.LabelSize);
-    PointFillCheck->setChecked(o.PointFill);
+    BaseFields().Load(o);
     GridSpin->setValue(o.GridWidth);
     GridStyleCombo->setCurrentText(PenStyleName(o.GridStyle));
     nXSpin->setValue(o.nX);
@@ -200,9 +201,7 @@ void TOrdVisOpF::LoadControls()
     SeqDelayEdit->setText(QString::number(o.SeqDelay));
     LinksWidthSpin->setValue(o.LinksWidth);
     LinksStyleCombo->setCurrentText(PenStyleName(o.LinksStyle));
-    Button1->SetColor(ColorFromPacked(o.PointColor));
     Button2->SetColor(ColorFromPacked(o.CurveColor));
-    Button3->SetColor(ColorFromPacked(o.BackgroundColor));
     Button4->SetColor(ColorFromPacked(o.GridColor));
     LinksColorBtn->SetColor(ColorFromPacked(o.LinksColor));
     LinksBox->setEnabled(anyLinks_);
@@ -221,14 +220,7 @@ bool TOrdVisOpF::Apply()
 {
     return RunShowingErrors(this, dialogs_.presenter, [this] {
         TOptionsGrid& o = options_;
-        o.xMargin = XMargSpin->value();
-        o.yMargin = YMargSpin->value();
-        o.radius = RadiusSpin->value();
-        o.PointFill = PointFillCheck->isChecked();
-        o.LabelPoints = LabelPointsCheck->isChecked();
-        o.LabelSize = LabelSizeSpin->value();
-        o.BackgroundColor = PackedFromColor(Button3->Color());
-        o.PointColor = PackedFromColor(Button1->Color());
+        BaseFields().Apply(o);
         o.CurveColor = PackedFromColor(Button2->Color());
         o.GridColor = PackedFromColor(Button4->Color());
         o.SeqDelay = DelayOf(SeqDelayEdit->text());

@@ -10,8 +10,9 @@
 // the style box beside it to "Solid" at once. The delay entry takes only the
 // digits 0 to 9.
 
+#include "drawing/plotoptions.h"
+#include "plots/basepointfields.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotoptions.h"
 
 #include <QDialog>
 
@@ -39,6 +40,7 @@ public:
     // Hides the dialog, loads every control and pending colour from the
     // settings, and shows it.
     void VisOpSetup();
+    BasePointFields BaseFields() const;
     void LoadControls();
     // False (an error shown) when the delay is no number or the settings
     // file cannot be written.

@@ -76,6 +76,12 @@ int PngScaleOfFilter(const QString& filter)
     return f ? f->scale : 1;
 }
 
+void SetUpPlotPrinter(QPrinter& printer, int formDpi)
+{
+    printer.setResolution(formDpi);
+    printer.setFullPage(false);
+}
+
 PlotDialogs DefaultPlotDialogs()
 {
     PlotDialogs d;

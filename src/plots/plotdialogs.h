@@ -34,6 +34,10 @@ struct PlotDialogs {
     MessagePresenter* presenter = nullptr;
 };
 
+// The printer of the plot windows: pixels at the form's resolution, so that
+// margins, point sizes and line widths keep their proportions on paper.
+void SetUpPlotPrinter(QPrinter& printer, int formDpi);
+
 // The standard dialogs.
 PlotDialogs DefaultPlotDialogs();
 

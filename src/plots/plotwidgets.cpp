@@ -1,6 +1,6 @@
 #include "plots/plotwidgets.h"
 
-#include "plots/plotoptions.h"
+#include "drawing/plotoptions.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // draws a plot with its routine, the up/down spin button beside a read-only
 // entry, and the colour button of the options dialogs.
 
-#include "plots/picturefiles.h"
+#include "drawing/picturefiles.h"
 #include "ui/qt_sinks.h"
 
 #include <QColor>

@@ -1,10 +1,11 @@
+#include "plots/picturecommands.h"
 #include "plots/plsordf.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotprint.h"
+#include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotprint.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "plots/plsordopf.h"
 #include "ui/help.h"
@@ -211,18 +212,14 @@ void TPLSOrdF::BuildMenus()
     AboutMenu = Item(help, "AboutMenu");
     AboutMenu->setText(QStringLiteral("About"));
 
-    connect(SaveVarPlotMenu, &QAction::triggered, this, [this] { SavePlot(1); });
-    connect(SaveShapePlotMenu, &QAction::triggered, this, [this] { SavePlot(2); });
-    connect(PrintVarPlotMenu, &QAction::triggered, this, [this] { PrintPlot(1); });
-    connect(PrintShapePlotMenu, &QAction::triggered, this, [this] { PrintPlot(2); });
+    ConnectExportItems(*this, {SaveVarPlotMenu, PrintVarPlotMenu, CopyVarBitmapMenu, CopyVarMetafileMenu},
+                       [this] { return Export(1); });
+    ConnectExportItems(*this, {SaveShapePlotMenu, PrintShapePlotMenu, CopyShapeBitmapMenu, CopyShapeMetafileMenu},
+                       [this] { return Export(2); });
     connect(SaveVarProjMenu, &QAction::triggered, this, [this] { SaveProjections(1); });
     connect(SaveShapeProjMenu, &QAction::triggered, this, [this] { SaveProjections(2); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyVarBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(1); });
-    connect(CopyShapeBitmapMenu, &QAction::triggered, this, [this] { CopyBitmap(2); });
-    connect(CopyVarMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(1); });
-    connect(CopyShapeMetafileMenu, &QAction::triggered, this, [this] { CopyMetafile(2); });
     connect(OptionMenu, &QAction::triggered, this, &TPLSOrdF::ShowOptions);
     connect(DefaultsMenu, &QAction::triggered, this, &TPLSOrdF::Defaults);
     for (QAction* a : {ShowVariablesMenu, ShowShapeMenu, BiplotMenu})
@@ -304,13 +301,17 @@ void TPLSOrdF::RepaintPlots()
 
 // --- drawing -----------------------------------------------------------------------------
 
+PlotCanvas TPLSOrdF::Canvas(int block, bool forPrinter)
+{
+    return {forPrinter ? ColorFromPacked(Options(block).BackgroundColor) : palette().color(QPalette::Button), font()};
+}
+
 void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, bool live)
 {
     if (ordClosing_)
         return;
     OrdinationOverlay overlay;
     if (live) {
-        SetCurrentBackgroundColor(palette().color(QPalette::Button));
         plotStarted_ = true;
         if (ord_->VisPoint)
             overlay.pick = ord_->Pos(block);
@@ -320,7 +321,7 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, *ord_, block, Options(block), Biplot(), overlay);
+            DrawOrdination(painter, width, height, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
         if (live) {
             pixels_[Index(block)] = r.pixels;
             if (r.pick)
@@ -353,9 +354,9 @@ QSize TPLSOrdF::Extent(int block)
     const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
     QImage scratch(size, QImage::Format_RGB32);
     QPainter p(&scratch);
-    TOptions_YX scaling = Options(block);
     try {
-        return DrawOrdination(p, size.width(), size.height(), *ord_, block, scaling, Biplot()).pixels.extent;
+        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, Options(block), Biplot())
+            .pixels.extent;
     } catch (const std::exception&) {
         return size;
     }
@@ -364,68 +365,45 @@ QSize TPLSOrdF::Extent(int block)
 DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
 {
     return [this, block, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(Options(block).BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        DrawOrdination(p, w, h, *ord_, block, Options(block), Biplot());
+        DrawOrdination(p, w, h, Canvas(block, forPrinter), *ord_, block, Options(block), Biplot());
     };
 }
 
 // --- commands ----------------------------------------------------------------------------
 
-void TPLSOrdF::SavePlot(int block)
+PlotExport TPLSOrdF::Export(int block)
 {
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(block, false));
-    });
-}
-
-void TPLSOrdF::PrintPlot(int block)
-{
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
-    const QString caption = QStringLiteral("%1%2, %3")
-                                .arg(block == 1 ? QStringLiteral("Variables ordination: ")
-                                                : QStringLiteral("Shape ordination: "))
-                                .arg(ord_->XVect)
-                                .arg(ord_->YVect);
-    const QString failure =
-        PrintPlotLaidOut(printer, PictureProc(block, true), caption, logicalDpiY(), [](QSize page, double t) {
-            const int m = static_cast<int>(t);
-            return PrintLayout{QSize(page.width() - m, page.height() - m), QPoint(5, page.height() - m)};
-        });
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
-}
-
-void TPLSOrdF::CopyBitmap(int block)
-{
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        // What the screen shows, pick and sequence included.
+    PlotExportParts parts;
+    parts.extent = [this, block] { return Extent(block); };
+    parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
+    parts.caption = [this, block] {
+        return QStringLiteral("%1%2, %3")
+            .arg(block == 1 ? QStringLiteral("Variables ordination: ") : QStringLiteral("Shape ordination: "))
+            .arg(ord_->XVect)
+            .arg(ord_->YVect);
+    };
+    parts.layout = [](QSize page, double t) {
+        const int m = static_cast<int>(t);
+        return PrintLayout{QSize(page.width() - m, page.height() - m), QPoint(5, page.height() - m)};
+    };
+    // The bitmap is what the screen shows, pick and sequence included.
+    parts.bitmap = [this, block]() -> DrawProc {
         OrdinationOverlay overlay;
         if (ord_->VisPoint)
             overlay.pick = ord_->Pos(block);
         if (ord_->VisSeq)
             overlay.sequence = ord_->Sequence();
-        const DrawProc draw = [this, block, overlay](QPainter& p, int w, int h) {
-            SetCurrentBackgroundColor(palette().color(QPalette::Button));
-            DrawOrdination(p, w, h, *ord_, block, Options(block), Biplot(), overlay);
+        return [this, block, overlay](QPainter& p, int w, int h) {
+            DrawOrdination(p, w, h, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
         };
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), draw));
-    });
+    };
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TPLSOrdF::CopyMetafile(int block)
-{
-    const QSize size = Extent(block);
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(block, false), devicePixelRatioF());
-    });
-}
+void TPLSOrdF::SavePlot(int block) { Export(block).Save(); }
+void TPLSOrdF::PrintPlot(int block) { Export(block).Print(); }
+void TPLSOrdF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
+void TPLSOrdF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
 
 void TPLSOrdF::SaveProjections(int block) { host_.SaveProjections(block); }
 
@@ -624,7 +602,7 @@ void TPLSOrdF::MovePick(int block, QPoint at)
     // A one-dimensional plot is picked along its line.
     if (ord_->OneDimensional())
         pick.y = px.origin.y;
-    Tcoords pos = px.PositionOf(pick.x, pick.y, Options(block));
+    Tcoords pos = px.PositionOf(pick.x, pick.y);
     if (ord_->OneDimensional())
         pos.y = 0;
     ord_->Pos(block) = pos;

@@ -15,10 +15,11 @@
 // closes it when the state no longer holds them), and never changes it. It saves its placement
 // under "PLSOrdF" when it closes and is freed then.
 
-#include "plots/ordinationplot.h"
+#include "drawing/ordinationplot.h"
+#include "drawing/picturefiles.h"
 #include "plots/ordvisf.h"
-#include "plots/picturefiles.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 
@@ -125,7 +126,10 @@ private:
     void Relayout();
 
     void DrawPlot(int block, QPainter& painter, int width, int height, bool live);
+    // The screen's canvas (the button face) or the paper's.
+    PlotCanvas Canvas(int block, bool forPrinter);
     DrawProc PictureProc(int block, bool forPrinter);
+    PlotExport Export(int block);
     QSize Extent(int block);
 
     // Dimensions, modes, positions.

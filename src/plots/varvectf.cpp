@@ -66,9 +66,9 @@ void TVarVectF::StepX(int delta)
     ShowCurrent();
 }
 
-QSize TVarVectF::Plot(QPainter& painter, int width, int height)
+DrawnPlot TVarVectF::Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas)
 {
-    return plot_VarVect(painter, width, height, input_, currentY, currentX, FixedScale(), options_);
+    return plot_VarVect(painter, width, height, canvas, input_, currentY, currentX, FixedScale(), options_);
 }
 
 QString TVarVectF::PrintCaption() const

@@ -4,7 +4,7 @@
 // their correlation. Two spin buttons step through the variables and the
 // vectors.
 
-#include "plots/corrplots.h"
+#include "drawing/corrplots.h"
 #include "plots/yxplotf.h"
 
 #include <QStringList>
@@ -42,7 +42,7 @@ public:
     QLabel* CorrelationLab = nullptr;
 
 protected:
-    QSize Plot(QPainter& painter, int width, int height) override;
+    DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
     QString PrintCaption() const override;
     TYXPlotOpF* CreateOptionsDialog() override;
 

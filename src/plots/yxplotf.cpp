@@ -1,8 +1,9 @@
+#include "plots/picturecommands.h"
 #include "plots/yxplotf.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotprint.h"
 #include "model/ezel_exception.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotprint.h"
 #include "plots/plotwidgets.h"
 #include "plots/yxplotopf.h"
 #include "ui/help.h"
@@ -64,7 +65,6 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
     PlotYXPB->SetDrawProc([this](QPainter& p, int w, int h) {
         if (!isVisible())
             return;
-        SetCurrentBackgroundColor(palette().color(QPalette::Button));
         DrawPlot(p, w, h);
     });
     connect(PlotYXPB, &PlotBox::RightButtonReleased, this, &TYXPlotF::RightClickOptions);
@@ -90,12 +90,10 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
     ContentsMenu = Item(help, QStringLiteral("Contents"), "ContentsMenu");
     AboutMenu = Item(help, QStringLiteral("About"), "AboutMenu");
 
-    connect(SavePlotMenu, &QAction::triggered, this, &TYXPlotF::SavePlot);
-    connect(PrintPlotMenu, &QAction::triggered, this, &TYXPlotF::PrintPlot);
+    ConnectExportItems(*this, {SavePlotMenu, PrintPlotMenu, CopyBitmapMenu, CopyMetafileMenu},
+                       [this] { return Export(); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
-    connect(CopyBitmapMenu, &QAction::triggered, this, &TYXPlotF::CopyBitmap);
-    connect(CopyMetafileMenu, &QAction::triggered, this, &TYXPlotF::CopyMetafile);
     connect(OptionsMenu, &QAction::triggered, this, &TYXPlotF::ShowOptions);
     // "Defaults" has no action in these windows.
     connect(FixedScaleMenu, &QAction::toggled, this, &TYXPlotF::Changed);
@@ -119,12 +117,21 @@ void TYXPlotF::Changed()
     do_Plot_YX();
 }
 
+PlotCanvas TYXPlotF::Canvas(bool forPrinter) const
+{
+    // The point numbers are in the plot box's font, on every device.
+    return {forPrinter ? ColorFromPacked(options_.BackgroundColor) : palette().color(QPalette::Button),
+            PlotYXPB->font()};
+}
+
 void TYXPlotF::DrawPlot(QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Plot(painter, width, height);
-        if (!extent.isEmpty())
-            extent_ = extent;
+        const DrawnPlot drawn = Plot(painter, width, height, Canvas(false));
+        if (!drawn.extent.isEmpty()) {
+            extent_ = drawn.extent;
+            scaling_ = drawn.scaling;
+        }
     } catch (const std::exception& e) {
         ReportFailure(QString::fromUtf8(e.what()));
     }
@@ -157,49 +164,24 @@ QSize TYXPlotF::CurrentExtent()
 DrawProc TYXPlotF::PictureProc(bool forPrinter)
 {
     return [this, forPrinter](QPainter& p, int w, int h) {
-        SetCurrentBackgroundColor(forPrinter ? ColorFromPacked(options_.BackgroundColor)
-                                             : palette().color(QPalette::Button));
-        p.setFont(PlotYXPB->font());
-        Plot(p, w, h);
+        Plot(p, w, h, Canvas(forPrinter));
     };
 }
 
-void TYXPlotF::SavePlot()
+PlotExport TYXPlotF::Export()
 {
-    const QSize size = CurrentExtent();
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        SavePicture(this, host_.SettingsFile(), dialogs_, size.width(), size.height(), PictureProc(false));
-    });
+    PlotExportParts parts;
+    parts.extent = [this] { return CurrentExtent(); };
+    parts.picture = [this](bool forPrinter) { return PictureProc(forPrinter); };
+    parts.caption = [this] { return PrintCaption(); };
+    parts.layout = CaptionBelowLayout(CaptionRoom::Twice);
+    return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TYXPlotF::PrintPlot()
-{
-    QPrinter printer;
-    SetUpPlotPrinter(printer, logicalDpiY());
-    if (!dialogs_.print(this, printer))
-        return;
-    const QString failure =
-        korvane::PrintPlot(printer, PictureProc(true), PrintCaption(), CaptionRoom::Twice, logicalDpiY());
-    SetCurrentBackgroundColor(palette().color(QPalette::Button));
-    if (!failure.isEmpty())
-        QtErrorSink(this, dialogs_.presenter).ShowError(failure.toStdString());
-}
-
-void TYXPlotF::CopyBitmap()
-{
-    const QSize size = CurrentExtent();
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyBitmapToClipboard(RenderImage(size.width(), size.height(), devicePixelRatioF(), PictureProc(false)));
-    });
-}
-
-void TYXPlotF::CopyMetafile()
-{
-    const QSize size = CurrentExtent();
-    RunShowingErrors(this, dialogs_.presenter, [&] {
-        CopyMetafileToClipboard(size.width(), size.height(), PictureProc(false), devicePixelRatioF());
-    });
-}
+void TYXPlotF::SavePlot() { Export().Save(); }
+void TYXPlotF::PrintPlot() { Export().Print(); }
+void TYXPlotF::CopyBitmap() { Export().CopyBitmap(); }
+void TYXPlotF::CopyMetafile() { Export().CopyMetafile(); }
 
 void TYXPlotF::ShowOptions()
 {

@@ -8,10 +8,12 @@
 // closes it when the results it shows are reset. It saves its placement when
 // it closes and is freed then.
 
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
+#include "plots/plotexport.h"
 #include "plots/plothost.h"
-#include "plots/plotoptions.h"
-#include "plots/picturefiles.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -41,6 +43,8 @@ public:
     // Width and height of the last picture with both margins: the size of
     // copies and saved pictures.
     QSize Extent() const { return extent_; }
+    // How the plot last drawn on the screen mapped its data to pixels.
+    const PlotScaling& Scaling() const { return scaling_; }
     bool FixedScale() const;
 
     // The commands of the menus.
@@ -56,6 +60,9 @@ public:
 
     // The drawing routine of the window on any painter.
     void DrawPlot(QPainter& painter, int width, int height);
+    // The screen's canvas (the button face) or the paper's (the settings'
+    // background colour).
+    PlotCanvas Canvas(bool forPrinter) const;
 
     PlotBox* PlotYXPB = nullptr;
     QPushButton* CloseBtn = nullptr;
@@ -67,7 +74,7 @@ protected:
              PlotDialogs dialogs, QWidget* parent);
 
     // The plot of the current choice; its extent.
-    virtual QSize Plot(QPainter& painter, int width, int height) = 0;
+    virtual DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) = 0;
     virtual QString PrintCaption() const = 0;
     virtual TYXPlotOpF* CreateOptionsDialog() = 0;
     // The plot's data changed (step, new input): the labels follow and the
@@ -88,11 +95,13 @@ protected:
 
 private:
     DrawProc PictureProc(bool forPrinter);
+    PlotExport Export();
     QSize CurrentExtent();
     void ReportFailure(const QString& message);
 
     QHBoxLayout* topRow_ = nullptr;
     QSize extent_;
+    PlotScaling scaling_;
     bool plotted_ = false;
     bool failureShown_ = false;
     QPointer<TYXPlotOpF> opF_;

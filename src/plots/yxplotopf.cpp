@@ -1,6 +1,7 @@
+#include "plots/picturecommands.h"
 #include "plots/yxplotopf.h"
 
-#include "plots/picturefiles.h"
+#include "drawing/picturefiles.h"
 #include "plots/plotwidgets.h"
 #include "ui/help.h"
 #include "ui/winpos.h"
@@ -101,20 +102,19 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     show();
 }
 
+BasePointFields TYXPlotOpF::BaseFields() const
+{
+    return {XMargSpin,        YMargSpin,     RadiusSpin,     PointFillCheck,
+            LabelPointsCheck, LabelSizeSpin, PointsColorBtn, BackgroundColorBtn};
+}
+
 void TYXPlotOpF::LoadControls()
 {
     const TOptions_YX& o = options_;
-    XMargSpin->setValue(o.xMargin);
-    YMargSpin->setValue(o.yMargin);
-    RadiusSpin->setValue(o.radius);
-    LabelPointsCheck->setChecked(o.LabelPoints);
-    LabelSizeSpin->setValue(o.LabelSize);
-    PointFillCheck->setChecked(o.PointFill);
+    BaseFields().Load(o);
     AxesWidthSpin->setValue(o.AxesWidth);
     AxesStyleCombo->setCurrentText(PenStyleName(o.AxesStyle));
-    PointsColorBtn->SetColor(ColorFromPacked(o.PointColor));
     AxesColorBtn->SetColor(ColorFromPacked(o.AxesColor));
-    BackgroundColorBtn->SetColor(ColorFromPacked(o.BackgroundColor));
 }
 
 void TYXPlotOpF::Setup()
@@ -130,17 +130,10 @@ bool TYXPlotOpF::Apply()
 {
     return RunShowingErrors(this, dialogs_.presenter, [this] {
         TOptions_YX& o = options_;
-        o.xMargin = XMargSpin->value();
-        o.yMargin = YMargSpin->value();
-        o.radius = RadiusSpin->value();
-        o.LabelPoints = LabelPointsCheck->isChecked();
-        o.LabelSize = LabelSizeSpin->value();
-        o.PointFill = PointFillCheck->isChecked();
+        BaseFields().Apply(o);
         o.AxesWidth = AxesWidthSpin->value();
         o.AxesStyle = PenStyleFromName(AxesStyleCombo->currentText());
-        o.PointColor = PackedFromColor(PointsColorBtn->Color());
         o.AxesColor = PackedFromColor(AxesColorBtn->Color());
-        o.BackgroundColor = PackedFromColor(BackgroundColorBtn->Color());
         o.Save();
         if (repaint_)
             repaint_();

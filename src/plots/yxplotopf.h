@@ -11,8 +11,9 @@
 // plot; OK applies and closes; Cancel closes. A closed dialog saves its
 // placement and is freed.
 
+#include "drawing/plotoptions.h"
+#include "plots/basepointfields.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotoptions.h"
 
 #include <QDialog>
 
@@ -31,6 +32,7 @@ class TYXPlotOpF : public QDialog {
 public:
     // Hides the dialog, loads the controls from the settings again and shows it.
     void Setup();
+    BasePointFields BaseFields() const;
     void LoadControls();
     // False (an error shown) when the settings file cannot be written.
     bool Apply();

@@ -5,12 +5,12 @@
 
 #include "gui_test_support.h"
 
+#include "drawing/plotsettings.h"
 #include "io/inifile.h"
 #include "plots/consensusf.h"
 #include "plots/consensusopf.h"
 #include "plots/lrcorrf.h"
 #include "plots/ordvisf.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "plots/plsordf.h"
 #include "plots/plsordopf.h"

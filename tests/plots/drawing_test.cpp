@@ -1,12 +1,12 @@
 // The plots drawn into images without anti-aliasing, pixel by pixel, and
 // into our metafile writer, record by record.
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
-#include "plots/emfdevice.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 #include "common/test_support.h"
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
+#include "drawing/emfdevice.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "plots_test_support.h"
 
 #include <QPainter>
@@ -22,6 +22,8 @@ namespace {
 using test::TempIni;
 
 const QColor kCanvas(200, 200, 200);
+// The canvas outside the plot rectangle, as on the screen.
+const PlotCanvas kScreen{kCanvas, QFont()};
 const QColor kBackground(255, 255, 240);
 const QColor kPoint(220, 0, 0);
 const QColor kLinks(0, 0, 200);
@@ -81,12 +83,19 @@ struct ConsensusSetup {
         o.LinksStyle = TPenStyle::psSolid;
         o.ArrowColor = PackedFromColor(kArrows);
         o.radius = 3;
-        SetCurrentBackgroundColor(kCanvas);
     }
+    // The scaling of the last Draw.
+    PlotScaling scaling;
     QImage Draw(int w, int h, const ConsensusView& view, QSize& extent, const ConsensusPaneData& pane)
     {
         return RenderImage(
-            w, h, 1, [&](QPainter& p, int pw, int ph) { extent = DrawConsensusPlot(p, pw, ph, pane, o, view); }, false);
+            w, h, 1,
+            [&](QPainter& p, int pw, int ph) {
+                const DrawnPlot drawn = DrawConsensusPlot(p, pw, ph, kScreen, pane, o, view);
+                extent = drawn.extent;
+                scaling = drawn.scaling;
+            },
+            false);
     }
 };
 
@@ -103,10 +112,10 @@ TEST(ConsensusPixels, PointsAtTheirPixelsLinksBetweenThemBackgroundElsewhere)
 
         std::vector<QPoint> filled, hollow;
         for (int i = 1; i <= 4; ++i)
-            (fill ? filled : hollow).push_back(Px(ToScreen(s.o, s.f.consensus->GetXY(i).x, s.f.consensus->GetXY(i).y)));
+            (fill ? filled : hollow).push_back(Px(ToScreen(s.scaling, s.f.consensus->GetXY(i).x, s.f.consensus->GetXY(i).y)));
         for (const auto& sp : *s.f.aligned)
             for (int i = 1; i <= 4; ++i)
-                (fill ? hollow : filled).push_back(Px(ToScreen(s.o, sp->GetXY(i).x, sp->GetXY(i).y)));
+                (fill ? hollow : filled).push_back(Px(ToScreen(s.scaling, sp->GetXY(i).x, sp->GetXY(i).y)));
         // Filled points have the point colour at their pixel; hollow ones
         // have it on their circle.
         for (QPoint p : filled) {
@@ -117,8 +126,8 @@ TEST(ConsensusPixels, PointsAtTheirPixelsLinksBetweenThemBackgroundElsewhere)
         }
 
         // Links 1-2 and 2-3; the row naming landmark 9 is left out.
-        const QPoint c1 = Px(ToScreen(s.o, -0.5, -0.3)), c2 = Px(ToScreen(s.o, 0.5, -0.3)),
-                     c3 = Px(ToScreen(s.o, 0.4, 0.4));
+        const QPoint c1 = Px(ToScreen(s.scaling, -0.5, -0.3)), c2 = Px(ToScreen(s.scaling, 0.5, -0.3)),
+                     c3 = Px(ToScreen(s.scaling, 0.4, 0.4));
         const std::vector<Segment> links = {{c1, c2}, {c2, c3}};
         EXPECT_EQ(image.pixelColor((c1 + c2) / 2), kLinks);
 
@@ -159,11 +168,13 @@ TEST(ConsensusPixels, AnExtentWithoutWidthDrawsInsideThePane)
 
     // The pane is 200 x 150 inside a larger image that must stay white.
     QSize extent;
+    DrawnPlot drawn;
     QImage image = RenderImage(260, 200, 1, [&](QPainter& p, int, int) {
-        extent = DrawConsensusPlot(p, 200, 150, pane, s.o, {true, false, false});
+        drawn = DrawConsensusPlot(p, 200, 150, kScreen, pane, s.o, {true, false, false});
+        extent = drawn.extent;
     }, false);
-    EXPECT_DOUBLE_EQ(s.o.FactX, s.o.FactY);
-    EXPECT_DOUBLE_EQ(s.o.FactY, (150 - 30) / 0.9);
+    EXPECT_DOUBLE_EQ(drawn.scaling.FactX, drawn.scaling.FactY);
+    EXPECT_DOUBLE_EQ(drawn.scaling.FactY, (150 - 30) / 0.9);
     EXPECT_EQ(extent.width(), 30);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -173,7 +184,7 @@ TEST(ConsensusPixels, AnExtentWithoutWidthDrawsInsideThePane)
         }
     }
     for (int i = 1; i <= 3; ++i) {
-        const Ticoords c = ToScreen(s.o, 0.2, consensus.GetXY(i).y);
+        const Ticoords c = ToScreen(drawn.scaling, 0.2, consensus.GetXY(i).y);
         EXPECT_EQ(c.x, 15);
         EXPECT_EQ(image.pixelColor(c.x, c.y), kPoint);
     }
@@ -188,7 +199,6 @@ TEST(CorrelationPixels, PointsAtTheirPixelsAxesThroughTheOriginBackgroundElsewhe
     o.radius = 2;
     o.AxesColor = PackedFromColor(kAxes);
     o.BackgroundColor = PackedFromColor(kBackground);
-    SetCurrentBackgroundColor(kCanvas);
 
     Tmatrix s1("Scores1", Tkind::Rectangular, 5, 1), s2("Scores2", Tkind::Rectangular, 5, 1);
     const double y[5] = {-1.2, -0.4, 0.3, 0.8, 1.5};
@@ -208,22 +218,24 @@ TEST(CorrelationPixels, PointsAtTheirPixelsAxesThroughTheOriginBackgroundElsewhe
     in.VectorCorrs = &corr;
 
     QSize extent;
+    DrawnPlot drawn;
     const QImage image = RenderImage(320, 260, 1, [&](QPainter& p, int w, int h) {
-        extent = plot_LRcorr(p, w, h, in, 1, false, o);
+        drawn = plot_LRcorr(p, w, h, kScreen, in, 1, false, o);
+        extent = drawn.extent;
     }, false);
     EXPECT_EQ(extent, QSize(320, 260)); // each axis fills its length
-    EXPECT_DOUBLE_EQ(o.FactX, (320 - 30) / 0.7);
-    EXPECT_DOUBLE_EQ(o.FactY, (260 - 30) / 2.7);
+    EXPECT_DOUBLE_EQ(drawn.scaling.FactX, (320 - 30) / 0.7);
+    EXPECT_DOUBLE_EQ(drawn.scaling.FactY, (260 - 30) / 2.7);
     EXPECT_EQ(LRcorrText(in, 1, ','), "r =  0,98765");
 
     std::vector<QPoint> points;
     for (int i = 0; i < 5; ++i) {
-        points.push_back(Px(ToScreen(o, x[i], y[i])));
+        points.push_back(Px(ToScreen(drawn.scaling, x[i], y[i])));
         EXPECT_EQ(image.pixelColor(points.back()), kPoint) << i;
     }
-    const QPoint origin = Px(ToScreen(o, 0, 0));
-    const QPoint bottom = Px(ToScreen(o, 0, -1.2)), top = Px(ToScreen(o, 0, 1.5));
-    const QPoint left = Px(ToScreen(o, -0.3, 0)), right = Px(ToScreen(o, 0.4, 0));
+    const QPoint origin = Px(ToScreen(drawn.scaling, 0, 0));
+    const QPoint bottom = Px(ToScreen(drawn.scaling, 0, -1.2)), top = Px(ToScreen(drawn.scaling, 0, 1.5));
+    const QPoint left = Px(ToScreen(drawn.scaling, -0.3, 0)), right = Px(ToScreen(drawn.scaling, 0.4, 0));
     EXPECT_EQ(image.pixelColor(origin.x(), (origin.y() + top.y()) / 2 + 3), kAxes);
     EXPECT_EQ(image.pixelColor((left.x() + origin.x()) / 2 + 2, origin.y()), kAxes);
     std::string first;
@@ -251,7 +263,7 @@ TEST(CorrelationPixels, APointWithNoPixelIsReportedAfterThePointsBeforeIt)
     d.ymax = 1;
     QImage image(200, 200, QImage::Format_RGB32);
     QPainter p(&image);
-    EXPECT_EQ(test::MessageOf<EPlatformError>([&] { DrawScatterPlot(p, 200, 200, d, o); }),
+    EXPECT_EQ(test::MessageOf<EPlatformError>([&] { DrawScatterPlot(p, 200, 200, kScreen, d, o); }),
               "Invalid floating point operation");
 }
 
@@ -261,14 +273,16 @@ TEST(Emf, TheConsensusFixtureRecordsItsLinesCirclesAndTexts)
     s.o.LabelPoints = true;
     s.o.MaxArrowProp = 10;
     QSize extent;
+    DrawnPlot drawn;
     {
         QImage scratch(400, 300, QImage::Format_RGB32);
         QPainter p(&scratch);
-        extent = DrawConsensusPlot(p, 400, 300, s.f.Pane(), s.o, {true, true, true});
+        drawn = DrawConsensusPlot(p, 400, 300, kScreen, s.f.Pane(), s.o, {true, true, true});
+        extent = drawn.extent;
     }
     const ConsensusView view{true, true, true};
     const QByteArray bytes = RenderPicture(PictureKind::EMF, extent.width(), extent.height(), [&](QPainter& p, int w, int h) {
-        DrawConsensusPlot(p, w, h, s.f.Pane(), s.o, view);
+        DrawConsensusPlot(p, w, h, kScreen, s.f.Pane(), s.o, view);
     });
     const test::EmfFile f = test::WalkEmf(bytes);
     ASSERT_TRUE(f.valid) << f.problem.toStdString();
@@ -283,8 +297,8 @@ TEST(Emf, TheConsensusFixtureRecordsItsLinesCirclesAndTexts)
     int heads = 0;
     for (const auto& sp : *s.f.aligned)
         for (int i = 1; i <= 4; ++i) {
-            const Ticoords c = ToScreen(s.o, s.f.consensus->GetXY(i).x, s.f.consensus->GetXY(i).y);
-            const Ticoords a = ToScreen(s.o, sp->GetXY(i).x, sp->GetXY(i).y);
+            const Ticoords c = ToScreen(drawn.scaling, s.f.consensus->GetXY(i).x, s.f.consensus->GetXY(i).y);
+            const Ticoords a = ToScreen(drawn.scaling, sp->GetXY(i).x, sp->GetXY(i).y);
             heads += ArrowHeadFor(c.x, c.y, a.x, a.y, s.o.MaxArrowProp).has_value();
         }
     EXPECT_GT(heads, 0);

@@ -1,9 +1,9 @@
 // The figures of an analysis for the command line: the promised files, in
 // each format, drawn from both bundled examples; and the animated GIF
 // writer's frames.
+#include "drawing/figures.h"
 #include "model/ezel_exception.h"
 #include "ordination_fixture.h"
-#include "plots/figures.h"
 #include "plots/sequenceexport.h"
 
 #include <QImage>

@@ -4,8 +4,8 @@
 // an analysed example, dialogs that also answer the visualisation's
 // questions, and a reader of GIF frames.
 
-#include "plots/figures.h"
-#include "plots/plotsettings.h"
+#include "drawing/figures.h"
+#include "drawing/plotsettings.h"
 #include "plots/ordvisf.h"
 #include "plots_test_support.h"
 #include "pls/ordination.h"

@@ -204,7 +204,7 @@ TEST_P(OrdinationWindow, APickedPointIsPredictedShownAndSaved)
     // Drag the pick to another place: the position and both edits follow.
     const QPoint target = Near(2, 40, -25);
     Drag(2, At(w_->Pick(2)), target);
-    const Tcoords pos = w_->Pixels(2).PositionOf(target.x(), target.y(), settings_->PLSOrdOptions2());
+    const Tcoords pos = w_->Pixels(2).PositionOf(target.x(), target.y());
     EXPECT_NEAR(w_->Ordination().ShapePos.x, pos.x, 1e-12);
     EXPECT_NEAR(w_->Ordination().ShapePos.y, pos.y, 1e-12);
     EXPECT_EQ(w_->Pick(2), (Ticoords{target.x(), target.y()}));
@@ -299,7 +299,7 @@ TEST_P(OrdinationWindow, TypedPositionsWithEitherDecimalCharacter)
     const Tcoords carried = CarryToBlock1(data_, {0.02, -0.01}, 1, 2);
     EXPECT_EQ(w_->VarVisPointEdit->text().toStdString(), FormatPosition(carried, 5, 3, '.'));
     EXPECT_EQ(w_->ShapeVisPointEdit->text(), " 0.02, -0.01 "); // the typed text stays
-    EXPECT_EQ(w_->Pick(2), w_->Pixels(2).PixelOf({0.02, -0.01}, settings_->PLSOrdOptions2()));
+    EXPECT_EQ(w_->Pick(2), w_->Pixels(2).PixelOf({0.02, -0.01}));
     ExpectSameConfiguration(*w_->OrdVisF()->FittedEstimate(2), *PredictConfiguration(data_, 2, {0.02, -0.01}, 1, 2),
                             1e-9);
 
@@ -336,7 +336,7 @@ TEST_P(OrdinationWindow, ASequenceOfThreePicksPlaysOnceLoopsAndStops)
         Click(2, p);
     ASSERT_EQ(w_->Ordination().FrameCount(), 3);
     EXPECT_EQ(vis->SeqLabel->text(), "Seq. #3");
-    const Tcoords last = w_->Pixels(2).PositionOf(picks[2].x(), picks[2].y(), settings_->PLSOrdOptions2());
+    const Tcoords last = w_->Pixels(2).PositionOf(picks[2].x(), picks[2].y());
     EXPECT_EQ(w_->ShapeVisPointEdit->text().toStdString(), FormatPosition(last, 7, 6, '.'));
     for (int f = 1; f <= 3; ++f) {
         const TVisFrame& frame = w_->Ordination().Sequence()->Item(f);

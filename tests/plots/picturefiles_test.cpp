@@ -2,11 +2,12 @@
 // dialog and remembered folder, the message for other types, and the
 // clipboard formats.
 #include "common/test_support.h"
+#include "drawing/consensusplot.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
 #include "io/settingsfile.h"
 #include "model/ezel_exception.h"
-#include "plots/consensusplot.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
+#include "plots/picturecommands.h"
 #include "plots_test_support.h"
 #include "report/pdf_text.h"
 
@@ -39,7 +40,7 @@ struct Picture {
     Picture() { o.LabelPoints = true; }
     DrawProc Proc()
     {
-        return [this](QPainter& p, int w, int h) { DrawConsensusPlot(p, w, h, f.Pane(), o, {true, true, true}); };
+        return [this](QPainter& p, int w, int h) { DrawConsensusPlot(p, w, h, PaperCanvas(o.BackgroundColor), f.Pane(), o, {true, true, true}); };
     }
 };
 

@@ -1,11 +1,11 @@
 // The arithmetic of the plots: scale factors, pixel positions, tick steps
 // and places, arrow directions and heads, deformation-grid lines; and the
 // drawing primitives that rest on it, counted in a recorded metafile.
-#include "model/ezel_exception.h"
-#include "plots/emfdevice.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 #include "common/test_support.h"
+#include "drawing/emfdevice.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
+#include "model/ezel_exception.h"
 #include "plots_test_support.h"
 
 #include <QPainter>
@@ -28,7 +28,7 @@ struct Scaled {
     TOptions_YX s{t.ini(), "LRcorr"};
 };
 
-TEST(SetScreenScale, FitsTheDataWithOneFactorForBothAxes)
+TEST(ScreenScale, FitsTheDataWithOneFactorForBothAxes)
 {
     struct Case {
         int width, height;
@@ -43,59 +43,60 @@ TEST(SetScreenScale, FitsTheDataWithOneFactorForBothAxes)
         {230, 230, 0, 0, 1, 1, 200, 200, 200},
     };
     for (const Case& c : cases) {
-        Scaled a, b;
-        SetIndependentScale(a.s, c.width, c.height, c.xmin, c.ymin, c.xmax, c.ymax);
-        EXPECT_DOUBLE_EQ(a.s.FactX, c.factX);
-        EXPECT_DOUBLE_EQ(a.s.FactY, c.factY);
-        SetScreenScale(b.s, c.width, c.height, c.xmin, c.ymin, c.xmax, c.ymax);
-        EXPECT_DOUBLE_EQ(b.s.FactX, c.equalised);
-        EXPECT_DOUBLE_EQ(b.s.FactY, c.equalised);
-        EXPECT_EQ(b.s.min_x, c.xmin);
-        EXPECT_EQ(b.s.max_y, c.ymax);
-        EXPECT_EQ(b.s.range_x, c.xmax - c.xmin);
-        EXPECT_EQ(b.s.range_y, c.ymax - c.ymin);
+        Scaled o;
+        const PlotScaling a = IndependentScale(o.s, c.width, c.height, c.xmin, c.ymin, c.xmax, c.ymax);
+        EXPECT_DOUBLE_EQ(a.FactX, c.factX);
+        EXPECT_DOUBLE_EQ(a.FactY, c.factY);
+        const PlotScaling b = ScreenScale(o.s, c.width, c.height, c.xmin, c.ymin, c.xmax, c.ymax);
+        EXPECT_DOUBLE_EQ(b.FactX, c.equalised);
+        EXPECT_DOUBLE_EQ(b.FactY, c.equalised);
+        EXPECT_EQ(b.min_x, c.xmin);
+        EXPECT_EQ(b.max_y, c.ymax);
+        EXPECT_EQ(b.range_x, c.xmax - c.xmin);
+        EXPECT_EQ(b.range_y, c.ymax - c.ymin);
+        EXPECT_EQ(b.xMargin, o.s.xMargin);
+        EXPECT_EQ(b.yMargin, o.s.yMargin);
     }
 }
 
-TEST(SetScreenScale, AnEmptyXRangeFailsAfterStoringTheLimits)
+TEST(ScreenScale, AnEmptyXRangeFails)
 {
     Scaled a;
-    EXPECT_EQ(test::MessageOf([&] { SetScreenScale(a.s, 400, 300, 1, 0, 1, 2); }),
+    EXPECT_EQ(test::MessageOf([&] { ScreenScale(a.s, 400, 300, 1, 0, 1, 2); }),
               "Range of x = 0 when scaling to screen.");
-    EXPECT_EQ(a.s.min_x, 1);
-    EXPECT_EQ(a.s.range_x, 0);
 }
 
-TEST(SetConsensusScale, NoWidthTakesTheHeightsFactorAndDoesNotFail)
+TEST(ConsensusScale, NoWidthTakesTheHeightsFactorAndDoesNotFail)
 {
-    Scaled a;
-    SetConsensusScale(a.s, 400, 300, 0.5, -1, 0.5, 1);
-    EXPECT_DOUBLE_EQ(a.s.FactX, 135);
-    EXPECT_DOUBLE_EQ(a.s.FactY, 135);
-    Scaled b;
-    SetConsensusScale(b.s, 400, 300, 0, 0, 0, 0);
-    EXPECT_DOUBLE_EQ(b.s.FactX, 1);
-    EXPECT_DOUBLE_EQ(b.s.FactY, 1);
+    Scaled o;
+    const PlotScaling a = ConsensusScale(o.s, 400, 300, 0.5, -1, 0.5, 1);
+    EXPECT_DOUBLE_EQ(a.FactX, 135);
+    EXPECT_DOUBLE_EQ(a.FactY, 135);
+    const PlotScaling b = ConsensusScale(o.s, 400, 300, 0, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(b.FactX, 1);
+    EXPECT_DOUBLE_EQ(b.FactY, 1);
 }
 
 TEST(ToScreen, MapsDataToPixelsRoundingHalvesToEven)
 {
-    Scaled a;
-    a.s.min_x = 0;
-    a.s.max_y = 0;
-    a.s.FactX = 1;
-    a.s.FactY = 2;
+    PlotScaling s;
+    s.min_x = 0;
+    s.max_y = 0;
+    s.FactX = 1;
+    s.FactY = 2;
+    s.xMargin = 15;
+    s.yMargin = 15;
     struct Case {
         double x, y;
         int sx, sy;
     };
     const Case cases[] = {{2.5, -1.25, 17, 17}, {3.5, -0.75, 19, 17}, {0.5, 0.25, 15, 15}, {-2.5, 1.25, 13, 13}};
     for (const Case& c : cases) {
-        const Ticoords p = ToScreen(a.s, c.x, c.y);
+        const Ticoords p = ToScreen(s, c.x, c.y);
         EXPECT_EQ(p.x, c.sx) << c.x;
         EXPECT_EQ(p.y, c.sy) << c.y;
     }
-    EXPECT_THROW(ToScreen(a.s, std::nan(""), 0), EPlatformError);
+    EXPECT_THROW(ToScreen(s, std::nan(""), 0), EPlatformError);
 }
 
 TEST(TickSteps, FollowTheRangesOfTheData)
@@ -252,10 +253,10 @@ TEST(SplineGrid, DrawsOneTracedLinePerGridLine)
 {
     TempIni t;
     TOptionsGrid grid(t.ini(), "OrdVis");
-    SetScreenScale(grid, 400, 300, 0, 0, 3, 1);
+    const PlotScaling s = ScreenScale(grid, 400, 300, 0, 0, 3, 1);
     TSpecimen reference(4, 2);
     const test::EmfFile f = Record(400, 300, [&](QPainter& p) {
-        DrawSplineGrid(grid, reference, nullptr, 0, 0, 3, 1, p);
+        DrawSplineGrid(grid, s, reference, nullptr, 0, 0, 3, 1, p);
     });
     ASSERT_TRUE(f.valid) << f.problem.toStdString();
     EXPECT_EQ(f.polylines, 10 + 5);
@@ -271,19 +272,19 @@ TEST(Axes, AxesThroughTheOriginOnlyWhereARangeHoldsZero)
     const Case cases[] = {{-1, -1, 1, 1, 2}, {1, 1, 2, 2, 0}, {-1, 1, 1, 2, 1}, {1, -1, 2, 1, 1}};
     for (const Case& c : cases) {
         Scaled a;
-        SetScreenScale(a.s, 400, 300, c.xmin, c.ymin, c.xmax, c.ymax);
+        const PlotScaling s = ScreenScale(a.s, 400, 300, c.xmin, c.ymin, c.xmax, c.ymax);
         const double step = AxesTickStep(c.xmax - c.xmin, c.ymax - c.ymin);
         const size_t ticks = (c.xmin * c.xmax <= 0 ? TickMarks(step, c.ymin, c.ymax).size() : 0) +
                              (c.ymin * c.ymax <= 0 ? TickMarks(step, c.xmin, c.xmax).size() : 0);
         const test::EmfFile f = Record(400, 300, [&](QPainter& p) {
-            DrawAxes(p, a.s, 400, 300, c.xmin, c.ymin, c.xmax, c.ymax);
+            DrawAxes(p, a.s, s, 400, 300, c.xmin, c.ymin, c.xmax, c.ymax);
         });
         ASSERT_TRUE(f.valid);
         EXPECT_EQ(f.lines, c.axesThroughOrigin + static_cast<int>(ticks)) << c.xmin << " " << c.ymin;
         // Framed axes are always both drawn.
         const FramedAxesSteps fs = FramedAxesTickSteps(c.xmax - c.xmin, c.ymax - c.ymin);
         const test::EmfFile g = Record(400, 300, [&](QPainter& p) {
-            DrawFramedAxes(p, a.s, 400, 300, c.xmin, c.ymin, c.xmax, c.ymax);
+            DrawFramedAxes(p, a.s, s, 400, 300, c.xmin, c.ymin, c.xmax, c.ymax);
         });
         EXPECT_EQ(g.lines, 2 + static_cast<int>(TickMarks(fs.vertical, c.ymin, c.ymax).size() +
                                                 TickMarks(fs.horizontal, c.xmin, c.xmax).size()));

@@ -1,8 +1,8 @@
 // The plot settings: keys, defaults, the order in which Save writes them,
 // how stored texts read back, and the six objects of the program.
+#include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "plots/plotsettings.h"
 #include "ui/ui_test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // small consensus fixture, a plot host and dialogs that answer without
 // showing anything, and a walker of metafile records written for the tests.
 
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
 #include "model/vectors.h"
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
 #include "plots/plotdialogs.h"
 #include "plots/plothost.h"
 #include "ui/ui_test_support.h"

@@ -3,12 +3,12 @@
 // mode, the menu items, the options dialogs, saving, printing, copying and
 // closing from outside.
 #include "common/test_support.h"
+#include "drawing/plotsettings.h"
 #include "io/settings.h"
 #include "model/numfmt.h"
 #include "plots/consensusf.h"
 #include "plots/consensusopf.h"
 #include "plots/lrcorrf.h"
-#include "plots/plotsettings.h"
 #include "plots/plotwidgets.h"
 #include "plots/varvectf.h"
 #include "plots/yxplotopf.h"
@@ -479,7 +479,7 @@ TEST(LRcorrWindow, FixedScaleKeepsOneFrameForEveryDimension)
     LRcorrWindow c(a);
     TLRcorrF& w = *c.w;
     ShowAndPaint(w);
-    TOptions_YX& o = c.settings.LRcorrOptions();
+    const PlotScaling& o = w.Scaling();
     EXPECT_EQ(o.min_x, a.Scores2AllMin);
     EXPECT_EQ(o.max_y, a.Scores1AllMax);
     w.StepUp();
@@ -598,7 +598,7 @@ TEST(VarVectWindow, OrdinatesAreStandardisedOrRawAsTheMainWindowSays)
     VarVectWindow c(a, true);
     TVarVectF& w = *c.w;
     ShowAndPaint(w);
-    TOptions_YX& o = c.settings.VarVectOptions();
+    const PlotScaling& o = w.Scaling();
     const double mean = a.VarMeans->geti(1), sd = a.VarStdDevs->geti(1);
     EXPECT_DOUBLE_EQ(o.min_y, (a.VarMins->geti(1) - mean) / sd);
     EXPECT_DOUBLE_EQ(o.max_y, (a.VarMaxs->geti(1) - mean) / sd);

@@ -8,9 +8,6 @@
 // ratio), the plot is not laid out again. BMP, PNG, SVG and PDF are drawn
 // anti-aliased; the metafile is not (its readers draw it).
 
-#include "io/inifile.h"
-#include "plots/plotdialogs.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -19,7 +16,6 @@
 #include <optional>
 
 class QPainter;
-class QWidget;
 
 namespace korvane {
 
@@ -45,23 +41,10 @@ QByteArray RenderPicture(PictureKind kind, int width, int height, const DrawProc
 // raises EInOutError naming it (an existing file stays as it was).
 void WritePicture(const QString& fileName, int width, int height, const DrawProc& draw, int pngScale = 1);
 
-// The "Save plot..." command: asks for the file in the folder stored under
-// "Files"/"Directory" of `ini`, stores the chosen folder there and writes
-// the picture with the busy cursor showing. False when the user cancelled.
-// Failures are raised as by WritePicture; a settings file that cannot take
-// the folder does not stop the picture.
-bool SavePicture(QWidget* parent, IniFile& ini, const PlotDialogs& dialogs, int width, int height,
-                 const DrawProc& draw);
-
 // The clipboard: a bitmap (image and PNG), and a metafile (the EMF bytes as
 // "image/x-emf", an SVG rendering as "image/svg+xml", and an image at
 // `scale` times the size for programs that take neither).
 void CopyBitmapToClipboard(const QImage& image);
 void CopyMetafileToClipboard(int width, int height, const DrawProc& draw, qreal scale = 1);
-
-// Runs a plot command and shows what fails: the program's exception in the
-// error box, a failure of the system (a file that cannot be written) in the
-// plain error message. True when nothing failed.
-bool RunShowingErrors(QWidget* parent, MessagePresenter* presenter, const std::function<void()>& command);
 
 } // namespace korvane

@@ -8,14 +8,16 @@
 // covers one row of pixels instead of smearing over two; without
 // anti-aliasing the pixel grid takes the positions as they are.
 
+#include "drawing/plotgeometry.h"
+#include "drawing/plotoptions.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
-#include "plots/plotoptions.h"
 
 #include <QColor>
 #include <QFont>
 #include <QPen>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -24,13 +26,12 @@ class QPainter;
 
 namespace korvane {
 
-// The colour a plot fills its whole canvas with before it fills its plot
-// rectangle with the settings' background colour: the windows set it to the
-// button-face colour for the screen and the clipboard, and to the plot's
-// background colour for printing. Until it is set it is the application's
-// button colour.
-QColor CurrentBackgroundColor();
-void SetCurrentBackgroundColor(const QColor& color);
+// What a drawing routine drew: the extent of the plot (its rectangle with
+// both margins) and the scaling that mapped its data to pixels.
+struct DrawnPlot {
+    QSize extent;
+    PlotScaling scaling;
+};
 
 // The font of plot texts: "Arial" at `pointSize` (Liberation Sans, its
 // metric twin, where Arial is not installed).
@@ -70,20 +71,20 @@ void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text,
 // The axes through the origin (ordinations): the background of width x
 // height in the settings' background colour, then, when the x range holds 0,
 // the vertical axis x = 0 from ymin to ymax, and when the y range holds 0,
-// the horizontal axis y = 0 from xmin to xmax, with tick marks. The scaling
-// of `s` must be set.
-void DrawAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin, double xmax,
-              double ymax);
+// the horizontal axis y = 0 from xmin to xmax, with tick marks, mapped with
+// `scaling`.
+void DrawAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height, double xmin,
+              double ymin, double xmax, double ymax);
 
 // The axes of the correlation plots: through the origin where a range holds
 // 0, otherwise along the left (x = xmin) and lower (y = ymin) edge.
-void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin,
-                    double xmax, double ymax);
+void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height,
+                    double xmin, double ymin, double xmax, double ymax);
 
 // The deformation grid of the rectangle xmin..xmax, ymin..ymax: every line
 // of the grid traced through the thin-plate spline of `reference` with
-// `coefficients` and mapped to pixels with the scaling of `grid`.
-void DrawSplineGrid(const TOptionsGrid& grid, const TSpecimen& reference, const Txy* coefficients, double xmin,
+// `coefficients` and mapped to pixels with `scaling`.
+void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const TSpecimen& reference, const Txy* coefficients, double xmin,
                     double ymin, double xmax, double ymax, QPainter& painter);
 
 // A line from (x1, y1) to (x2, y2) with its head at (x2, y2): the head is

@@ -1,4 +1,4 @@
-#include "plots/analysisplots.h"
+#include "drawing/analysisplots.h"
 
 #include "app/ordination_input.h"
 

@@ -6,9 +6,10 @@
 // The plot reads only what its input names; the main window fills the input
 // from the analysis and the plot never changes it.
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotoptions.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
-#include "plots/plotoptions.h"
 
 #include <QSize>
 
@@ -52,16 +53,16 @@ struct ConsensusView {
 
 // The extent the plot of `pane` gets on width x height (its scaling is
 // stored in `options`); an empty size without a consensus.
-QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, TOptionsConsen& options);
+QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& options);
 
-// Draws one pane on width x height: the canvas in CurrentBackgroundColor,
+// Draws one pane on width x height: the canvas in its background colour,
 // the plot rectangle in the settings' background colour, the links, then per
 // landmark its consensus point followed by that landmark of every aligned
 // specimen as a point or an arrow, and the landmarks' numbers last. Returns the plot's extent,
-// the size of its pictures and copies. A links row that names a landmark
-// outside 1..n is left out. The scaling is stored in `options`. Nothing is
-// drawn (an empty size) without a consensus.
-QSize DrawConsensusPlot(QPainter& painter, int width, int height, const ConsensusPaneData& pane,
-                        TOptionsConsen& options, const ConsensusView& view);
+// the size of its pictures and copies, and its scaling. A links row that
+// names a landmark outside 1..n is left out. Nothing is drawn (an empty
+// extent) without a consensus.
+DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                            const ConsensusPaneData& pane, const TOptionsConsen& options, const ConsensusView& view);
 
 } // namespace korvane

@@ -1,4 +1,4 @@
-#include "plots/emfdevice.h"
+#include "drawing/emfdevice.h"
 
 #include <QFontMetricsF>
 #include <QImage>

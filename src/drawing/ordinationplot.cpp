@@ -1,9 +1,9 @@
-#include "plots/ordinationplot.h"
+#include "drawing/ordinationplot.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 
 #include <QPainter>
 
@@ -38,7 +38,7 @@ Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
 // The specimens, each as a circle (and its number); a point without a pixel
 // is skipped and reported.
 void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                   int rightEdge, QString& failure)
+                   const PlotScaling& scaling, int rightEdge, QString& failure)
 {
     const QColor color = ColorFromPacked(o.PointColor);
     if (o.LabelPoints)
@@ -48,7 +48,7 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
         try {
             const double x = b.Scores->Getij(i, ord.XVect);
             const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
-            const Ticoords p = ToScreen(o, x, y);
+            const Ticoords p = ToScreen(scaling, x, y);
             if (o.radius > 0)
                 DrawPointCircle(painter, p.x, p.y, o.radius, color, o.PointFill);
             if (o.LabelPoints) {
@@ -68,7 +68,7 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
 // The singular vectors as arrows from the origin, scaled so that the
 // longest reaches the edge of the plot on its side.
 void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                const Limits& l, Ticoords origin, int rightEdge, QString& failure)
+                const PlotScaling& scaling, const Limits& l, Ticoords origin, int rightEdge, QString& failure)
 {
     const Tmatrix& v = *b.Vectors;
     double loX = 0, hiX = 0, loY = 0, hiY = 0;
@@ -91,7 +91,7 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
         painter.setFont(PlotFont(o.VectLabelSize));
     for (int k = 1; k <= v.nRows(); ++k) {
         try {
-            const Ticoords p = ToScreen(o, s * v.Getij(k, ord.XVect), s * v.Getij(k, ord.YVect));
+            const Ticoords p = ToScreen(scaling, s * v.Getij(k, ord.XVect), s * v.Getij(k, ord.YVect));
             DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y);
             if (o.LabelVects && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
                 DrawPointLabel(painter, p.x, p.y, o.radius, QString::fromStdString(v.RowLabel(k)), rightEdge);
@@ -103,7 +103,8 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
 
 // The frames of a sequence in red: circles numbered from 1, each joined to
 // the one before by an arrow.
-void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TOptions_YX& o)
+void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TOptions_YX& o,
+                  const PlotScaling& scaling)
 {
     const QColor red(Qt::red);
     painter.setFont(PlotFont(o.LabelSize));
@@ -112,7 +113,7 @@ void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TO
     for (const auto& frame : seq) {
         ++f;
         const Tcoords pos = block == 1 ? frame->XY1 : frame->XY2;
-        const Ticoords p = ToScreen(o, pos.x, pos.y);
+        const Ticoords p = ToScreen(scaling, pos.x, pos.y);
         if (previous)
             DrawArrow(painter, 1, TPenStyle::psSolid, PackedFromColor(red), kFrameHead, previous->x, previous->y, p.x,
                       p.y);
@@ -125,47 +126,37 @@ void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TO
 
 } // namespace
 
-Ticoords OrdinationPixels::PixelOf(Tcoords pos, const TOptions& o) const
+Ticoords OrdinationPixels::PixelOf(Tcoords pos) const { return ToScreen(scaling, pos.x, pos.y); }
+
+Tcoords OrdinationPixels::PositionOf(int px, int py) const
 {
-    TOptions scaled = o;
-    scaled.min_x = min_x;
-    scaled.max_y = max_y;
-    scaled.FactX = FactX;
-    scaled.FactY = FactY;
-    return ToScreen(scaled, pos.x, pos.y);
+    const PlotScaling& s = scaling;
+    return {(px - s.xMargin) / s.FactX + s.min_x, s.max_y - (py - s.yMargin) / s.FactY};
 }
 
-Tcoords OrdinationPixels::PositionOf(int px, int py, const TOptions& o) const
-{
-    return {(px - o.xMargin) / FactX + min_x, max_y - (py - o.yMargin) / FactY};
-}
-
-OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const TOrdination& ord, int block,
-                                    TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay)
+OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                                    const TOrdination& ord, int block,
+                                    const TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay)
 {
     const OrdinationBlock& b = ord.Data().Block(block);
     const Limits l = PlotLimits(ord, b);
-    SetScreenScale(o, width, height, l.min_x, l.min_y, l.max_x, l.max_y);
-
     OrdinationPlotResult result;
     OrdinationPixels& px = result.pixels;
-    px.min_x = o.min_x;
-    px.max_y = o.max_y;
-    px.FactX = o.FactX;
-    px.FactY = o.FactY;
-    const Ticoords corner = ToScreen(o, l.max_x, l.min_y);
-    px.extent = QSize(corner.x + o.xMargin, corner.y + o.yMargin);
-    px.origin = ToScreen(o, 0, 0);
+    px.scaling = ScreenScale(o, width, height, l.min_x, l.min_y, l.max_x, l.max_y);
+    const PlotScaling& s = px.scaling;
+    const Ticoords corner = ToScreen(s, l.max_x, l.min_y);
+    px.extent = QSize(corner.x + s.xMargin, corner.y + s.yMargin);
+    px.origin = ToScreen(s, 0, 0);
 
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
-    DrawAxes(painter, o, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
-    DrawSpecimens(painter, ord, b, o, px.extent.width(), result.failure);
+    painter.fillRect(0, 0, width, height, canvas.background);
+    DrawAxes(painter, o, s, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
+    DrawSpecimens(painter, ord, b, o, s, px.extent.width(), result.failure);
     if (biplot && !ord.OneDimensional())
-        DrawBiplot(painter, ord, b, o, l, px.origin, px.extent.width(), result.failure);
+        DrawBiplot(painter, ord, b, o, s, l, px.origin, px.extent.width(), result.failure);
 
     if (overlay.pick) {
         try {
-            const Ticoords p = ToScreen(o, overlay.pick->x, overlay.pick->y);
+            const Ticoords p = ToScreen(s, overlay.pick->x, overlay.pick->y);
             result.pick = p;
             if (p.x >= 0 && p.x < width && p.y >= 0 && p.y < height)
                 DrawPointCircle(painter, p.x, p.y, kMarkRadius, Qt::red, false);
@@ -180,7 +171,7 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
     }
     if (overlay.sequence && b.IsShape()) {
         try {
-            DrawSequence(painter, *overlay.sequence, block, o);
+            DrawSequence(painter, *overlay.sequence, block, o, s);
         } catch (const EPlatformError&) {
             result.failure = kInvalidOperation;
         }

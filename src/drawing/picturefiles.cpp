@@ -1,9 +1,8 @@
-#include "plots/picturefiles.h"
+#include "drawing/picturefiles.h"
 
+#include "drawing/emfdevice.h"
 #include "io/safefile.h"
-#include "io/settingsfile.h"
 #include "model/ezel_exception.h"
-#include "plots/emfdevice.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -154,28 +153,6 @@ void WritePicture(const QString& fileName, int width, int height, const DrawProc
     file.Commit();
 }
 
-bool SavePicture(QWidget* parent, IniFile& ini, const PlotDialogs& dialogs, int width, int height,
-                 const DrawProc& draw)
-{
-    const QString initial = QString::fromStdString(ReadDataDirectory(ini));
-    const std::optional<PictureFileChoice> choice = dialogs.savePicture(parent, initial);
-    if (!choice || choice->fileName.isEmpty())
-        return false;
-    QtProgress busy;
-    busy.BeginBusy();
-    auto rememberFolder = [&] {
-        try {
-            WriteDataDirectory(ini, ExtractFilePath(QFile::encodeName(choice->fileName).toStdString()));
-        } catch (const EPlatformError&) {
-            // The folder is only a convenience for the next dialog.
-        }
-    };
-    rememberFolder();
-    WritePicture(choice->fileName, width, height, draw, choice->pngScale);
-    rememberFolder();
-    return true;
-}
-
 void CopyBitmapToClipboard(const QImage& image)
 {
     auto* mime = new QMimeData;
@@ -193,21 +170,6 @@ void CopyMetafileToClipboard(int width, int height, const DrawProc& draw, qreal 
     mime->setImageData(image);
     mime->setData(QStringLiteral("image/png"), ImageBytes(image, "PNG"));
     QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-bool RunShowingErrors(QWidget* parent, MessagePresenter* presenter, const std::function<void()>& command)
-{
-    QtErrorSink errors(parent, presenter);
-    try {
-        command();
-        return true;
-    } catch (const EAbort&) {
-    } catch (const EzelException& e) {
-        errors.ShowError(e.what());
-    } catch (const std::exception& e) {
-        errors.DefaultError(e.what());
-    }
-    return false;
 }
 
 } // namespace korvane

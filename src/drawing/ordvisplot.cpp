@@ -1,8 +1,8 @@
-#include "plots/ordvisplot.h"
+#include "drawing/ordvisplot.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "model/ezel_exception.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 #include "shape/shape_estimate.h"
 #include "shape/thin_plate_spline.h"
 
@@ -36,20 +36,21 @@ MappedLandmarks MapLandmarks(const ShapePicture& p)
 }
 
 // Fills the canvas and the plot area and returns the extent of the plot.
-QSize BeginPicture(QPainter& painter, int width, int height, const TOptions& o)
+QSize BeginPicture(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TOptions& o,
+                   const PlotScaling& s)
 {
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
-    const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
-    const QSize extent(corner.x + o.xMargin, corner.y + o.yMargin);
+    painter.fillRect(0, 0, width, height, canvas.background);
+    const Ticoords corner = ToScreen(s, s.max_x, s.min_y);
+    const QSize extent(corner.x + s.xMargin, corner.y + s.yMargin);
     painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
     return extent;
 }
 
-std::vector<Ticoords> Pixels(const TOptions& o, const Txy& points, int n)
+std::vector<Ticoords> Pixels(const PlotScaling& s, const Txy& points, int n)
 {
     std::vector<Ticoords> at(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        at[static_cast<std::size_t>(i)] = ToScreen(o, points.data()[i].x, points.data()[i].y);
+        at[static_cast<std::size_t>(i)] = ToScreen(s, points.data()[i].x, points.data()[i].y);
     return at;
 }
 
@@ -83,7 +84,8 @@ void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid
 
 // The consensus's curves, each point carried through the spline when
 // `coeffs` is given.
-void DrawCurves(QPainter& painter, const TSpecimen& consensus, const Txy* coeffs, const TOptionsGrid& o)
+void DrawCurves(QPainter& painter, const TSpecimen& consensus, const Txy* coeffs, const TOptionsGrid& o,
+                const PlotScaling& s)
 {
     if (consensus.nCurves() == 0)
         return;
@@ -95,7 +97,7 @@ void DrawCurves(QPainter& painter, const TSpecimen& consensus, const Txy* coeffs
             double x = curve->data()[j].x, y = curve->data()[j].y;
             if (coeffs)
                 SplineMap(consensus, coeffs, x, y, x, y);
-            const Ticoords p = ToScreen(o, x, y);
+            const Ticoords p = ToScreen(s, x, y);
             line << StrokePoint(painter, p.x, p.y);
         }
         painter.drawPolyline(line);
@@ -160,23 +162,25 @@ PictureRegion VectorsRegion(const ShapePicture& p)
     return r;
 }
 
-PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
+PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& p,
+                        const TOptionsGrid& o)
 {
     const PictureRegion region = p.region ? *p.region : WarpRegion(p, o);
-    SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
+    const PlotScaling s = ScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
-    result.extent = BeginPicture(painter, width, height, o);
+    result.scaling = s;
+    result.extent = BeginPicture(painter, width, height, canvas, o, s);
 
     const PictureRegion box = ConsensusBox(*p.consensus);
-    DrawSplineGrid(o, *p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, painter);
+    DrawSplineGrid(o, s, *p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, painter);
     try {
         MappedLandmarks m = MapLandmarks(p);
         const int n = p.consensus->nLM();
-        const std::vector<Ticoords> at = Pixels(o, *m.images, n);
+        const std::vector<Ticoords> at = Pixels(s, *m.images, n);
         DrawLinksOf(painter, p, o, at);
         for (int i = 0; i < n; ++i)
             DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o, result.extent.width());
-        DrawCurves(painter, *p.consensus, p.coeffs, o);
+        DrawCurves(painter, *p.consensus, p.coeffs, o, s);
         result.fitted = std::move(m.fitted);
     } catch (const EPlatformError&) {
         result.failure = kInvalidOperation;
@@ -184,17 +188,19 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePic
     return result;
 }
 
-PictureResult plot_Vectors(QPainter& painter, int width, int height, const ShapePicture& p, TOptionsGrid& o)
+PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& p,
+                           const TOptionsGrid& o)
 {
     MappedLandmarks m = MapLandmarks(p);
     const PictureRegion region = p.region ? *p.region : VectorsRegion(p);
-    SetScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
+    const PlotScaling s = ScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
-    result.extent = BeginPicture(painter, width, height, o);
+    result.scaling = s;
+    result.extent = BeginPicture(painter, width, height, canvas, o, s);
     try {
         const int n = p.consensus->nLM();
-        const std::vector<Ticoords> from = Pixels(o, *p.consensus->xy(), n);
-        const std::vector<Ticoords> to = Pixels(o, *m.fitted, n);
+        const std::vector<Ticoords> from = Pixels(s, *p.consensus->xy(), n);
+        const std::vector<Ticoords> to = Pixels(s, *m.fitted, n);
         DrawLinksOf(painter, p, o, from);
         const double head = width * o.MaxArrowProp;
         for (int i = 0; i < n; ++i) {
@@ -202,7 +208,7 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const Shape
             DrawLandmark(painter, a, i + 1, o, result.extent.width());
             DrawArrow(painter, 1, TPenStyle::psSolid, o.PointColor, head, a.x, a.y, b.x, b.y);
         }
-        DrawCurves(painter, *p.consensus, nullptr, o);
+        DrawCurves(painter, *p.consensus, nullptr, o, s);
     } catch (const EPlatformError&) {
         result.failure = kInvalidOperation;
     }
@@ -210,7 +216,8 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const Shape
     return result;
 }
 
-QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& estimate, int nVars, TOptionsGrid& o)
+DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TVect& estimate,
+                          int nVars, const TOptionsGrid& o)
 {
     nVars = std::min(nVars, estimate.n());
     double lo = 0, hi = 0;
@@ -222,15 +229,15 @@ QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& est
         lo = -0.1;
         hi = 0.1;
     }
-    SetIndependentScale(o, width, height, 0, 1.4 * lo, nVars + 1, 1.4 * hi);
-    const QSize extent = BeginPicture(painter, width, height, o);
+    const PlotScaling s = IndependentScale(o, width, height, 0, 1.4 * lo, nVars + 1, 1.4 * hi);
+    const QSize extent = BeginPicture(painter, width, height, canvas, o, s);
 
     const QColor color = ColorFromPacked(o.PointColor);
     const QPen pen = PlotPen(color, 1, TPenStyle::psSolid);
     if (o.LabelPoints)
         painter.setFont(PlotFont(o.LabelSize));
     auto line = [&](double x1, double y1, double x2, double y2) {
-        const Ticoords a = ToScreen(o, x1, y1), b = ToScreen(o, x2, y2);
+        const Ticoords a = ToScreen(s, x1, y1), b = ToScreen(s, x2, y2);
         painter.setPen(pen);
         DrawPixelLine(painter, a.x, a.y, b.x, b.y);
     };
@@ -238,7 +245,7 @@ QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& est
     for (int i = 1; i <= nVars; ++i) {
         const double v = estimate.geti(i);
         line(i, 0, i, v);
-        const Ticoords tip = ToScreen(o, i, v);
+        const Ticoords tip = ToScreen(s, i, v);
         if (o.radius > 0)
             DrawPointCircle(painter, tip.x, tip.y, o.radius, color, o.PointFill);
         if (o.LabelPoints) {
@@ -247,7 +254,7 @@ QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& est
             DrawTextAt(painter, tip.x - 3, y, QString::number(i));
         }
     }
-    return extent;
+    return {extent, s};
 }
 
 } // namespace korvane

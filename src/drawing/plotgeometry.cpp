@@ -1,4 +1,4 @@
-#include "plots/plotgeometry.h"
+#include "drawing/plotgeometry.h"
 
 #include "model/ezel_exception.h"
 
@@ -11,22 +11,26 @@ namespace korvane {
 
 namespace {
 
-void StoreLimits(TOptions& s, double xmin, double ymin, double xmax, double ymax)
+PlotScaling Limits(const TOptions& o, double xmin, double ymin, double xmax, double ymax)
 {
+    PlotScaling s;
+    s.xMargin = o.xMargin;
+    s.yMargin = o.yMargin;
     s.min_x = xmin;
     s.min_y = ymin;
     s.max_x = xmax;
     s.max_y = ymax;
     s.range_x = xmax - xmin;
     s.range_y = ymax - ymin;
+    return s;
 }
 
-double AvailableWidth(const TOptions& s, int width) { return width - 2.0 * s.xMargin; }
-double AvailableHeight(const TOptions& s, int height) { return height - 2.0 * s.yMargin; }
+double AvailableWidth(const PlotScaling& s, int width) { return width - 2.0 * s.xMargin; }
+double AvailableHeight(const PlotScaling& s, int height) { return height - 2.0 * s.yMargin; }
 
 // Both factors become the one that fits: the area's proportions against the
 // data's decide which axis limits the picture.
-void EqualiseFactors(TOptions& s, int width, int height)
+void EqualiseFactors(PlotScaling& s, int width, int height)
 {
     if (AvailableHeight(s, height) / AvailableWidth(s, width) >= s.range_y / s.range_x)
         s.FactY = s.FactX;
@@ -34,7 +38,7 @@ void EqualiseFactors(TOptions& s, int width, int height)
         s.FactX = s.FactY;
 }
 
-void FactorsOrOne(TOptions& s, int width, int height)
+void FactorsOrOne(PlotScaling& s, int width, int height)
 {
     s.FactX = s.range_x > 0 ? AvailableWidth(s, width) / s.range_x : 1.0;
     s.FactY = s.range_y > 0 ? AvailableHeight(s, height) / s.range_y : 1.0;
@@ -42,34 +46,39 @@ void FactorsOrOne(TOptions& s, int width, int height)
 
 } // namespace
 
-Ticoords ToScreen(const TOptions& s, double x, double y)
+Ticoords ToScreen(const PlotScaling& s, double x, double y)
 {
     return {RoundHalfEven((x - s.min_x) * s.FactX) + s.xMargin, RoundHalfEven((s.max_y - y) * s.FactY) + s.yMargin};
 }
 
-void SetScreenScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax)
+PlotScaling ScreenScale(const TOptions& o, int width, int height, double xmin, double ymin, double xmax, double ymax)
 {
-    StoreLimits(s, xmin, ymin, xmax, ymax);
+    PlotScaling s = Limits(o, xmin, ymin, xmax, ymax);
     FactorsOrOne(s, width, height);
     if (s.range_x == 0)
         throw EzelException("Range of x = 0 when scaling to screen.");
     EqualiseFactors(s, width, height);
+    return s;
 }
 
-void SetConsensusScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax)
+PlotScaling ConsensusScale(const TOptions& o, int width, int height, double xmin, double ymin, double xmax,
+                           double ymax)
 {
-    StoreLimits(s, xmin, ymin, xmax, ymax);
+    PlotScaling s = Limits(o, xmin, ymin, xmax, ymax);
     FactorsOrOne(s, width, height);
     // With no x range the comparison sees an infinite (or undefined) data
     // proportion and takes FactY for both: the picture is scaled by its
     // height, and all points stand on one vertical line.
     EqualiseFactors(s, width, height);
+    return s;
 }
 
-void SetIndependentScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax)
+PlotScaling IndependentScale(const TOptions& o, int width, int height, double xmin, double ymin, double xmax,
+                             double ymax)
 {
-    StoreLimits(s, xmin, ymin, xmax, ymax);
+    PlotScaling s = Limits(o, xmin, ymin, xmax, ymax);
     FactorsOrOne(s, width, height);
+    return s;
 }
 
 double AxesTickStep(double xRange, double yRange)

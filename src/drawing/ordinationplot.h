@@ -7,9 +7,10 @@
 // With XVect = YVect the plot is one-dimensional: the specimens lie on a
 // line whose height is a twentieth of its length.
 
+#include "drawing/plotgeometry.h"
+#include "drawing/plotoptions.h"
 #include "model/coords.h"
 #include "pls/ordination.h"
-#include "plots/plotoptions.h"
 
 #include <QRect>
 #include <QSize>
@@ -21,17 +22,16 @@ class QPainter;
 
 namespace korvane {
 
-// How a plot maps scores to pixels, as last drawn: the pixel of the origin,
-// the scaling (min_x, max_y, FactX, FactY) and the extent of the picture
-// with both margins.
+// How a plot maps scores to pixels, as drawn: the pixel of the origin, the
+// scaling and the extent of the picture with both margins.
 struct OrdinationPixels {
     Ticoords origin;
-    double min_x = 0, max_y = 0, FactX = 1, FactY = 1;
+    PlotScaling scaling;
     QSize extent;
 
-    Ticoords PixelOf(Tcoords pos, const TOptions& o) const;
+    Ticoords PixelOf(Tcoords pos) const;
     // The score position of a pixel (the inverse of PixelOf, unrounded).
-    Tcoords PositionOf(int px, int py, const TOptions& o) const;
+    Tcoords PositionOf(int px, int py) const;
 };
 
 // What the screen adds to a plot.
@@ -54,11 +54,11 @@ struct OrdinationPlotResult {
     QString failure;
 };
 
-// Draws the ordination of `block` (1 or 2) on width x height. The scaling
-// is left in `o`. A dimension whose scores are all 0 raises EzelException
+// Draws the ordination of `block` (1 or 2) on width x height and returns how
+// it mapped scores to pixels. A dimension whose scores are all 0 raises EzelException
 // "Range of x = 0 when scaling to screen." before anything is drawn.
-OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const TOrdination& ord, int block,
-                                    TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay = {});
+OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TOrdination& ord, int block,
+                                    const TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay = {});
 
 // The caption of a plot's group box: "Variables, r=  0.812 " with the
 // correlation of the two plotted scores, or the block's name alone in a

@@ -4,9 +4,9 @@
 // (its `held` member) for as long as it exists.
 
 #include "app/analysis_state.h"
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
-#include "plots/figures.h"
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
+#include "drawing/figures.h"
 
 namespace korvane {
 

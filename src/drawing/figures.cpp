@@ -1,11 +1,11 @@
-#include "plots/figures.h"
+#include "drawing/figures.h"
 
+#include "drawing/ordinationplot.h"
+#include "drawing/ordvisplot.h"
+#include "drawing/picturefiles.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
-#include "plots/ordinationplot.h"
-#include "plots/ordvisplot.h"
-#include "plots/picturefiles.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotsettings.h"
 
 #include <QImage>
 #include <QPainter>
@@ -69,28 +69,15 @@ struct Renderer {
     }
 };
 
-// The background outside a plot's own rectangle: the plot's background
-// colour, as on paper.
-class BackgroundScope {
-public:
-    BackgroundScope() : saved_(CurrentBackgroundColor()) {}
-    ~BackgroundScope() { SetCurrentBackgroundColor(saved_); }
-    BackgroundScope(const BackgroundScope&) = delete;
-    BackgroundScope& operator=(const BackgroundScope&) = delete;
-
-private:
-    QColor saved_;
-};
-
-void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, TOptionsConsen& o)
+void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, const TOptionsConsen& o)
 {
-    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     const ConsensusView view{true, false, true};
     auto pane = [&](const ConsensusPaneData& data, const std::string& name) {
         if (!data.HasConsensus())
             return;
         r.Add(name, kPlotSide, kPlotSide,
-              [&](QPainter& p, int w, int h) { return DrawConsensusPlot(p, w, h, data, o, view); });
+              [&](QPainter& p, int w, int h) { return DrawConsensusPlot(p, w, h, canvas, data, o, view).extent; });
     };
     if (input.shapeShape) {
         pane(input.shape1, "consensus-shape1");
@@ -100,14 +87,14 @@ void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, TOptionsCons
     }
 }
 
-void CorrelationFigures(Renderer& r, const LRcorrPlotInput& input, TOptions_YX& o)
+void CorrelationFigures(Renderer& r, const LRcorrPlotInput& input, const TOptions_YX& o)
 {
     if (!input.scores.Complete())
         return;
-    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= input.scores.nDims; ++d)
         r.Add("correlation-pls" + std::to_string(d), 640, 480,
-              [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, input, d, false, o); });
+              [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, canvas, input, d, false, o).extent; });
 }
 
 std::string BlockName(const OrdinationData& data, int block)
@@ -117,21 +104,21 @@ std::string BlockName(const OrdinationData& data, int block)
     return block == 1 ? "variables" : "shape";
 }
 
-void OrdinationFigures(Renderer& r, const OrdinationData& data, TOptions_YX& o)
+void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_YX& o)
 {
     TOrdination ord(data);
-    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int block : {1, 2})
         r.Add("ordination-" + BlockName(data, block), kPlotSide, kPlotSide, [&, block](QPainter& p, int w, int h) {
-            return DrawOrdination(p, w, h, ord, block, o, false).pixels.extent;
+            return DrawOrdination(p, w, h, canvas, ord, block, o, false).pixels.extent;
         });
 }
 
 // The predictions at the smallest and largest block-2 score of every
 // dimension.
-void PredictionFigures(Renderer& r, const OrdinationData& data, TOptionsGrid& o)
+void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o)
 {
-    SetCurrentBackgroundColor(ColorFromPacked(o.BackgroundColor));
+    const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
         for (const bool atMax : {false, true}) {
             TOrdination ord(data);
@@ -146,7 +133,7 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, TOptionsGrid& o)
                 const OrdinationBlock& b = data.Block(block);
                 if (!b.IsShape()) {
                     r.Add(name, 600, 400, [&](QPainter& p, int w, int h) {
-                        return plot_VarProfile(p, w, h, ord.EstimatedVi(), data.nVars, o);
+                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o).extent;
                     });
                     continue;
                 }
@@ -157,9 +144,9 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, TOptionsGrid& o)
                 picture.nLinks = b.nLinks;
                 picture.showLinks = true;
                 r.Add(name, kPlotSide, kPlotSide,
-                      [&](QPainter& p, int w, int h) { return plot_Warp(p, w, h, picture, o).extent; });
+                      [&](QPainter& p, int w, int h) { return plot_Warp(p, w, h, canvas, picture, o).extent; });
                 r.Add(name + "-vectors", kPlotSide, kPlotSide,
-                      [&](QPainter& p, int w, int h) { return plot_Vectors(p, w, h, picture, o).extent; });
+                      [&](QPainter& p, int w, int h) { return plot_Vectors(p, w, h, canvas, picture, o).extent; });
             }
         }
     }
@@ -187,7 +174,6 @@ std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, Figu
     // is never written.
     IniFile defaults{std::string()};
     PlotSettings settings(defaults);
-    BackgroundScope background;
     std::vector<FigureFile> out;
     Renderer r{format, out};
     ConsensusFigures(r, input.consensus, settings.ConsensusOptions());

@@ -9,15 +9,12 @@
 // character. A stored value that is no valid number raises EConvertError from
 // the constructor, so the object is not created and the error reaches the
 // window that wanted it.
-//
-// Besides its settings an object carries the scaling of the last mapping of
-// data to the drawing area (min_x ... FactY); the drawing routines set and
-// read it, and it is never stored.
 
 #include "io/inifile.h"
 #include "io/settings.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPen>
 #include <QStringList>
 
@@ -40,6 +37,21 @@ const QStringList& PenStyleNames();
 TPenStyle PenStyleFromName(const QString& name);
 // The name of a style; "Solid" for the styles without a name in the boxes.
 QString PenStyleName(TPenStyle style);
+
+// What a plot is drawn on, besides its size: the colour it fills its whole
+// canvas with before it fills its plot rectangle with the settings'
+// background colour (the windows' button face on the screen and the
+// clipboard; the settings' background colour on paper and in figures), and
+// the font of the texts whose size the settings do not give (the point
+// numbers of the scatter plots).
+struct PlotCanvas {
+    QColor background;
+    QFont font;
+};
+
+// The canvas of paper and figures: the background colour `packed` and the
+// application's font.
+PlotCanvas PaperCanvas(std::int32_t packedBackground);
 
 class TOptions {
 public:
@@ -67,14 +79,6 @@ public:
     int yMargin = 15;
     std::int32_t BackgroundColor = 16777215;
     bool ShowImage = false;
-
-    // The last mapping to the drawing area.
-    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    double FactX = 1, FactY = 1, range_x = 0, range_y = 0;
-
-protected:
-    // The base keys, into an open batch of the settings file.
-    void WriteKeys() const;
 
 private:
     IniFile* ini_;

@@ -9,11 +9,12 @@
 // the consensus. The profile draws the predicted value of every variable as
 // a stick from zero.
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotoptions.h"
 #include "model/coords.h"
 #include "model/dataset.h"
 #include "model/matrix.h"
 #include "model/vectors.h"
-#include "plots/plotoptions.h"
 
 #include <QSize>
 #include <QString>
@@ -46,6 +47,7 @@ struct ShapePicture {
 
 struct PictureResult {
     QSize extent;
+    PlotScaling scaling;
     // The prediction superimposed on the consensus (what "Save estimated
     // shape" writes).
     std::unique_ptr<Txy> fitted;
@@ -64,17 +66,18 @@ PictureRegion VectorsRegion(const ShapePicture& picture);
 // The grid picture on width x height. A region with no width raises
 // EzelException "Range of x = 0 when scaling to screen." before anything is
 // drawn.
-PictureResult plot_Warp(QPainter& painter, int width, int height, const ShapePicture& picture, TOptionsGrid& o);
+PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& picture,
+                        const TOptionsGrid& o);
 
 // The vector picture: arrowheads are width x MaxArrowProp pixels long, at
 // most a quarter of their arrow.
-PictureResult plot_Vectors(QPainter& painter, int width, int height, const ShapePicture& picture,
-                           TOptionsGrid& o);
+PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& picture,
+                           const TOptionsGrid& o);
 
 // The profile of the first nVars values of `estimate` (Var/Shape): x runs
 // from 0 to nVars + 1, y over 1.4 times the range of 0 and the values
 // (-0.14..0.14 when they are all 0); the axes scale on their own.
-QSize plot_VarProfile(QPainter& painter, int width, int height, const TVect& estimate, int nVars,
-                      TOptionsGrid& o);
+DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TVect& estimate,
+                          int nVars, const TOptionsGrid& o);
 
 } // namespace korvane

@@ -20,8 +20,8 @@
 //
 // A QGuiApplication (offscreen will do) must exist: text needs its fonts.
 
-#include "plots/consensusplot.h"
-#include "plots/corrplots.h"
+#include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
 #include "pls/ordination.h"
 
 #include <QByteArray>

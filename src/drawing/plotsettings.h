@@ -9,8 +9,8 @@
 // ("OrdVis"). A stored value that is no valid number raises EConvertError
 // and no object exists then.
 
+#include "drawing/plotoptions.h"
 #include "io/inifile.h"
-#include "plots/plotoptions.h"
 
 #include <memory>
 

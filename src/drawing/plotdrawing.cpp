@@ -1,12 +1,10 @@
-#include "plots/plotdrawing.h"
+#include "drawing/plotdrawing.h"
 
-#include "plots/plotgeometry.h"
+#include "drawing/plotgeometry.h"
 #include "shape/thin_plate_spline.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPalette>
 #include <QPolygonF>
 
 #include <cmath>
@@ -16,19 +14,14 @@ namespace korvane {
 
 namespace {
 
-std::optional<QColor>& CurrentBackground()
-{
-    static std::optional<QColor> color;
-    return color;
-}
-
 // The tick marks of one axis, across it: `vertical` axes get horizontal
 // ticks. `at` is the axis's other coordinate in data units.
-void DrawTicks(QPainter& painter, const TOptions& s, bool vertical, double at, double step, double min, double max)
+void DrawTicks(QPainter& painter, const TOptions& o, const PlotScaling& s, bool vertical, double at, double step,
+               double min, double max)
 {
     const double pixels = std::abs((max - min) * (vertical ? s.FactY : s.FactX));
     for (const Tick& t : TickMarks(ReadableTickStep(step, max - min, pixels), min, max)) {
-        const int half = t.isLong ? 2 * s.radius : s.radius;
+        const int half = t.isLong ? 2 * o.radius : o.radius;
         const Ticoords p = vertical ? ToScreen(s, at, t.value) : ToScreen(s, t.value, at);
         if (vertical)
             DrawPixelLine(painter, p.x - half, p.y, p.x + half, p.y);
@@ -37,20 +30,22 @@ void DrawTicks(QPainter& painter, const TOptions& s, bool vertical, double at, d
     }
 }
 
-void DrawVerticalAxis(QPainter& painter, const TOptions& s, double x, double ymin, double ymax, double step)
+void DrawVerticalAxis(QPainter& painter, const TOptions& o, const PlotScaling& s, double x, double ymin, double ymax,
+                      double step)
 {
     const Ticoords a = ToScreen(s, x, ymin);
     const Ticoords b = ToScreen(s, x, ymax);
     DrawPixelLine(painter, a.x, a.y, b.x, b.y);
-    DrawTicks(painter, s, true, x, step, ymin, ymax);
+    DrawTicks(painter, o, s, true, x, step, ymin, ymax);
 }
 
-void DrawHorizontalAxis(QPainter& painter, const TOptions& s, double y, double xmin, double xmax, double step)
+void DrawHorizontalAxis(QPainter& painter, const TOptions& o, const PlotScaling& s, double y, double xmin,
+                        double xmax, double step)
 {
     const Ticoords a = ToScreen(s, xmin, y);
     const Ticoords b = ToScreen(s, xmax, y);
     DrawPixelLine(painter, a.x, a.y, b.x, b.y);
-    DrawTicks(painter, s, false, y, step, xmin, xmax);
+    DrawTicks(painter, o, s, false, y, step, xmin, xmax);
 }
 
 // The landmark a links cell names, or 0 when it names none of 1..n.
@@ -70,15 +65,6 @@ void BeginAxes(QPainter& painter, const TOptions_YX& s, int width, int height)
 }
 
 } // namespace
-
-QColor CurrentBackgroundColor()
-{
-    if (CurrentBackground())
-        return *CurrentBackground();
-    return QApplication::palette().color(QPalette::Button);
-}
-
-void SetCurrentBackgroundColor(const QColor& color) { CurrentBackground() = color; }
 
 QFont PlotFont(int pointSize)
 {
@@ -154,27 +140,27 @@ void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text,
     DrawTextAt(painter, left, y - 2 * r, text);
 }
 
-void DrawAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin, double xmax,
-              double ymax)
+void DrawAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height, double xmin,
+              double ymin, double xmax, double ymax)
 {
     BeginAxes(painter, s, width, height);
     const double step = AxesTickStep(xmax - xmin, ymax - ymin);
     if (xmin * xmax <= 0)
-        DrawVerticalAxis(painter, s, 0.0, ymin, ymax, step);
+        DrawVerticalAxis(painter, s, scaling, 0.0, ymin, ymax, step);
     if (ymin * ymax <= 0)
-        DrawHorizontalAxis(painter, s, 0.0, xmin, xmax, step);
+        DrawHorizontalAxis(painter, s, scaling, 0.0, xmin, xmax, step);
 }
 
-void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, int width, int height, double xmin, double ymin,
-                    double xmax, double ymax)
+void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height,
+                    double xmin, double ymin, double xmax, double ymax)
 {
     BeginAxes(painter, s, width, height);
     const FramedAxesSteps steps = FramedAxesTickSteps(xmax - xmin, ymax - ymin);
-    DrawVerticalAxis(painter, s, xmin * xmax <= 0 ? 0.0 : xmin, ymin, ymax, steps.vertical);
-    DrawHorizontalAxis(painter, s, ymin * ymax <= 0 ? 0.0 : ymin, xmin, xmax, steps.horizontal);
+    DrawVerticalAxis(painter, s, scaling, xmin * xmax <= 0 ? 0.0 : xmin, ymin, ymax, steps.vertical);
+    DrawHorizontalAxis(painter, s, scaling, ymin * ymax <= 0 ? 0.0 : ymin, xmin, xmax, steps.horizontal);
 }
 
-void DrawSplineGrid(const TOptionsGrid& grid, const TSpecimen& reference, const Txy* coefficients, double xmin,
+void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const TSpecimen& reference, const Txy* coefficients, double xmin,
                     double ymin, double xmax, double ymax, QPainter& painter)
 {
     const SplineGridLayout g = SplineGridLines(grid.nX, grid.nY, grid.Square, xmax - xmin, ymax - ymin);
@@ -183,7 +169,7 @@ void DrawSplineGrid(const TOptionsGrid& grid, const TSpecimen& reference, const 
     auto mapped = [&](double x, double y) {
         double mx = x, my = y;
         SplineMap(reference, coefficients, x, y, mx, my);
-        const Ticoords p = ToScreen(grid, mx, my);
+        const Ticoords p = ToScreen(scaling, mx, my);
         return StrokePoint(painter, p.x, p.y);
     };
     QPolygonF line;

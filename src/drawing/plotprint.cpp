@@ -1,9 +1,9 @@
-#include "plots/plotprint.h"
+#include "drawing/plotprint.h"
 
-#include "plots/plotdrawing.h"
+#include "drawing/plotdrawing.h"
 
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <cmath>
 #include <exception>
@@ -17,13 +17,7 @@ double CaptionRoomPixels(int formDpi, int printerDpi)
     return formDpi / 2.0 - fontHeight + 5;
 }
 
-void SetUpPlotPrinter(QPrinter& printer, int formDpi)
-{
-    printer.setResolution(formDpi);
-    printer.setFullPage(false);
-}
-
-QString PrintPlotLaidOut(QPrinter& printer, const DrawProc& draw, const QString& caption, int formDpi,
+QString PrintPlotLaidOut(QPagedPaintDevice& printer, const DrawProc& draw, const QString& caption, int formDpi,
                          const std::function<PrintLayout(QSize page, double t)>& layout)
 {
     QPainter painter;
@@ -31,8 +25,9 @@ QString PrintPlotLaidOut(QPrinter& printer, const DrawProc& draw, const QString&
         return QStringLiteral("The printer could not be opened.");
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const PrintLayout at = layout(page.size(), CaptionRoomPixels(formDpi, printer.resolution()));
+    const int resolution = printer.logicalDpiY();
+    const QRect page = printer.pageLayout().paintRectPixels(resolution);
+    const PrintLayout at = layout(page.size(), CaptionRoomPixels(formDpi, resolution));
     QString failure;
     painter.save();
     try {
@@ -48,13 +43,18 @@ QString PrintPlotLaidOut(QPrinter& printer, const DrawProc& draw, const QString&
     return failure;
 }
 
-QString PrintPlot(QPrinter& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi)
+std::function<PrintLayout(QSize page, double t)> CaptionBelowLayout(CaptionRoom room)
 {
-    return PrintPlotLaidOut(printer, draw, caption, formDpi, [room](QSize page, double t) {
+    return [room](QSize page, double t) {
         const int height = static_cast<int>(page.height() - (room == CaptionRoom::Once ? 1 : 2) * t - 50);
         return PrintLayout{QSize(page.width() - 50, height),
                            QPoint(15, static_cast<int>(std::nearbyint(page.height() - 1.5 * t)))};
-    });
+    };
+}
+
+QString PrintPlot(QPagedPaintDevice& printer, const DrawProc& draw, const QString& caption, CaptionRoom room, int formDpi)
+{
+    return PrintPlotLaidOut(printer, draw, caption, formDpi, CaptionBelowLayout(room));
 }
 
 } // namespace korvane

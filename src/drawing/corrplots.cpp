@@ -1,8 +1,8 @@
-#include "plots/corrplots.h"
+#include "drawing/corrplots.h"
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 #include "model/numfmt.h"
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
 
 #include <QPainter>
 
@@ -27,24 +27,26 @@ bool PlsScoresData::Complete() const
     return nDims > 0 && Scores1 && Scores2 && Scores1Min && Scores1Max && Scores2Min && Scores2Max;
 }
 
-QSize DrawScatterPlot(QPainter& painter, int width, int height, const ScatterData& data, TOptions_YX& o)
+DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ScatterData& data,
+                          const TOptions_YX& o)
 {
-    SetIndependentScale(o, width, height, data.xmin, data.ymin, data.xmax, data.ymax);
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
-    const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
-    const QSize extent(corner.x + o.xMargin, corner.y + o.yMargin);
-    DrawFramedAxes(painter, o, extent.width(), extent.height(), data.xmin, data.ymin, data.xmax, data.ymax);
+    const PlotScaling s = IndependentScale(o, width, height, data.xmin, data.ymin, data.xmax, data.ymax);
+    painter.fillRect(0, 0, width, height, canvas.background);
+    painter.setFont(canvas.font);
+    const Ticoords corner = ToScreen(s, s.max_x, s.min_y);
+    const QSize extent(corner.x + s.xMargin, corner.y + s.yMargin);
+    DrawFramedAxes(painter, o, s, extent.width(), extent.height(), data.xmin, data.ymin, data.xmax, data.ymax);
 
     const QColor pointColor = ColorFromPacked(o.PointColor);
     const std::size_t n = std::min(data.x.size(), data.y.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const Ticoords p = ToScreen(o, data.x[i], data.y[i]);
+        const Ticoords p = ToScreen(s, data.x[i], data.y[i]);
         if (o.radius > 0)
             DrawPointCircle(painter, p.x, p.y, o.radius, pointColor, o.PointFill);
         if (o.LabelPoints)
             DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i + 1), extent.width());
     }
-    return extent;
+    return {extent, s};
 }
 
 ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale)
@@ -69,12 +71,12 @@ ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale)
     return data;
 }
 
-QSize plot_LRcorr(QPainter& painter, int width, int height, const LRcorrPlotInput& input, int d, bool fixedScale,
-                  TOptions_YX& options)
+DrawnPlot plot_LRcorr(QPainter& painter, int width, int height, const PlotCanvas& canvas, const LRcorrPlotInput& input,
+                      int d, bool fixedScale, const TOptions_YX& options)
 {
     if (!input.scores.Complete())
         return {};
-    return DrawScatterPlot(painter, width, height, LRcorrData(input, d, fixedScale), options);
+    return DrawScatterPlot(painter, width, height, canvas, LRcorrData(input, d, fixedScale), options);
 }
 
 QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal)
@@ -121,12 +123,12 @@ ScatterData VarVectData(const VarVectPlotInput& input, int y, int c, bool fixedS
     return data;
 }
 
-QSize plot_VarVect(QPainter& painter, int width, int height, const VarVectPlotInput& input, int y, int c,
-                   bool fixedScale, TOptions_YX& options)
+DrawnPlot plot_VarVect(QPainter& painter, int width, int height, const PlotCanvas& canvas, const VarVectPlotInput& input,
+                       int y, int c, bool fixedScale, const TOptions_YX& options)
 {
     if (!input.scores.Complete() || !input.Variables)
         return {};
-    return DrawScatterPlot(painter, width, height, VarVectData(input, y, c, fixedScale), options);
+    return DrawScatterPlot(painter, width, height, canvas, VarVectData(input, y, c, fixedScale), options);
 }
 
 QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal)

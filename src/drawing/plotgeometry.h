@@ -8,33 +8,45 @@
 // value with no integer (not a number, out of range) raises EPlatformError
 // "Invalid floating point operation".
 
+#include "drawing/plotoptions.h"
 #include "model/coords.h"
-#include "plots/plotoptions.h"
 
 #include <optional>
 #include <vector>
 
 namespace korvane {
 
-// The pixel of the data point (x, y) under the scaling stored in `s`:
+// How a plot maps data to pixels: the data limits and their ranges, one
+// factor per axis and the settings' margins. A drawing routine makes it from
+// its data and returns it, so that a window maps pixels back to data with
+// the scaling that drew them.
+struct PlotScaling {
+    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    double FactX = 1, FactY = 1, range_x = 0, range_y = 0;
+    int xMargin = 0, yMargin = 0;
+};
+
+// The pixel of the data point (x, y) under the scaling `s`:
 // (N((x - min_x) FactX) + xMargin, N((max_y - y) FactY) + yMargin).
-Ticoords ToScreen(const TOptions& s, double x, double y);
+Ticoords ToScreen(const PlotScaling& s, double x, double y);
 
-// Stores the limits and ranges, and one factor for both axes that fits the
-// data rectangle into width x height less the margins (shapes keep their
-// proportions). An empty x range raises EzelException
-// "Range of x = 0 when scaling to screen." (after the limits are stored).
-void SetScreenScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax);
+// The limits and ranges, the margins of `o`, and one factor for both axes
+// that fits the data rectangle into width x height less the margins (shapes
+// keep their proportions). An empty x range raises EzelException
+// "Range of x = 0 when scaling to screen.".
+PlotScaling ScreenScale(const TOptions& o, int width, int height, double xmin, double ymin, double xmax, double ymax);
 
-// As SetScreenScale, but a range that is not positive gives the factor 1
+// As ScreenScale, but a range that is not positive gives the factor 1
 // without failing before the factors are made equal; a data rectangle with no
 // width thus takes the factor of its height.
-void SetConsensusScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax);
+PlotScaling ConsensusScale(const TOptions& o, int width, int height, double xmin, double ymin, double xmax,
+                           double ymax);
 
 // The scatter plots' scaling: each axis fills its length on its own (no equal
 // units). A range that is not positive gives the factor 1, so that a
 // degenerate plot draws its points on the axis instead of failing.
-void SetIndependentScale(TOptions& s, int width, int height, double xmin, double ymin, double xmax, double ymax);
+PlotScaling IndependentScale(const TOptions& o, int width, int height, double xmin, double ymin, double xmax,
+                             double ymax);
 
 // The tick step of the axes through the origin: 0.01, raised to 0.1, 1, 10 or
 // 100 when either range exceeds 0.3, 3, 30 or 300.

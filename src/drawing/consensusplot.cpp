@@ -1,7 +1,7 @@
-#include "plots/consensusplot.h"
+#include "drawing/consensusplot.h"
 
-#include "plots/plotdrawing.h"
-#include "plots/plotgeometry.h"
+#include "drawing/plotdrawing.h"
+#include "drawing/plotgeometry.h"
 
 #include <QPainter>
 
@@ -10,23 +10,34 @@
 
 namespace korvane {
 
-QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, TOptionsConsen& o)
+namespace {
+
+DrawnPlot Layout(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& o)
 {
-    if (!pane.HasConsensus())
-        return {};
     const auto& e = pane.extent; // min x, max y, max x, min y
-    SetConsensusScale(o, width, height, e[0], e[3], e[2], e[1]);
-    const Ticoords corner = ToScreen(o, o.max_x, o.min_y);
-    return {corner.x + o.xMargin, corner.y + o.yMargin};
+    const PlotScaling s = ConsensusScale(o, width, height, e[0], e[3], e[2], e[1]);
+    const Ticoords corner = ToScreen(s, s.max_x, s.min_y);
+    return {QSize(corner.x + s.xMargin, corner.y + s.yMargin), s};
 }
 
-QSize DrawConsensusPlot(QPainter& painter, int width, int height, const ConsensusPaneData& pane,
-                        TOptionsConsen& o, const ConsensusView& view)
+} // namespace
+
+QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& o)
 {
     if (!pane.HasConsensus())
         return {};
-    const QSize extent = ConsensusPlotExtent(width, height, pane, o);
-    painter.fillRect(0, 0, width, height, CurrentBackgroundColor());
+    return Layout(width, height, pane, o).extent;
+}
+
+DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                            const ConsensusPaneData& pane, const TOptionsConsen& o, const ConsensusView& view)
+{
+    if (!pane.HasConsensus())
+        return {};
+    const DrawnPlot drawn = Layout(width, height, pane, o);
+    const QSize extent = drawn.extent;
+    const PlotScaling& s = drawn.scaling;
+    painter.fillRect(0, 0, width, height, canvas.background);
     painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
 
     if (o.LabelPoints)
@@ -36,7 +47,7 @@ QSize DrawConsensusPlot(QPainter& painter, int width, int height, const Consensu
     const int n = consensus.n();
     std::vector<Ticoords> at(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        at[static_cast<std::size_t>(i)] = ToScreen(o, consensus.data()[i].x, consensus.data()[i].y);
+        at[static_cast<std::size_t>(i)] = ToScreen(s, consensus.data()[i].x, consensus.data()[i].y);
 
     if (view.showLinks && pane.HasLinks()) {
         painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
@@ -54,7 +65,7 @@ QSize DrawConsensusPlot(QPainter& painter, int width, int height, const Consensu
             const Txy* xy = specimen->xy();
             if (!xy || xy->n() <= i)
                 continue;
-            const Ticoords a = ToScreen(o, xy->data()[i].x, xy->data()[i].y);
+            const Ticoords a = ToScreen(s, xy->data()[i].x, xy->data()[i].y);
             // The specimens' points are filled where the consensus points are
             // hollow, and the other way round.
             if (view.points && o.radius > 0)
@@ -69,7 +80,7 @@ QSize DrawConsensusPlot(QPainter& painter, int width, int height, const Consensu
         for (int i = 0; i < n; ++i)
             DrawPointLabel(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y, o.radius,
                            QString::number(i + 1), extent.width());
-    return extent;
+    return drawn;
 }
 
 } // namespace korvane

@@ -1,4 +1,4 @@
-#include "plots/plotsettings.h"
+#include "drawing/plotsettings.h"
 
 namespace korvane {
 

@@ -8,9 +8,10 @@
 // (no equal units). They read only what their inputs name; the main window
 // fills the inputs from the analysis.
 
+#include "drawing/plotdrawing.h"
+#include "drawing/plotoptions.h"
 #include "model/matrix.h"
 #include "model/vectors.h"
-#include "plots/plotoptions.h"
 
 #include <QSize>
 #include <QString>
@@ -69,19 +70,20 @@ struct ScatterData {
 };
 
 // Steps common to both plots: each axis fills width x height less the
-// margins on its own, the canvas is filled with CurrentBackgroundColor, the
+// margins on its own, the canvas is filled with its background colour, the
 // framed axes are drawn on the plot's extent, then every point (numbered
-// from 1 in the painter's font when the settings label points). Returns the
-// extent. A point that has no pixel (not a number) raises EPlatformError
+// from 1 in the canvas font when the settings label points). Returns the
+// extent and the scaling. A point that has no pixel (not a number) raises EPlatformError
 // "Invalid floating point operation", the points before it drawn.
-QSize DrawScatterPlot(QPainter& painter, int width, int height, const ScatterData& data, TOptions_YX& options);
+DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ScatterData& data,
+                          const TOptions_YX& options);
 
 // The vector-correlation plot of dimension d (1-based): block-2 scores
 // across, block-1 scores up; with `fixedScale` the ranges over all
 // dimensions, otherwise those of d.
 ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale);
-QSize plot_LRcorr(QPainter& painter, int width, int height, const LRcorrPlotInput& input, int d, bool fixedScale,
-                  TOptions_YX& options);
+DrawnPlot plot_LRcorr(QPainter& painter, int width, int height, const PlotCanvas& canvas, const LRcorrPlotInput& input,
+                      int d, bool fixedScale, const TOptions_YX& options);
 // "r = %8.5f" of the correlation of dimension d, with `decimal` as the
 // decimal character.
 QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal);
@@ -91,8 +93,8 @@ QString LRcorrCaption(const LRcorrPlotInput& input);
 // The variables plot of variable y (1..nVars) against vector c (1..nDims:
 // the block-1 vectors, nDims+1..2 nDims: the block-2 vectors).
 ScatterData VarVectData(const VarVectPlotInput& input, int y, int c, bool fixedScale);
-QSize plot_VarVect(QPainter& painter, int width, int height, const VarVectPlotInput& input, int y, int c,
-                   bool fixedScale, TOptions_YX& options);
+DrawnPlot plot_VarVect(QPainter& painter, int width, int height, const PlotCanvas& canvas, const VarVectPlotInput& input,
+                       int y, int c, bool fixedScale, const TOptions_YX& options);
 // "r=%8.5f" of the correlation of variable y with vector c.
 QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal);
 // The variables' names: the column labels of Variables (their numbers when

@@ -1,0 +1,229 @@
+#include "drawing/plotoptions.h"
+
+#include <QGuiApplication>
+
+#include <utility>
+
+namespace korvane {
+
+PlotCanvas PaperCanvas(std::int32_t packedBackground)
+{
+    return {ColorFromPacked(packedBackground), QGuiApplication::font()};
+}
+
+QColor ColorFromPacked(std::int32_t packed)
+{
+    const auto v = static_cast<std::uint32_t>(packed);
+    return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
+}
+
+std::int32_t PackedFromColor(const QColor& color)
+{
+    const QColor c = color.toRgb();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+                                     (static_cast<std::uint32_t>(c.blue()) << 16));
+}
+
+Qt::PenStyle QtPenStyle(TPenStyle style)
+{
+    switch (style) {
+    case TPenStyle::psDash:
+        return Qt::DashLine;
+    case TPenStyle::psDot:
+        return Qt::DotLine;
+    case TPenStyle::psDashDot:
+        return Qt::DashDotLine;
+    case TPenStyle::psDashDotDot:
+        return Qt::DashDotDotLine;
+    case TPenStyle::psClear:
+        return Qt::NoPen;
+    case TPenStyle::psSolid:
+    case TPenStyle::psInsideFrame:
+        break;
+    }
+    return Qt::SolidLine;
+}
+
+const QStringList& PenStyleNames()
+{
+    static const QStringList names{QStringLiteral("Solid"), QStringLiteral("Dash"), QStringLiteral("Dot"),
+                                   QStringLiteral("DashDot"), QStringLiteral("DashDotDot")};
+    return names;
+}
+
+TPenStyle PenStyleFromName(const QString& name)
+{
+    const int i = static_cast<int>(PenStyleNames().indexOf(name));
+    return i < 0 ? TPenStyle::psSolid : static_cast<TPenStyle>(i);
+}
+
+QString PenStyleName(TPenStyle style)
+{
+    const int i = static_cast<int>(style);
+    return i >= 0 && i < PenStyleNames().size() ? PenStyleNames()[i] : PenStyleNames()[0];
+}
+
+namespace {
+
+// Every settings key is described once, in a list of (key, member, whether
+// it is written) in the order the keys are written; reading and writing
+// walk the same list.
+
+// Reads each key into its member, the member's value the default.
+struct KeyReader {
+    const IniFile& ini;
+    const std::string& section;
+    void operator()(const std::string& key, std::int32_t& m, bool) const { m = IniReadInt(ini, section, key, m); }
+    void operator()(const std::string& key, bool& m, bool) const { m = IniReadBool(ini, section, key, m); }
+    void operator()(const std::string& key, double& m, bool) const { m = IniReadFloat(ini, section, key, m); }
+    void operator()(const std::string& key, TPenStyle& m, bool) const
+    {
+        m = IniReadPenStyle(ini, section, key, m);
+    }
+};
+
+// Writes each key that is written, into an open batch of the settings file.
+struct KeyWriter {
+    IniFile& ini;
+    const std::string& section;
+    void operator()(const std::string& key, std::int32_t m, bool written) const
+    {
+        if (written)
+            IniWriteInt(ini, section, key, m);
+    }
+    void operator()(const std::string& key, bool m, bool written) const
+    {
+        if (written)
+            IniWriteBool(ini, section, key, m);
+    }
+    void operator()(const std::string& key, double m, bool written) const
+    {
+        if (written)
+            IniWriteFloat(ini, section, key, m);
+    }
+    void operator()(const std::string& key, TPenStyle m, bool written) const
+    {
+        if (written)
+            IniWritePenStyle(ini, section, key, m);
+    }
+};
+
+// The three keys of a pen: <prefix>Width, <prefix>Style and <prefix>Color.
+template <class Visit, class Int, class Style>
+void PenKeys(Visit& v, const std::string& prefix, Int& width, Style& style, Int& color)
+{
+    v(prefix + "Width", width, true);
+    v(prefix + "Style", style, true);
+    v(prefix + "Color", color, true);
+}
+
+// "Image" is read but never written.
+template <class Options, class Visit>
+void BaseKeys(Options& o, Visit& v)
+{
+    v("Radius", o.radius, true);
+    v("PointFill", o.PointFill, true);
+    v("LabelPoints", o.LabelPoints, true);
+    v("LabelSize", o.LabelSize, true);
+    v("xMargin", o.xMargin, true);
+    v("yMargin", o.yMargin, true);
+    v("BackgroundColor", o.BackgroundColor, true);
+    v("PointColor", o.PointColor, true);
+    v("Image", o.ShowImage, false);
+}
+
+// "Square" is read but never written.
+template <class Options, class Visit>
+void GridKeys(Options& o, Visit& v)
+{
+    PenKeys(v, "Curve", o.CurveWidth, o.CurveStyle, o.CurveColor);
+    v("GridColor", o.GridColor, true);
+    v("GridWidth", o.GridWidth, true);
+    v("GridStyle", o.GridStyle, true);
+    v("nX", o.nX, true);
+    v("nY", o.nY, true);
+    v("Square", o.Square, false);
+    PenKeys(v, "Links", o.LinksWidth, o.LinksStyle, o.LinksColor);
+    v("Vectors", o.Vectors, true);
+    v("MaxArrowProp", o.MaxArrowProp, true);
+    v("SeqDelay", o.SeqDelay, true);
+}
+
+template <class Options, class Visit>
+void ConsensusKeys(Options& o, Visit& v)
+{
+    PenKeys(v, "Curve", o.CurveWidth, o.CurveStyle, o.CurveColor);
+    PenKeys(v, "Links", o.LinksWidth, o.LinksStyle, o.LinksColor);
+    v("ArrowColor", o.ArrowColor, true);
+    v("ArrowWidth", o.ArrowWidth, true);
+    v("ArrowStyle", o.ArrowStyle, true);
+    v("MaxArrowProp", o.MaxArrowProp, true);
+}
+
+template <class Options, class Visit>
+void ScatterKeys(Options& o, Visit& v)
+{
+    v("AxesColor", o.AxesColor, true);
+    v("AxesWidth", o.AxesWidth, true);
+    v("AxesStyle", o.AxesStyle, true);
+}
+
+// Saves the base keys and then the keys `keys` lists for the object, in one
+// write of the settings file.
+template <class Options, class Keys>
+void SaveKeys(const Options& o, Keys keys)
+{
+    IniFile::Batch batch(o.iniFile());
+    KeyWriter w{o.iniFile(), o.name()};
+    BaseKeys(o, w);
+    keys(o, w);
+    batch.Commit();
+}
+
+} // namespace
+
+TOptions::TOptions(IniFile& ini, std::string section) : ini_(&ini), name_(std::move(section))
+{
+    KeyReader r{ini, name_};
+    BaseKeys(*this, r);
+}
+
+void TOptions::Save() const
+{
+    SaveKeys(*this, [](const TOptions&, KeyWriter&) {});
+}
+
+TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
+{
+    KeyReader r{ini, name()};
+    GridKeys(*this, r);
+}
+
+void TOptionsGrid::Save() const
+{
+    SaveKeys(*this, [](const TOptionsGrid& o, KeyWriter& w) { GridKeys(o, w); });
+}
+
+TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
+{
+    KeyReader r{ini, name()};
+    ConsensusKeys(*this, r);
+}
+
+void TOptionsConsen::Save() const
+{
+    SaveKeys(*this, [](const TOptionsConsen& o, KeyWriter& w) { ConsensusKeys(o, w); });
+}
+
+TOptions_YX::TOptions_YX(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
+{
+    KeyReader r{ini, name()};
+    ScatterKeys(*this, r);
+}
+
+void TOptions_YX::Save() const
+{
+    SaveKeys(*this, [](const TOptions_YX& o, KeyWriter& w) { ScatterKeys(o, w); });
+}
+
+} // namespace korvane
