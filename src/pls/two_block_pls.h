@@ -34,7 +34,8 @@ struct TwoBlockPLSResult {
     //  s x s (s = max(p, q)) as the decomposition fills them, presenting p (or
     //  q) rows and k columns "D1".."Dk"; the further columns stay in the
     //  storage (a block of partial warps wider than kWideBlockColumns,
-    //  without the detailed listing, is decomposed thin: p x min(p, q) and q x min(p, q)). Column signs follow AlignVectorSigns.
+    //  without the detailed listing, is decomposed thin: p x min(p, q) and
+    //  q x min(p, q)). Column signs follow AlignVectorSigns.
     std::unique_ptr<Tmatrix> Vectors1, Vectors2;
     //  (p + q) x k, every column of both blocks against each block-1 (block-2)
     //  score, divided by the score's standard deviation.
