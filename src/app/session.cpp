@@ -799,7 +799,10 @@ void Session::PLS()
             CancelPoint(progress);
             r.pls = RunReported<TwoBlockPLSResult>(
                 [&] {
-                    return TwoBlockPLS(*r.stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, progress);
+                    // Block 1 of Var/Shape holds the variables, not warps.
+                    return TwoBlockPLS(*r.stats.AllCovariances,
+                                       {b.p, b.q, b.nDims, b.nLargerBlock, options.ShapeShape(), true}, options,
+                                       progress);
                 },
                 [&](const TwoBlockPLSResult& v) { ReportTwoBlockPLS(v, options, report); });
             CancelPoint(progress);
@@ -845,7 +848,8 @@ void Session::PermutationTests()
             result = RunReported<PermutationResult>(
                 [&] {
                     return korvane::PermutationTests({*b.Block1, *b.Block2, *pls.statistics.AllCovariances,
-                                                      b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock},
+                                                      b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock,
+                                                      s.options.ShapeShape(), true},
                                                      s.options.dimensions, s.options.permutations, generator, progress);
                 },
                 [&](const PermutationResult& v) { ReportPermutationTests(v, report); });

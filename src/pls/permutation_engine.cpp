@@ -163,12 +163,13 @@ struct Coordinates {
     std::vector<double> var; // r variances; the coordinates are uncorrelated
 };
 
-// W' R W for a matrix W with orthonormal columns (cols x r).
-Dense Congruence(const Dense& R, const Dense& W)
+// W' R W for a matrix W with orthonormal columns (cols x r); `large` takes
+// the LAPACK product.
+Dense Congruence(const Dense& R, const Dense& W, bool large)
 {
     const int cols = W.rows, r = W.cols;
     Dense RW(cols, r);
-    if (cols > kWideBlockColumns) // R is symmetric: R W = R' W
+    if (large) // R is symmetric: R W = R' W
         LargeProductAtB(cols, r, cols, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
     else
         PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
@@ -186,9 +187,12 @@ Dense Congruence(const Dense& R, const Dense& W)
 }
 
 // The coordinates of a block described above; false when the eigen
-// decomposition of the covariances does not converge.
-bool CoordinatesOf(const Tmatrix& X, int n, int cols, const Dense& R, Coordinates& out)
+// decomposition of the covariances does not converge. Only a block of
+// partial warps (`warps`) wider than kWideBlockColumns takes the thin
+// decomposition and the LAPACK product.
+bool CoordinatesOf(const Tmatrix& X, int n, int cols, bool warps, const Dense& R, Coordinates& out)
 {
+    const bool large = warps && cols > kWideBlockColumns;
     Dense U; // orthonormal basis of the row space; empty for the identity
     Dense cov;
     if (cols > n) {
@@ -202,7 +206,7 @@ bool CoordinatesOf(const Tmatrix& X, int n, int cols, const Dense& R, Coordinate
         }
         std::unique_ptr<TVect> w;
         std::unique_ptr<Tmatrix> v;
-        if (cols > kWideBlockColumns) {
+        if (large) {
             w = std::make_unique<TVect>(n);
             v = std::make_unique<Tmatrix>("Right", Tkind::Rectangular, n, n);
             auto left = std::make_unique<Tmatrix>("row space", Tkind::Rectangular, cols, n);
@@ -214,7 +218,7 @@ bool CoordinatesOf(const Tmatrix& X, int n, int cols, const Dense& R, Coordinate
         U = Dense(cols, n);
         for (int c = 1; c <= n; ++c)
             std::copy_n(basis->col(c), cols, U.col(c));
-        cov = Congruence(R, U);
+        cov = Congruence(R, U, large);
     } else {
         cov = R;
     }
@@ -412,7 +416,8 @@ FastSetupPtr MakeFastSetup(const PermutationProblem& pr, KernelChoice choice)
 {
     const int n = pr.n;
     Coordinates b1, b2;
-    if (!CoordinatesOf(pr.Block1, n, pr.p, pr.R11, b1) || !CoordinatesOf(pr.Block2, n, pr.q, pr.R22, b2))
+    if (!CoordinatesOf(pr.Block1, n, pr.p, pr.warps1, pr.R11, b1) ||
+        !CoordinatesOf(pr.Block2, n, pr.q, pr.warps2, pr.R22, b2))
         return nullptr;
     const int r1 = b1.Z.cols, r2 = b2.Z.cols;
     if (pr.k > std::min(r1, r2))

@@ -30,6 +30,10 @@ struct PermutationProblem {
     const Tmatrix& Block2; // n x q
     int n, p, q, k, G;
     Dense R11, R22; // within-block covariances, from the covariances of all columns
+    // Whether a block holds partial-warp (shape) columns: only such a block
+    // wider than kWideBlockColumns has its coordinates formed by the LAPACK
+    // routines of large configurations (see PlsDimensions).
+    bool warps1 = true, warps2 = true;
 
     int counted() const { return 2 * G + k; }
     int firstSingularValue() const { return counted(); }

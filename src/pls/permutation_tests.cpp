@@ -140,7 +140,9 @@ PermutationResult PermutationTests(const PermutationBlocks& blocks, int k, int n
                                    k,
                                    G,
                                    pls_detail::DenseBlock(AllCovariances, 0, 0, p, p),
-                                   pls_detail::DenseBlock(AllCovariances, p, p, q, q)};
+                                   pls_detail::DenseBlock(AllCovariances, p, p, q, q),
+                                   blocks.warps1,
+                                   blocks.warps2};
         Count(problem, nPerms, generator, progress, options, result);
     } catch (...) {
         // The header is in the report already; the tables are not.

@@ -86,6 +86,8 @@ struct PermutationBlocks {
     const Tmatrix& Block2;
     const Tmatrix& AllCovariances;
     int p, q, nLargerBlock;
+    // Whether each block holds partial-warp columns (see PlsDimensions).
+    bool warps1 = true, warps2 = true;
 };
 
 // Runs nPerms permutations of the tests of k dimensions on the blocks.

@@ -266,9 +266,10 @@ void Decompose(const Tmatrix& AllCovariances, const PlsDimensions& dims, const P
     std::unique_ptr<Tmatrix>& Vectors1 = out.Vectors1;
     std::unique_ptr<Tmatrix>& Vectors2 = out.Vectors2;
     auto w = std::make_unique<TVect>(s);
-    // A block wider than the partial warps of the largest configuration the
-    // exact spline routines take: the thin decomposition of C itself.
-    if (s > kWideBlockColumns && k <= std::min(p, q) && !options.detailedListing) {
+    // A block of more partial warps than the largest configuration the exact
+    // spline routines take has: the thin decomposition of C itself.
+    const bool wide = (dims.warps1 && p > kWideBlockColumns) || (dims.warps2 && q > kWideBlockColumns);
+    if (wide && k <= std::min(p, q) && !options.detailedListing) {
         Vectors1 = std::make_unique<Tmatrix>(titles.vectors1, Tkind::Rectangular, p, std::min(p, q));
         Vectors2 = std::make_unique<Tmatrix>(titles.vectors2, Tkind::Rectangular, q, std::min(p, q));
         LargeThinSVD(C, p, q, *w, *Vectors1, *Vectors2);

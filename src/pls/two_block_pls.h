@@ -17,17 +17,25 @@
 namespace korvane {
 
 // The widths of the decomposition: p columns in block 1, q in block 2, k =
-// nDims dimensions, nLargerBlock as PrepareBlocks worked it out.
+// nDims dimensions, nLargerBlock as PrepareBlocks worked it out. warps1 and
+// warps2 say whether a block holds partial-warp (shape) columns: only such a
+// block wider than kWideBlockColumns comes from a configuration large enough
+// for the blocked spline routines, and only then is the decomposition thin.
+// A block of measured variables (Var/Shape block 1) never makes it thin, so
+// that an analysis of a configuration within the exact routines' reach keeps
+// their results bit for bit however many variables it has.
 struct PlsDimensions {
     int p, q, k, nLargerBlock;
+    bool warps1 = true, warps2 = true;
 };
 
 struct TwoBlockPLSResult {
     //  Vectors1, Vectors2: the block-1 and block-2 singular vectors. Both are
     //  s x s (s = max(p, q)) as the decomposition fills them, presenting p (or
     //  q) rows and k columns "D1".."Dk"; the further columns stay in the
-    //  storage (a block wider than kWideBlockColumns, without the detailed
-    //  listing, is decomposed thin: p x min(p, q) and q x min(p, q)). Column signs follow AlignVectorSigns.
+    //  storage (a block of partial warps wider than kWideBlockColumns,
+    //  without the detailed listing, is decomposed thin: p x min(p, q) and
+    //  q x min(p, q)). Column signs follow AlignVectorSigns.
     std::unique_ptr<Tmatrix> Vectors1, Vectors2;
     //  (p + q) x k, every column of both blocks against each block-1 (block-2)
     //  score, divided by the score's standard deviation.

@@ -92,7 +92,8 @@ PairWidths WidthsOf(int p, int q, int n, int nDims)
 std::vector<double> PairStatistics(const Tmatrix& X1, const Tmatrix& X2, PairWidths w)
 {
     const int n = X1.nRows();
-    PermutationProblem problem{X1, X2, n, X1.nCols(), X2.nCols(), w.k, w.G, Covariances(X1), Covariances(X2)};
+    PermutationProblem problem{X1, X2, n, X1.nCols(), X2.nCols(), w.k, w.G, Covariances(X1), Covariances(X2),
+                               true, true};
     std::vector<double> stats(static_cast<std::size_t>(problem.width()) + 1);
     std::vector<std::int32_t> identity(static_cast<std::size_t>(n));
     std::iota(identity.begin(), identity.end(), 0);
@@ -329,7 +330,10 @@ PlsResult BlockPairPLS(const Tmatrix& centred1, const Tmatrix& centred2, int nDi
     r.blocks = PrepareBlocks({centred1, centred2, centred1.nRows(), nDims}, options);
     BlockPreparation& b = r.blocks;
     r.statistics = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, progress);
-    r.decomposition = TwoBlockPLS(*r.statistics.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock}, options, progress);
+    // Tangent coordinates count as shape columns: a block of them wider than
+    // kWideBlockColumns is decomposed thin, as a block of partial warps is.
+    r.decomposition =
+        TwoBlockPLS(*r.statistics.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock, true, true}, options, progress);
     r.scores = ComputeScores(*b.Block1, *b.Block2, *r.decomposition.Vectors1, *r.decomposition.Vectors2,
                              TAnalysisMode::ShapeShape, progress);
     return r;

@@ -10,6 +10,8 @@
 #include "numeric/parallel.h"
 #include "pls/block_statistics.h"
 #include "pls/extended_statistics.h"
+#include "pls/permutation_tests.h"
+#include "pls/random_generator.h"
 #include "pls/two_block_pls.h"
 #include "shape/thin_plate_spline.h"
 
@@ -129,6 +131,88 @@ TEST_P(LargePls, AgreesWithTheExactRoutinesForOneTwoAndAllThreads)
     std::printf("      n = %d: PLS results within a relative %.1e (the exact routines under their own rounding: "
                 "%.1e)\n",
                 n, worst, own);
+}
+
+// Many measured variables against the warps of a small configuration: the
+// variables are no partial warps, so however many there are the blocked
+// routines' thin decomposition and LAPACK products stay out, and the PLS and
+// the permutation statistics are the exact routines' own, bit for bit. Taken
+// as warps, the same block does take the other route (which is how the test
+// knows the routes apart).
+TEST(WideVariablesBlock, KeepsTheExactRoutinesBitForBit)
+{
+    const int landmarks = 20, specimens = 60, width = 420;
+    ASSERT_GT(width, kWideBlockColumns);
+    const LargeSample sample = GenerateLargeSample(landmarks, specimens, 20270401u);
+    const auto W = ExactWarpScores(*sample.aligned, *sample.consensus, ComputeExactSpline(*sample.consensus));
+    ASSERT_LE(W->nCols(), kWideBlockColumns);
+    std::mt19937_64 rng(20270402u);
+    std::normal_distribution<double> noise(0.0, 0.5);
+    auto variables = std::make_unique<Tmatrix>("Variables", Tkind::Rectangular, specimens, width);
+    for (int s = 1; s <= specimens; ++s) {
+        const auto& f = sample.factors[static_cast<std::size_t>(s - 1)];
+        for (int c = 1; c <= width; ++c)
+            variables->Putij(s, c, f[static_cast<std::size_t>(c % 3)] * (1.0 + 0.01 * c) + noise(rng));
+    }
+    PlsOptions options;
+    options.includeUniform = false;
+    BlockPreparation b = PrepareBlocks({*variables, *W, specimens, 0}, options);
+    ASSERT_EQ(b.p, width);
+    BlockStatisticsOut stats = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, NoProgress());
+    const auto pls = [&](bool variablesAsWarps, bool detailed) {
+        PlsOptions o = options;
+        o.detailedListing = detailed; // keeps the square decomposition of the exact routines
+        return TwoBlockPLS(*stats.AllCovariances, {b.p, b.q, b.nDims, b.nLargerBlock, variablesAsWarps, true}, o,
+                           NoProgress());
+    };
+    const auto values = [&](const TwoBlockPLSResult& r) {
+        std::vector<double> v;
+        for (int l = 1; l <= std::min(b.p, b.q); ++l)
+            v.push_back(r.SingularValues->geti(l));
+        for (int l = 1; l <= b.nDims; ++l) {
+            v.push_back(r.VectorCorrs->geti(l));
+            for (int i = 1; i <= b.p; ++i)
+                v.push_back(r.Vectors1->Getij(i, l));
+            for (int i = 1; i <= b.q; ++i)
+                v.push_back(r.Vectors2->Getij(i, l));
+        }
+        v.push_back(r.TotalSquaredCovariance);
+        return v;
+    };
+    const std::vector<double> exact = values(pls(false, true));
+    EXPECT_EQ(values(pls(false, false)), exact);
+    EXPECT_NE(values(pls(true, false)), exact);
+
+    using Route = PermutationOptions::Route;
+    const auto permutations = [&](bool warps1, bool warps2, Route route) {
+        RandomGenerator generator(12345);
+        PermutationOptions o;
+        o.route = route;
+        const PermutationResult r =
+            PermutationTests({*b.Block1, *b.Block2, *stats.AllCovariances, b.p, b.q, b.nLargerBlock, warps1, warps2},
+                             b.nDims, 20, generator, NoProgress(), o);
+        std::vector<double> v;
+        for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
+            for (const PermutationRow& row : *table) {
+                v.push_back(row.observed);
+                v.push_back(row.count);
+            }
+        for (const PermutationDraw& d : r.kept) {
+            v.push_back(d.firstSingularValue);
+            v.push_back(d.firstCorrelation);
+            v.push_back(d.totalSquaredCovariance);
+        }
+        return v;
+    };
+    // Neither block taken as warps: the exact set-up whatever the widths.
+    const std::vector<double> plain = permutations(false, false, Route::Fast);
+    EXPECT_EQ(permutations(false, true, Route::Fast), plain);
+    EXPECT_NE(permutations(true, true, Route::Fast), plain);
+    // And the route agrees with the straightforward evaluator to rounding.
+    const std::vector<double> straightforward = permutations(false, true, Route::Straightforward);
+    ASSERT_EQ(straightforward.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        EXPECT_NEAR(plain[i], straightforward[i], 1e-9 * std::max(1.0, std::fabs(straightforward[i]))) << i;
 }
 
 std::string Named(const ::testing::TestParamInfo<int>& param) { return std::to_string(param.param); }
