@@ -429,8 +429,12 @@ SafeFile::SafeFile(std::string fileName) : fileName_(std::move(fileName))
     // becomes this user's, with its group when the user belongs to it).
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchown(fd_, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            // Then the group alone; a user outside it keeps their own, which
+            // is no failure of the write.
+            const int groupKept = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+            static_cast<void>(groupKept);
+        }
         if (::fchmod(fd_, old.st_mode & 07777) != 0)
             Fail(errno);
     }
