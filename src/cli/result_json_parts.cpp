@@ -66,4 +66,41 @@ void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows)
     j.EndArray();
 }
 
+void PlsMembers(JsonWriter& j, const PlsResult& pls, int k)
+{
+    const TwoBlockPLSResult& v = pls.decomposition;
+    const ScoreStatistics& sc = pls.scores;
+    j.Key("vectors1");
+    Matrix(j, *v.Vectors1);
+    j.Key("vectors2");
+    Matrix(j, *v.Vectors2);
+    j.Key("scores1");
+    Matrix(j, *sc.Scores1, false);
+    j.Key("scores2");
+    Matrix(j, *sc.Scores2, false);
+    const double total = v.TotalSquaredCovariance;
+    j.Key("singularValues");
+    VectorValues(j, *v.SingularValues, k);
+    j.Key("crossSet").BeginArray();
+    double cum = 0;
+    for (int l = 1; l <= k && l <= v.SingularValues->n(); ++l) {
+        const double w = v.SingularValues->geti(l);
+        cum += w * w;
+        j.BeginObject();
+        j.Key("covariance").Value(w);
+        j.Key("covar2").Value(w * w);
+        j.Key("percent").Value(100.0 * w * w / total);
+        j.Key("cumulative").Value(100.0 * cum / total);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.Key("totalSquaredCovariance").Value(total);
+    j.Key("vectorCorrs");
+    VectorValues(j, *v.VectorCorrs, v.VectorCorrs->n());
+    j.Key("scores1Stats");
+    ScoreStats(j, *sc.Scores1StdDev, *sc.Scores1Min, *sc.Scores1Max);
+    j.Key("scores2Stats");
+    ScoreStats(j, *sc.Scores2StdDev, *sc.Scores2Min, *sc.Scores2Max);
+}
+
 } // namespace korvane

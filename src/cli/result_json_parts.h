@@ -6,6 +6,7 @@
 #include "model/matrix.h"
 #include "model/vectors.h"
 #include "pls/permutation_tests.h"
+#include "pls/pls_result.h"
 
 #include <vector>
 
@@ -24,5 +25,9 @@ void Matrix(JsonWriter& j, const Tmatrix& m, bool withRowLabels = true);
 void ScoreStats(JsonWriter& j, const TVect& sd, const TVect& min, const TVect& max);
 // Per row {"observed", "count", "percent"}.
 void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows);
+// The members of a two-block PLS of k dimensions: vectors1/2, scores1/2,
+// singularValues, crossSet, totalSquaredCovariance, vectorCorrs and
+// scores1Stats/scores2Stats.
+void PlsMembers(JsonWriter& j, const PlsResult& pls, int k);
 
 } // namespace korvane
