@@ -260,18 +260,7 @@ JointSuperimposition SuperimposeJointly(const TdataList& data, const ConsensusOp
     JointSuperimposition out;
     out.superimposition = ComputeConsensus(*work, unprojected, progress);
     out.superimposition.aligned->CopyTo(out.unprojected);
-    TdataList& aligned = *out.superimposition.aligned;
-    const TSpecimen& consensus = *out.superimposition.consensus;
-    switch (options.projection) {
-    case TProjectionMethod::Orthogonal:
-        ProjectOrthogonal(aligned, consensus);
-        break;
-    case TProjectionMethod::Stereographic:
-        ProjectStereographic(aligned, consensus);
-        break;
-    case TProjectionMethod::None:
-        break;
-    }
+    ProjectAligned(out.superimposition, options.projection);
     return out;
 }
 

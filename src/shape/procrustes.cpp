@@ -195,8 +195,16 @@ void FullComputation(TdataList& data, const ConsensusOptions& options, Progress&
             Turn180(*s);
     }
     out.complete = true;
+    ProjectAligned(out, options.projection);
+}
 
-    switch (options.projection) {
+} // namespace
+
+void ProjectAligned(Superimposition& fit, TProjectionMethod projection)
+{
+    TdataList& aligned = *fit.aligned;
+    const TSpecimen& consensus = *fit.consensus;
+    switch (projection) {
     case TProjectionMethod::Orthogonal:
         ProjectOrthogonal(aligned, consensus);
         break;
@@ -206,10 +214,8 @@ void FullComputation(TdataList& data, const ConsensusOptions& options, Progress&
     case TProjectionMethod::None:
         break;
     }
-    out.extent = Extent(consensus, aligned);
+    fit.extent = Extent(consensus, aligned);
 }
-
-} // namespace
 
 Superimposition ComputeConsensus(TdataList& data, const ConsensusOptions& options, Progress& gauge)
 {

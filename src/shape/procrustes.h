@@ -109,6 +109,10 @@ struct Superimposition {
     bool complete = false;
 };
 
+// Projects the aligned specimens of a finished fit into the tangent space at
+// its consensus as `projection` says, and sets the extent of what is left.
+void ProjectAligned(Superimposition& fit, TProjectionMethod projection);
+
 // The full superimposition of `data`: every specimen of `data` is normalised
 // in place; the aligned specimens are projected as options.projection says.
 // With options.alignReference the consensus is turned to its principal axes
