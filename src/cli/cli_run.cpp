@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <signal.h>
 #include <unistd.h>
@@ -310,6 +311,54 @@ void PauseInComputation()
         usleep(10000);
 }
 
+// The last step of a good run: the JSON (from makeJson, which says whether
+// every value in it is a finite number) and the report go beside their
+// targets under temporary names with the other results of `results`, the
+// standard output gets the report, and only then are the names switched,
+// all together. Returns the exit status; a JSON that is not all numbers is
+// refused and nothing is written: the run ends as a failed analysis does
+// (`failed`, which shows the report when it went nowhere else).
+int CommitResults(const CliOptions& o, SafeFileSet& results, const std::function<std::string(bool&)>& makeJson,
+                  const std::string& reportText, bool printReport, std::ostream& out, std::ostream& err,
+                  const std::function<int(int)>& failed)
+{
+    try {
+        auto write = [](const std::string& fileName, const std::string& text) {
+            SafeFile file(fileName);
+            file.Write(text);
+            file.Commit();
+        };
+        if (!o.json.empty()) {
+            bool finite = true;
+            const std::string json = makeJson(finite) + "\n";
+            if (!finite) {
+                err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
+                                                                "finite numbers;\nnothing was written.")
+                    << "\n";
+                return failed(1);
+            }
+            write(o.json, json);
+        }
+        if (!o.report.empty())
+            write(o.report, reportText);
+        TestPause("before-renames");
+        out.flush(); // what went to standard output comes before anything written to it in place
+        results.CommitAll(
+            [](int renamed) {
+                if (renamed == 1)
+                    TestPause("during-renames");
+            },
+            [&] {
+                if (printReport)
+                    PrintReport(out, reportText);
+            });
+    } catch (const std::exception& e) {
+        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
@@ -438,36 +487,10 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 CancelOnSignals::EndBySignal();
         }
         SafeFileSet results;
-        try {
-            auto write = [](const std::string& fileName, const std::string& text) {
-                SafeFile file(fileName);
-                file.Write(text);
-                file.Commit();
-            };
-            if (!o.json.empty()) {
-                bool finite = true;
-                const std::string json = WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite) + "\n";
-                if (!finite) {
-                    err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
-                                                                    "finite numbers;\nnothing was written.")
-                        << "\n";
-                    return finish(1);
-                }
-                write(o.json, json);
-            }
-            if (!o.report.empty())
-                write(o.report, report.text());
-            out.flush();
-            results.CommitAll([](int) {},
-                              [&] {
-                                  if (printReport)
-                                      PrintReport(out, report.text());
-                              });
-        } catch (const std::exception& e) {
-            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-            return 1;
-        }
-        return 0;
+        return CommitResults(
+            o, results,
+            [&](bool& finite) { return WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite); },
+            report.text(), printReport, out, err, finish);
     }
 
     // Mode, then the inputs, as a user would click them.
@@ -599,41 +622,9 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return finish(1);
     }
-    try {
-        auto write = [](const std::string& fileName, const std::string& text) {
-            SafeFile file(fileName);
-            file.Write(text);
-            file.Commit();
-        };
-        if (!o.json.empty()) {
-            bool finite = true;
-            std::string json = WithMember(ResultsJson(session, &finite), prediction) + "\n";
-            if (!finite) {
-                err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
-                                                                "finite numbers;\nnothing was written.")
-                    << "\n";
-                return finish(1);
-            }
-            write(o.json, json);
-        }
-        if (!o.report.empty())
-            write(o.report, report.text());
-        TestPause("before-renames");
-        out.flush(); // what went to standard output comes before anything written to it in place
-        results.CommitAll(
-            [](int renamed) {
-                if (renamed == 1)
-                    TestPause("during-renames");
-            },
-            [&] {
-                if (printReport)
-                    PrintReport(out, report.text());
-            });
-    } catch (const std::exception& e) {
-        err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-        return 1;
-    }
-    return 0;
+    return CommitResults(
+        o, results, [&](bool& finite) { return WithMember(ResultsJson(session, &finite), prediction); },
+        report.text(), printReport, out, err, finish);
 }
 
 int CliMain(int argc, char** argv, std::ostream& out, std::ostream& err)
