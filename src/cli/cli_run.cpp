@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "cli/cli_extended.h"
 #include "cli/cli_figures.h"
+#include "cli/cli_groups.h"
 #include "cli/cli_outputs.h"
 #include "cli/cli_within.h"
 #include "io/partition.h"
@@ -525,6 +526,20 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     }
     if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
         return finish(1);
+    // The groups of the specimens of the landmark data (dataset 2).
+    std::optional<CliGroups> groups;
+    if (!o.groups.empty()) {
+        try {
+            const TdataList* data = session.state().Shape2.Data.get();
+            if (!data)
+                throw EzelException("The groups need the landmark data.\n" + FileLocation(o.groups, 0));
+            groups = ReadCliGroups(o, *data);
+        } catch (const std::exception& e) {
+            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+            return finish(1);
+        }
+        ReportGroups(*groups, report.proc());
+    }
 
     // The options, through the commands of the menus.
     if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
@@ -560,10 +575,15 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         void (Session::*run)();
     };
     std::vector<Step> steps = {{Command::Consensus, "Consensus", &Session::Consensus},
-                               {Command::PartialWarps, "Partial warps", &Session::PartialWarps},
-                               {Command::PLS, "PLS", &Session::PLS}};
-    if (o.perms > 0)
-        steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
+                               {Command::PartialWarps, "Partial warps", &Session::PartialWarps}};
+    // The PLS on group-centred or size-corrected blocks is run below in
+    // place of the session's PLS and test.
+    if (!AdjustedAnalysis(o)) {
+        steps.push_back({Command::PLS, "PLS", &Session::PLS});
+        if (o.perms > 0)
+            steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
+    }
+    std::optional<GroupComparison> comparison;
     {
         // A computation that fails on the numbers of the data says which file held them.
         ErrorContext where(errors, {o.shapeShape ? o.data1 : o.variables, o.data});
@@ -584,6 +604,23 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             if (errors.failed())
                 return finish(1);
         }
+        try {
+            const CliGroups* g = groups ? &*groups : nullptr;
+            if (AdjustedAnalysis(o)) {
+                RunAdjustedPls(session, o, g, progress, report.proc());
+                if (o.perms > 0)
+                    RunAdjustedPermutationTests(session, o, g, progress, report.proc());
+            }
+            if (o.compareGroups)
+                comparison = RunGroupComparison(session, o, *groups, progress, report.proc());
+        } catch (const OperationCanceled&) {
+            CancelOnSignals::EndBySignal();
+        } catch (const std::exception& e) {
+            errors.ShowError(e.what());
+            return finish(1);
+        }
+        if (gCancelSignal)
+            CancelOnSignals::EndBySignal();
     }
     if (!RunExtendedStatistics(session, o, err) || errors.failed())
         return finish(1);
@@ -608,6 +645,16 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 << "\n";
             return finish(1);
         }
+        if (groups && (item == SaveItem::Scores1 || item == SaveItem::Scores2) && ScoresWithGroups(*file)) {
+            // The rows name their specimens and groups.
+            try {
+                SaveScoresWithGroups(session, item == SaveItem::Scores1, *groups, *file);
+            } catch (const std::exception& e) {
+                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+                return finish(1);
+            }
+            continue;
+        }
         session.Save(item, *file);
         if (errors.failed())
             return finish(1);
@@ -623,7 +670,20 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         return finish(1);
     }
     return CommitResults(
-        o, results, [&](bool& finite) { return WithMember(ResultsJson(session, &finite), prediction); },
+        o, results,
+        [&](bool& finite) {
+            std::string json;
+            if (groups) {
+                const ScoreRows rows = groups->Rows();
+                json = WithMember(ResultsJson(session, &finite, &rows), prediction);
+                json = WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr));
+            } else {
+                json = WithMember(ResultsJson(session, &finite), prediction);
+            }
+            if (o.sizeCorrect)
+                json = WithMember(json, "\"sizeCorrected\":true");
+            return json;
+        },
         report.text(), printReport, out, err, finish);
 }
 
