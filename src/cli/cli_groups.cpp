@@ -174,11 +174,12 @@ void RunAdjustedPls(Session& session, const CliOptions& o, const CliGroups* grou
     if (adj.WithinGroups())
         add(Format("covariation, at most n - k = %d dimensions); the permutations stay within the groups.",
                    source1.nRows() - adj.nGroups));
-    if (o.sizeCorrect)
-        add(ShapeBlockWord(s) + (adj.WithinGroups()
-                                     ? " replaced by residuals from the regression on log centroid size (pooled "
-                                       "within groups)."
-                                     : " replaced by residuals from the regression on log centroid size."));
+    if (o.sizeCorrect) {
+        add(ShapeBlockWord(s) + " replaced by residuals from the regression on log centroid size" +
+            (adj.WithinGroups() ? "" : "."));
+        if (adj.WithinGroups())
+            add("(the slope pooled within the groups).");
+    }
     PlsResult r = AdjustedPls({source1, source2, source1.nRows(), s.options.dimensions}, PlsOptionsOf(s.options), adj,
                               progress, add);
     s.options.dimensions = r.blocks.nDims;

@@ -544,7 +544,10 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     // The options, through the commands of the menus.
     if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
         return finish(1);
-    const int nmax = session.DimensionsRequest().nmax;
+    int nmax = session.DimensionsRequest().nmax;
+    // Blocks centred on the means of k groups have rank n - k at most.
+    if (groups && o.withinGroups)
+        nmax = std::min(nmax, static_cast<int>(groups->groups.groupOf.size()) - groups->groups.nGroups());
     if (o.dims) {
         if (*o.dims < 1 || *o.dims > nmax) {
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";

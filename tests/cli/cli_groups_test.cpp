@@ -153,3 +153,41 @@ TEST(CliGroups, ASmallGroupIsRefusedByNameUnlessSkipped)
     ASSERT_EQ(skipped.status, 0) << skipped.err;
     EXPECT_NE(ReadAll(dir / "r.txt").find("Left out: "), std::string::npos);
 }
+
+TEST(CliGroups, DataWithoutIdentifiersAreMatchedByOrderAndTheReportSaysSo)
+{
+    TempDir dir;
+    // The example's table without its identifier column.
+    std::ifstream in(Example("papionin.csv"));
+    std::ofstream out(dir / "plain.csv");
+    std::string line;
+    while (std::getline(in, line))
+        out << line.substr(line.find(',') + 1) << "\n";
+    out.close();
+    std::ofstream(dir / "g.csv") << ReadAll(Example("papionin_groups.csv"));
+    CliRun r = Cli({"--variables", Example("papionin_vars.qmt"), "--select", "1", "--data", dir / "plain.csv",
+                    "--perms", "9", "--groups", dir / "g.csv", "--group-column", "clade", "--report", dir / "r.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = ReadAll(dir / "r.txt");
+    EXPECT_TRUE(HasLine(report, "The data file names no specimen: the rows were matched to the specimens by order."));
+    EXPECT_TRUE(HasLine(report, "Macacina" + std::string(21 - 8, ' ') + "     28"));
+}
+
+TEST(CliGroups, SizeCorrectionLeavesTheShapeBlockWithoutAllometry)
+{
+    TempDir dir;
+    // Block 1 is lnCS itself: once the shape block is corrected for log
+    // centroid size, nothing is left between the blocks.
+    CliRun plain = Cli(Example1({"--json", dir / "plain.json"}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    CliRun r = Cli(Example1({"--size-correct", "--report", dir / "r.txt", "--json", dir / "r.json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(HasLine(ReadAll(dir / "r.txt"),
+                        "The shape block replaced by residuals from the regression on log centroid size."));
+    const Json j = JsonParser(ReadAll(dir / "r.json")).Parse();
+    const Json p = JsonParser(ReadAll(dir / "plain.json")).Parse();
+    EXPECT_TRUE(j["sizeCorrected"].boolean);
+    EXPECT_GT(p["singularValues"][0].number, 1e-3);
+    // (The file holds lnCS to six decimals.)
+    EXPECT_LT(j["singularValues"][0].number, 1e-6 * p["singularValues"][0].number);
+}
