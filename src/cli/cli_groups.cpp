@@ -45,11 +45,8 @@ void CheckGroupOptions(const CliOptions& o)
     }
     if (o.skipSmallGroups && !o.compareGroups)
         throw UsageError("--skip-small-groups belongs to --compare-groups");
-    if (o.within) {
-        for (const char* refused : {"--groups", "--size-correct"})
-            if (o.optionPosition.count(refused))
-                throw UsageError(std::string(refused) + " is not offered in the within mode yet");
-    }
+    if (o.within && o.sizeCorrect)
+        throw UsageError("--size-correct does not belong to the within mode");
     if (o.compareGroups && o.perms == 0)
         throw UsageError("--compare-groups needs permutations (--perms 1 or more)");
     if (AdjustedAnalysis(o) && o.extended)
@@ -246,6 +243,26 @@ GroupComparison RunGroupComparison(Session& session, const CliOptions& o, const 
         throw EzelException(std::string(e.what()) + "\n(--skip-small-groups compares the other groups.)");
     }
     session.generator() = generator;
+    ReportGroupComparison(c, add);
+    return c;
+}
+
+GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const WithinOptions& wo,
+                                       const WithinTestOptions& test, const CliOptions& o, const CliGroups& groups,
+                                       RandomGenerator& generator, Progress& progress, const AddProc& add)
+{
+    add("@H..... Compare groups .....");
+    add(Format("Blocks %d and %d of the configuration, %s.", analysis.pair1, analysis.pair2,
+               test.refit ? "every round superimposing all specimens again" : "the common superimposition"));
+    GroupComparison c;
+    try {
+        c = CompareGroupsWithin(analysis, wo, test, groups.groups.groupOf, groups.groups.names, o.skipSmallGroups,
+                                generator, progress);
+    } catch (const EzelException& e) {
+        if (o.skipSmallGroups)
+            throw;
+        throw EzelException(std::string(e.what()) + "\n(--skip-small-groups compares the other groups.)");
+    }
     ReportGroupComparison(c, add);
     return c;
 }

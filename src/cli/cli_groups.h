@@ -18,6 +18,7 @@
 #include "io/groupsfile.h"
 #include "model/report_lines.h"
 #include "pls/group_comparison.h"
+#include "pls/within_configuration.h"
 
 #include <functional>
 #include <optional>
@@ -60,6 +61,12 @@ void RunAdjustedPermutationTests(Session& session, const CliOptions& o, const Cl
 // --compare-groups after the analysis, drawing from the session's generator.
 GroupComparison RunGroupComparison(Session& session, const CliOptions& o, const CliGroups& groups,
                                    Progress& progress, const AddProc& add);
+
+// --compare-groups in the blocks-of-one-configuration mode: the chosen
+// pair compared between the groups, with its report section.
+GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const WithinOptions& wo,
+                                       const WithinTestOptions& test, const CliOptions& o, const CliGroups& groups,
+                                       RandomGenerator& generator, Progress& progress, const AddProc& add);
 
 // The JSON members of the groups ("groups", "groupColumn", and with the
 // comparison "pairwiseGroups", with --within-groups "withinGroups"),

@@ -418,6 +418,18 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
             return finish(1);
         const AnalysisState& st = session.state();
+        std::optional<CliGroups> groups;
+        if (!o.groups.empty()) {
+            try {
+                if (!st.Shape2.Data)
+                    throw EzelException("The groups need the landmark data.\n" + FileLocation(o.groups, 0));
+                groups = ReadCliGroups(o, *st.Shape2.Data);
+            } catch (const std::exception& e) {
+                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+                return finish(1);
+            }
+            ReportGroups(*groups, report.proc());
+        }
         const int nLM = st.Shape2.nLM;
         LandmarkPartition partition;
         if (!o.partition.empty()) {
@@ -449,35 +461,51 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         wo.pair2 = std::max(o.pair1, o.pair2);
         wo.detailedListing = o.detailed;
         wo.nDims = o.dims.value_or(0);
+        if (groups && o.withinGroups) {
+            wo.groupOf = groups->groups.groupOf;
+            wo.nGroups = groups->groups.nGroups();
+        }
         const int nSpecimens = st.Shape2.Data ? st.Shape2.Data->Count() : 0;
         const int nmax =
             std::min({2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair1 - 1)].size()),
                       2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair2 - 1)].size()),
-                      nSpecimens - 1});
+                      nSpecimens - 1 - std::max(0, wo.nGroups - 1)});
         if (o.dims && (*o.dims < 1 || *o.dims > nmax)) {
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
             return finish(2);
         }
         std::optional<WithinAnalysis> analysis;
         std::optional<WithinPermutationResult> test;
+        std::optional<GroupComparison> comparison;
         {
             ErrorContext where(errors, {o.data});
             CancelOnSignals cancelOnSignals;
             const AddProc add = report.proc();
             try {
-                add("@H..... Blocks of one configuration .....");
+                if (wo.nGroups > 0) {
+                    add("@H..... Blocks of one configuration, within groups .....");
+                    add(Format("Every block centred on the means of the %d groups of column \"%s\"; the",
+                               wo.nGroups, groups->groups.column.c_str()));
+                    add("permutations stay within the groups.");
+                } else {
+                    add("@H..... Blocks of one configuration .....");
+                }
                 add(ScalingMethodText(wo.consensus.scaling));
                 add(ProjectionMethodText(wo.consensus.projection));
                 analysis = AnalyseWithin(*st.Shape2.Data, partition.blocks, wo, progress);
                 ReportWithinAnalysis(*analysis, wo, add);
+                // The session's generator as it starts: the same files
+                // and options give the same counts.
+                RandomGenerator generator(0);
                 if (o.perms > 0) {
-                    add("@H..... Permutation tests .....");
-                    // The session's generator as it starts: the same files
-                    // and options give the same counts.
-                    RandomGenerator generator(0);
+                    add(wo.nGroups > 0 ? "@H..... Permutation tests within groups ....."
+                                       : "@H..... Permutation tests .....");
                     test = WithinPermutationTest(*analysis, wo, {o.refit, o.perms, 0}, generator, progress);
                     ReportWithinPermutationTest(*test, *analysis, add);
                 }
+                if (o.compareGroups)
+                    comparison = CompareGroupsWithinCli(*analysis, wo, {o.refit, o.perms, 0}, o, *groups, generator,
+                                                        progress, add);
             } catch (const OperationCanceled&) {
                 CancelOnSignals::EndBySignal();
             } catch (const std::exception& e) {
@@ -490,7 +518,11 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         SafeFileSet results;
         return CommitResults(
             o, results,
-            [&](bool& finite) { return WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite); },
+            [&](bool& finite) {
+                const std::string json = WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite);
+                return groups ? WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr))
+                              : json;
+            },
             report.text(), printReport, out, err, finish);
     }
 

@@ -142,6 +142,13 @@ GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, Rando
         gi.effect = BoxCoxEffectSize(gi.rpls, permuted);
         out.groups.push_back(gi);
     }
+    AddPairwiseTests(out);
+    return out;
+}
+
+void AddPairwiseTests(GroupComparison& out)
+{
+    out.pairs.clear();
     std::vector<double> ps;
     for (std::size_t a = 0; a < out.groups.size(); ++a)
         for (std::size_t b = a + 1; b < out.groups.size(); ++b) {
@@ -155,7 +162,6 @@ GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, Rando
     const std::vector<double> holm = HolmAdjusted(ps);
     for (std::size_t i = 0; i < out.pairs.size(); ++i)
         out.pairs[i].pHolm = holm[i];
-    return out;
 }
 
 void ReportGroupComparison(const GroupComparison& c, const AddProc& report)

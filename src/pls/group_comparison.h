@@ -79,6 +79,10 @@ std::string GroupRefusal(const GroupComparisonInput& input, int group);
 GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, RandomGenerator& generator,
                                         Progress& progress);
 
+// Fills c.pairs from c.groups: every pair's two-sample z-test, and the
+// Holm-adjusted p-values over all pairs.
+void AddPairwiseTests(GroupComparison& c);
+
 // The report section: the groups' r-PLS, p-values and effect sizes, the
 // pairwise tests, and how the statistic was computed.
 void ReportGroupComparison(const GroupComparison& comparison, const AddProc& report);

@@ -191,3 +191,43 @@ TEST(CliGroups, SizeCorrectionLeavesTheShapeBlockWithoutAllometry)
     // (The file holds lnCS to six decimals.)
     EXPECT_LT(j["singularValues"][0].number, 1e-6 * p["singularValues"][0].number);
 }
+
+TEST(CliGroups, BlocksOfOneConfigurationCompareGroupsAndRemoveThem)
+{
+    TempDir dir;
+    const std::vector<std::string> base{"--mode", "within", "--data", Example("papionin.zel"), "--partition-file",
+                                        Example("papionin_modules.txt"), "--groups", Example("papionin_groups.csv"),
+                                        "--group-column", "clade", "--perms", "19", "--quiet"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    for (const char* refit : {"yes", "no"}) {
+        SCOPED_TRACE(std::string("--refit ") + refit);
+        CliRun r = Cli(with({"--refit", refit, "--compare-groups", "--json", dir / "c.json", "--report", dir / "c.txt"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(HasLine(ReadAll(dir / "c.txt"), "..... Compare groups ....."));
+        const Json j = JsonParser(ReadAll(dir / "c.json")).Parse();
+        ASSERT_EQ(j["groups"].items.size(), 4u);
+        for (const Json& g : j["groups"].items) {
+            EXPECT_GT(g["rpls"].number, 0.5) << g["name"].text;
+            EXPECT_EQ(g["dims"].number, g["n"].number - 1) << g["name"].text;
+        }
+        EXPECT_EQ(j["pairwiseGroups"].items.size(), 6u);
+    }
+    CliRun plain = Cli({"--mode", "within", "--data", Example("papionin.zel"), "--partition-file",
+                        Example("papionin_modules.txt"), "--perms", "19", "--quiet", "--json", dir / "p.json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    CliRun r = Cli(with({"--within-groups", "--json", dir / "w.json", "--report", dir / "w.txt"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = ReadAll(dir / "w.txt");
+    EXPECT_TRUE(HasLine(report, "..... Blocks of one configuration, within groups ....."));
+    EXPECT_TRUE(HasLine(report, "..... Permutation tests within groups ....."));
+    const Json j = JsonParser(ReadAll(dir / "w.json")).Parse();
+    EXPECT_EQ(j["withinGroups"]["groups"].number, 4);
+    EXPECT_NE(ReadAll(dir / "w.json"), ReadAll(dir / "p.json"));
+    // --dims up to n - k only.
+    CliRun tooMany = Cli(with({"--within-groups", "--dims", "64"}));
+    EXPECT_EQ(tooMany.status, 2) << tooMany.err;
+}
