@@ -233,6 +233,7 @@ GroupComparison RunGroupComparison(Session& session, const CliOptions& o, const 
     input.nPerms = o.perms;
     input.skipRefused = o.skipSmallGroups;
     add("@H..... Compare groups .....");
+    add("The groups' blocks are taken from the common superimposition of all specimens.");
     RandomGenerator generator = session.generator();
     GroupComparison c;
     try {

@@ -168,8 +168,8 @@ void ReportGroupComparison(const GroupComparison& c, const AddProc& report)
 {
     Add(report, " ");
     Add(report, Format("--- Integration compared between groups, %d random permutations in each ---", c.nPerms));
-    Add(report, "Each group's two-block PLS on the common superimposition, its blocks centred on");
-    Add(report, "the group's own means (and standardized by the group's own standard deviations");
+    Add(report, "Each group's own two-block PLS of its specimens, both blocks centred on the");
+    Add(report, "group's own means (and standardized by the group's own standard deviations");
     Add(report, "where the analysis standardizes). The statistic is the r-PLS, the correlation of");
     Add(report, "the first pair of scores, and the effect size Z and the pairwise test are");
     Add(report, "computed as geomorph's compare.pls computes them (Adams & Collyer 2016), so that");
