@@ -13,6 +13,7 @@
 namespace korvane {
 
 class Session;
+struct ScoreRows;
 
 // A command line the program cannot run (exit status 2).
 class UsageError : public std::runtime_error {
@@ -56,6 +57,11 @@ struct CliOptions {
     std::string predict, predictAxes = "1,2";
     int predictX = 1, predictY = 2;
     std::string savePredicted, savePredicted1;
+    // Groups of specimens (cli/cli_groups.h).
+    std::string groups;
+    std::optional<std::string> groupColumn;
+    bool compareGroups = false, withinGroups = false, skipSmallGroups = false;
+    bool sizeCorrect = false;
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -79,6 +85,7 @@ int CliMain(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 // Every result of the session that a script would want, as JSON;
 // *allFinite (when given) tells whether every number in it is finite.
-std::string ResultsJson(const Session& session, bool* allFinite = nullptr);
+// (with rows: the scores' rows are named, cli/result_json_parts.h).
+std::string ResultsJson(const Session& session, bool* allFinite = nullptr, const ScoreRows* rows = nullptr);
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "cli/cli_app.h"
 
 #include "cli/cli_figures.h"
+#include "cli/cli_groups.h"
 #include "cli/cli_outputs.h"
 
 #include "io/numberlist.h"
@@ -87,7 +88,7 @@ std::string CliUsage()
            "                                 .ZEL for configurations, .CVS for aligned data)\n"
            "  --quiet                        no progress bar and no report on standard output\n"
            "  --help, --version\n" +
-           FigureUsage() +
+           GroupUsage() + FigureUsage() +
            "\n"
            "Result files are written only when every step succeeded, and all together: each one\n"
            "goes to a temporary file beside it first, and the existing files are replaced only\n"
@@ -234,7 +235,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             o.saveScores1 = value();
         else if (a == "--save-scores2")
             o.saveScores2 = value();
-        else if (!ParseFigureOption(o, a, value))
+        else if (!ParseGroupOption(o, a, value) && !ParseFigureOption(o, a, value))
             throw UsageError("unknown option '" + a + "' (see --help)");
     }
     if (o.help || o.version)
@@ -277,6 +278,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             throw UsageError("--data1 and --links1 belong to the shape-shape mode");
     }
     CheckFigureOptions(o);
+    CheckGroupOptions(o);
     if (o.report == "-" && o.json == "-")
         throw UsageError("only one of --report and --json can go to standard output (-)");
     CheckOutputNames(o);

@@ -66,6 +66,7 @@ std::vector<Input> Inputs(const CliOptions& o)
     add("--links1", o.links1, "links file");
     add("--links", o.links, "links file");
     add("--partition-file", o.partitionFile, "partition file");
+    add("--groups", o.groups, "groups file");
     return in;
 }
 

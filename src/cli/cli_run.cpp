@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "cli/cli_extended.h"
 #include "cli/cli_figures.h"
+#include "cli/cli_groups.h"
 #include "cli/cli_outputs.h"
 #include "cli/cli_within.h"
 #include "io/partition.h"
@@ -417,6 +418,18 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
             return finish(1);
         const AnalysisState& st = session.state();
+        std::optional<CliGroups> groups;
+        if (!o.groups.empty()) {
+            try {
+                if (!st.Shape2.Data)
+                    throw EzelException("The groups need the landmark data.\n" + FileLocation(o.groups, 0));
+                groups = ReadCliGroups(o, *st.Shape2.Data);
+            } catch (const std::exception& e) {
+                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+                return finish(1);
+            }
+            ReportGroups(*groups, report.proc());
+        }
         const int nLM = st.Shape2.nLM;
         LandmarkPartition partition;
         if (!o.partition.empty()) {
@@ -448,35 +461,51 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         wo.pair2 = std::max(o.pair1, o.pair2);
         wo.detailedListing = o.detailed;
         wo.nDims = o.dims.value_or(0);
+        if (groups && o.withinGroups) {
+            wo.groupOf = groups->groups.groupOf;
+            wo.nGroups = groups->groups.nGroups();
+        }
         const int nSpecimens = st.Shape2.Data ? st.Shape2.Data->Count() : 0;
         const int nmax =
             std::min({2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair1 - 1)].size()),
                       2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair2 - 1)].size()),
-                      nSpecimens - 1});
+                      nSpecimens - 1 - std::max(0, wo.nGroups - 1)});
         if (o.dims && (*o.dims < 1 || *o.dims > nmax)) {
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
             return finish(2);
         }
         std::optional<WithinAnalysis> analysis;
         std::optional<WithinPermutationResult> test;
+        std::optional<GroupComparison> comparison;
         {
             ErrorContext where(errors, {o.data});
             CancelOnSignals cancelOnSignals;
             const AddProc add = report.proc();
             try {
-                add("@H..... Blocks of one configuration .....");
+                if (wo.nGroups > 0) {
+                    add("@H..... Blocks of one configuration, within groups .....");
+                    add(Format("Every block centred on the means of the %d groups of column \"%s\"; the",
+                               wo.nGroups, groups->groups.column.c_str()));
+                    add("permutations stay within the groups.");
+                } else {
+                    add("@H..... Blocks of one configuration .....");
+                }
                 add(ScalingMethodText(wo.consensus.scaling));
                 add(ProjectionMethodText(wo.consensus.projection));
                 analysis = AnalyseWithin(*st.Shape2.Data, partition.blocks, wo, progress);
                 ReportWithinAnalysis(*analysis, wo, add);
+                // The session's generator as it starts: the same files
+                // and options give the same counts.
+                RandomGenerator generator(0);
                 if (o.perms > 0) {
-                    add("@H..... Permutation tests .....");
-                    // The session's generator as it starts: the same files
-                    // and options give the same counts.
-                    RandomGenerator generator(0);
+                    add(wo.nGroups > 0 ? "@H..... Permutation tests within groups ....."
+                                       : "@H..... Permutation tests .....");
                     test = WithinPermutationTest(*analysis, wo, {o.refit, o.perms, 0}, generator, progress);
                     ReportWithinPermutationTest(*test, *analysis, add);
                 }
+                if (o.compareGroups)
+                    comparison = CompareGroupsWithinCli(*analysis, wo, {o.refit, o.perms, 0}, o, *groups, generator,
+                                                        progress, add);
             } catch (const OperationCanceled&) {
                 CancelOnSignals::EndBySignal();
             } catch (const std::exception& e) {
@@ -489,7 +518,11 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         SafeFileSet results;
         return CommitResults(
             o, results,
-            [&](bool& finite) { return WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite); },
+            [&](bool& finite) {
+                const std::string json = WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite);
+                return groups ? WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr))
+                              : json;
+            },
             report.text(), printReport, out, err, finish);
     }
 
@@ -525,11 +558,28 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     }
     if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
         return finish(1);
+    // The groups of the specimens of the landmark data (dataset 2).
+    std::optional<CliGroups> groups;
+    if (!o.groups.empty()) {
+        try {
+            const TdataList* data = session.state().Shape2.Data.get();
+            if (!data)
+                throw EzelException("The groups need the landmark data.\n" + FileLocation(o.groups, 0));
+            groups = ReadCliGroups(o, *data);
+        } catch (const std::exception& e) {
+            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+            return finish(1);
+        }
+        ReportGroups(*groups, report.proc());
+    }
 
     // The options, through the commands of the menus.
     if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
         return finish(1);
-    const int nmax = session.DimensionsRequest().nmax;
+    int nmax = session.DimensionsRequest().nmax;
+    // Blocks centred on the means of k groups have rank n - k at most.
+    if (groups && o.withinGroups)
+        nmax = std::min(nmax, static_cast<int>(groups->groups.groupOf.size()) - groups->groups.nGroups());
     if (o.dims) {
         if (*o.dims < 1 || *o.dims > nmax) {
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
@@ -560,10 +610,15 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         void (Session::*run)();
     };
     std::vector<Step> steps = {{Command::Consensus, "Consensus", &Session::Consensus},
-                               {Command::PartialWarps, "Partial warps", &Session::PartialWarps},
-                               {Command::PLS, "PLS", &Session::PLS}};
-    if (o.perms > 0)
-        steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
+                               {Command::PartialWarps, "Partial warps", &Session::PartialWarps}};
+    // The PLS on group-centred or size-corrected blocks is run below in
+    // place of the session's PLS and test.
+    if (!AdjustedAnalysis(o)) {
+        steps.push_back({Command::PLS, "PLS", &Session::PLS});
+        if (o.perms > 0)
+            steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
+    }
+    std::optional<GroupComparison> comparison;
     {
         // A computation that fails on the numbers of the data says which file held them.
         ErrorContext where(errors, {o.shapeShape ? o.data1 : o.variables, o.data});
@@ -584,6 +639,23 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             if (errors.failed())
                 return finish(1);
         }
+        try {
+            const CliGroups* g = groups ? &*groups : nullptr;
+            if (AdjustedAnalysis(o)) {
+                RunAdjustedPls(session, o, g, progress, report.proc());
+                if (o.perms > 0)
+                    RunAdjustedPermutationTests(session, o, g, progress, report.proc());
+            }
+            if (o.compareGroups)
+                comparison = RunGroupComparison(session, o, *groups, progress, report.proc());
+        } catch (const OperationCanceled&) {
+            CancelOnSignals::EndBySignal();
+        } catch (const std::exception& e) {
+            errors.ShowError(e.what());
+            return finish(1);
+        }
+        if (gCancelSignal)
+            CancelOnSignals::EndBySignal();
     }
     if (!RunExtendedStatistics(session, o, err) || errors.failed())
         return finish(1);
@@ -608,6 +680,16 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 << "\n";
             return finish(1);
         }
+        if (groups && (item == SaveItem::Scores1 || item == SaveItem::Scores2) && ScoresWithGroups(*file)) {
+            // The rows name their specimens and groups.
+            try {
+                SaveScoresWithGroups(session, item == SaveItem::Scores1, *groups, *file);
+            } catch (const std::exception& e) {
+                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+                return finish(1);
+            }
+            continue;
+        }
         session.Save(item, *file);
         if (errors.failed())
             return finish(1);
@@ -623,7 +705,20 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         return finish(1);
     }
     return CommitResults(
-        o, results, [&](bool& finite) { return WithMember(ResultsJson(session, &finite), prediction); },
+        o, results,
+        [&](bool& finite) {
+            std::string json;
+            if (groups) {
+                const ScoreRows rows = groups->Rows();
+                json = WithMember(ResultsJson(session, &finite, &rows), prediction);
+                json = WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr));
+            } else {
+                json = WithMember(ResultsJson(session, &finite), prediction);
+            }
+            if (o.sizeCorrect)
+                json = WithMember(json, "\"sizeCorrected\":true");
+            return json;
+        },
         report.text(), printReport, out, err, finish);
 }
 

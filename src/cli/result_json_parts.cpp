@@ -66,7 +66,36 @@ void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows)
     j.EndArray();
 }
 
-void PlsMembers(JsonWriter& j, const PlsResult& pls, int k)
+namespace {
+
+// Matrix() of the scores with their rows named by `rows`.
+void Scores(JsonWriter& j, const Tmatrix& m, const ScoreRows& rows)
+{
+    j.BeginObject();
+    j.Key("rows").BeginArray();
+    for (const std::string& id : rows.ids)
+        j.Value(id);
+    j.EndArray();
+    j.Key("groups").BeginArray();
+    for (const std::string& g : rows.groups)
+        j.Value(g);
+    j.EndArray();
+    j.Key("cols");
+    Labels(j, m.ColLabs.get());
+    j.Key("values").BeginArray();
+    for (int r = 1; r <= m.nRows(); ++r) {
+        j.BeginArray();
+        for (int c = 1; c <= m.nCols(); ++c)
+            j.Value(m.Getij(r, c));
+        j.EndArray();
+    }
+    j.EndArray();
+    j.EndObject();
+}
+
+} // namespace
+
+void PlsMembers(JsonWriter& j, const PlsResult& pls, int k, const ScoreRows* rows)
 {
     const TwoBlockPLSResult& v = pls.decomposition;
     const ScoreStatistics& sc = pls.scores;
@@ -75,9 +104,15 @@ void PlsMembers(JsonWriter& j, const PlsResult& pls, int k)
     j.Key("vectors2");
     Matrix(j, *v.Vectors2);
     j.Key("scores1");
-    Matrix(j, *sc.Scores1, false);
+    if (rows)
+        Scores(j, *sc.Scores1, *rows);
+    else
+        Matrix(j, *sc.Scores1, false);
     j.Key("scores2");
-    Matrix(j, *sc.Scores2, false);
+    if (rows)
+        Scores(j, *sc.Scores2, *rows);
+    else
+        Matrix(j, *sc.Scores2, false);
     const double total = v.TotalSquaredCovariance;
     j.Key("singularValues");
     VectorValues(j, *v.SingularValues, k);

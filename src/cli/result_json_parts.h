@@ -8,11 +8,18 @@
 #include "pls/permutation_tests.h"
 #include "pls/pls_result.h"
 
+#include <string>
 #include <vector>
 
 namespace korvane {
 
 class JsonWriter;
+
+// What the rows of the scores are when the specimens fall into groups: each
+// row's specimen identifier and group.
+struct ScoreRows {
+    std::vector<std::string> ids, groups;
+};
 
 // The first `count` elements of v (at most all of them) as an array.
 void VectorValues(JsonWriter& j, const TVect& v, int count);
@@ -27,7 +34,8 @@ void ScoreStats(JsonWriter& j, const TVect& sd, const TVect& min, const TVect& m
 void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows);
 // The members of a two-block PLS of k dimensions: vectors1/2, scores1/2,
 // singularValues, crossSet, totalSquaredCovariance, vectorCorrs and
-// scores1Stats/scores2Stats.
-void PlsMembers(JsonWriter& j, const PlsResult& pls, int k);
+// scores1Stats/scores2Stats. With rows, the scores' "rows" are the
+// specimens' identifiers and "groups" their groups.
+void PlsMembers(JsonWriter& j, const PlsResult& pls, int k, const ScoreRows* rows = nullptr);
 
 } // namespace korvane

@@ -45,7 +45,7 @@ const char* UniformName(TUniformMethod m)
 
 } // namespace
 
-std::string ResultsJson(const Session& session, bool* allFinite)
+std::string ResultsJson(const Session& session, bool* allFinite, const ScoreRows* rows)
 {
     const AnalysisState& s = session.state();
     const AnalysisOptions& o = s.options;
@@ -108,7 +108,7 @@ std::string ResultsJson(const Session& session, bool* allFinite)
         Matrix(j, *s.Shape2.warps->W);
     }
     if (s.pls)
-        PlsMembers(j, *s.pls, o.dimensions);
+        PlsMembers(j, *s.pls, o.dimensions, rows);
     if (s.permutations) {
         j.Key("permutation").BeginObject();
         j.Key("proportions");

@@ -3,6 +3,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/stage.h"
+#include "pls/grouped_permutation_source.h"
 #include "pls/permutation_engine.h"
 
 #include <algorithm>
@@ -54,7 +55,15 @@ void Count(const PermutationProblem& problem, int nPerms, RandomGenerator& gener
         settings.batch = settings.threads;
         settings.sort = pls_detail::PermutationSource::Sort::Heap;
     }
-    const std::vector<double> stats = pls_detail::RunPermutations(problem, nPerms, generator, factory, settings, progress);
+    std::vector<double> stats;
+    if (options.groupOf.empty()) {
+        stats = pls_detail::RunPermutations(problem, nPerms, generator, factory, settings, progress);
+    } else {
+        if (static_cast<int>(options.groupOf.size()) != problem.n)
+            throw EzelException("The groups do not cover the specimens of the permutation test.");
+        pls_detail::GroupedPermutationSource source(options.groupOf, generator);
+        pls_detail::RunDraws(problem.n, problem.width(), iterations, source, factory, settings, progress, stats);
+    }
 
     // Counts start at 1: the observed data count themselves.
     const int width = problem.width();

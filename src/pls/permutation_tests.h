@@ -75,6 +75,10 @@ struct PermutationOptions {
     // whichever thread evaluates it; an exception it raises stops the run and
     // is raised again on the calling thread. For tests and diagnostics.
     std::function<void(int t)> beforeEvaluate;
+    // Per specimen its group (0-based): the specimens are permuted only
+    // within their groups (pls/grouped_permutation_source.h). Empty: every
+    // specimen may meet every other.
+    std::vector<int> groupOf;
 };
 
 // The blocks and covariances left by the PLS command: Block1 n x p, Block2

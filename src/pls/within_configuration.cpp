@@ -5,6 +5,9 @@
 #include "model/stage.h"
 #include "pls/dense.h"
 #include "pls/effect_size.h"
+#include "pls/group_blocks.h"
+#include "pls/group_comparison.h"
+#include "pls/grouped_permutation_source.h"
 #include "pls/permutation_engine.h"
 #include "pls/permutation_source.h"
 
@@ -23,6 +26,8 @@ namespace {
 
 using pls_detail::Dense;
 using pls_detail::PermutationProblem;
+using pls_detail::DrawSource;
+using pls_detail::GroupedPermutationSource;
 using pls_detail::PermutationSource;
 
 // The stages this analysis runs stop with what they had computed; the
@@ -108,10 +113,13 @@ int FirstCorrelationIndex(PairWidths w) { return 2 * w.G; }
 // The centred coordinates of every block of one round.
 using RoundBlocks = std::vector<std::unique_ptr<Tmatrix>>;
 
-std::unique_ptr<Tmatrix> CentredBlock(const TdataList& aligned, const std::vector<int>& landmarks, int number)
+std::unique_ptr<Tmatrix> CentredBlock(const TdataList& aligned, const std::vector<int>& landmarks, int number,
+                                      const WithinOptions& options)
 {
     auto X = BlockCoordinates(aligned, landmarks);
     CenterBlock(*X, number);
+    if (options.nGroups > 0)
+        CentreOnGroupMeans(*X, options.groupOf, options.nGroups);
     return X;
 }
 
@@ -130,24 +138,31 @@ public:
     {
         const int K = static_cast<int>(a.blocks.size());
         for (int b = 0; b < K; ++b)
-            observed_.push_back(CentredBlock(*a.joint.superimposition.aligned, a.blocks[Index(b)], b + 1));
+            observed_.push_back(CentredBlock(*a.joint.superimposition.aligned, a.blocks[Index(b)], b + 1, o));
     }
 
     const RoundBlocks& Observed() const { return observed_; }
 
     // Rows 1 .. nPerms of the test's values (round 0, the observed data, is
-    // the caller's).
-    std::vector<std::vector<double>> Run(const TestPlan& plan, RandomGenerator& generator, Progress& progress)
+    // the caller's). The permutations stay within the groups of `restrict`
+    // when given, else within those of the options (if any).
+    std::vector<std::vector<double>> Run(const TestPlan& plan, RandomGenerator& generator, Progress& progress,
+                                         const std::vector<int>* restrict = nullptr)
     {
+        if (!restrict && options_.nGroups > 0)
+            restrict = &options_.groupOf;
         const int n = analysis_.joint.unprojected->Count();
         const int nPerms = std::max(test_.nPerms, 0);
         const int nb = static_cast<int>(plan.permuted.size());
         // Every permutation is drawn here, in round and block order, before
         // any is evaluated: the numbers do not depend on the threads.
-        std::vector<std::unique_ptr<PermutationSource>> sources;
+        std::vector<std::unique_ptr<DrawSource>> sources;
         std::vector<std::int32_t> first(static_cast<std::size_t>(n));
         for (int b = 0; b < nb; ++b) {
-            sources.push_back(std::make_unique<PermutationSource>(n, generator, PermutationSource::Sort::Bucket));
+            if (restrict)
+                sources.push_back(std::make_unique<GroupedPermutationSource>(*restrict, generator));
+            else
+                sources.push_back(std::make_unique<PermutationSource>(n, generator, PermutationSource::Sort::Bucket));
             sources.back()->Next(first.data()); // the identity, which draws nothing
         }
         std::vector<std::int32_t> perms(static_cast<std::size_t>(nPerms) * static_cast<std::size_t>(nb) *
@@ -231,7 +246,7 @@ private:
         }
         Superimposition s = Unwrapped([&] { return ComputeConsensus(*work, options_.consensus, NoProgress()); });
         for (int b : plan.needed)
-            out[Index(b)] = CentredBlock(*s.aligned, analysis_.blocks[Index(b)], b + 1);
+            out[Index(b)] = CentredBlock(*s.aligned, analysis_.blocks[Index(b)], b + 1, options_);
         return out;
     }
 
@@ -418,11 +433,21 @@ static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkB
             a.summaries.push_back(std::move(summary));
         }
         CenterBlock(*X, b + 1);
+        if (options.nGroups > 0)
+            CentreOnGroupMeans(*X, options.groupOf, options.nGroups);
         centred.push_back(std::move(X));
     }
     CancelPoint(progress);
+    int nDims = options.nDims;
+    if (options.nGroups > 0) {
+        // Blocks centred on the means of k groups have rank n - k at most.
+        const Tmatrix& X1 = *centred[static_cast<std::size_t>(a.pair1 - 1)];
+        const Tmatrix& X2 = *centred[static_cast<std::size_t>(a.pair2 - 1)];
+        const int most = std::max(1, std::min({X1.nCols(), X2.nCols(), data.Count() - options.nGroups}));
+        nDims = nDims > 0 ? std::min(nDims, most) : most;
+    }
     a.pls = BlockPairPLS(*centred[static_cast<std::size_t>(a.pair1 - 1)], *centred[static_cast<std::size_t>(a.pair2 - 1)],
-                         options.nDims, options.detailedListing, progress);
+                         nDims, options.detailedListing, progress);
     double sum = 0.0;
     for (int i = 0; i < K; ++i)
         for (int j = i + 1; j < K; ++j) {
@@ -646,6 +671,123 @@ void ReportWithinPermutationTest(const WithinPermutationResult& r, const WithinA
         Add(report, Format("Mean r-PLS = %10.6f: %d of %d rounds >= observed, p = %.4f, Z = %.3f", a.meanRpls,
                            r.meanCount, r.nPerms + 1, r.meanP, r.meanZ));
     }
+}
+
+namespace {
+
+// The rows of `group` of a centred block, centred again on the group's
+// means; sumSquares receives each column's sum of squares.
+std::unique_ptr<Tmatrix> GroupRows(const Tmatrix& X, const std::vector<int>& groupOf, int group)
+{
+    int n = 0;
+    for (int g : groupOf)
+        n += g == group ? 1 : 0;
+    auto Y = std::make_unique<Tmatrix>("block", Tkind::Rectangular, n, X.nCols());
+    if (X.ColLabs)
+        Y->ColLabs = std::make_unique<LabelList>(*X.ColLabs);
+    for (int c = 1; c <= X.nCols(); ++c) {
+        int r = 0;
+        double mean = 0.0;
+        for (std::size_t i = 0; i < groupOf.size(); ++i)
+            if (groupOf[i] == group) {
+                Y->col(c)[r++] = X.col(c)[i];
+                mean += X.col(c)[i];
+            }
+        mean /= n;
+        for (int i = 0; i < n; ++i)
+            Y->col(c)[i] -= mean;
+    }
+    return Y;
+}
+
+double GroupRpls(const Tmatrix& X1, const Tmatrix& X2, const std::vector<int>& groupOf, int group)
+{
+    const auto Y1 = GroupRows(X1, groupOf, group);
+    const auto Y2 = GroupRows(X2, groupOf, group);
+    const PairWidths w = WidthsOf(Y1->nCols(), Y2->nCols(), Y1->nRows(), 1);
+    return PairStatistics(*Y1, *Y2, w)[static_cast<std::size_t>(FirstCorrelationIndex(w))];
+}
+
+} // namespace
+
+GroupComparison CompareGroupsWithin(const WithinAnalysis& a, const WithinOptions& options,
+                                    const WithinTestOptions& test, const std::vector<int>& groupOf,
+                                    const std::vector<std::string>& names, bool skipRefused,
+                                    RandomGenerator& generator, Progress& progress)
+{
+    RandomGenerator g = generator;
+    RoundRunner runner(a, options, test);
+    const RoundBlocks& observed = runner.Observed();
+    const int bi = a.pair1 - 1, bj = a.pair2 - 1;
+    const Tmatrix& X1 = *observed[static_cast<std::size_t>(bi)];
+    const Tmatrix& X2 = *observed[static_cast<std::size_t>(bj)];
+    if (static_cast<int>(groupOf.size()) != X1.nRows())
+        throw EzelException("The groups do not cover the specimens of the data.");
+    const int nPerms = std::max(test.nPerms, 0);
+    GroupComparison out;
+    out.nPerms = nPerms;
+    std::vector<int> compared;
+    for (int k = 0; k < static_cast<int>(names.size()); ++k) {
+        const std::string& name = names[static_cast<std::size_t>(k)];
+        std::string why;
+        const auto Y1 = GroupRows(X1, groupOf, k);
+        const auto Y2 = GroupRows(X2, groupOf, k);
+        if (Y1->nRows() < 3)
+            why = Format("Group %s has %d specimen%s; each group's PLS needs at least 3.", name.c_str(), Y1->nRows(),
+                         Y1->nRows() == 1 ? "" : "s");
+        for (int b = 0; b < 2 && why.empty(); ++b) {
+            const Tmatrix& Y = b == 0 ? *Y1 : *Y2;
+            for (int c = 1; c <= Y.nCols() && why.empty(); ++c) {
+                double ss = 0.0;
+                for (int i = 0; i < Y.nRows(); ++i)
+                    ss += Y.col(c)[i] * Y.col(c)[i];
+                if (!(ss > 0.0))
+                    why = Format("In group %s, coordinate %s of block %d does not vary.", name.c_str(),
+                                 BlockColumnLabel(Y, c).c_str(), b == 0 ? a.pair1 : a.pair2);
+            }
+        }
+        if (why.empty())
+            compared.push_back(k);
+        else if (skipRefused)
+            out.leftOut.emplace_back(name, why);
+        else
+            throw EzelException(why);
+    }
+    if (compared.size() < 2)
+        throw EzelException(Format("Only %d group%s can be analysed; comparing groups needs two.",
+                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s"));
+    GaugeGuard gauge(progress);
+    BusyGuard busy(progress);
+    progress.SetGauge(0);
+    for (int k : compared) {
+        // Only the group's rows move: every other specimen is a group of its own.
+        std::vector<int> restrict(groupOf.size());
+        int next = 1;
+        for (std::size_t i = 0; i < groupOf.size(); ++i)
+            restrict[i] = groupOf[i] == k ? 0 : next++;
+        TestPlan plan{{bj}, {bi, bj}, [&](const RoundBlocks& round) {
+                          return std::vector<double>{
+                              GroupRpls(BlockOf(round, observed, bi), BlockOf(round, observed, bj), groupOf, k)};
+                      }};
+        GroupIntegration gi;
+        gi.group = k;
+        gi.name = names[static_cast<std::size_t>(k)];
+        gi.n = static_cast<int>(std::count(groupOf.begin(), groupOf.end(), k));
+        gi.dims = std::min({X1.nCols(), X2.nCols(), gi.n - 1});
+        gi.rpls = GroupRpls(X1, X2, groupOf, k);
+        std::vector<double> permuted;
+        for (const auto& v : runner.Run(plan, g, progress, &restrict))
+            permuted.push_back(v[0]);
+        std::vector<double> all{gi.rpls};
+        all.insert(all.end(), permuted.begin(), permuted.end());
+        gi.count = CountReaching(all);
+        gi.p = static_cast<double>(gi.count) / (nPerms + 1);
+        gi.effect = BoxCoxEffectSize(gi.rpls, permuted);
+        out.groups.push_back(gi);
+    }
+    AddPairwiseTests(out);
+    generator = g;
+    return out;
 }
 
 } // namespace korvane

@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -89,6 +90,11 @@ struct WithinOptions {
     int nDims = 0;            // 0: as many as the blocks allow
     int pair1 = 1, pair2 = 2; // the pair of the full account (1-based)
     bool detailedListing = false;
+    // Groups removed (nGroups > 0; per specimen its group, 0-based): every
+    // block is centred on its group means (at most n - k dimensions) and the
+    // permutations stay within the groups.
+    std::vector<int> groupOf;
+    int nGroups = 0;
 };
 
 // The observed analysis.
@@ -158,5 +164,19 @@ WithinPermutationResult WithinPermutationTest(const WithinAnalysis& analysis, co
 
 void ReportWithinPermutationTest(const WithinPermutationResult& result, const WithinAnalysis& analysis,
                                  const AddProc& report);
+
+// The strength of integration of the chosen pair compared between groups
+// (pls/group_comparison.h gives the statistics): each group's r-PLS of its
+// rows of the common superimposition, each block centred on the group's
+// means; a round permutes only the group's rows of the pair's second block
+// and, with a re-fit, superimposes all specimens together again and takes
+// the group's rows. The groups' tests draw from `generator` in group order.
+// A group that cannot be analysed (fewer than 3 specimens, a coordinate that
+// does not vary in it) raises EzelException naming it unless skipRefused.
+struct GroupComparison;
+GroupComparison CompareGroupsWithin(const WithinAnalysis& analysis, const WithinOptions& options,
+                                    const WithinTestOptions& test, const std::vector<int>& groupOf,
+                                    const std::vector<std::string>& names, bool skipRefused,
+                                    RandomGenerator& generator, Progress& progress);
 
 } // namespace korvane
