@@ -42,6 +42,12 @@ void CheckFigureTargets(const CliOptions& o);
 // for a dimension the analysis does not have, EzelException (or the
 // writer's errors) otherwise.
 std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o);
+// The same for blocks of one configuration: the prediction is the whole
+// configuration (PredictWithin), the figures those of RenderWithinFigures.
+struct WithinAnalysis;
+class Tmatrix;
+std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
+                                             const CliOptions& o);
 // Adds the member (`"key": value`) to the end of the JSON object `json`.
 std::string WithMember(std::string json, const std::string& member);
 
