@@ -162,13 +162,15 @@ std::string FigureUsage()
            "                                 missing, but not its parents): consensus, correlation-plsD,\n"
            "                                 ordination-*, and the deformation grid and vectors of the\n"
            "                                 shape predicted at the smallest and largest block-2 score of\n"
-           "                                 each dimension (plsD-shape-min, ...)\n"
+           "                                 each dimension (plsD-shape-min, ...); within: consensus,\n"
+           "                                 ordination-block1, -block2, plsD-blocks-min, ...\n"
            "  --figure-format svg|pdf|png    (default svg; PNG at twice the plot's size)\n"
            "  --predict X,Y                  the configuration predicted at block-2 scores X, Y (with the\n"
            "                                 period) of the dimensions of --predict-axes; in the JSON\n"
            "  --predict-axes I,J             PLS dimensions of the position (default 1,2; I,I: X alone)\n"
            "  --save-predicted F             that configuration, superimposed on the consensus (.ZEL,\n"
-           "                                 .QMT or .M)\n"
+           "                                 .QMT or .M); within: the whole configuration, each block\n"
+           "                                 of the pair moved by its own vectors, the others in place\n"
            "  --save-predicted1 F            Shape/Shape: the block-1 configuration at the position\n"
            "                                 carried across\n";
 }
