@@ -242,7 +242,7 @@ std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFo
     const TOptions_YX& yx = settings.PLSOrdOptions1();
     const PlotCanvas canvas = PaperCanvas(yx.BackgroundColor);
     for (int block : {1, 2})
-        r.Add("ordination-block" + std::to_string(block), kPlotSide, kPlotSide,
+        r.Add("ordination-block" + std::to_string(block == 1 ? a.pair1 : a.pair2), kPlotSide, kPlotSide,
               [&, block](QPainter& p, int w, int h) {
                   return DrawOrdination(p, w, h, canvas, ord, block, yx, false).pixels.extent;
               });

@@ -18,7 +18,8 @@
 // Blocks of one configuration (RenderWithinFigures), the whole configuration
 // drawn in each:
 //   consensus.EXT                       the consensus with the aligned specimens
-//   ordination-block1.EXT, -block2      the scores of the pair's first and second block
+//   ordination-block1.EXT, -block2      the scores of the pair's two blocks, named by
+//                                       their numbers (--pair 2,3: -block2, -block3)
 //   plsD-blocks-min.EXT, -max           the deformation grid of the whole configuration
 //   plsD-blocks-min-vectors.EXT, ...    predicted at the smallest and largest score of
 //                                       the second block on D (the first block at the

@@ -190,7 +190,8 @@ TEST(CliWithin, TheExtendedJsonAndThePredictionDescribeThePairAndTheWholeConfigu
     TempDir dir;
     const CliRun r = Cli(Within({"--partition", kThree, "--pair", "3,1", "--perms", "19", "--extended", "--bootstrap",
                                  "9", "--predict", "0.01,0.02", "--save-predicted", dir / "p.qmt",
-                                 "--save-vectors2", dir / "v2.qmt", "--json", dir / "r.json", "--quiet"}));
+                                 "--save-vectors2", dir / "v2.qmt", "--json", dir / "r.json", "--quiet",
+                                 "--dims", "2", "--figures", dir / "fig"}));
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = JsonParser(ReadAll(dir / "r.json")).Parse();
     // As Shape/Shape: extended.rv beside the top-level two-block keys.
@@ -211,6 +212,10 @@ TEST(CliWithin, TheExtendedJsonAndThePredictionDescribeThePairAndTheWholeConfigu
     EXPECT_EQ(v2.rfind("\" Vectors of block 3:", 0), 0u) << v2.substr(0, 80);
     EXPECT_NE(v2.find("x31 y31 x32 y32"), std::string::npos);
     EXPECT_FALSE(ReadAll(dir / "p.qmt").empty());
+    // The ordinations are named by the pair's block numbers.
+    EXPECT_FALSE(ReadAll(dir / "fig/ordination-block1.svg").empty());
+    EXPECT_FALSE(ReadAll(dir / "fig/ordination-block3.svg").empty());
+    EXPECT_FALSE(fs::exists(dir / "fig/ordination-block2.svg"));
 }
 
 TEST(CliWithin, WhatHasNoMeaningHereIsStillRefused)
