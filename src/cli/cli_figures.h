@@ -13,7 +13,9 @@
 // score position (X, Y) on PLS dimensions I and J (default 1,2; I = J is
 // the one-dimensional position X on I), superimposed on the consensus as the
 // visualisation window saves it; block 1 (Shape/Shape) at the position
-// carried across. The JSON results gain "prediction".
+// carried across. The JSON results gain "prediction". In the within mode
+// the prediction is the whole configuration ("shape"), with the pair's
+// first block at the position carried across and the pair named ("blocks").
 
 #include "cli/cli_app.h"
 
