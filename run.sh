@@ -36,8 +36,13 @@ case "$what" in
       within)
         # One superimposition of the whole skull, then its two blocks.
         "$build"/src/cli/korvane-cli --mode within --data examples/papionin.zel \
-          --partition-file examples/papionin_modules.txt --perms 999 \
-          --report "$out/report.txt" --json "$out/results.json"
+          --partition-file examples/papionin_modules.txt --links examples/papionin_links.qmt \
+          --perms 999 --extended \
+          --report "$out/report.txt" --json "$out/results.json" \
+          --save-consensus "$out/consensus.zel" --save-aligned "$out/aligned.qmt" \
+          --save-vectors1 "$out/vectors1.qmt" --save-vectors2 "$out/vectors2.qmt" \
+          --save-scores1 "$out/scores1.csv" --save-scores2 "$out/scores2.csv" \
+          --predict 0.05,0 --save-predicted "$out/predicted.zel" --figures "$out/figures"
         cat "$out/report.txt"
         echo
         echo "Results written to $out/:"

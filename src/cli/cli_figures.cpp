@@ -3,6 +3,7 @@
 #include "app/ordination_input.h"
 #include "app/session.h"
 #include "cli/cli_outputs.h"
+#include "cli/cli_within.h"
 #include "cli/json_writer.h"
 #include "io/filenames.h"
 #include "io/safefile.h"
@@ -81,6 +82,27 @@ bool MeaningfulShape(const Txy& xy)
                                ShortToken(o.predict).c_str(), o.predictAxes.c_str(), what));
 }
 
+// Writes the rendered figures into the folder of --figures; a folder that
+// is missing is made under a temporary name and takes its own name only
+// with the other results.
+void WriteFigures(const std::vector<RenderedFigure>& figures, const std::string& dir)
+{
+    std::error_code ec;
+    std::unique_ptr<NewFolder> made;
+    std::string folder = dir;
+    if (!fs::is_directory(dir, ec)) {
+        made = std::make_unique<NewFolder>(dir);
+        folder = made->Path();
+    }
+    for (const RenderedFigure& f : figures) {
+        SafeFile file((fs::path(folder) / f.name).string());
+        file.Write(f.bytes);
+        file.Commit();
+    }
+    if (made)
+        made->Commit();
+}
+
 } // namespace
 
 bool ParseFigureOption(CliOptions& o, const std::string& a, const std::function<const std::string&()>& value)
@@ -140,13 +162,15 @@ std::string FigureUsage()
            "                                 missing, but not its parents): consensus, correlation-plsD,\n"
            "                                 ordination-*, and the deformation grid and vectors of the\n"
            "                                 shape predicted at the smallest and largest block-2 score of\n"
-           "                                 each dimension (plsD-shape-min, ...)\n"
+           "                                 each dimension (plsD-shape-min, ...); within: consensus,\n"
+           "                                 ordination-block1, -block2, plsD-blocks-min, ...\n"
            "  --figure-format svg|pdf|png    (default svg; PNG at twice the plot's size)\n"
            "  --predict X,Y                  the configuration predicted at block-2 scores X, Y (with the\n"
            "                                 period) of the dimensions of --predict-axes; in the JSON\n"
            "  --predict-axes I,J             PLS dimensions of the position (default 1,2; I,I: X alone)\n"
            "  --save-predicted F             that configuration, superimposed on the consensus (.ZEL,\n"
-           "                                 .QMT or .M)\n"
+           "                                 .QMT or .M); within: the whole configuration, each block\n"
+           "                                 of the pair moved by its own vectors, the others in place\n"
            "  --save-predicted1 F            Shape/Shape: the block-1 configuration at the position\n"
            "                                 carried across\n";
 }
@@ -224,25 +248,46 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
             TooFarOut(o, "the predicted profile of the variables is not finite");
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
-    if (!o.figuresDir.empty()) {
-        const std::vector<RenderedFigure> figures = RenderFigures(session, o.figureFormat);
-        // A folder that is missing is made under a temporary name and takes
-        // its own name only with the other results.
-        std::error_code ec;
-        std::unique_ptr<NewFolder> made;
-        std::string folder = o.figuresDir;
-        if (!fs::is_directory(o.figuresDir, ec)) {
-            made = std::make_unique<NewFolder>(o.figuresDir);
-            folder = made->Path();
-        }
-        for (const RenderedFigure& f : figures) {
-            SafeFile file((fs::path(folder) / f.name).string());
-            file.Write(f.bytes);
-            file.Commit();
-        }
-        if (made)
-            made->Commit();
+    if (!o.figuresDir.empty())
+        WriteFigures(RenderFigures(session, o.figureFormat), o.figuresDir);
+    return member;
+}
+
+std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmatrix* links, int nLinks,
+                                             const CliOptions& o)
+{
+    std::string member;
+    if (!o.predict.empty()) {
+        const OrdinationData d = WithinOrdinationData(a);
+        if (o.predictX > d.nDims || o.predictY > d.nDims)
+            throw UsageError(Format("--predict-axes %s: the analysis has %d PLS dimensions", o.predictAxes.c_str(),
+                                    d.nDims));
+        Tcoords pos2;
+        ParsePosition(o.predict, '.', o.predictX == o.predictY, pos2);
+        const Tcoords pos1 = CarryToBlock1(d, pos2, o.predictX, o.predictY);
+        const std::unique_ptr<Txy> shape = PredictWithin(a, pos2, o.predictX, o.predictY);
+        if (!std::isfinite(pos1.x) || !std::isfinite(pos1.y))
+            TooFarOut(o, "the position carried to block 1 is not finite");
+        if (!MeaningfulShape(*shape))
+            TooFarOut(o, "the predicted shape has no finite size");
+        if (!o.savePredicted.empty())
+            Save(*shape, o.savePredicted, "Estimated configuration from Korvane");
+
+        JsonWriter j;
+        j.BeginObject();
+        j.Key("axes").BeginArray().Value(o.predictX).Value(o.predictY).EndArray();
+        j.Key("blocks").BeginArray().Value(a.pair1).Value(a.pair2).EndArray();
+        j.Key("position2");
+        Pair(j, pos2);
+        j.Key("position1");
+        Pair(j, pos1);
+        j.Key("shape");
+        Points(j, *shape);
+        j.EndObject();
+        member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
+    if (!o.figuresDir.empty())
+        WriteFigures(RenderWithinFigures(a, links, nLinks, o.figureFormat), o.figuresDir);
     return member;
 }
 

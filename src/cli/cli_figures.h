@@ -13,7 +13,9 @@
 // score position (X, Y) on PLS dimensions I and J (default 1,2; I = J is
 // the one-dimensional position X on I), superimposed on the consensus as the
 // visualisation window saves it; block 1 (Shape/Shape) at the position
-// carried across. The JSON results gain "prediction".
+// carried across. The JSON results gain "prediction". In the within mode
+// the prediction is the whole configuration ("shape"), with the pair's
+// first block at the position carried across and the pair named ("blocks").
 
 #include "cli/cli_app.h"
 
@@ -42,6 +44,12 @@ void CheckFigureTargets(const CliOptions& o);
 // for a dimension the analysis does not have, EzelException (or the
 // writer's errors) otherwise.
 std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o);
+// The same for blocks of one configuration: the prediction is the whole
+// configuration (PredictWithin), the figures those of RenderWithinFigures.
+struct WithinAnalysis;
+class Tmatrix;
+std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
+                                             const CliOptions& o);
 // Adds the member (`"key": value`) to the end of the JSON object `json`.
 std::string WithMember(std::string json, const std::string& member);
 

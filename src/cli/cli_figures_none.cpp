@@ -1,11 +1,17 @@
 // korvane-cli built without its windows: no figures.
 #include "cli/cli_figures.h"
+#include "cli/cli_within.h"
 
 namespace korvane {
 
 bool FiguresAvailable() { return false; }
 
 std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&)
+{
+    throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
+}
+
+std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis&, const Tmatrix*, int, const std::string&)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }

@@ -2,6 +2,7 @@
 #include "cli/cli_figures.h"
 
 #include "app/session.h"
+#include "cli/cli_within.h"
 #include "drawing/analysisplots.h"
 #include "drawing/figures.h"
 #include "io/safefile.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,7 +60,11 @@ private:
 
 bool FiguresAvailable() { return true; }
 
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format)
+namespace {
+
+// Runs `render` with a GUI application for the fonts of the texts.
+std::vector<RenderedFigure> WithApplication(const std::string& format,
+                                            const std::function<std::vector<FigureFile>(FigureFormat)>& render)
 {
     const std::optional<FigureFormat> f = FigureFormatNamed(format);
     if (!f)
@@ -83,9 +89,29 @@ std::vector<RenderedFigure> RenderFigures(const Session& session, const std::str
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     std::vector<RenderedFigure> files;
-    for (const FigureFile& file : RenderAnalysisFigures(FiguresInput(session.state()), *f))
+    for (const FigureFile& file : render(*f))
         files.push_back({file.name, file.bytes.toStdString()});
     return files;
+}
+
+} // namespace
+
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format)
+{
+    return WithApplication(format,
+                           [&](FigureFormat f) { return RenderAnalysisFigures(FiguresInput(session.state()), f); });
+}
+
+std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
+                                                const std::string& format)
+{
+    WithinFigures input;
+    input.analysis = &analysis;
+    input.links = links;
+    input.nLinks = nLinks;
+    input.landmarkBlock =
+        LandmarkBlockNumbers(analysis.blocks, analysis.joint.superimposition.consensus->nLM());
+    return WithApplication(format, [&](FigureFormat f) { return RenderWithinFigures(input, f); });
 }
 
 } // namespace korvane

@@ -252,15 +252,13 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
                 throw UsageError(std::string("--partition: ") + e.what());
             }
         }
+        // The blocks are tangent coordinates: there are no partial warps to
+        // weight, standardise or save.
         for (const char* refused :
              {"--variables", "--data1", "--links1", "--select", "--standardize-variables", "--standardize-warps",
-              "--alpha", "--uniform-method", "--no-uniform", "--extended", "--bootstrap", "--save-weights",
-              "--save-pw-sd", "--save-consensus", "--save-aligned", "--save-vectors1", "--save-vectors2",
-              "--save-scores1", "--save-scores2"})
+              "--alpha", "--uniform-method", "--no-uniform", "--save-weights", "--save-pw-sd", "--save-predicted1"})
             if (o.optionPosition.count(refused))
                 throw UsageError(std::string(refused) + " does not belong to the within mode");
-        if (!o.figuresDir.empty() || !o.predict.empty() || !o.savePredicted.empty() || !o.savePredicted1.empty())
-            throw UsageError("figures and predictions are not offered in the within mode");
     } else if (!o.partition.empty() || !o.partitionFile.empty() || o.optionPosition.count("--pair") ||
                o.optionPosition.count("--refit")) {
         throw UsageError("--partition, --partition-file, --pair and --refit belong to the within mode");

@@ -6,7 +6,9 @@
 #include "cli/cli_groups.h"
 #include "cli/cli_outputs.h"
 #include "cli/cli_within.h"
+#include "io/datafiles.h"
 #include "io/partition.h"
+#include "io/qmtformat.h"
 #include "io/safefile.h"
 #include "io/textreader.h"
 #include "model/ezel_exception.h"
@@ -474,9 +476,18 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
             return finish(2);
         }
+        if (!o.predict.empty() && std::max(o.predictX, o.predictY) > o.dims.value_or(nmax)) {
+            const int most = o.dims.value_or(nmax);
+            err << "korvane-cli: "
+                << Format("--predict-axes %s: the analysis can have at most %d PLS dimension%s", o.predictAxes.c_str(),
+                          most, most == 1 ? "" : "s")
+                << "\n";
+            return finish(2);
+        }
         std::optional<WithinAnalysis> analysis;
         std::optional<WithinPermutationResult> test;
         std::optional<GroupComparison> comparison;
+        std::optional<ExtendedStatistics> extended;
         {
             ErrorContext where(errors, {o.data});
             CancelOnSignals cancelOnSignals;
@@ -506,6 +517,15 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 if (o.compareGroups)
                     comparison = CompareGroupsWithinCli(*analysis, wo, {o.refit, o.perms, 0}, o, *groups, generator,
                                                         progress, add);
+                if (o.extended) {
+                    BootstrapOptions bootstrap;
+                    bootstrap.replicates = o.bootstrap.value_or(Session::kDefaultBootstrapReplicates);
+                    extended = WithinExtendedStatistics(*analysis, wo, test ? &*test : nullptr, bootstrap, progress);
+                    if (!extended)
+                        CancelOnSignals::EndBySignal();
+                    for (const std::string& line : WithinExtendedReport(*extended, *analysis))
+                        add(line);
+                }
             } catch (const OperationCanceled&) {
                 CancelOnSignals::EndBySignal();
             } catch (const std::exception& e) {
@@ -515,11 +535,70 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             if (gCancelSignal)
                 CancelOnSignals::EndBySignal();
         }
+        // The results, all together, as in the other modes.
         SafeFileSet results;
+        const Superimposition& fit = analysis->joint.superimposition;
+        const TwoBlockPLSResult& pls = analysis->pls.decomposition;
+        const ScoreStatistics& scores = analysis->pls.scores;
+        // The vectors and scores are those of the pair's blocks, and their
+        // titles say which (rows of the vectors: x3, y3, ... by landmark).
+        auto saveTitled = [&](const Tmatrix& m, const std::string& fileName, const char* title, int member) {
+            std::unique_ptr<Tmatrix> copy;
+            m.CopyTo(copy);
+            copy->setComment(Format(title, member == 1 ? analysis->pair1 : analysis->pair2));
+            SaveMatrix(*copy, fileName, progress);
+        };
+        const std::pair<const std::string*, std::function<void(const std::string&)>> saves[] = {
+            {&o.saveConsensus,
+             [&](const std::string& f) { SaveConsensus(f, *fit.consensus, nLM, st.Shape2.FileName, progress); }},
+            {&o.saveAligned,
+             [&](const std::string& f) { SaveAlignedData(f, *fit.aligned, nLM, fit.aligned->Count(), progress); }},
+            {&o.saveVectors1, [&](const std::string& f) { saveTitled(*pls.Vectors1, f, "Vectors of block %d:", 1); }},
+            {&o.saveVectors2, [&](const std::string& f) { saveTitled(*pls.Vectors2, f, "Vectors of block %d:", 2); }},
+            {&o.saveScores1,
+             [&](const std::string& f) { saveTitled(*scores.Scores1, f, "Block %d scores for each specimen:", 1); }},
+            {&o.saveScores2,
+             [&](const std::string& f) { saveTitled(*scores.Scores2, f, "Block %d scores for each specimen:", 2); }},
+        };
+        const bool finiteResults = Finite(fit.consensus.get(), nLM) && Finite(fit.aligned.get(), nLM) &&
+                                   Finite(pls.Vectors1.get()) && Finite(pls.Vectors2.get()) &&
+                                   Finite(scores.Scores1.get()) && Finite(scores.Scores2.get());
+        for (const auto& [file, save] : saves) {
+            if (file->empty())
+                continue;
+            if (!finiteResults) {
+                err << "korvane-cli: "
+                    << CleanMessage(*file + ": the result holds values that are not finite numbers;\n"
+                                            "nothing was written.")
+                    << "\n";
+                return finish(1);
+            }
+            // A name without an extension is a QMT file, as in the other modes.
+            const std::string fileName = std::filesystem::path(*file).has_extension() ? *file : *file + ".QMT";
+            try {
+                save(fileName);
+            } catch (const std::exception& e) {
+                errors.DefaultError(e.what());
+                return finish(1);
+            }
+        }
+        std::string prediction;
+        try {
+            prediction = WriteWithinFiguresAndPredictions(*analysis, st.Shape2.Links.get(),
+                                                          st.Shape2.Links ? st.Shape2.nLinks : 0, o);
+        } catch (const UsageError& e) {
+            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+            return finish(2);
+        } catch (const std::exception& e) {
+            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
+            return finish(1);
+        }
         return CommitResults(
             o, results,
             [&](bool& finite) {
-                const std::string json = WithinResultsJson(*analysis, wo, test ? &*test : nullptr, &finite);
+                const std::string json = WithMember(WithinResultsJson(*analysis, wo, test ? &*test : nullptr,
+                                                                      extended ? &*extended : nullptr, &finite),
+                                                    prediction);
                 return groups ? WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr))
                               : json;
             },

@@ -1,12 +1,13 @@
 #include "cli/cli_within.h"
 
+#include "cli/cli_extended.h"
 #include "cli/json_writer.h"
 #include "cli/result_json_parts.h"
 
 namespace korvane {
 
 std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, const WithinPermutationResult* test,
-                              bool* allFinite)
+                              const ExtendedStatistics* extended, bool* allFinite)
 {
     JsonWriter j;
     j.BeginObject();
@@ -82,6 +83,14 @@ std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, c
             j.Key("meanRplsP").Value(test->meanP);
             j.Key("meanRplsZ").Value(test->meanZ);
         }
+    }
+    if (extended) {
+        j.Key("extended");
+        // Figures the extended statistics cannot give (no resamples, no
+        // permutations) are null there.
+        j.AllowMissing(true);
+        ExtendedJson(j, *extended);
+        j.AllowMissing(false);
     }
     j.EndObject();
     if (allFinite)

@@ -6,6 +6,8 @@
 #include "drawing/plotdrawing.h"
 #include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
+#include "shape/shape_estimate.h"
+#include "shape/thin_plate_spline.h"
 
 #include <QImage>
 #include <QPainter>
@@ -152,6 +154,39 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
     }
 }
 
+// Blocks of one configuration: the predictions of the whole configuration at
+// the smallest and largest score of the pair's second block on every
+// dimension, drawn through the spline of the whole consensus.
+void WithinPredictionFigures(Renderer& r, const WithinFigures& input, const TOptionsGrid& o)
+{
+    const WithinAnalysis& a = *input.analysis;
+    const TSpecimen& consensus = *a.joint.superimposition.consensus;
+    const int nLM = consensus.nLM();
+    const LFactors factors = BuildLMatrix(consensus);
+    const std::unique_ptr<Tmatrix> Linv = ComputeLInverse(nLM, *factors.L, *factors.indx);
+    const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
+    const ScoreStatistics& scores = a.pls.scores;
+    for (int d = 1; d <= a.pls.blocks.nDims; ++d) {
+        for (const bool atMax : {false, true}) {
+            const Tcoords pos2{atMax ? scores.Scores2Max->geti(d) : scores.Scores2Min->geti(d), 0.0};
+            const std::unique_ptr<Txy> predicted = PredictWithin(a, pos2, d, d);
+            Txy coeffs(nLM + 3);
+            SplineCoefficients(*predicted, *Linv, coeffs);
+            ShapePicture picture;
+            picture.consensus = &consensus;
+            picture.coeffs = &coeffs;
+            picture.links = input.links;
+            picture.nLinks = input.links ? input.nLinks : 0;
+            picture.showLinks = true;
+            const std::string name = "pls" + std::to_string(d) + "-blocks" + (atMax ? "-max" : "-min");
+            r.Add(name, kPlotSide, kPlotSide,
+                  [&](QPainter& p, int w, int h) { return plot_Warp(p, w, h, canvas, picture, o).extent; });
+            r.Add(name + "-vectors", kPlotSide, kPlotSide,
+                  [&](QPainter& p, int w, int h) { return plot_Vectors(p, w, h, canvas, picture, o).extent; });
+        }
+    }
+}
+
 } // namespace
 
 std::optional<FigureFormat> FigureFormatNamed(std::string_view name)
@@ -182,6 +217,36 @@ std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, Figu
         OrdinationFigures(r, input.ordination, settings.PLSOrdOptions1());
         PredictionFigures(r, input.ordination, settings.OrdVisOptions());
     }
+    return out;
+}
+
+std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFormat format)
+{
+    IniFile defaults{std::string()};
+    PlotSettings settings(defaults);
+    std::vector<FigureFile> out;
+    if (!input.analysis)
+        return out;
+    Renderer r{format, out};
+    const WithinAnalysis& a = *input.analysis;
+    ConsensusPlotInput consensus;
+    consensus.shape2.consensus = a.joint.superimposition.consensus.get();
+    consensus.shape2.aligned = a.joint.superimposition.aligned.get();
+    consensus.shape2.links = input.links;
+    consensus.shape2.nLinks = input.links ? input.nLinks : 0;
+    consensus.shape2.extent = a.joint.superimposition.extent;
+    ConsensusFigures(r, consensus, settings.ConsensusOptions());
+
+    const OrdinationData data = WithinOrdinationData(a);
+    TOrdination ord(data);
+    const TOptions_YX& yx = settings.PLSOrdOptions1();
+    const PlotCanvas canvas = PaperCanvas(yx.BackgroundColor);
+    for (int block : {1, 2})
+        r.Add("ordination-block" + std::to_string(block == 1 ? a.pair1 : a.pair2), kPlotSide, kPlotSide,
+              [&, block](QPainter& p, int w, int h) {
+                  return DrawOrdination(p, w, h, canvas, ord, block, yx, false).pixels.extent;
+              });
+    WithinPredictionFigures(r, input, settings.OrdVisOptions());
     return out;
 }
 

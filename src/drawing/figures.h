@@ -15,6 +15,15 @@
 //   plsD-variables-min.EXT, -max        Var/Shape: the profile of the variables
 //                                       there; Shape/Shape: plsD-shape1-min.EXT ...
 //                                       and the block-2 files named shape2
+// Blocks of one configuration (RenderWithinFigures), the whole configuration
+// drawn in each:
+//   consensus.EXT                       the consensus with the aligned specimens
+//   ordination-block1.EXT, -block2      the scores of the pair's two blocks, named by
+//                                       their numbers (--pair 2,3: -block2, -block3)
+//   plsD-blocks-min.EXT, -max           the deformation grid of the whole configuration
+//   plsD-blocks-min-vectors.EXT, ...    predicted at the smallest and largest score of
+//                                       the second block on D (the first block at the
+//                                       position carried across), and its vectors
 // A position on one dimension is the one-dimensional position on (D, D);
 // block 1 takes the position carried across, as the ordination window does.
 //
@@ -23,6 +32,7 @@
 #include "drawing/consensusplot.h"
 #include "drawing/corrplots.h"
 #include "pls/ordination.h"
+#include "pls/within_configuration.h"
 
 #include <QByteArray>
 
@@ -54,5 +64,18 @@ struct FigureFile {
 // input lacks is left out. A figure that cannot be drawn raises the
 // program's exception naming it, and nothing is returned.
 std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, FigureFormat format);
+
+struct WithinFigures {
+    const WithinAnalysis* analysis = nullptr;
+    const Tmatrix* links = nullptr; // rows of two landmark numbers of the whole configuration
+    int nLinks = 0;
+    // The block of every landmark (index l - 1; 0: in no block), for the
+    // pictures that tell the blocks apart.
+    std::vector<int> landmarkBlock;
+};
+
+// The figures of blocks of one configuration, in the order listed above;
+// raises as RenderAnalysisFigures does.
+std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFormat format);
 
 } // namespace korvane

@@ -204,7 +204,23 @@ std::vector<PValueLine> LinesOf(const std::vector<PermutationRow>& rows, int nPe
 
 PermutationFigures FiguresOf(const PermutationResult& test, const RVParts& rv)
 {
+    // A permutation of the rows leaves the RV's denominator as it is, so
+    // the total squared covariance decides the count.
+    std::vector<double> totals, rvs;
+    for (const PermutationDraw& d : test.kept) {
+        totals.push_back(d.totalSquaredCovariance);
+        rvs.push_back(d.totalSquaredCovariance / rv.denominator);
+    }
+    return PermutationFiguresOf(test, rvs, CountReaching(totals));
+}
+
+} // namespace
+
+PermutationFigures PermutationFiguresOf(const PermutationResult& test, const std::vector<double>& rvs, int rvCount)
+{
     const int nPerms = test.nPerms;
+    if (rvs.size() != test.kept.size() || rvs.empty())
+        throw EzelException("The RV values do not belong to this permutation test");
     PermutationFigures f;
     f.nPerms = nPerms;
     f.proportions = LinesOf(test.proportions, nPerms);
@@ -212,14 +228,12 @@ PermutationFigures FiguresOf(const PermutationResult& test, const RVParts& rv)
     f.correlations = LinesOf(test.correlations, nPerms);
 
     // Index 0 holds the observed data, as the tables count.
-    std::vector<double> totals, rvs, singular, correlation;
+    std::vector<double> singular, correlation;
     for (const PermutationDraw& d : test.kept) {
-        totals.push_back(d.totalSquaredCovariance);
-        rvs.push_back(d.totalSquaredCovariance / rv.denominator);
         singular.push_back(d.firstSingularValue);
         correlation.push_back(d.firstCorrelation);
     }
-    f.rvTest = PValueLineOf(rvs.front(), CountReaching(totals), nPerms);
+    f.rvTest = PValueLineOf(rvs.front(), rvCount, nPerms);
     auto effect = [](const std::vector<double>& values) {
         return EffectSizeOf(values.front(), std::vector<double>(values.begin() + 1, values.end()));
     };
@@ -228,8 +242,6 @@ PermutationFigures FiguresOf(const PermutationResult& test, const RVParts& rv)
     f.rv = effect(rvs);
     return f;
 }
-
-} // namespace
 
 std::optional<ExtendedStatistics> ComputeExtendedStatistics(const PlsBlocks& blocks,
                                                             const PermutationResult* lastTest,

@@ -142,6 +142,13 @@ struct PermutationFigures {
     EffectSize firstSingularValue, firstCorrelation, rv;
 };
 
+// The figures of a test whose rounds each have their own RV coefficient
+// (a test that superimposes the configurations again changes the blocks'
+// own covariances, the RV's denominator, from round to round): rvs holds
+// the RV of every round of test.kept, the observed one first, and rvCount
+// how many of them reach the observed one.
+PermutationFigures PermutationFiguresOf(const PermutationResult& test, const std::vector<double>& rvs, int rvCount);
+
 struct ExtendedStatistics {
     int nSpecimens = 0, p = 0, q = 0, k = 0;
     double rv = 0.0;

@@ -3,6 +3,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/stage.h"
+#include "pls/bootstrap_engine.h"
 #include "pls/dense.h"
 #include "pls/effect_size.h"
 #include "pls/group_blocks.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -110,6 +112,46 @@ std::vector<double> PairStatistics(const Tmatrix& X1, const Tmatrix& X2, PairWid
 
 int FirstCorrelationIndex(PairWidths w) { return 2 * w.G; }
 
+// Runs body(0) .. body(count - 1) on `threads` threads (0: every core), in
+// chunks; after each chunk the gauge moves and the cancel request is
+// honoured (OperationCanceled). The first exception a round raises stops
+// the run and is raised again here. What a round computes must not depend
+// on the thread that runs it.
+void RunRounds(int count, int threadsOption, Progress& progress, const std::function<void(int)>& body)
+{
+    int threads = threadsOption > 0 ? threadsOption : static_cast<int>(std::thread::hardware_concurrency());
+    threads = std::clamp(threads, 1, std::max(1, count));
+    const int chunk = std::max(1, std::min(count, std::max(threads * 4, count / 50)));
+    for (int start = 0; start < count; start += chunk) {
+        const int end = std::min(count, start + chunk);
+        std::atomic<int> next{start};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        auto work = [&] {
+            for (int t = next++; t < end; t = next++) {
+                try {
+                    body(t);
+                } catch (...) {
+                    std::lock_guard lock(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
+                    next = end;
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int i = 1; i < std::min(threads, end - start); ++i)
+            pool.emplace_back(work);
+        work();
+        for (auto& th : pool)
+            th.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        progress.SetGauge(static_cast<int>(100.0 * end / std::max(1, count)));
+        CancelPoint(progress);
+    }
+}
+
 // The centred coordinates of every block of one round.
 using RoundBlocks = std::vector<std::unique_ptr<Tmatrix>>;
 
@@ -172,37 +214,9 @@ public:
                 sources[Index(b)]->Next(perms.data() + (static_cast<std::size_t>(t) * nb + b) * n);
 
         std::vector<std::vector<double>> values(static_cast<std::size_t>(nPerms));
-        int threads = test_.threads > 0 ? test_.threads : static_cast<int>(std::thread::hardware_concurrency());
-        threads = std::clamp(threads, 1, std::max(1, nPerms));
-        const int chunk = std::max(1, std::min(nPerms, std::max(threads * 4, nPerms / 50)));
-        for (int start = 0; start < nPerms; start += chunk) {
-            const int end = std::min(nPerms, start + chunk);
-            std::atomic<int> next{start};
-            std::exception_ptr failure;
-            std::mutex failureLock;
-            auto work = [&] {
-                for (int t = next++; t < end; t = next++) {
-                    try {
-                        values[Index(t)] = plan.evaluate(Round(plan, perms.data() + static_cast<std::size_t>(t) * nb * n));
-                    } catch (...) {
-                        std::lock_guard lock(failureLock);
-                        if (!failure)
-                            failure = std::current_exception();
-                        next = end;
-                    }
-                }
-            };
-            std::vector<std::thread> pool;
-            for (int i = 1; i < std::min(threads, end - start); ++i)
-                pool.emplace_back(work);
-            work();
-            for (auto& th : pool)
-                th.join();
-            if (failure)
-                std::rethrow_exception(failure);
-            progress.SetGauge(static_cast<int>(100.0 * end / std::max(1, nPerms)));
-            CancelPoint(progress);
-        }
+        RunRounds(nPerms, test_.threads, progress, [&](int t) {
+            values[Index(t)] = plan.evaluate(Round(plan, perms.data() + static_cast<std::size_t>(t) * nb * n));
+        });
         return values;
     }
 
@@ -606,6 +620,8 @@ WithinPermutationResult WithinPermutationTest(const WithinAnalysis& a, const Wit
             for (const auto& v : rounds)
                 axes.kept.push_back({v[static_cast<std::size_t>(sv)], v[static_cast<std::size_t>(first)],
                                      v[static_cast<std::size_t>(sv + 1)]});
+            r.rvValues.push_back(obs.back());
+            r.rvValues.insert(r.rvValues.end(), rv.begin(), rv.end());
             r.rvCount = count(obs.back(), rv);
             r.rvP = static_cast<double>(r.rvCount) / (nPerms + 1);
         }
@@ -710,6 +726,105 @@ double GroupRpls(const Tmatrix& X1, const Tmatrix& X2, const std::vector<int>& g
 
 } // namespace
 
+// --- extended statistics -----------------------------------------------------------------
+
+namespace {
+
+std::size_t Size(long long n) { return static_cast<std::size_t>(n); }
+
+BootstrapStatistic Limits(double observed, const std::vector<double>& values, int width, int column, int replicates)
+{
+    BootstrapStatistic s{observed, {std::nan(""), std::nan("")}};
+    if (replicates <= 0)
+        return s;
+    std::vector<double> column_values(Size(replicates));
+    for (int r = 0; r < replicates; ++r)
+        column_values[Size(r)] = values[Size(static_cast<long long>(r) * width + column)];
+    s.limits.lower = Percentile(column_values, 0.025);
+    s.limits.upper = Percentile(column_values, 0.975);
+    return s;
+}
+
+// The statistics of the bootstrap for two blocks (not necessarily centred):
+// the evaluator of the other modes' bootstrap on the resample that takes
+// every specimen once.
+std::vector<double> ResampleStatistics(const Tmatrix& X1, const Tmatrix& X2, int k)
+{
+    const int n = X1.nRows();
+    const pls_detail::BootstrapProblem problem{X1, X2, n, X1.nCols(), X2.nCols(), k, false, false};
+    const pls_detail::BootstrapSetup setup = pls_detail::MakeBootstrapSetup(problem);
+    std::vector<double> out(Size(problem.width()));
+    std::vector<std::int32_t> identity(Size(n));
+    std::iota(identity.begin(), identity.end(), 0);
+    pls_detail::MakeBootstrapEvaluator(problem, setup)->Evaluate(identity.data(), out.data());
+    return out;
+}
+
+std::optional<BootstrapResult> RefittedBootstrap(const WithinAnalysis& a, const WithinOptions& options,
+                                                 const BootstrapOptions& bo, Progress& progress)
+{
+    const Tmatrix& B1 = *a.pls.blocks.Block1;
+    const Tmatrix& B2 = *a.pls.blocks.Block2;
+    const int n = B1.nRows(), k = a.pls.blocks.nDims;
+    const pls_detail::BootstrapProblem problem{B1, B2, n, B1.nCols(), B2.nCols(), k, false, false};
+    const int width = problem.width();
+    const int replicates = std::max(0, bo.replicates);
+    const std::vector<double> observed = ResampleStatistics(B1, B2, k);
+
+    BootstrapResult result;
+    result.replicates = replicates;
+    result.seed = bo.seed;
+    if (replicates > 0) {
+        GaugeGuard gauge(progress);
+        BusyGuard busy(progress);
+        progress.SetGauge(0);
+        // Every resample is drawn first, in order, from the bootstrap's own
+        // generator (a resample in which an observed column would not vary
+        // is drawn again, as in the other modes).
+        RandomGenerator generator(bo.seed);
+        pls_detail::ResampleSource source(problem, generator);
+        std::vector<std::int32_t> rows(Size(static_cast<long long>(replicates) * n));
+        for (int r = 0; r < replicates; ++r)
+            source.Next(rows.data() + Size(static_cast<long long>(r) * n));
+        result.redrawn = source.redrawn();
+        result.values.assign(Size(static_cast<long long>(replicates) * width), 0.0);
+        const TdataList& A = *a.joint.unprojected;
+        const std::vector<int>& l1 = a.blocks[Size(a.pair1 - 1)];
+        const std::vector<int>& l2 = a.blocks[Size(a.pair2 - 1)];
+        try {
+            RunRounds(replicates, bo.threads, progress, [&](int r) {
+                const std::int32_t* take = rows.data() + Size(static_cast<long long>(r) * n);
+                std::unique_ptr<TdataList> work;
+                A.CopyTo(work);
+                const int nLM = A.Item(1).nLM();
+                for (int i = 0; i < n; ++i)
+                    for (int l = 1; l <= nLM; ++l)
+                        for (int d = 1; d <= 2; ++d)
+                            work->Item(i + 1).putXY3(l, d, A.Item(take[i] + 1).getXY3(l, d));
+                const Superimposition s =
+                    Unwrapped([&] { return ComputeConsensus(*work, options.consensus, NoProgress()); });
+                const auto X1 = BlockCoordinates(*s.aligned, l1);
+                const auto X2 = BlockCoordinates(*s.aligned, l2);
+                const std::vector<double> v = ResampleStatistics(*X1, *X2, k);
+                std::copy(v.begin(), v.end(), result.values.begin() + static_cast<std::ptrdiff_t>(r) * width);
+            });
+        } catch (const OperationCanceled&) {
+            return std::nullopt;
+        }
+        progress.SetGauge(100);
+    }
+    for (int l = 0; l < k; ++l) {
+        const int sv = problem.singularValue(l), pc = problem.percentCovariance(l), co = problem.correlation(l);
+        result.singularValues.push_back(Limits(observed[Size(sv)], result.values, width, sv, replicates));
+        result.percentCovariance.push_back(Limits(observed[Size(pc)], result.values, width, pc, replicates));
+        result.correlations.push_back(Limits(observed[Size(co)], result.values, width, co, replicates));
+    }
+    result.rv = Limits(observed[Size(problem.rv())], result.values, width, problem.rv(), replicates);
+    return result;
+}
+
+} // namespace
+
 GroupComparison CompareGroupsWithin(const WithinAnalysis& a, const WithinOptions& options,
                                     const WithinTestOptions& test, const std::vector<int>& groupOf,
                                     const std::vector<std::string>& names, bool skipRefused,
@@ -788,6 +903,136 @@ GroupComparison CompareGroupsWithin(const WithinAnalysis& a, const WithinOptions
     AddPairwiseTests(out);
     generator = g;
     return out;
+}
+
+std::optional<ExtendedStatistics> WithinExtendedStatistics(const WithinAnalysis& a, const WithinOptions& options,
+                                                           const WithinPermutationResult* test,
+                                                           const BootstrapOptions& bootstrap, Progress& progress)
+{
+    const Tmatrix& B1 = *a.pls.blocks.Block1;
+    const Tmatrix& B2 = *a.pls.blocks.Block2;
+    ExtendedStatistics s;
+    s.nSpecimens = B1.nRows();
+    s.p = B1.nCols();
+    s.q = B2.nCols();
+    s.k = a.pls.blocks.nDims;
+    const RVParts rv = RVCoefficientParts(B1, B2);
+    s.rv = rv.rv();
+    s.totalSquaredCovariance = rv.crossSquares;
+    if (test) {
+        s.lastTestPermutations = test->nPerms;
+        if (test->axes.kept.size() != Size(test->nPerms + 1) || test->axes.correlations.size() != Size(s.k))
+            throw EzelException("The permutation test does not belong to this PLS result");
+        if (test->nPerms >= 2)
+            s.permutations = PermutationFiguresOf(test->axes, test->rvValues, test->rvCount);
+    }
+    std::optional<BootstrapResult> b = RefittedBootstrap(a, options, bootstrap, progress);
+    if (!b)
+        return std::nullopt;
+    s.bootstrap = std::move(*b);
+    return s;
+}
+
+std::vector<std::string> WithinExtendedReport(const ExtendedStatistics& stats, const WithinAnalysis& a)
+{
+    std::vector<std::string> lines = ExtendedStatisticsReport(stats, TAnalysisMode::ShapeShape);
+    const std::string pair = Format("blocks %d and %d", a.pair1, a.pair2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        if (line.rfind("RV coefficient of the two blocks as prepared for PLS", 0) == 0)
+            line.replace(0, std::string("RV coefficient of the two blocks as prepared for PLS").size(),
+                         "RV coefficient of " + pair);
+        else if (line == "(total squared covariance >= observed; counts include observed)")
+            line = "(RV of each re-fitted or permuted round >= observed; counts include observed)";
+        else if (line == "RV coefficient (total squared covariance):")
+            line = "RV coefficient:";
+        else if (line == "(Specimens drawn with replacement; the superimposition is kept as computed,")
+            line = "(Specimens drawn with replacement; each resample's whole configuration is";
+        else if (line == " each resample's blocks are centred and standardised again as for PLS;")
+            line = " superimposed again and its blocks centred on their own means;";
+        else if (line == "Correlations between shape1 and shape2 vectors:")
+            line = "Correlations between the vectors of " + pair + ":";
+    }
+    return lines;
+}
+
+// --- predictions -------------------------------------------------------------------------
+
+std::vector<int> LandmarkBlockNumbers(const LandmarkBlocks& blocks, int nLandmarks)
+{
+    std::vector<int> owner(Size(std::max(nLandmarks, 0)), 0);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (int l : blocks[b])
+            if (l >= 1 && l <= nLandmarks)
+                owner[Size(l - 1)] = static_cast<int>(b) + 1;
+    return owner;
+}
+
+OrdinationData WithinOrdinationData(const WithinAnalysis& a)
+{
+    OrdinationData d;
+    d.shapeShape = true;
+    d.nDims = a.pls.blocks.nDims;
+    d.nSpecimens = a.joint.superimposition.aligned->Count();
+    const TwoBlockPLSResult& v = a.pls.decomposition;
+    const ScoreStatistics& sc = a.pls.scores;
+    auto fill = [](OrdinationBlock& b, const Tmatrix* vectors, const Tmatrix* scores, const TVect* min,
+                   const TVect* max, const TVect* sd, const Tmatrix* corr) {
+        b.Vectors = vectors;
+        b.Scores = scores;
+        b.ScoresMin = min;
+        b.ScoresMax = max;
+        b.ScoresStdDev = sd;
+        b.CorrAmongVectors = corr;
+    };
+    fill(d.block1, v.Vectors1.get(), sc.Scores1.get(), sc.Scores1Min.get(), sc.Scores1Max.get(),
+         sc.Scores1StdDev.get(), v.CorrAmongVectors1.get());
+    fill(d.block2, v.Vectors2.get(), sc.Scores2.get(), sc.Scores2Min.get(), sc.Scores2Max.get(),
+         sc.Scores2StdDev.get(), v.CorrAmongVectors2.get());
+    return d;
+}
+
+std::unique_ptr<Txy> PredictWithinConfiguration(const TSpecimen& consensus, const std::vector<int>& landmarks1,
+                                                const Tmatrix& vectors1, Tcoords pos1,
+                                                const std::vector<int>& landmarks2, const Tmatrix& vectors2,
+                                                Tcoords pos2, int xVect, int yVect)
+{
+    const int nLM = consensus.nLM();
+    auto out = std::make_unique<Txy>(nLM);
+    for (int l = 1; l <= nLM; ++l)
+        out->data()[l - 1] = {consensus.getXY3(l, 1), consensus.getXY3(l, 2)};
+    auto move = [&](const std::vector<int>& landmarks, const Tmatrix& V, Tcoords pos) {
+        if (V.nRows() != 2 * static_cast<int>(landmarks.size()))
+            throw EzelException("The vectors do not belong to the landmarks of the block");
+        for (std::size_t m = 0; m < landmarks.size(); ++m) {
+            const int l = landmarks[m];
+            if (l < 1 || l > nLM)
+                throw EzelException(Format("Landmark %d is beyond the %d landmarks of the consensus", l, nLM));
+            const int row = 2 * static_cast<int>(m) + 1;
+            for (int d = 0; d < 2; ++d) {
+                double shift = V.Getij(row + d, xVect) * pos.x;
+                if (xVect != yVect)
+                    shift += V.Getij(row + d, yVect) * pos.y;
+                Tcoords& c = out->data()[l - 1];
+                (d == 0 ? c.x : c.y) += shift;
+            }
+        }
+    };
+    move(landmarks1, vectors1, pos1);
+    move(landmarks2, vectors2, pos2);
+    return out;
+}
+
+std::unique_ptr<Txy> PredictWithin(const WithinAnalysis& a, Tcoords pos2, int xVect, int yVect)
+{
+    const OrdinationData d = WithinOrdinationData(a);
+    for (int dim : {xVect, yVect})
+        if (dim < 1 || dim > d.nDims)
+            throw EzelException(Format("There is no PLS dimension %d (1 to %d).", dim, d.nDims));
+    const Tcoords pos1 = CarryToBlock1(d, pos2, xVect, yVect);
+    return PredictWithinConfiguration(*a.joint.superimposition.consensus, a.blocks[Size(a.pair1 - 1)],
+                                      *a.pls.decomposition.Vectors1, pos1, a.blocks[Size(a.pair2 - 1)],
+                                      *a.pls.decomposition.Vectors2, pos2, xVect, yVect);
 }
 
 } // namespace korvane

@@ -29,6 +29,8 @@
 #include "model/matrix.h"
 #include "model/progress.h"
 #include "model/report_lines.h"
+#include "pls/extended_statistics.h"
+#include "pls/ordination.h"
 #include "pls/permutation_tests.h"
 #include "pls/pls_result.h"
 #include "pls/random_generator.h"
@@ -36,6 +38,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,9 @@ struct WithinPermutationResult {
     int nPerms = 0;
     // The per-axis tables of the chosen pair, and the RV's count.
     PermutationResult axes;
+    // The RV coefficient of every round of axes.kept, the observed first: a
+    // re-fit changes the blocks' own covariances too, so each round has its own.
+    std::vector<double> rvValues;
     int rvCount = 0;
     double rvP = 0.0;
     // More than two blocks: each pair's own test and the mean's.
@@ -178,5 +184,50 @@ GroupComparison CompareGroupsWithin(const WithinAnalysis& analysis, const Within
                                     const WithinTestOptions& test, const std::vector<int>& groupOf,
                                     const std::vector<std::string>& names, bool skipRefused,
                                     RandomGenerator& generator, Progress& progress);
+// --- extended statistics ---------------------------------------------------------------
+
+// The extended statistics of the pair of the full account: the RV
+// coefficient, the figures of the permutation test `test` (null: none ran),
+// and a bootstrap in which every resample of the specimens is superimposed
+// again as a whole with the analysis's options -- the joint fit belongs to
+// what a resample varies -- before its blocks are taken, centred and
+// evaluated as the bootstrap of the other modes evaluates its resamples.
+// The resamples come from the bootstrap's own generator, in order; the
+// results do not depend on the threads. Nothing when cancelled.
+std::optional<ExtendedStatistics> WithinExtendedStatistics(const WithinAnalysis& analysis,
+                                                           const WithinOptions& options,
+                                                           const WithinPermutationResult* test,
+                                                           const BootstrapOptions& bootstrap, Progress& progress);
+
+// The report section, in the words of blocks of one configuration.
+std::vector<std::string> WithinExtendedReport(const ExtendedStatistics& stats, const WithinAnalysis& analysis);
+
+// --- predictions ---------------------------------------------------------------------
+
+// The block of every landmark (index l - 1 for landmark l; 0: in no block).
+std::vector<int> LandmarkBlockNumbers(const LandmarkBlocks& blocks, int nLandmarks);
+
+// The scores and vectors of the pair as the ordination reads them: block 1
+// is the pair's first block, block 2 its second; neither has the items of a
+// shape block (a block is no configuration of its own). Points into
+// `analysis`, which must outlive it.
+OrdinationData WithinOrdinationData(const WithinAnalysis& analysis);
+
+// The whole configuration at a position of the ordination: the consensus,
+// every landmark of the pair's first block moved by that block's vectors at
+// pos1, every landmark of the second by its vectors at pos2 (rows x and y
+// of each landmark, as the block's columns; the y dimension's term left out
+// when xVect = yVect), the other landmarks where the consensus has them.
+// These are tangent coordinates: nothing is fitted again, so landmarks in
+// no block stay exactly where they are.
+std::unique_ptr<Txy> PredictWithinConfiguration(const TSpecimen& consensus, const std::vector<int>& landmarks1,
+                                                const Tmatrix& vectors1, Tcoords pos1,
+                                                const std::vector<int>& landmarks2, const Tmatrix& vectors2,
+                                                Tcoords pos2, int xVect, int yVect);
+
+// The prediction of the analysis with the second block of the pair at pos2
+// on dimensions (xVect, yVect) and the first at the position carried across
+// (CarryToBlock1). Raises EzelException for a dimension outside 1..nDims.
+std::unique_ptr<Txy> PredictWithin(const WithinAnalysis& analysis, Tcoords pos2, int xVect, int yVect);
 
 } // namespace korvane

@@ -9,6 +9,7 @@
 
 using namespace korvane;
 using namespace korvane::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -112,5 +113,129 @@ TEST(CliWithin, RefusesWhatDoesNotFitTheModeOrTheData)
             line += a + " ";
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << line << "\n" << r.err;
+    }
+}
+
+// The outputs of the other modes that belong to this one too: each case's
+// options give exit 0, write its files and add its JSON keys.
+TEST(CliWithin, ExtendedStatisticsPredictionsResultFilesAndFiguresAreOffered)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> more; // "@" stands for the case's folder
+        std::vector<std::string> files;
+        std::vector<std::string> keys;
+        const char* reportLine;
+    } cases[] = {
+        {"extended with a bootstrap",
+         {"--extended", "--bootstrap", "19"},
+         {},
+         {"extended"},
+         "--- Bootstrap with 19 resamples of the specimens ---"},
+        {"extended without a test",
+         {"--extended", "--bootstrap", "0", "--perms", "0"},
+         {},
+         {"extended"},
+         "No permutation test has been run on this PLS result: the RV test, the effect"},
+        {"prediction",
+         {"--predict", "0.02,-0.01", "--predict-axes", "2,1", "--save-predicted", "@/p.zel"},
+         {"p.zel"},
+         {"prediction"},
+         nullptr},
+        {"result files",
+         {"--save-consensus", "@/c.zel", "--save-aligned", "@/a.qmt", "--save-vectors1", "@/v1.qmt", "--save-vectors2",
+          "@/v2.csv", "--save-scores1", "@/s1.qmt", "--save-scores2", "@/s2.m"},
+         {"c.zel", "a.qmt", "v1.qmt", "v2.csv", "s1.qmt", "s2.m"},
+         {},
+         nullptr},
+        {"figures",
+         {"--figures", "@/fig", "--figure-format", "svg", "--links", Example("papionin_links.qmt")},
+         {"fig/consensus.svg", "fig/ordination-block1.svg", "fig/ordination-block2.svg", "fig/pls1-blocks-min.svg",
+          "fig/pls1-blocks-max.svg", "fig/pls1-blocks-min-vectors.svg", "fig/pls3-blocks-max-vectors.svg"},
+         {},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::string> args = Within({"--partition-file", Example("papionin_modules.txt"), "--perms", "19",
+                                                "--dims", "3", "--json", dir / "r.json", "--report", dir / "r.txt"});
+        for (std::string a : c.more) {
+            if (a.rfind("@/", 0) == 0)
+                a = dir / a.substr(2);
+            args.push_back(a);
+        }
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& f : c.files)
+            EXPECT_FALSE(ReadAll(dir / f).empty()) << f;
+        const Json j = JsonParser(ReadAll(dir / "r.json")).Parse();
+        for (const std::string& k : c.keys)
+            EXPECT_TRUE(j.has(k)) << k;
+        if (c.reportLine) {
+            EXPECT_TRUE(HasLine(ReadAll(dir / "r.txt"), c.reportLine)) << c.reportLine;
+        }
+        if (!c.files.empty() && c.files[0] == "fig/consensus.svg") {
+            // 3 dimensions: the consensus, two ordinations, 4 pictures per dimension.
+            std::size_t n = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "fig"))
+                ++n;
+            EXPECT_EQ(n, 3u + 4u * 3u);
+        }
+    }
+}
+
+TEST(CliWithin, TheExtendedJsonAndThePredictionDescribeThePairAndTheWholeConfiguration)
+{
+    TempDir dir;
+    const CliRun r = Cli(Within({"--partition", kThree, "--pair", "3,1", "--perms", "19", "--extended", "--bootstrap",
+                                 "9", "--predict", "0.01,0.02", "--save-predicted", dir / "p.qmt",
+                                 "--save-vectors2", dir / "v2.qmt", "--json", dir / "r.json", "--quiet",
+                                 "--dims", "2", "--figures", dir / "fig"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json j = JsonParser(ReadAll(dir / "r.json")).Parse();
+    // As Shape/Shape: extended.rv beside the top-level two-block keys.
+    EXPECT_NEAR(j["extended"]["rv"].number, j["rv"].number, 1e-12);
+    EXPECT_EQ(j["extended"]["bootstrap"]["replicates"].number, 9);
+    EXPECT_EQ(j["extended"]["permutations"]["nPerms"].number, 19);
+    EXPECT_EQ(j["extended"]["bootstrap"]["correlations"].items.size(), j["vectorCorrs"].items.size());
+    // The prediction is the whole configuration, the pair named.
+    EXPECT_EQ(j["prediction"]["shape"].items.size(), 70u);
+    EXPECT_EQ(j["prediction"]["blocks"][0].number, 1);
+    EXPECT_EQ(j["prediction"]["blocks"][1].number, 3);
+    // Landmarks of block 2 (not in the pair) stay at the consensus.
+    EXPECT_EQ(j["prediction"]["shape"][29][0].number, j["gpa"]["consensus"][29][0].number);
+    EXPECT_EQ(j["prediction"]["shape"][29][1].number, j["gpa"]["consensus"][29][1].number);
+    EXPECT_NE(j["prediction"]["shape"][30][0].number, j["gpa"]["consensus"][30][0].number);
+    // The saved vectors are those of the pair's second block, rows named by landmark and axis.
+    const std::string v2 = ReadAll(dir / "v2.qmt");
+    EXPECT_EQ(v2.rfind("\" Vectors of block 3:", 0), 0u) << v2.substr(0, 80);
+    EXPECT_NE(v2.find("x31 y31 x32 y32"), std::string::npos);
+    EXPECT_FALSE(ReadAll(dir / "p.qmt").empty());
+    // The ordinations are named by the pair's block numbers.
+    EXPECT_FALSE(ReadAll(dir / "fig/ordination-block1.svg").empty());
+    EXPECT_FALSE(ReadAll(dir / "fig/ordination-block3.svg").empty());
+    EXPECT_FALSE(fs::exists(dir / "fig/ordination-block2.svg"));
+}
+
+TEST(CliWithin, WhatHasNoMeaningHereIsStillRefused)
+{
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> more;
+        const char* message;
+    } cases[] = {
+        {{"--save-weights", dir / "w.qmt"}, "--save-weights does not belong to the within mode"},
+        {{"--save-pw-sd", dir / "s.qmt"}, "--save-pw-sd does not belong to the within mode"},
+        {{"--predict", "0,0", "--save-predicted1", dir / "p.zel"}, "--save-predicted1 does not belong"},
+        {{"--predict", "0,0", "--predict-axes", "1,4", "--dims", "3"}, "--predict-axes 1,4"},
+        {{"--bootstrap", "9"}, "--bootstrap belongs to --extended"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = Within({"--partition-file", Example("papionin_modules.txt"), "--quiet"});
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 2) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }

@@ -5,6 +5,7 @@
 // and a cancelled test.
 #include "model/ezel_exception.h"
 #include "numeric/decompositions.h"
+#include "pls/bootstrap_engine.h"
 #include "pls/within_configuration.h"
 #include "pls_test_support.h"
 
@@ -280,4 +281,178 @@ TEST(WithinConfiguration, RefitTestIsCloserToUniformThanRowPermutationUnderIndep
     // the nominal 5 %.
     const NullSummary many = NullPValues(true, 24, 100);
     EXPECT_LE(many.rejected, 10) << "of 100; " << SeedNote();
+}
+
+// The prediction of the whole configuration against a direct computation:
+// every landmark of the pair's blocks moved by the position's combination of
+// its block's vectors, found through the vectors' row labels ("x3", "y3"),
+// the landmarks in no block left exactly at the consensus.
+TEST(WithinConfiguration, PredictionMovesEachBlockByItsOwnEstimateAndLeavesTheOtherLandmarks)
+{
+    std::mt19937_64 rng(PlsTestSeed() + 5);
+    auto data = Configurations(rng, 30, 12, {1, 2, 7, 8}, 0.05, 0.02);
+    // Landmarks 6 and 12 are in no block, 7 and 8 in the block outside the pair.
+    const LandmarkBlocks blocks{{1, 2, 3, 4, 5}, {9, 10, 11}, {7, 8}};
+    WithinOptions options;
+    options.pair1 = 1;
+    options.pair2 = 2;
+    const WithinAnalysis a = AnalyseWithin(*data, blocks, options, NoProgress());
+    const TSpecimen& consensus = *a.joint.superimposition.consensus;
+    const Tmatrix& V1 = *a.pls.decomposition.Vectors1;
+    const Tmatrix& V2 = *a.pls.decomposition.Vectors2;
+    const Tmatrix& S1 = *a.pls.scores.Scores1;
+    const Tmatrix& S2 = *a.pls.scores.Scores2;
+    auto sd = [](const Tmatrix& S, int d) {
+        double m = 0, ss = 0;
+        for (int i = 1; i <= S.nRows(); ++i)
+            m += S.Getij(i, d);
+        m /= S.nRows();
+        for (int i = 1; i <= S.nRows(); ++i)
+            ss += (S.Getij(i, d) - m) * (S.Getij(i, d) - m);
+        return std::sqrt(ss / (S.nRows() - 1));
+    };
+    struct Case {
+        int x, y;
+        Tcoords pos2;
+    } cases[] = {{1, 2, {0.03, -0.02}}, {2, 1, {-0.01, 0.04}}, {1, 1, {0.05, 0.0}}, {3, 2, {0.02, 0.02}}};
+    for (const Case& c : cases) {
+        const std::unique_ptr<Txy> predicted = PredictWithin(a, c.pos2, c.x, c.y);
+        ASSERT_EQ(predicted->n(), 12);
+        // Block 1 sits at the position carried across by the scores' spreads.
+        const Tcoords pos1{c.pos2.x * sd(S1, c.x) / sd(S2, c.x),
+                           c.x == c.y ? 0.0 : c.pos2.y * sd(S1, c.y) / sd(S2, c.y)};
+        std::vector<double> expected(24);
+        for (int l = 1; l <= 12; ++l) {
+            expected[static_cast<std::size_t>(2 * l - 2)] = consensus.getXY3(l, 1);
+            expected[static_cast<std::size_t>(2 * l - 1)] = consensus.getXY3(l, 2);
+        }
+        for (const auto& [V, pos] : {std::pair{&V1, pos1}, std::pair{&V2, c.pos2}})
+            for (int r = 1; r <= V->nRows(); ++r) {
+                const std::string label = V->RowLabel(r);
+                const int l = std::stoi(label.substr(1));
+                double shift = V->Getij(r, c.x) * pos.x;
+                if (c.x != c.y)
+                    shift += V->Getij(r, c.y) * pos.y;
+                expected[static_cast<std::size_t>(2 * l - (label[0] == 'x' ? 2 : 1))] += shift;
+            }
+        for (int l = 1; l <= 12; ++l) {
+            EXPECT_NEAR(predicted->data()[l - 1].x, expected[static_cast<std::size_t>(2 * l - 2)], 1e-14)
+                << "landmark " << l << " axes " << c.x << "," << c.y << SeedNote();
+            EXPECT_NEAR(predicted->data()[l - 1].y, expected[static_cast<std::size_t>(2 * l - 1)], 1e-14)
+                << "landmark " << l << SeedNote();
+        }
+        for (int l : {6, 7, 8, 12}) {
+            EXPECT_EQ(predicted->data()[l - 1].x, consensus.getXY3(l, 1)) << l;
+            EXPECT_EQ(predicted->data()[l - 1].y, consensus.getXY3(l, 2)) << l;
+        }
+        // The vectors are orthonormal: the displacement of block 2 has the
+        // position itself as its scores.
+        double along = 0.0;
+        for (int m = 0; m < 3; ++m) {
+            const int l = blocks[1][static_cast<std::size_t>(m)];
+            along += (predicted->data()[l - 1].x - consensus.getXY3(l, 1)) * V2.Getij(2 * m + 1, c.x) +
+                     (predicted->data()[l - 1].y - consensus.getXY3(l, 2)) * V2.Getij(2 * m + 2, c.x);
+        }
+        EXPECT_NEAR(along, c.pos2.x, 1e-14);
+    }
+    EXPECT_THROW(PredictWithin(a, {0.0, 0.0}, 1, a.pls.blocks.nDims + 1), EzelException);
+    // Each landmark's block, for drawing the blocks apart.
+    EXPECT_EQ(LandmarkBlockNumbers(blocks, 12), (std::vector<int>{1, 1, 1, 1, 1, 0, 3, 3, 2, 2, 2, 0}));
+}
+
+// The bootstrap of this mode superimposes every resample again: one
+// resample, redone by hand (the specimens the bootstrap's generator draws,
+// a new superimposition of them, the pair's blocks centred, the SVD of their
+// cross-covariance), gives its singular values; and the intervals do not
+// depend on the threads.
+TEST(WithinConfiguration, ExtendedStatisticsSuperimposeEveryBootstrapResampleAgain)
+{
+    std::mt19937_64 rng(PlsTestSeed() + 6);
+    auto data = Configurations(rng, 25, 10, {1, 2, 6, 7}, 0.05, 0.03);
+    const LandmarkBlocks blocks{{1, 2, 3, 4}, {5, 6, 7, 8, 9, 10}};
+    WithinOptions options;
+    const WithinAnalysis a = AnalyseWithin(*data, blocks, options, NoProgress());
+    RandomGenerator generator(0);
+    const WithinPermutationResult test = WithinPermutationTest(a, options, {true, 49, 2}, generator, NoProgress());
+    BootstrapOptions bo;
+    bo.replicates = 40;
+    bo.threads = 1;
+    const std::optional<ExtendedStatistics> one = WithinExtendedStatistics(a, options, &test, bo, NoProgress());
+    bo.threads = 3;
+    const std::optional<ExtendedStatistics> three = WithinExtendedStatistics(a, options, &test, bo, NoProgress());
+    ASSERT_TRUE(one && three);
+    EXPECT_EQ(one->bootstrap.values, three->bootstrap.values);
+    EXPECT_NEAR(one->rv, RVCoefficient(a.pls), 1e-12);
+    ASSERT_TRUE(one->permutations);
+    EXPECT_EQ(one->permutations->rvTest.count, test.rvCount);
+    EXPECT_EQ(one->permutations->rv.used, 49);
+    EXPECT_EQ(one->permutations->correlations.size(), test.axes.correlations.size());
+    const int k = a.pls.blocks.nDims, width = 3 * k + 1;
+    ASSERT_EQ(one->bootstrap.values.size(), static_cast<std::size_t>(40 * width));
+    EXPECT_NEAR(one->bootstrap.singularValues[0].observed, a.pls.decomposition.SingularValues->geti(1),
+                1e-12 * a.pls.decomposition.SingularValues->geti(1));
+
+    // The first resample by hand.
+    const int n = 25;
+    const pls_detail::BootstrapProblem problem{*a.pls.blocks.Block1, *a.pls.blocks.Block2, n, 8, 12, k, false, false};
+    RandomGenerator draws(kBootstrapSeed);
+    pls_detail::ResampleSource source(problem, draws);
+    std::vector<std::int32_t> rows(n);
+    source.Next(rows.data());
+    auto resample = std::make_unique<TdataList>();
+    for (int i = 0; i < n; ++i) {
+        auto s = std::make_unique<TSpecimen>(10, 2);
+        for (int l = 1; l <= 10; ++l)
+            for (int d = 1; d <= 2; ++d)
+                s->putXY3(l, d, a.joint.unprojected->Item(rows[static_cast<std::size_t>(i)] + 1).getXY3(l, d));
+        s->Centroids();
+        resample->Add(std::move(s));
+    }
+    const Superimposition fit = ComputeConsensus(*resample, options.consensus, NoProgress());
+    auto X1 = BlockCoordinates(*fit.aligned, blocks[0]);
+    auto X2 = BlockCoordinates(*fit.aligned, blocks[1]);
+    for (Tmatrix* X : {X1.get(), X2.get()})
+        for (int c = 1; c <= X->nCols(); ++c) {
+            double m = 0.0;
+            for (int i = 1; i <= n; ++i)
+                m += X->Getij(i, c);
+            for (int i = 1; i <= n; ++i)
+                X->Putij(i, c, X->Getij(i, c) - m / n);
+        }
+    auto C = std::make_unique<Tmatrix>("C", Tkind::Rectangular, 12, 12);
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 12; ++c) {
+            double sum = 0.0;
+            for (int i = 1; i <= n; ++i)
+                sum += X1->Getij(i, r) * X2->Getij(i, c);
+            C->Putij(r, c, sum / (n - 1));
+        }
+    std::unique_ptr<TVect> w;
+    std::unique_ptr<Tmatrix> V;
+    SVD(C, 12, 12, w, V);
+    for (int l = 1; l <= 3; ++l)
+        EXPECT_NEAR(one->bootstrap.values[static_cast<std::size_t>(l - 1)], w->geti(l), 1e-10 * w->geti(1))
+            << "singular value " << l << SeedNote();
+    // Keeping the first superimposition (the other modes' bootstrap) gives
+    // other values: the re-fit is what this mode's resamples vary.
+    const std::optional<BootstrapResult> kept =
+        Bootstrap({*a.pls.blocks.Block1, *a.pls.blocks.Block2, false, false, k}, bo, NoProgress());
+    ASSERT_TRUE(kept);
+    EXPECT_GT(std::abs(kept->values[0] - one->bootstrap.values[0]), 1e-9 * w->geti(1));
+
+    // The report names the scheme and the blocks.
+    const std::vector<std::string> lines = WithinExtendedReport(*one, a);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("(Specimens drawn with replacement; each resample's whole configuration is"));
+    EXPECT_TRUE(has(" superimposed again and its blocks centred on their own means;"));
+    EXPECT_TRUE(has("Correlations between the vectors of blocks 1 and 2:"));
+    EXPECT_TRUE(has("(RV of each re-fitted or permuted round >= observed; counts include observed)"));
+    EXPECT_FALSE(has("(Specimens drawn with replacement; the superimposition is kept as computed,"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("RV coefficient of blocks 1 and 2 =", 0) == 0; }));
+
+    // Cancelled, it gives nothing.
+    CancelAfter cancel(0);
+    bo.replicates = 999;
+    EXPECT_FALSE(WithinExtendedStatistics(a, options, &test, bo, cancel));
 }
