@@ -222,7 +222,7 @@ QSize TconsensusF::PaneExtent(int pane) const
     // A pane that has not drawn (hidden): the extent it would get at its size.
     const PlotBox* pb = pb_[static_cast<std::size_t>(pane - 1)];
     const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 300);
-    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_);
+    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_, View());
 }
 
 DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)
