@@ -103,6 +103,13 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
             }
         }
     }
+    // Groups and blocks: the consensus landmarks again on top of the
+    // specimens, a little larger and filled, so that the blocks stay
+    // visible under a crowd of coloured points.
+    if (!colouring.Empty() && o.radius > 0)
+        for (int i = 0; i < n; ++i)
+            DrawPointCircle(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y,
+                            o.radius + 1, BlockColour(o.BlockColors, colouring.BlockOf(i), pointColor), true);
     // The numbers go on top of everything, so that the specimens drawn after
     // a landmark do not hide its number.
     if (o.LabelPoints)

@@ -132,7 +132,7 @@ LegendLayout LayOutLegend(const Legend& legend, const QFont& font, int radius, i
     if (legend.Empty())
         return l;
     const QFontMetrics m = device ? QFontMetrics(font, device) : QFontMetrics(font);
-    l.markerRadius = std::clamp(radius, 3, 8);
+    l.markerRadius = std::clamp(std::max(radius, m.height() / 4), 3, 8);
     l.rowHeight = std::max(m.height(), 2 * l.markerRadius + 4) + 2;
     int textWidth = 0;
     for (const LegendEntry& e : legend.entries)
@@ -183,14 +183,24 @@ void DrawSpecimenMark(QPainter& painter, int x, int y, int r, const PlotColourin
         DrawPointCircle(painter, x, y, r, plain, filled);
 }
 
+QFont LegendFont(int labelSize)
+{
+    // Sized in pixels, not points: a legend then takes the same room on
+    // every device (a picture's pixels may stand for more than one of the
+    // device's), so a plot laid out on one device fits when drawn on another.
+    QFont font = PlotFont(labelSize);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::max(1, labelSize) * 96.0 / 72.0))));
+    return font;
+}
+
 LegendBeside::LegendBeside(const QPainter& painter, Legend l, int labelSize, int radius, int height)
-    : legend(std::move(l)), font(PlotFont(labelSize)),
+    : legend(std::move(l)), font(LegendFont(labelSize)),
       layout(LayOutLegend(legend, font, radius, height, painter.device()))
 {
 }
 
 LegendBeside::LegendBeside(Legend l, int labelSize, int radius, int height)
-    : legend(std::move(l)), font(PlotFont(labelSize)), layout(LayOutLegend(legend, font, radius, height))
+    : legend(std::move(l)), font(LegendFont(labelSize)), layout(LayOutLegend(legend, font, radius, height))
 {
 }
 

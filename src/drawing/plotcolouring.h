@@ -112,6 +112,10 @@ LegendLayout LayOutLegend(const Legend& legend, const QFont& font, int radius, i
 void DrawLegend(QPainter& painter, const Legend& legend, const LegendLayout& layout, const QFont& font, QRect area,
                 const QColor& background, bool filled);
 
+// The legend's font: the plots' font at `labelSize` points of a 96 dpi
+// screen, sized in pixels.
+QFont LegendFont(int labelSize);
+
 // A legend beside a plot: the plot gets the width less the legend's, and
 // the legend is drawn right of the plot's extent, as high as the extent.
 struct LegendBeside {
