@@ -39,7 +39,7 @@ QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, 
 {
     if (!pane.HasConsensus())
         return {};
-    const LegendBeside legend(PaneLegend(pane, o, view), o.LabelSize, o.radius, height);
+    const LegendBeside legend(PaneLegend(pane, o, view), o.LabelSize, o.radius, width, height);
     const QSize plot = Layout(legend.PlotWidth(width), height, pane, o).extent;
     return {plot.width() + legend.layout.width, plot.height()};
 }
@@ -49,7 +49,7 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
 {
     if (!pane.HasConsensus())
         return {};
-    const LegendBeside legend(painter, PaneLegend(pane, o, view), o.LabelSize, o.radius, height);
+    const LegendBeside legend(painter, PaneLegend(pane, o, view), o.LabelSize, o.radius, width, height);
     DrawnPlot drawn = Layout(legend.PlotWidth(width), height, pane, o);
     const QSize extent = drawn.extent;
     const PlotColouring& colouring = pane.colouring;

@@ -31,7 +31,7 @@ DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCa
                           const TOptions_YX& o, const PlotColouring& colouring)
 {
     const LegendBeside legend(painter, MakeLegend(colouring, &o.GroupColors, &o.GroupMarkers, nullptr, QColor()), o.LabelSize,
-                              o.radius, height);
+                              o.radius, width, height);
     const PlotScaling s =
         IndependentScale(o, legend.PlotWidth(width), height, data.xmin, data.ymin, data.xmax, data.ymax);
     painter.fillRect(0, 0, width, height, canvas.background);

@@ -143,7 +143,7 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
     const OrdinationBlock& b = ord.Data().Block(block);
     const Limits l = PlotLimits(ord, b);
     const LegendBeside legend(painter, MakeLegend(colouring, &o.GroupColors, &o.GroupMarkers, nullptr, QColor()),
-                              o.LabelSize, o.radius, height);
+                              o.LabelSize, o.radius, width, height);
     OrdinationPlotResult result;
     OrdinationPixels& px = result.pixels;
     px.scaling = ScreenScale(o, legend.PlotWidth(width), height, l.min_x, l.min_y, l.max_x, l.max_y);

@@ -72,10 +72,10 @@ QColor LandmarkColour(const ShapePicture& p, const TOptionsGrid& o, int landmark
     return BlockColour(o.BlockColors, p.colouring.BlockOf(landmark), ColorFromPacked(o.PointColor));
 }
 
-LegendBeside BlockLegend(const QPainter& painter, const ShapePicture& p, const TOptionsGrid& o, int height)
+LegendBeside BlockLegend(const QPainter& painter, const ShapePicture& p, const TOptionsGrid& o, int width, int height)
 {
     return LegendBeside(painter, MakeLegend(p.colouring, nullptr, nullptr, &o.BlockColors, ColorFromPacked(o.PointColor)),
-                        o.LabelSize, o.radius, height);
+                        o.LabelSize, o.radius, width, height);
 }
 
 // A landmark: its circle (filled with the point colour, or with the
@@ -182,7 +182,7 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanv
                         const TOptionsGrid& o)
 {
     const PictureRegion region = p.region ? *p.region : WarpRegion(p, o);
-    const LegendBeside legend = BlockLegend(painter, p, o, height);
+    const LegendBeside legend = BlockLegend(painter, p, o, width, height);
     const PlotScaling s =
         ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
@@ -213,7 +213,7 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
 {
     MappedLandmarks m = MapLandmarks(p);
     const PictureRegion region = p.region ? *p.region : VectorsRegion(p);
-    const LegendBeside legend = BlockLegend(painter, p, o, height);
+    const LegendBeside legend = BlockLegend(painter, p, o, width, height);
     const PlotScaling s =
         ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;

@@ -112,8 +112,7 @@ Legend MakeLegend(const PlotColouring& colouring, const PaletteColours* groupCol
             legend.entries.push_back({QString::fromStdString(g.names[static_cast<std::size_t>(k)]),
                                       GroupColour(*groupColours, k), GroupMarker(*groupMarkers, k)});
         if (g.nGroups() > kDistinctGroupStyles)
-            legend.entries.push_back({QString::fromUtf8(kRepeatedStylesNote), QColor(Qt::black), MarkerShape::Circle,
-                                      false, false});
+            legend.note = QString::fromUtf8(kRepeatedStylesNote);
     }
     return legend;
 }
@@ -138,10 +137,11 @@ LegendLayout LayOutLegend(const Legend& legend, const QFont& font, int radius, i
     for (const LegendEntry& e : legend.entries)
         textWidth = std::max(textWidth, m.horizontalAdvance(e.text));
     l.columnWidth = SwatchWidth(l) + textWidth + kPad;
-    l.rowsPerColumn = std::max(1, (height - 2 * kPad) / l.rowHeight);
+    const int noteRows = legend.note.isEmpty() ? 0 : 1;
+    l.rowsPerColumn = std::max(1, (height - 2 * kPad) / l.rowHeight - noteRows);
     const int n = static_cast<int>(legend.entries.size());
     const int columns = (n + l.rowsPerColumn - 1) / l.rowsPerColumn;
-    l.width = kPad + columns * l.columnWidth;
+    l.width = kPad + std::max(columns * l.columnWidth, noteRows ? m.horizontalAdvance(legend.note) + kPad : 0);
     return l;
 }
 
@@ -153,24 +153,24 @@ void DrawLegend(QPainter& painter, const Legend& legend, const LegendLayout& l, 
     painter.fillRect(QRect(area.left(), area.top(), l.width, area.height()), background);
     painter.setFont(font);
     const QFontMetrics m(font, painter.device());
+    int top = area.top() + kPad;
+    if (!legend.note.isEmpty()) {
+        painter.setPen(QPen(Qt::black));
+        DrawTextAt(painter, area.left() + kPad, top + (l.rowHeight - m.height()) / 2, legend.note);
+        top += l.rowHeight;
+    }
     for (std::size_t i = 0; i < legend.entries.size(); ++i) {
         const LegendEntry& e = legend.entries[i];
         const int column = static_cast<int>(i) / l.rowsPerColumn, row = static_cast<int>(i) % l.rowsPerColumn;
         const int x = area.left() + kPad + column * l.columnWidth;
-        const int y = area.top() + kPad + row * l.rowHeight;
-        const int cy = y + l.rowHeight / 2;
-        int textX = x;
-        if (e.marked) {
-            const int cx = x + SwatchWidth(l) / 2;
-            if (e.line) {
-                painter.setPen(PlotPen(e.color, 1, TPenStyle::psSolid));
-                DrawPixelLine(painter, x, cy, x + SwatchWidth(l) - 4, cy);
-            }
-            DrawMarker(painter, cx, cy, l.markerRadius, e.marker, e.color, filled || e.line);
-            textX = x + SwatchWidth(l);
+        const int cy = top + row * l.rowHeight + l.rowHeight / 2;
+        if (e.line) {
+            painter.setPen(PlotPen(e.color, 1, TPenStyle::psSolid));
+            DrawPixelLine(painter, x, cy, x + SwatchWidth(l) - 4, cy);
         }
+        DrawMarker(painter, x + SwatchWidth(l) / 2, cy, l.markerRadius, e.marker, e.color, filled || e.line);
         painter.setPen(QPen(Qt::black));
-        DrawTextAt(painter, textX, cy - m.height() / 2, e.text);
+        DrawTextAt(painter, x + SwatchWidth(l), cy - m.height() / 2, e.text);
     }
 }
 
@@ -193,15 +193,23 @@ QFont LegendFont(int labelSize)
     return font;
 }
 
-LegendBeside::LegendBeside(const QPainter& painter, Legend l, int labelSize, int radius, int height)
+LegendBeside::LegendBeside(const QPainter& painter, Legend l, int labelSize, int radius, int width, int height)
     : legend(std::move(l)), font(LegendFont(labelSize)),
       layout(LayOutLegend(legend, font, radius, height, painter.device()))
 {
+    if (layout.width > width / 2) {
+        legend.entries.clear();
+        layout = {};
+    }
 }
 
-LegendBeside::LegendBeside(Legend l, int labelSize, int radius, int height)
+LegendBeside::LegendBeside(Legend l, int labelSize, int radius, int width, int height)
     : legend(std::move(l)), font(LegendFont(labelSize)), layout(LayOutLegend(legend, font, radius, height))
 {
+    if (layout.width > width / 2) {
+        legend.entries.clear();
+        layout = {};
+    }
 }
 
 QPen LinkPen(const PlotColouring& colouring, const PaletteColours& blockColours, int a, int b, const QPen& plain)

@@ -77,25 +77,26 @@ struct LegendEntry {
     QString text;
     QColor color;
     MarkerShape marker = MarkerShape::Circle;
-    bool line = false;   // a block: a stroke of its links behind its mark
-    bool marked = true;  // false: a line of text alone (the note)
+    bool line = false; // a block: a stroke of its links behind its mark
 };
 
 struct Legend {
     std::vector<LegendEntry> entries;
+    // A line of text above the entries (that styles repeat), or empty.
+    QString note;
     bool Empty() const { return entries.empty(); }
 };
 
 // The legend of a colouring: the blocks (and "No block" when a landmark is
-// in none), then the groups in their order, then the note when there are
+// in none), then the groups in their order, and the note when there are
 // more than 40 groups. `groupColours` / `blockColours` null: that part is
 // not shown by the plot.
 Legend MakeLegend(const PlotColouring& colouring, const PaletteColours* groupColours, const PaletteMarkers* groupMarkers,
                   const PaletteColours* blockColours, const QColor& noBlock);
 
 // The legend's column(s) beside a plot of `height` pixels: the width it
-// takes (0 for an empty legend). Entries run down in as many columns as they
-// need.
+// takes (0 for an empty legend). The note runs across the top, the entries
+// down in as many columns as they need.
 struct LegendLayout {
     int width = 0;
     int rowHeight = 0;
@@ -116,15 +117,17 @@ void DrawLegend(QPainter& painter, const Legend& legend, const LegendLayout& lay
 // screen, sized in pixels.
 QFont LegendFont(int labelSize);
 
-// A legend beside a plot: the plot gets the width less the legend's, and
-// the legend is drawn right of the plot's extent, as high as the extent.
+// A legend beside a plot on width x height: the plot gets the width less
+// the legend's, and the legend is drawn right of the plot's extent, as high
+// as the extent. A legend that would take more than half the width is left
+// out, so that a small window still shows its plot.
 struct LegendBeside {
     Legend legend;
     QFont font;
     LegendLayout layout;
-    LegendBeside(const QPainter& painter, Legend l, int labelSize, int radius, int height);
+    LegendBeside(const QPainter& painter, Legend l, int labelSize, int radius, int width, int height);
     // Measured on the screen.
-    LegendBeside(Legend l, int labelSize, int radius, int height);
+    LegendBeside(Legend l, int labelSize, int radius, int width, int height);
     int PlotWidth(int width) const { return std::max(1, width - layout.width); }
     // Draws the legend and returns the extent with the legend.
     QSize Draw(QPainter& painter, QSize plotExtent, const QColor& background, bool filled) const;

@@ -152,8 +152,9 @@ TEST(PlotColouring, NoGroupsAndNoBlocksDrawEveryPlotPixelForPixelAsWithoutAColou
     idle.specimenIds = Groups("clade").specimenIds;
     idle.blocks.assign(static_cast<std::size_t>(VarShape().shape2.consensus->nLM()), 0);
     ASSERT_TRUE(idle.Empty());
-    for (const auto& [name, plot] : EveryPlot(set)) {
-        SCOPED_TRACE(name);
+    for (const auto& named : EveryPlot(set)) {
+        SCOPED_TRACE(named.first);
+        const Plot& plot = named.second;
         QSize a, b;
         const QImage without = Draw(500, 400, [&](QPainter& p) { a = plot(p, 500, 400, PlotColouring{}); });
         const QImage with = Draw(500, 400, [&](QPainter& p) { b = plot(p, 500, 400, idle); });
@@ -167,8 +168,9 @@ TEST(PlotColouring, GroupsAndBlocksLeaveTheLegendRoomWithinTheCanvas)
     Settings set;
     PlotColouring both = Groups("clade");
     both.blocks = PapioninBlocks();
-    for (const auto& [name, plot] : EveryPlot(set)) {
-        SCOPED_TRACE(name);
+    for (const auto& named : EveryPlot(set)) {
+        SCOPED_TRACE(named.first);
+        const Plot& plot = named.second;
         QSize plain, coloured;
         Draw(500, 400, [&](QPainter& p) { plain = plot(p, 500, 400, PlotColouring{}); });
         Draw(500, 400, [&](QPainter& p) { coloured = plot(p, 500, 400, both); });
@@ -266,6 +268,31 @@ TEST(PlotColouring, MoreThanFortyGroupsRepeatTheirStylesAndTheLegendSaysSo)
     EXPECT_EQ(GroupColour(o.GroupColors, 40), GroupColour(o.GroupColors, 0));
     EXPECT_EQ(GroupMarker(o.GroupMarkers, 40), GroupMarker(o.GroupMarkers, 0));
     EXPECT_NE(GroupMarker(o.GroupMarkers, 1), GroupMarker(o.GroupMarkers, 0));
+}
+
+TEST(PlotColouring, ALegendWiderThanHalfThePictureIsLeftOutAndThePlotKeepsItsSize)
+{
+    Settings set;
+    const OrdinationData data = OrdinationOf(VarShape());
+    TOrdination ord(data);
+    const TOptions_YX& o = set.s.PLSOrdOptions1();
+    const PlotColouring c = Groups("clade");
+    for (const auto& [w0, shown] : std::vector<std::pair<int, bool>>{{250, false}, {600, true}}) {
+        const int width = w0;
+        SCOPED_TRACE(width);
+        QSize plain, coloured;
+        const QByteArray svg = Svg(
+            [&](QPainter& p, int w, int h) {
+                coloured = DrawOrdination(p, w, h, PaperCanvas(16777215), ord, 2, o, false, {}, c).pixels.extent;
+                return coloured;
+            },
+            width, 250);
+        Draw(width, 250, [&](QPainter& p) {
+            plain = DrawOrdination(p, width, 250, PaperCanvas(16777215), ord, 2, o, false).pixels.extent;
+        });
+        EXPECT_EQ(svg.contains(">Macacina<"), shown);
+        EXPECT_EQ(coloured == plain, !shown);
+    }
 }
 
 TEST(PlotColouring, TheConsensusLegendListsTheBlocksAndTheGroups)
