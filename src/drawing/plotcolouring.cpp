@@ -142,6 +142,7 @@ LegendLayout LayOutLegend(const Legend& legend, const QFont& font, int radius, i
     const int n = static_cast<int>(legend.entries.size());
     const int columns = (n + l.rowsPerColumn - 1) / l.rowsPerColumn;
     l.width = kPad + std::max(columns * l.columnWidth, noteRows ? m.horizontalAdvance(legend.note) + kPad : 0);
+    l.height = 2 * kPad + (noteRows + std::min(n, l.rowsPerColumn)) * l.rowHeight;
     return l;
 }
 
@@ -226,9 +227,11 @@ QSize LegendBeside::Draw(QPainter& painter, QSize plotExtent, const QColor& back
 {
     if (legend.Empty())
         return plotExtent;
-    DrawLegend(painter, legend, layout, font, QRect(plotExtent.width(), 0, layout.width, plotExtent.height()), background,
-               filled);
-    return {plotExtent.width() + layout.width, plotExtent.height()};
+    const int height = std::max(plotExtent.height(), layout.height);
+    if (height > plotExtent.height())
+        painter.fillRect(QRect(0, plotExtent.height(), plotExtent.width(), height - plotExtent.height()), background);
+    DrawLegend(painter, legend, layout, font, QRect(plotExtent.width(), 0, layout.width, height), background, filled);
+    return {plotExtent.width() + layout.width, height};
 }
 
 QString SpecimenTip(const PlotColouring& colouring, int specimen)

@@ -99,6 +99,7 @@ Legend MakeLegend(const PlotColouring& colouring, const PaletteColours* groupCol
 // down in as many columns as they need.
 struct LegendLayout {
     int width = 0;
+    int height = 0;
     int rowHeight = 0;
     int rowsPerColumn = 0;
     int columnWidth = 0;
@@ -129,7 +130,9 @@ struct LegendBeside {
     // Measured on the screen.
     LegendBeside(Legend l, int labelSize, int radius, int width, int height);
     int PlotWidth(int width) const { return std::max(1, width - layout.width); }
-    // Draws the legend and returns the extent with the legend.
+    // Draws the legend and returns the extent with the legend: as high as
+    // the plot's extent, or as the legend where it runs below the plot (the
+    // room below the plot then in the background colour).
     QSize Draw(QPainter& painter, QSize plotExtent, const QColor& background, bool filled) const;
 };
 

@@ -259,6 +259,19 @@ TEST(PlotColouring, MoreThanFortyGroupsRepeatTheirStylesAndTheLegendSaysSo)
         EXPECT_EQ(svg.contains(kRepeatedStylesNote), noted);
         EXPECT_TRUE(svg.contains(">G" + QByteArray::number(n) + "<"));
     }
+    // A legend longer than the plot is high: the picture grows to hold it.
+    QSize plain, many;
+    Draw(800, 800, [&](QPainter& p) {
+        plain = DrawOrdination(p, 800, 800, PaperCanvas(16777215), ord, 2, o, false).pixels.extent;
+    });
+    const PlotColouring c45 = ManyGroups(45);
+    Draw(800, 800, [&](QPainter& p) {
+        many = DrawOrdination(p, 800, 800, PaperCanvas(16777215), ord, 2, o, false, {}, c45).pixels.extent;
+    });
+    EXPECT_GT(many.height(), plain.height());
+    EXPECT_LE(many.height(), 800);
+    EXPECT_LE(many.width(), 800);
+
     // 40 groups get 40 different pairs of colour and mark; the 41st repeats
     // the first.
     std::set<std::pair<std::int32_t, int>> pairs;
