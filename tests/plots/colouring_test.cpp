@@ -244,6 +244,28 @@ TEST(PlotColouring, TheOrdinationSvgNamesEveryGroupInThePalettesColours)
     EXPECT_FALSE(plain.contains(">Macacina<"));
 }
 
+TEST(PlotColouring, EveryPictureFormatHoldsTheColouredOrdination)
+{
+    Settings set;
+    const OrdinationData data = OrdinationOf(VarShape());
+    TOrdination ord(data);
+    const PlotColouring c = Groups("genus");
+    const DrawProc draw = [&](QPainter& p, int w, int h) {
+        DrawOrdination(p, w, h, PaperCanvas(16777215), ord, 2, set.s.PLSOrdOptions1(), false, {}, c);
+    };
+    for (const PictureKind kind : {PictureKind::BMP, PictureKind::EMF, PictureKind::PNG, PictureKind::PDF}) {
+        const QByteArray bytes = RenderPicture(kind, 700, 400, draw, 2);
+        ASSERT_FALSE(bytes.isEmpty()) << static_cast<int>(kind);
+        if (kind == PictureKind::EMF) {
+            const test::EmfFile f = test::WalkEmf(bytes);
+            EXPECT_TRUE(f.valid) << f.problem.toStdString();
+        } else if (kind != PictureKind::PDF) {
+            const QImage image = QImage::fromData(bytes);
+            EXPECT_EQ(image.width(), kind == PictureKind::PNG ? 1400 : 700);
+        }
+    }
+}
+
 TEST(PlotColouring, MoreThanFortyGroupsRepeatTheirStylesAndTheLegendSaysSo)
 {
     Settings set;
