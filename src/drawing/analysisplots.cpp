@@ -94,7 +94,7 @@ VarVectPlotInput VarVectInput(const AnalysisState& s)
 
 AnalysisFigures FiguresInput(const AnalysisState& s)
 {
-    return AnalysisFigures{ConsensusInput(s), LRcorrInput(s), OrdinationInput(s)};
+    return AnalysisFigures{ConsensusInput(s), LRcorrInput(s), OrdinationInput(s), {}};
 }
 
 } // namespace korvane

@@ -12,6 +12,18 @@ namespace korvane {
 
 namespace {
 
+bool ShowsSpecimens(const ConsensusPaneData& pane, const ConsensusView& view)
+{
+    return (view.points || view.vectors) && pane.aligned;
+}
+
+Legend PaneLegend(const ConsensusPaneData& pane, const TOptionsConsen& o, const ConsensusView& view)
+{
+    const bool groups = ShowsSpecimens(pane, view);
+    return MakeLegend(pane.colouring, groups ? &o.GroupColors : nullptr, &o.GroupMarkers, &o.BlockColors,
+                      ColorFromPacked(o.PointColor));
+}
+
 DrawnPlot Layout(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& o)
 {
     const auto& e = pane.extent; // min x, max y, max x, min y
@@ -22,11 +34,14 @@ DrawnPlot Layout(int width, int height, const ConsensusPaneData& pane, const TOp
 
 } // namespace
 
-QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& o)
+QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& o,
+                          const ConsensusView& view)
 {
     if (!pane.HasConsensus())
         return {};
-    return Layout(width, height, pane, o).extent;
+    const LegendBeside legend(PaneLegend(pane, o, view), o.LabelSize, o.radius, width, height);
+    const QSize plot = Layout(legend.PlotWidth(width), height, pane, o).extent;
+    return {plot.width() + legend.layout.width, plot.height()};
 }
 
 DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas,
@@ -34,8 +49,10 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
 {
     if (!pane.HasConsensus())
         return {};
-    const DrawnPlot drawn = Layout(width, height, pane, o);
+    const LegendBeside legend(painter, PaneLegend(pane, o, view), o.LabelSize, o.radius, width, height);
+    DrawnPlot drawn = Layout(legend.PlotWidth(width), height, pane, o);
     const QSize extent = drawn.extent;
+    const PlotColouring& colouring = pane.colouring;
     const PlotScaling& s = drawn.scaling;
     painter.fillRect(0, 0, width, height, canvas.background);
     painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
@@ -50,18 +67,26 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
         at[static_cast<std::size_t>(i)] = ToScreen(s, consensus.data()[i].x, consensus.data()[i].y);
 
     if (view.showLinks && pane.HasLinks()) {
-        painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
-        DrawLinkLines(painter, *pane.links, pane.nLinks, at);
+        const QPen plain = PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle);
+        painter.setPen(plain);
+        if (colouring.HasBlocks())
+            DrawLinkLines(painter, *pane.links, pane.nLinks, at,
+                          [&](int a, int b) { return LinkPen(colouring, o.BlockColors, a, b, plain); });
+        else
+            DrawLinkLines(painter, *pane.links, pane.nLinks, at);
     }
 
     const QColor pointColor = ColorFromPacked(o.PointColor);
     for (int i = 0; i < n; ++i) {
         const Ticoords c = at[static_cast<std::size_t>(i)];
         if (o.radius > 0)
-            DrawPointCircle(painter, c.x, c.y, o.radius, pointColor, o.PointFill);
-        if (!(view.points || view.vectors) || !pane.aligned)
+            DrawPointCircle(painter, c.x, c.y, o.radius, BlockColour(o.BlockColors, colouring.BlockOf(i), pointColor),
+                            o.PointFill);
+        if (!ShowsSpecimens(pane, view))
             continue;
+        int k = 0;
         for (const auto& specimen : *pane.aligned) {
+            const int index = k++;
             const Txy* xy = specimen->xy();
             if (!xy || xy->n() <= i)
                 continue;
@@ -69,17 +94,29 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
             // The specimens' points are filled where the consensus points are
             // hollow, and the other way round.
             if (view.points && o.radius > 0)
-                DrawPointCircle(painter, a.x, a.y, o.radius, pointColor, !o.PointFill);
-            if (view.vectors && o.ArrowWidth > 0)
-                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, o.ArrowColor, o.MaxArrowProp, c.x, c.y, a.x, a.y);
+                DrawSpecimenMark(painter, a.x, a.y, o.radius, colouring, index, o.GroupColors, o.GroupMarkers,
+                                 pointColor, !o.PointFill);
+            if (view.vectors && o.ArrowWidth > 0) {
+                const auto g = colouring.GroupOf(index);
+                const std::int32_t arrow = g ? PackedFromColor(GroupColour(o.GroupColors, *g)) : o.ArrowColor;
+                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, arrow, o.MaxArrowProp, c.x, c.y, a.x, a.y);
+            }
         }
     }
+    // Groups and blocks: the consensus landmarks again on top of the
+    // specimens, a little larger and filled, so that the blocks stay
+    // visible under a crowd of coloured points.
+    if (!colouring.Empty() && o.radius > 0)
+        for (int i = 0; i < n; ++i)
+            DrawPointCircle(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y,
+                            o.radius + 1, BlockColour(o.BlockColors, colouring.BlockOf(i), pointColor), true);
     // The numbers go on top of everything, so that the specimens drawn after
     // a landmark do not hide its number.
     if (o.LabelPoints)
         for (int i = 0; i < n; ++i)
             DrawPointLabel(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y, o.radius,
                            QString::number(i + 1), extent.width());
+    drawn.extent = legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), !o.PointFill);
     return drawn;
 }
 

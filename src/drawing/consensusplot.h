@@ -6,6 +6,7 @@
 // The plot reads only what its input names; the main window fills the input
 // from the analysis and the plot never changes it.
 
+#include "drawing/plotcolouring.h"
 #include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
 #include "model/dataset.h"
@@ -29,6 +30,8 @@ struct ConsensusPaneData {
     const Tmatrix* links = nullptr;
     int nLinks = 0;
     std::array<double, 4> extent{};
+    // The groups of the aligned specimens and the blocks of the landmarks.
+    PlotColouring colouring;
 
     bool HasConsensus() const { return consensus && consensus->xy(); }
     bool HasLinks() const { return links && nLinks > 0; }
@@ -51,14 +54,19 @@ struct ConsensusView {
     bool showLinks = false;
 };
 
-// The extent the plot of `pane` gets on width x height (its scaling is
-// stored in `options`); an empty size without a consensus.
-QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& options);
+// The extent the plot of `pane` gets on width x height, its legend included;
+// an empty size without a consensus.
+QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& options,
+                          const ConsensusView& view = {});
 
 // Draws one pane on width x height: the canvas in its background colour,
 // the plot rectangle in the settings' background colour, the links, then per
 // landmark its consensus point followed by that landmark of every aligned
-// specimen as a point or an arrow, and the landmarks' numbers last. Returns the plot's extent,
+// specimen as a point or an arrow, and the landmarks' numbers last. With
+// blocks, each consensus landmark and each link within one block takes the
+// block's colour; with groups, each specimen's points and arrows take its
+// group's colour (and its points the group's mark); a legend of both stands
+// right of the plot, within width. Returns the plot's extent,
 // the size of its pictures and copies, and its scaling. A links row that
 // names a landmark outside 1..n is left out. Nothing is drawn (an empty
 // extent) without a consensus.

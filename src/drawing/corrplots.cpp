@@ -28,9 +28,12 @@ bool PlsScoresData::Complete() const
 }
 
 DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ScatterData& data,
-                          const TOptions_YX& o)
+                          const TOptions_YX& o, const PlotColouring& colouring)
 {
-    const PlotScaling s = IndependentScale(o, width, height, data.xmin, data.ymin, data.xmax, data.ymax);
+    const LegendBeside legend(painter, MakeLegend(colouring, &o.GroupColors, &o.GroupMarkers, nullptr, QColor()), o.LabelSize,
+                              o.radius, width, height);
+    const PlotScaling s =
+        IndependentScale(o, legend.PlotWidth(width), height, data.xmin, data.ymin, data.xmax, data.ymax);
     painter.fillRect(0, 0, width, height, canvas.background);
     painter.setFont(canvas.font);
     const Ticoords corner = ToScreen(s, s.max_x, s.min_y);
@@ -42,11 +45,12 @@ DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCa
     for (std::size_t i = 0; i < n; ++i) {
         const Ticoords p = ToScreen(s, data.x[i], data.y[i]);
         if (o.radius > 0)
-            DrawPointCircle(painter, p.x, p.y, o.radius, pointColor, o.PointFill);
+            DrawSpecimenMark(painter, p.x, p.y, o.radius, colouring, static_cast<int>(i), o.GroupColors,
+                             o.GroupMarkers, pointColor, o.PointFill);
         if (o.LabelPoints)
             DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i + 1), extent.width());
     }
-    return {extent, s};
+    return {legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), o.PointFill), s};
 }
 
 ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale)
@@ -76,7 +80,7 @@ DrawnPlot plot_LRcorr(QPainter& painter, int width, int height, const PlotCanvas
 {
     if (!input.scores.Complete())
         return {};
-    return DrawScatterPlot(painter, width, height, canvas, LRcorrData(input, d, fixedScale), options);
+    return DrawScatterPlot(painter, width, height, canvas, LRcorrData(input, d, fixedScale), options, input.colouring);
 }
 
 QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal)
@@ -128,7 +132,8 @@ DrawnPlot plot_VarVect(QPainter& painter, int width, int height, const PlotCanva
 {
     if (!input.scores.Complete() || !input.Variables)
         return {};
-    return DrawScatterPlot(painter, width, height, canvas, VarVectData(input, y, c, fixedScale), options);
+    return DrawScatterPlot(painter, width, height, canvas, VarVectData(input, y, c, fixedScale), options,
+                           input.colouring);
 }
 
 QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal)

@@ -8,6 +8,7 @@
 // (no equal units). They read only what their inputs name; the main window
 // fills the inputs from the analysis.
 
+#include "drawing/plotcolouring.h"
 #include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
 #include "model/matrix.h"
@@ -44,6 +45,7 @@ struct LRcorrPlotInput {
     bool shapeShape = false;
     PlsScoresData scores;
     const TVect* VectorCorrs = nullptr; // one correlation per dimension
+    PlotColouring colouring;            // the specimens' groups
     // The values the pointers point into, kept alive as long as the input is.
     std::shared_ptr<const void> held;
 };
@@ -59,6 +61,7 @@ struct VarVectPlotInput {
     const Tmatrix* CorrWithVectors1 = nullptr; // rows: the columns of both blocks
     const Tmatrix* CorrWithVectors2 = nullptr;
     bool standardized = true; // the main window's "Standarize variables"
+    PlotColouring colouring;  // the specimens' groups
     // The values the pointers point into, kept alive as long as the input is.
     std::shared_ptr<const void> held;
 };
@@ -72,11 +75,13 @@ struct ScatterData {
 // Steps common to both plots: each axis fills width x height less the
 // margins on its own, the canvas is filled with its background colour, the
 // framed axes are drawn on the plot's extent, then every point (numbered
-// from 1 in the canvas font when the settings label points). Returns the
-// extent and the scaling. A point that has no pixel (not a number) raises EPlatformError
+// from 1 in the canvas font when the settings label points). With groups,
+// each specimen's point takes its group's colour and mark and a legend
+// stands right of the axes, within width. Returns the extent (the legend
+// included) and the scaling. A point that has no pixel (not a number) raises EPlatformError
 // "Invalid floating point operation", the points before it drawn.
 DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ScatterData& data,
-                          const TOptions_YX& options);
+                          const TOptions_YX& options, const PlotColouring& colouring = {});
 
 // The vector-correlation plot of dimension d (1-based): block-2 scores
 // across, block-1 scores up; with `fixedScale` the ranges over all

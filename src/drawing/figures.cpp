@@ -71,13 +71,16 @@ struct Renderer {
     }
 };
 
-void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, const TOptionsConsen& o)
+void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, const TOptionsConsen& o,
+                      const PlotColouring& colouring)
 {
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     const ConsensusView view{true, false, true};
-    auto pane = [&](const ConsensusPaneData& data, const std::string& name) {
+    auto pane = [&](ConsensusPaneData data, const std::string& name) {
         if (!data.HasConsensus())
             return;
+        if (data.colouring.Empty())
+            data.colouring = colouring;
         r.Add(name, kPlotSide, kPlotSide,
               [&](QPainter& p, int w, int h) { return DrawConsensusPlot(p, w, h, canvas, data, o, view).extent; });
     };
@@ -89,10 +92,12 @@ void ConsensusFigures(Renderer& r, const ConsensusPlotInput& input, const TOptio
     }
 }
 
-void CorrelationFigures(Renderer& r, const LRcorrPlotInput& input, const TOptions_YX& o)
+void CorrelationFigures(Renderer& r, LRcorrPlotInput input, const TOptions_YX& o, const PlotColouring& colouring)
 {
     if (!input.scores.Complete())
         return;
+    if (input.colouring.Empty())
+        input.colouring = colouring;
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= input.scores.nDims; ++d)
         r.Add("correlation-pls" + std::to_string(d), 640, 480,
@@ -106,19 +111,19 @@ std::string BlockName(const OrdinationData& data, int block)
     return block == 1 ? "variables" : "shape";
 }
 
-void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_YX& o)
+void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_YX& o, const PlotColouring& colouring)
 {
     TOrdination ord(data);
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int block : {1, 2})
         r.Add("ordination-" + BlockName(data, block), kPlotSide, kPlotSide, [&, block](QPainter& p, int w, int h) {
-            return DrawOrdination(p, w, h, canvas, ord, block, o, false).pixels.extent;
+            return DrawOrdination(p, w, h, canvas, ord, block, o, false, {}, colouring).pixels.extent;
         });
 }
 
 // The predictions at the smallest and largest block-2 score of every
 // dimension.
-void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o)
+void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o, const PlotColouring& colouring)
 {
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
@@ -145,6 +150,7 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
                 picture.links = b.Links;
                 picture.nLinks = b.nLinks;
                 picture.showLinks = true;
+                picture.colouring = colouring;
                 r.Add(name, kPlotSide, kPlotSide,
                       [&](QPainter& p, int w, int h) { return plot_Warp(p, w, h, canvas, picture, o).extent; });
                 r.Add(name + "-vectors", kPlotSide, kPlotSide,
@@ -211,11 +217,11 @@ std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, Figu
     PlotSettings settings(defaults);
     std::vector<FigureFile> out;
     Renderer r{format, out};
-    ConsensusFigures(r, input.consensus, settings.ConsensusOptions());
-    CorrelationFigures(r, input.correlations, settings.LRcorrOptions());
+    ConsensusFigures(r, input.consensus, settings.ConsensusOptions(), input.colouring);
+    CorrelationFigures(r, input.correlations, settings.LRcorrOptions(), input.colouring);
     if (input.ordination.Complete()) {
-        OrdinationFigures(r, input.ordination, settings.PLSOrdOptions1());
-        PredictionFigures(r, input.ordination, settings.OrdVisOptions());
+        OrdinationFigures(r, input.ordination, settings.PLSOrdOptions1(), input.colouring);
+        PredictionFigures(r, input.ordination, settings.OrdVisOptions(), input.colouring);
     }
     return out;
 }

@@ -52,6 +52,10 @@ struct AnalysisFigures {
     ConsensusPlotInput consensus;
     LRcorrPlotInput correlations;
     OrdinationData ordination;
+    // The groups of the specimens and the blocks of the landmarks, for every
+    // figure that shows them (a consensus pane keeps a colouring of its own);
+    // none: the figures as without groups.
+    PlotColouring colouring;
 };
 
 struct FigureFile {

@@ -38,7 +38,7 @@ Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
 // The specimens, each as a circle (and its number); a point without a pixel
 // is skipped and reported.
 void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                   const PlotScaling& scaling, int rightEdge, QString& failure)
+                   const PlotColouring& colouring, const PlotScaling& scaling, int rightEdge, QString& failure)
 {
     const QColor color = ColorFromPacked(o.PointColor);
     if (o.LabelPoints)
@@ -50,7 +50,8 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
             const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
             const Ticoords p = ToScreen(scaling, x, y);
             if (o.radius > 0)
-                DrawPointCircle(painter, p.x, p.y, o.radius, color, o.PointFill);
+                DrawSpecimenMark(painter, p.x, p.y, o.radius, colouring, i - 1, o.GroupColors, o.GroupMarkers, color,
+                                 o.PointFill);
             if (o.LabelPoints) {
                 if (ord.OneDimensional()) {
                     painter.setPen(QPen(Qt::black));
@@ -136,13 +137,16 @@ Tcoords OrdinationPixels::PositionOf(int px, int py) const
 
 OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const PlotCanvas& canvas,
                                     const TOrdination& ord, int block,
-                                    const TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay)
+                                    const TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay,
+                                    const PlotColouring& colouring)
 {
     const OrdinationBlock& b = ord.Data().Block(block);
     const Limits l = PlotLimits(ord, b);
+    const LegendBeside legend(painter, MakeLegend(colouring, &o.GroupColors, &o.GroupMarkers, nullptr, QColor()),
+                              o.LabelSize, o.radius, width, height);
     OrdinationPlotResult result;
     OrdinationPixels& px = result.pixels;
-    px.scaling = ScreenScale(o, width, height, l.min_x, l.min_y, l.max_x, l.max_y);
+    px.scaling = ScreenScale(o, legend.PlotWidth(width), height, l.min_x, l.min_y, l.max_x, l.max_y);
     const PlotScaling& s = px.scaling;
     const Ticoords corner = ToScreen(s, l.max_x, l.min_y);
     px.extent = QSize(corner.x + s.xMargin, corner.y + s.yMargin);
@@ -150,9 +154,11 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
 
     painter.fillRect(0, 0, width, height, canvas.background);
     DrawAxes(painter, o, s, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
-    DrawSpecimens(painter, ord, b, o, s, px.extent.width(), result.failure);
+    DrawSpecimens(painter, ord, b, o, colouring, s, px.extent.width(), result.failure);
     if (biplot && !ord.OneDimensional())
         DrawBiplot(painter, ord, b, o, s, l, px.origin, px.extent.width(), result.failure);
+
+    px.extent = legend.Draw(painter, px.extent, ColorFromPacked(o.BackgroundColor), o.PointFill);
 
     if (overlay.pick) {
         try {
@@ -177,6 +183,25 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
         }
     }
     return result;
+}
+
+std::vector<Ticoords> SpecimenPixels(const TOrdination& ord, int block, const OrdinationPixels& pixels)
+{
+    const OrdinationBlock& b = ord.Data().Block(block);
+    std::vector<Ticoords> at;
+    if (!b.Scores)
+        return at;
+    const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
+    for (int i = 1; i <= n; ++i) {
+        try {
+            const double x = b.Scores->Getij(i, ord.XVect);
+            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
+            at.push_back(pixels.PixelOf({x, y}));
+        } catch (const EPlatformError&) {
+            at.push_back({-1000000, -1000000});
+        }
+    }
+    return at;
 }
 
 QString OrdinationCaption(const TOrdination& ord, int block, char decimal)

@@ -7,6 +7,7 @@
 // With XVect = YVect the plot is one-dimensional: the specimens lie on a
 // line whose height is a twentieth of its length.
 
+#include "drawing/plotcolouring.h"
 #include "drawing/plotgeometry.h"
 #include "drawing/plotoptions.h"
 #include "model/coords.h"
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -56,9 +58,16 @@ struct OrdinationPlotResult {
 
 // Draws the ordination of `block` (1 or 2) on width x height and returns how
 // it mapped scores to pixels. A dimension whose scores are all 0 raises EzelException
-// "Range of x = 0 when scaling to screen." before anything is drawn.
+// "Range of x = 0 when scaling to screen." before anything is drawn. With
+// groups in `colouring`, each specimen takes its group's colour and mark and
+// the legend stands right of the plot, within width (the extent holds it).
 OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TOrdination& ord, int block,
-                                    const TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay = {});
+                                    const TOptions_YX& o, bool biplot, const OrdinationOverlay& overlay = {},
+                                    const PlotColouring& colouring = {});
+
+// The pixels of the specimens' points of `block` as `pixels` maps them (a
+// specimen without a pixel gets one far off the canvas).
+std::vector<Ticoords> SpecimenPixels(const TOrdination& ord, int block, const OrdinationPixels& pixels);
 
 // The caption of a plot's group box: "Variables, r=  0.812 " with the
 // correlation of the two plotted scores, or the block's name alone in a

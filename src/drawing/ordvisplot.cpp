@@ -58,15 +58,31 @@ void DrawLinksOf(QPainter& painter, const ShapePicture& p, const TOptionsGrid& o
 {
     if (!p.showLinks || !p.links || p.nLinks <= 0)
         return;
-    painter.setPen(PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle));
-    DrawLinkLines(painter, *p.links, p.nLinks, at);
+    const QPen plain = PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle);
+    painter.setPen(plain);
+    if (p.colouring.HasBlocks())
+        DrawLinkLines(painter, *p.links, p.nLinks, at,
+                      [&](int a, int b) { return LinkPen(p.colouring, o.BlockColors, a, b, plain); });
+    else
+        DrawLinkLines(painter, *p.links, p.nLinks, at);
+}
+
+QColor LandmarkColour(const ShapePicture& p, const TOptionsGrid& o, int landmark)
+{
+    return BlockColour(o.BlockColors, p.colouring.BlockOf(landmark), ColorFromPacked(o.PointColor));
+}
+
+LegendBeside BlockLegend(const QPainter& painter, const ShapePicture& p, const TOptionsGrid& o, int width, int height)
+{
+    return LegendBeside(painter, MakeLegend(p.colouring, nullptr, nullptr, &o.BlockColors, ColorFromPacked(o.PointColor)),
+                        o.LabelSize, o.radius, width, height);
 }
 
 // A landmark: its circle (filled with the point colour, or with the
 // background so that grid lines do not run through it) and its number.
-void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid& o, int rightEdge)
+void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid& o, int rightEdge,
+                  const QColor& color)
 {
-    const QColor color = ColorFromPacked(o.PointColor);
     if (o.radius > 0) {
         if (o.PointFill) {
             DrawPointCircle(painter, at.x, at.y, o.radius, color, true);
@@ -166,7 +182,9 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanv
                         const TOptionsGrid& o)
 {
     const PictureRegion region = p.region ? *p.region : WarpRegion(p, o);
-    const PlotScaling s = ScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
+    const LegendBeside legend = BlockLegend(painter, p, o, width, height);
+    const PlotScaling s =
+        ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
     result.scaling = s;
     result.extent = BeginPicture(painter, width, height, canvas, o, s);
@@ -179,12 +197,14 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanv
         const std::vector<Ticoords> at = Pixels(s, *m.images, n);
         DrawLinksOf(painter, p, o, at);
         for (int i = 0; i < n; ++i)
-            DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o, result.extent.width());
+            DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o, result.extent.width(),
+                         LandmarkColour(p, o, i));
         DrawCurves(painter, *p.consensus, p.coeffs, o, s);
         result.fitted = std::move(m.fitted);
     } catch (const EPlatformError&) {
         result.failure = kInvalidOperation;
     }
+    result.extent = legend.Draw(painter, result.extent, ColorFromPacked(o.BackgroundColor), true);
     return result;
 }
 
@@ -193,7 +213,9 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
 {
     MappedLandmarks m = MapLandmarks(p);
     const PictureRegion region = p.region ? *p.region : VectorsRegion(p);
-    const PlotScaling s = ScreenScale(o, width, height, region.xmin, region.ymin, region.xmax, region.ymax);
+    const LegendBeside legend = BlockLegend(painter, p, o, width, height);
+    const PlotScaling s =
+        ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
     PictureResult result;
     result.scaling = s;
     result.extent = BeginPicture(painter, width, height, canvas, o, s);
@@ -205,13 +227,15 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
         const double head = width * o.MaxArrowProp;
         for (int i = 0; i < n; ++i) {
             const Ticoords a = from[static_cast<std::size_t>(i)], b = to[static_cast<std::size_t>(i)];
-            DrawLandmark(painter, a, i + 1, o, result.extent.width());
-            DrawArrow(painter, 1, TPenStyle::psSolid, o.PointColor, head, a.x, a.y, b.x, b.y);
+            const QColor colour = LandmarkColour(p, o, i);
+            DrawLandmark(painter, a, i + 1, o, result.extent.width(), colour);
+            DrawArrow(painter, 1, TPenStyle::psSolid, PackedFromColor(colour), head, a.x, a.y, b.x, b.y);
         }
         DrawCurves(painter, *p.consensus, nullptr, o, s);
     } catch (const EPlatformError&) {
         result.failure = kInvalidOperation;
     }
+    result.extent = legend.Draw(painter, result.extent, ColorFromPacked(o.BackgroundColor), true);
     result.fitted = std::move(m.fitted);
     return result;
 }

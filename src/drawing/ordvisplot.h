@@ -9,6 +9,7 @@
 // the consensus. The profile draws the predicted value of every variable as
 // a stick from zero.
 
+#include "drawing/plotcolouring.h"
 #include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
 #include "model/coords.h"
@@ -43,6 +44,9 @@ struct ShapePicture {
     // an exported sequence share one, so that the shape moves and the
     // picture stands still).
     std::optional<PictureRegion> region;
+    // The blocks of the configuration: each block's landmarks, links and
+    // arrows in its colour, with a legend right of the picture.
+    PlotColouring colouring;
 };
 
 struct PictureResult {

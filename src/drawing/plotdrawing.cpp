@@ -119,6 +119,12 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text)
 
 void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at)
 {
+    DrawLinkLines(painter, links, nLinks, at, {});
+}
+
+void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at,
+                   const std::function<QPen(int, int)>& penOf)
+{
     if (links.nCols() < 2)
         return;
     const int n = static_cast<int>(at.size());
@@ -126,8 +132,11 @@ void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const st
     for (int r = 1; r <= rows; ++r) {
         const int a = LinkedLandmark(links.Getij(r, 1), n);
         const int b = LinkedLandmark(links.Getij(r, 2), n);
-        if (a && b)
-            DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y);
+        if (!a || !b)
+            continue;
+        if (penOf)
+            painter.setPen(penOf(a, b));
+        DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y);
     }
 }
 

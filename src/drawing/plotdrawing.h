@@ -20,6 +20,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -61,6 +62,10 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text);
 // `links` names (its two values rounded to integers). A row that names a
 // landmark outside 1..n (n = at.size()) is left out.
 void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at);
+// The same, each link with the pen `penOf` gives for its two landmarks
+// (1-based).
+void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at,
+                   const std::function<QPen(int, int)>& penOf);
 
 // The number of a point of radius r at (x, y): its top left corner at
 // (x + r, y - 2 r), black, on a transparent background; a label that would

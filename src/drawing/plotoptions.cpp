@@ -63,6 +63,38 @@ QString PenStyleName(TPenStyle style)
     return i >= 0 && i < PenStyleNames().size() ? PenStyleNames()[i] : PenStyleNames()[0];
 }
 
+MarkerShape MarkerShapeOf(std::int32_t stored)
+{
+    return stored >= 0 && stored < kMarkerShapes ? static_cast<MarkerShape>(stored) : MarkerShape::Circle;
+}
+
+const QStringList& MarkerShapeNames()
+{
+    static const QStringList names{QStringLiteral("Circle"), QStringLiteral("Square"), QStringLiteral("Triangle"),
+                                   QStringLiteral("Diamond"), QStringLiteral("Triangle down")};
+    return names;
+}
+
+const PaletteColours& OkabeItoColours()
+{
+    // Packed: red + 256 green + 65536 blue.
+    static const PaletteColours colours{0x009FE6, 0xE9B456, 0x739E00, 0x42E4F0, 0xB27200, 0x005ED5, 0xA779CC, 0x000000};
+    return colours;
+}
+
+const PaletteColours& DefaultBlockColours()
+{
+    const PaletteColours& o = OkabeItoColours();
+    static const PaletteColours colours{o[4], o[5], o[2], o[6], o[0], o[1], o[3], o[7]};
+    return colours;
+}
+
+const PaletteMarkers& DefaultMarkers()
+{
+    static const PaletteMarkers markers{0, 1, 2, 3, 4};
+    return markers;
+}
+
 namespace {
 
 // Every settings key is described once, in a list of (key, member, whether
@@ -147,6 +179,22 @@ void GridKeys(Options& o, Visit& v)
     v("Vectors", o.Vectors, true);
     v("MaxArrowProp", o.MaxArrowProp, true);
     v("SeqDelay", o.SeqDelay, true);
+    PaletteKeys(v, "BlockColor", o.BlockColors);
+}
+
+// <prefix>1, <prefix>2, ... for the entries of a palette.
+template <class Visit, class Palette>
+void PaletteKeys(Visit& v, const std::string& prefix, Palette& palette)
+{
+    for (std::size_t k = 0; k < palette.size(); ++k)
+        v(prefix + std::to_string(k + 1), palette[k], true);
+}
+
+template <class Options, class Visit>
+void GroupKeys(Options& o, Visit& v)
+{
+    PaletteKeys(v, "GroupColor", o.GroupColors);
+    PaletteKeys(v, "GroupMarker", o.GroupMarkers);
 }
 
 template <class Options, class Visit>
@@ -158,6 +206,8 @@ void ConsensusKeys(Options& o, Visit& v)
     v("ArrowWidth", o.ArrowWidth, true);
     v("ArrowStyle", o.ArrowStyle, true);
     v("MaxArrowProp", o.MaxArrowProp, true);
+    GroupKeys(o, v);
+    PaletteKeys(v, "BlockColor", o.BlockColors);
 }
 
 template <class Options, class Visit>
@@ -166,6 +216,7 @@ void ScatterKeys(Options& o, Visit& v)
     v("AxesColor", o.AxesColor, true);
     v("AxesWidth", o.AxesWidth, true);
     v("AxesStyle", o.AxesStyle, true);
+    GroupKeys(o, v);
 }
 
 // Saves the base keys and then the keys `keys` lists for the object, in one

@@ -18,6 +18,7 @@
 #include <QPen>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -52,6 +53,28 @@ struct PlotCanvas {
 // The canvas of paper and figures: the background colour `packed` and the
 // application's font.
 PlotCanvas PaperCanvas(std::int32_t packedBackground);
+
+// The marks a scatter plot tells groups of specimens apart by, stored as
+// their ordinals; a stored number outside 0..4 draws a circle.
+enum class MarkerShape { Circle = 0, Square = 1, TriangleUp = 2, Diamond = 3, TriangleDown = 4 };
+constexpr int kMarkerShapes = 5;
+MarkerShape MarkerShapeOf(std::int32_t stored);
+// The names of the marker boxes, for the shapes 0 to 4.
+const QStringList& MarkerShapeNames();
+
+// The palette of groups and of blocks: eight colours a reader with any
+// common colour-vision deficiency can tell apart (Okabe and Ito), as packed
+// colour values. Group k (0-based) takes colour k mod 8 and marker k mod 5,
+// so 40 groups get 40 different pairs and neighbours differ in both.
+constexpr int kPaletteColours = 8;
+using PaletteColours = std::array<std::int32_t, kPaletteColours>;
+using PaletteMarkers = std::array<std::int32_t, kMarkerShapes>;
+// #E69F00 #56B4E9 #009E73 #F0E442 #0072B2 #D55E00 #CC79A7 #000000
+const PaletteColours& OkabeItoColours();
+// The blocks of landmarks: the same colours, the two strongest first (blue,
+// vermillion), so that the usual two blocks stand apart.
+const PaletteColours& DefaultBlockColours();
+const PaletteMarkers& DefaultMarkers();
 
 class TOptions {
 public:
@@ -91,7 +114,8 @@ public:
     TOptionsGrid(IniFile& ini, std::string section);
     // The base keys, then CurveWidth, CurveStyle, CurveColor, GridColor,
     // GridWidth, GridStyle, nX, nY, LinksWidth, LinksStyle, LinksColor,
-    // Vectors, MaxArrowProp and SeqDelay ("Square" is never written).
+    // Vectors, MaxArrowProp, SeqDelay and BlockColor1..8 ("Square" is never
+    // written).
     void Save() const;
 
     int CurveWidth = 1;
@@ -109,6 +133,9 @@ public:
     bool Vectors = false;
     double MaxArrowProp = 0.03;
     int SeqDelay = 500; // milliseconds
+    // "BlockColor1".."BlockColor8": the landmarks and links of each block
+    // of a configuration (block k takes colour (k - 1) mod 8).
+    PaletteColours BlockColors = DefaultBlockColours();
 };
 
 // The consensus plot.
@@ -116,8 +143,8 @@ class TOptionsConsen : public TOptions {
 public:
     TOptionsConsen(IniFile& ini, std::string section = "PlotConsensusOp");
     // The base keys, then CurveWidth, CurveStyle, CurveColor, LinksWidth,
-    // LinksStyle, LinksColor, ArrowColor, ArrowWidth, ArrowStyle and
-    // MaxArrowProp.
+    // LinksStyle, LinksColor, ArrowColor, ArrowWidth, ArrowStyle,
+    // MaxArrowProp, GroupColor1..8, GroupMarker1..5 and BlockColor1..8.
     void Save() const;
 
     int CurveWidth = 1;
@@ -130,18 +157,28 @@ public:
     int ArrowWidth = 1;
     TPenStyle ArrowStyle = TPenStyle::psDash;
     double MaxArrowProp = 30; // the largest arrowhead, in pixels
+    // The specimens' points of each group, and the consensus landmarks and
+    // links of each block.
+    PaletteColours GroupColors = OkabeItoColours();
+    PaletteMarkers GroupMarkers = DefaultMarkers();
+    PaletteColours BlockColors = DefaultBlockColours();
 };
 
 // The scatter plots: correlations, variables against vectors, ordinations.
 class TOptions_YX : public TOptions {
 public:
     TOptions_YX(IniFile& ini, std::string section);
-    // The base keys, then AxesColor, AxesWidth and AxesStyle.
+    // The base keys, then AxesColor, AxesWidth, AxesStyle, GroupColor1..8
+    // and GroupMarker1..5.
     void Save() const;
 
     std::int32_t AxesColor = 0;
     int AxesWidth = 1;
     TPenStyle AxesStyle = TPenStyle::psSolid;
+    // "GroupColor1".."GroupColor8" and "GroupMarker1".."GroupMarker5": the
+    // points of each group of specimens.
+    PaletteColours GroupColors = OkabeItoColours();
+    PaletteMarkers GroupMarkers = DefaultMarkers();
     // Not stored.
     std::int32_t VectColor = 0;
     bool LabelVects = false;

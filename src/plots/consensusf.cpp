@@ -67,6 +67,7 @@ TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const Consensu
             DrawPane(pane, p, w, h);
         });
         connect(pb_[k], &PlotBox::RightButtonReleased, this, &TconsensusF::ShowOptions);
+        pb_[k]->SetPointTip([this, pane](QPoint at) { return PointTip(pane, at); });
     }
     pb_[1]->setToolTip(QStringLiteral("Right click for options"));
     setCentralWidget(central);
@@ -209,9 +210,34 @@ PlotCanvas TconsensusF::Canvas(bool forPrinter) const
 
 void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
 {
-    const QSize extent = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View()).extent;
+    const DrawnPlot drawn = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View());
+    const QSize extent = drawn.extent;
     extent_[static_cast<std::size_t>(pane - 1)] = extent;
+    scaling_[static_cast<std::size_t>(pane - 1)] = drawn.scaling;
     lastExtent_ = extent;
+}
+
+QString TconsensusF::PointTip(int pane, QPoint at) const
+{
+    const auto& scaling = scaling_[static_cast<std::size_t>(pane - 1)];
+    const ConsensusPaneData& shown = Pane(pane);
+    if (!scaling || !shown.aligned || !View().points)
+        return {};
+    // Every landmark of every specimen, as drawn; the pointer names the
+    // specimen of the nearest.
+    std::vector<Ticoords> pixels;
+    std::vector<int> specimenOf;
+    int k = 0;
+    for (const auto& specimen : *shown.aligned) {
+        if (const Txy* xy = specimen->xy())
+            for (int i = 0; i < xy->n(); ++i) {
+                pixels.push_back(ToScreen(*scaling, xy->data()[i].x, xy->data()[i].y));
+                specimenOf.push_back(k);
+            }
+        ++k;
+    }
+    const auto hit = PointUnder(pixels, at, options_.radius);
+    return hit ? SpecimenTip(shown.colouring, specimenOf[static_cast<std::size_t>(*hit)]) : QString();
 }
 
 QSize TconsensusF::PaneExtent(int pane) const
@@ -222,7 +248,7 @@ QSize TconsensusF::PaneExtent(int pane) const
     // A pane that has not drawn (hidden): the extent it would get at its size.
     const PlotBox* pb = pb_[static_cast<std::size_t>(pane - 1)];
     const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 300);
-    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_);
+    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_, View());
 }
 
 DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)

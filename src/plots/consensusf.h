@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -54,6 +55,10 @@ public:
     int ConsensusPlotWidth() const { return lastExtent_.width(); }
     int ConsensusPlotHeight() const { return lastExtent_.height(); }
     QSize PaneExtent(int pane) const;
+    // The tip at a pixel of pane 1 or 2 as last drawn on the screen, while
+    // the specimens are shown: the identifier and group of the specimen
+    // whose point is there, or nothing.
+    QString PointTip(int pane, QPoint at) const;
 
     // The commands of the menus, pane 1 or 2.
     void SavePlot(int pane);
@@ -103,6 +108,7 @@ private:
     std::array<PlotBox*, 2> pb_{};
     std::array<QGroupBox*, 2> group_{};
     std::array<QSize, 2> extent_{};
+    std::array<std::optional<PlotScaling>, 2> scaling_{};
     QSize lastExtent_;
     QPointer<TconsensusOpF> opF_;
     QPointer<QWidget> about_;

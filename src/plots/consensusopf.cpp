@@ -3,6 +3,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "plots/palettefields.h"
 #include "plots/plotwidgets.h"
 #include "ui/winpos.h"
 
@@ -80,6 +81,9 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     linksForm->addRow(QStringLiteral("Style:"), LinksStyleCombo);
     linksForm->addRow(LinksColorBtn);
 
+    GroupsBox = new GroupStyleBox(dialogs_.color, this);
+    BlocksBox = new BlockStyleBox(dialogs_.color, this);
+
     const OkApplyCancel buttons = AddOkApplyCancel(this);
     OKBtn = buttons.ok;
     ApplyBtn = buttons.apply;
@@ -91,6 +95,8 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     grid->addWidget(points, 0, 1, 2, 1);
     grid->addWidget(arrows, 0, 2, 2, 1);
     grid->addWidget(LinksGroup, 0, 3, 2, 1);
+    grid->addWidget(GroupsBox, 0, 4);
+    grid->addWidget(BlocksBox, 1, 4);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons.row);
@@ -128,6 +134,8 @@ void TconsensusOpF::LoadControls()
     LinksStyleCombo->setCurrentText(PenStyleName(o.LinksStyle));
     Button2->SetColor(ColorFromPacked(o.ArrowColor));
     LinksColorBtn->SetColor(ColorFromPacked(o.LinksColor));
+    GroupsBox->Load(o.GroupColors, o.GroupMarkers);
+    BlocksBox->Load(o.BlockColors);
 }
 
 void TconsensusOpF::Setup(bool anyLinks)
@@ -157,6 +165,8 @@ bool TconsensusOpF::Apply()
         o.LinksStyle = PenStyleFromName(LinksStyleCombo->currentText());
         o.ArrowColor = PackedFromColor(Button2->Color());
         o.LinksColor = PackedFromColor(LinksColorBtn->Color());
+        GroupsBox->Apply(o.GroupColors, o.GroupMarkers);
+        BlocksBox->Apply(o.BlockColors);
         o.Save();
         if (repaint_)
             repaint_();

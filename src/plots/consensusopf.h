@@ -25,7 +25,9 @@ class QSpinBox;
 
 namespace korvane {
 
+class BlockStyleBox;
 class ColorButton;
+class GroupStyleBox;
 
 class TconsensusOpF : public QDialog {
     Q_OBJECT
@@ -54,6 +56,10 @@ public:
     QLineEdit* MaxArrowEdit = nullptr;
     ColorButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *LinksColorBtn = nullptr;
     QGroupBox* LinksGroup = nullptr;
+    // The colours and marks of the groups of specimens, and the colours of
+    // the blocks of landmarks.
+    GroupStyleBox* GroupsBox = nullptr;
+    BlockStyleBox* BlocksBox = nullptr;
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
 
 private:

@@ -79,4 +79,6 @@ TYXPlotOpF* TLRcorrF::CreateOptionsDialog()
         this);
 }
 
+ScatterData TLRcorrF::Points() const { return LRcorrData(input_, current, FixedScale()); }
+
 } // namespace korvane

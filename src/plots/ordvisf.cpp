@@ -316,6 +316,9 @@ ShapePicture TOrdVisF::Picture(int block) const
     p.links = b.Links;
     p.nLinks = b.nLinks;
     p.showLinks = ShowLinks();
+    // The blocks of the configuration; the specimens' groups do not show in
+    // a predicted shape.
+    p.colouring.blocks = ordF_.Colouring().blocks;
     return p;
 }
 

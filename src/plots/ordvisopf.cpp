@@ -4,6 +4,7 @@
 #include "drawing/picturefiles.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "plots/palettefields.h"
 #include "plots/plotwidgets.h"
 #include "ui/charfilter.h"
 #include "ui/help.h"
@@ -146,6 +147,8 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     auto* right = new QVBoxLayout;
     right->addWidget(LinksBox);
     right->addWidget(CurvesBox);
+    BlocksBox = new BlockStyleBox(dialogs_.color, this);
+    right->addWidget(BlocksBox);
     right->addStretch(1);
     auto* groups = new QHBoxLayout;
     groups->addLayout(left);
@@ -205,6 +208,7 @@ void TOrdVisOpF::LoadControls()
     Button4->SetColor(ColorFromPacked(o.GridColor));
     LinksColorBtn->SetColor(ColorFromPacked(o.LinksColor));
     LinksBox->setEnabled(anyLinks_);
+    BlocksBox->Load(o.BlockColors);
 }
 
 void TOrdVisOpF::VisOpSetup()
@@ -239,6 +243,7 @@ bool TOrdVisOpF::Apply()
         o.CurveStyle = PenStyleFromName(CurveStyleCombo->currentText());
         o.GridStyle = PenStyleFromName(GridStyleCombo->currentText());
         o.LinksStyle = PenStyleFromName(LinksStyleCombo->currentText());
+        BlocksBox->Apply(o.BlockColors);
         o.Save();
         if (repaint_)
             repaint_();

@@ -27,6 +27,7 @@ class QSpinBox;
 
 namespace korvane {
 
+class BlockStyleBox;
 class ColorButton;
 
 class TOrdVisOpF : public QDialog {
@@ -56,6 +57,8 @@ public:
     QLabel* XGridLab = nullptr;
     QLineEdit* SeqDelayEdit = nullptr;
     QGroupBox *CurvesBox = nullptr, *LinksBox = nullptr;
+    // The colours of the blocks of landmarks.
+    BlockStyleBox* BlocksBox = nullptr;
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
 
 private:

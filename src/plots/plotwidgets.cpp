@@ -4,12 +4,14 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -19,6 +21,25 @@ PlotBox::PlotBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
     setMinimumSize(60, 60);
+}
+
+QString PlotBox::TipAt(QPoint at) const
+{
+    const QString point = tip_ ? tip_(at) : QString();
+    return point.isEmpty() ? toolTip() : point;
+}
+
+bool PlotBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && tip_) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString point = tip_(help->pos());
+        if (!point.isEmpty()) {
+            QToolTip::showText(help->globalPos(), point, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PlotBox::paintEvent(QPaintEvent*)

@@ -29,6 +29,12 @@ public:
     explicit PlotBox(QWidget* parent = nullptr);
 
     void SetDrawProc(DrawProc draw) { draw_ = std::move(draw); }
+    // What resting the pointer at a position shows: the text `tip` gives for
+    // it (a specimen's identifier and group), or the box's own tooltip where
+    // it gives none. Nothing else happens: a tip never moves a pick.
+    using PointTip = std::function<QString(QPoint)>;
+    void SetPointTip(PointTip tip) { tip_ = std::move(tip); }
+    QString TipAt(QPoint at) const;
     // Number of times the plot was drawn (a repaint that does not happen
     // shows here).
     int PaintCount() const { return paintCount_; }
@@ -37,11 +43,13 @@ signals:
     void RightButtonReleased();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     DrawProc draw_;
+    PointTip tip_;
     int paintCount_ = 0;
 };
 

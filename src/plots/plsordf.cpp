@@ -133,6 +133,7 @@ void TPLSOrdF::BuildControls()
         pb->setToolTip(QStringLiteral("Right click for options"));
         pb->setMouseTracking(false);
         pb->installEventFilter(this);
+        pb->SetPointTip([this, block](QPoint at) { return PointTip(block, at); });
         auto* label = new QLabel(box);
         label->setObjectName(block == 1 ? QStringLiteral("VariableLab") : QStringLiteral("ShapeLab"));
         auto* edit = new QLineEdit(box);
@@ -321,7 +322,8 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
+            DrawOrdination(painter, width, height, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay,
+                           colouring_);
         if (live) {
             pixels_[Index(block)] = r.pixels;
             if (r.pick)
@@ -332,6 +334,23 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     } catch (const std::exception& e) {
         reportFailure_(QString::fromUtf8(e.what()));
     }
+}
+
+void TPLSOrdF::SetColouring(PlotColouring colouring)
+{
+    colouring_ = std::move(colouring);
+    RepaintPlots();
+    if (visF_)
+        visF_->RepaintPictures();
+}
+
+QString TPLSOrdF::PointTip(int block, QPoint at) const
+{
+    if (!plotStarted_)
+        return {};
+    const auto i = PointUnder(SpecimenPixels(*ord_, block, Pixels(block)), at,
+                              (block == 1 ? options1_ : options2_).radius);
+    return i ? SpecimenTip(colouring_, *i) : QString();
 }
 
 void TPLSOrdF::plot_VarOrd(QPainter& painter, int width, int height, bool live)
@@ -355,7 +374,8 @@ QSize TPLSOrdF::Extent(int block)
     QImage scratch(size, QImage::Format_RGB32);
     QPainter p(&scratch);
     try {
-        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, Options(block), Biplot())
+        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, Options(block), Biplot(),
+                              {}, colouring_)
             .pixels.extent;
     } catch (const std::exception&) {
         return size;
@@ -365,7 +385,7 @@ QSize TPLSOrdF::Extent(int block)
 DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
 {
     return [this, block, forPrinter](QPainter& p, int w, int h) {
-        DrawOrdination(p, w, h, Canvas(block, forPrinter), *ord_, block, Options(block), Biplot());
+        DrawOrdination(p, w, h, Canvas(block, forPrinter), *ord_, block, Options(block), Biplot(), {}, colouring_);
     };
 }
 
@@ -394,7 +414,7 @@ PlotExport TPLSOrdF::Export(int block)
         if (ord_->VisSeq)
             overlay.sequence = ord_->Sequence();
         return [this, block, overlay](QPainter& p, int w, int h) {
-            DrawOrdination(p, w, h, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay);
+            DrawOrdination(p, w, h, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay, colouring_);
         };
     };
     return PlotExport(*this, host_, dialogs_, std::move(parts));

@@ -68,6 +68,15 @@ public:
     // The picked pixel of plot `block` (point and sequence mode).
     Ticoords Pick(int block) const { return pick_[Index(block)]; }
 
+    // The groups of the specimens (their points' colours and marks, the
+    // pointer's tips) and the blocks of the landmarks (the visualisation's
+    // colours); none by default. Both plots and the visualisation repaint.
+    void SetColouring(PlotColouring colouring);
+    const PlotColouring& Colouring() const { return colouring_; }
+    // The tip at a pixel of plot `block` as last drawn on the screen: the
+    // identifier and group of the specimen whose point is there, or nothing.
+    QString PointTip(int block, QPoint at) const;
+
     // The options' "Show variables" / "Show shape" (the plot is shown).
     bool ShowsBlock(int block) const;
     bool Biplot() const;
@@ -160,6 +169,7 @@ private:
     PlotDialogs dialogs_;
     VisDialogs visDialogs_;
     std::unique_ptr<TOrdination> ord_;
+    PlotColouring colouring_;
 
     std::array<OrdinationPixels, 2> pixels_{};
     std::array<Ticoords, 2> pick_{};

@@ -85,4 +85,6 @@ TYXPlotOpF* TVarVectF::CreateOptionsDialog()
         this);
 }
 
+ScatterData TVarVectF::Points() const { return VarVectData(input_, currentY, currentX, FixedScale()); }
+
 } // namespace korvane

@@ -45,6 +45,8 @@ protected:
     DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) override;
     QString PrintCaption() const override;
     TYXPlotOpF* CreateOptionsDialog() override;
+    ScatterData Points() const override;
+    const PlotColouring& Colouring() const override { return input_.colouring; }
 
 private:
     void ShowCurrent();

@@ -68,6 +68,7 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
         DrawPlot(p, w, h);
     });
     connect(PlotYXPB, &PlotBox::RightButtonReleased, this, &TYXPlotF::RightClickOptions);
+    PlotYXPB->SetPointTip([this](QPoint at) { return PointTip(at); });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -110,6 +111,18 @@ TYXPlotF::~TYXPlotF() = default;
 bool TYXPlotF::FixedScale() const { return FixedScaleMenu->isChecked(); }
 
 void TYXPlotF::do_Plot_YX() { PlotYXPB->update(); }
+
+QString TYXPlotF::PointTip(QPoint at) const
+{
+    if (!plotted_)
+        return {};
+    const ScatterData points = Points();
+    std::vector<Ticoords> pixels;
+    for (std::size_t i = 0; i < std::min(points.x.size(), points.y.size()); ++i)
+        pixels.push_back(ToScreen(scaling_, points.x[i], points.y[i]));
+    const auto i = PointUnder(pixels, at, options_.radius);
+    return i ? SpecimenTip(Colouring(), *i) : QString();
+}
 
 void TYXPlotF::Changed()
 {

@@ -8,6 +8,7 @@
 // closes it when the results it shows are reset. It saves its placement when
 // it closes and is freed then.
 
+#include "drawing/corrplots.h"
 #include "drawing/picturefiles.h"
 #include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
@@ -60,6 +61,9 @@ public:
 
     // The drawing routine of the window on any painter.
     void DrawPlot(QPainter& painter, int width, int height);
+    // The tip at a pixel of the plot as last drawn on the screen: the
+    // identifier and group of the specimen whose point is there, or nothing.
+    QString PointTip(QPoint at) const;
     // The screen's canvas (the button face) or the paper's (the settings'
     // background colour).
     PlotCanvas Canvas(bool forPrinter) const;
@@ -77,6 +81,9 @@ protected:
     virtual DrawnPlot Plot(QPainter& painter, int width, int height, const PlotCanvas& canvas) = 0;
     virtual QString PrintCaption() const = 0;
     virtual TYXPlotOpF* CreateOptionsDialog() = 0;
+    // The points of the current choice, one per specimen, and their groups.
+    virtual ScatterData Points() const = 0;
+    virtual const PlotColouring& Colouring() const = 0;
     // The plot's data changed (step, new input): the labels follow and the
     // plot repaints; an error is reported again.
     void Changed();

@@ -2,6 +2,7 @@
 #include "plots/yxplotopf.h"
 
 #include "drawing/picturefiles.h"
+#include "plots/palettefields.h"
 #include "plots/plotwidgets.h"
 #include "ui/help.h"
 #include "ui/winpos.h"
@@ -65,6 +66,8 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     BackgroundColorBtn = new ColorButton("BackgroundColorBtn", "Color of background", dialogs_.color, background);
     (new QVBoxLayout(background))->addWidget(BackgroundColorBtn);
 
+    GroupsBox = new GroupStyleBox(dialogs_.color, this);
+
     const OkApplyCancel buttons = AddOkApplyCancel(this);
     OKBtn = buttons.ok;
     ApplyBtn = buttons.apply;
@@ -78,6 +81,7 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     groups->addLayout(left);
     groups->addWidget(points);
     groups->addWidget(axes);
+    groups->addWidget(GroupsBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addLayout(buttons.row);
@@ -115,6 +119,7 @@ void TYXPlotOpF::LoadControls()
     AxesWidthSpin->setValue(o.AxesWidth);
     AxesStyleCombo->setCurrentText(PenStyleName(o.AxesStyle));
     AxesColorBtn->SetColor(ColorFromPacked(o.AxesColor));
+    GroupsBox->Load(o.GroupColors, o.GroupMarkers);
 }
 
 void TYXPlotOpF::Setup()
@@ -134,6 +139,7 @@ bool TYXPlotOpF::Apply()
         o.AxesWidth = AxesWidthSpin->value();
         o.AxesStyle = PenStyleFromName(AxesStyleCombo->currentText());
         o.AxesColor = PackedFromColor(AxesColorBtn->Color());
+        GroupsBox->Apply(o.GroupColors, o.GroupMarkers);
         o.Save();
         if (repaint_)
             repaint_();

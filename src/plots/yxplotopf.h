@@ -26,6 +26,7 @@ class QSpinBox;
 namespace korvane {
 
 class ColorButton;
+class GroupStyleBox;
 
 class TYXPlotOpF : public QDialog {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
     QComboBox* AxesStyleCombo = nullptr;
     ColorButton *PointsColorBtn = nullptr, *AxesColorBtn = nullptr, *BackgroundColorBtn = nullptr;
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
+    // The colours and marks of the groups of specimens.
+    GroupStyleBox* GroupsBox = nullptr;
 
 protected:
     TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, const QString& caption,

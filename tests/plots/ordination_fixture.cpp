@@ -39,7 +39,7 @@ OrdinationData OrdinationOf(const Example& a)
 
 AnalysisFigures FiguresOf(const Example& a)
 {
-    return {a.ConsensusInput(), a.LRcorrInput(), OrdinationOf(a)};
+    return {a.ConsensusInput(), a.LRcorrInput(), OrdinationOf(a), {}};
 }
 
 VisDialogs Answers::Vis()

@@ -25,6 +25,24 @@ std::vector<std::string> Keys(std::vector<std::string> extra)
     return keys;
 }
 
+// <prefix>1 .. <prefix>n.
+std::vector<std::string> Numbered(const std::string& prefix, int n)
+{
+    std::vector<std::string> keys;
+    for (int k = 1; k <= n; ++k)
+        keys.push_back(prefix + std::to_string(k));
+    return keys;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> kGroupKeys = Joined(Numbered("GroupColor", 8), Numbered("GroupMarker", 5));
+const std::vector<std::string> kBlockKeys = Numbered("BlockColor", 8);
+
 TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrder)
 {
     TempIni t;
@@ -53,8 +71,10 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     EXPECT_EQ(consen.MaxArrowProp, 30);
     consen.Save();
     EXPECT_EQ(ini.ReadSection("PlotConsensusOp"),
-              Keys({"CurveWidth", "CurveStyle", "CurveColor", "LinksWidth", "LinksStyle", "LinksColor", "ArrowColor",
-                    "ArrowWidth", "ArrowStyle", "MaxArrowProp"}));
+              Keys(Joined(Joined({"CurveWidth", "CurveStyle", "CurveColor", "LinksWidth", "LinksStyle", "LinksColor",
+                                  "ArrowColor", "ArrowWidth", "ArrowStyle", "MaxArrowProp"},
+                                 kGroupKeys),
+                          kBlockKeys)));
     EXPECT_EQ(ini.ReadString("PlotConsensusOp", "MaxArrowProp", ""), "30");
     EXPECT_EQ(ini.ReadString("PlotConsensusOp", "PointFill", ""), "False");
     EXPECT_EQ(ini.ReadString("PlotConsensusOp", "ArrowStyle", ""), "1");
@@ -70,8 +90,9 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     EXPECT_EQ(grid.SeqDelay, 500);
     grid.Save();
     EXPECT_EQ(ini.ReadSection("OrdVis"),
-              Keys({"CurveWidth", "CurveStyle", "CurveColor", "GridColor", "GridWidth", "GridStyle", "nX", "nY",
-                    "LinksWidth", "LinksStyle", "LinksColor", "Vectors", "MaxArrowProp", "SeqDelay"}));
+              Keys(Joined({"CurveWidth", "CurveStyle", "CurveColor", "GridColor", "GridWidth", "GridStyle", "nX", "nY",
+                           "LinksWidth", "LinksStyle", "LinksColor", "Vectors", "MaxArrowProp", "SeqDelay"},
+                          kBlockKeys)));
     EXPECT_EQ(ini.ReadString("OrdVis", "MaxArrowProp", ""), "0.03");
 
     TOptions_YX yx(ini, "LRcorr");
@@ -79,7 +100,34 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     EXPECT_EQ(yx.AxesWidth, 1);
     EXPECT_EQ(yx.AxesStyle, TPenStyle::psSolid);
     yx.Save();
-    EXPECT_EQ(ini.ReadSection("LRcorr"), Keys({"AxesColor", "AxesWidth", "AxesStyle"}));
+    EXPECT_EQ(ini.ReadSection("LRcorr"), Keys(Joined({"AxesColor", "AxesWidth", "AxesStyle"}, kGroupKeys)));
+    // The palette of groups: Okabe and Ito's eight colours (#E69F00 ..
+    // #000000, packed as red + 256 green + 65536 blue) with the five marks.
+    EXPECT_EQ(ini.ReadString("LRcorr", "GroupColor1", ""), std::to_string(0xE6 + 256 * 0x9F));
+    EXPECT_EQ(ini.ReadString("LRcorr", "GroupColor5", ""), std::to_string(0x00 + 256 * 0x72 + 65536 * 0xB2));
+    EXPECT_EQ(ini.ReadString("LRcorr", "GroupColor8", ""), "0");
+    EXPECT_EQ(ini.ReadString("LRcorr", "GroupMarker1", ""), "0");
+    EXPECT_EQ(ini.ReadString("LRcorr", "GroupMarker5", ""), "4");
+    EXPECT_EQ(ColorFromPacked(yx.GroupColors[6]).name(), "#cc79a7");
+}
+
+TEST(PlotOptions, GroupColoursAndMarksReadBackAndAStrayMarkDrawsACircle)
+{
+    TempIni t;
+    IniFile& ini = t.ini();
+    TOptions_YX a(ini, "PLSOrd");
+    a.GroupColors[2] = 255;
+    a.GroupMarkers[4] = 1;
+    a.Save();
+    ini.WriteString("PLSOrd", "GroupMarker2", "17");
+    const TOptions_YX b(ini, "PLSOrd");
+    EXPECT_EQ(b.GroupColors[2], 255);
+    EXPECT_EQ(b.GroupMarkers[4], 1);
+    EXPECT_EQ(MarkerShapeOf(b.GroupMarkers[1]), MarkerShape::Circle);
+    TOptionsGrid g(ini, "OrdVis");
+    g.BlockColors[0] = 32768;
+    g.Save();
+    EXPECT_EQ(TOptionsGrid(ini, "OrdVis").BlockColors[0], 32768);
 }
 
 TEST(PlotOptions, StoredValuesReadBack)
