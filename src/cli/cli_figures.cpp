@@ -194,7 +194,7 @@ void CheckFigureTargets(const CliOptions& o)
         throw EzelException("--figures " + o.figuresDir + ": the folder " + parent.string() + " does not exist");
 }
 
-std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o)
+std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o, const SpecimenGroups* groups)
 {
     std::string member;
     if (!o.predict.empty()) {
@@ -249,12 +249,12 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderFigures(session, o.figureFormat), o.figuresDir);
+        WriteFigures(RenderFigures(session, o.figureFormat, groups), o.figuresDir);
     return member;
 }
 
 std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmatrix* links, int nLinks,
-                                             const CliOptions& o)
+                                             const CliOptions& o, const SpecimenGroups* groups)
 {
     std::string member;
     if (!o.predict.empty()) {
@@ -287,7 +287,7 @@ std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmat
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderWithinFigures(a, links, nLinks, o.figureFormat), o.figuresDir);
+        WriteFigures(RenderWithinFigures(a, links, nLinks, o.figureFormat, groups), o.figuresDir);
     return member;
 }
 

@@ -43,13 +43,15 @@ void CheckFigureTargets(const CliOptions& o);
 // JSON member for the prediction ("" when there is none). Raises UsageError
 // for a dimension the analysis does not have, EzelException (or the
 // writer's errors) otherwise.
-std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o);
+// `groups` (may be null) colours the specimens of every figure.
+struct SpecimenGroups;
+std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o, const SpecimenGroups* groups);
 // The same for blocks of one configuration: the prediction is the whole
 // configuration (PredictWithin), the figures those of RenderWithinFigures.
 struct WithinAnalysis;
 class Tmatrix;
 std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                             const CliOptions& o);
+                                             const CliOptions& o, const SpecimenGroups* groups);
 // Adds the member (`"key": value`) to the end of the JSON object `json`.
 std::string WithMember(std::string json, const std::string& member);
 
@@ -60,6 +62,7 @@ struct RenderedFigure {
     std::string name;
     std::string bytes;
 };
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format);
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
+                                          const SpecimenGroups* groups = nullptr);
 
 } // namespace korvane

@@ -6,12 +6,13 @@ namespace korvane {
 
 bool FiguresAvailable() { return false; }
 
-std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&)
+std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&, const SpecimenGroups*)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }
 
-std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis&, const Tmatrix*, int, const std::string&)
+std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis&, const Tmatrix*, int, const std::string&,
+                                                const SpecimenGroups*)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }

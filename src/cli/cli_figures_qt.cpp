@@ -94,23 +94,39 @@ std::vector<RenderedFigure> WithApplication(const std::string& format,
     return files;
 }
 
+
+// The groups of the data's specimens, named by their identifiers.
+PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data)
+{
+    PlotColouring colouring;
+    if (!groups)
+        return colouring;
+    colouring.groups = std::make_shared<const SpecimenGroups>(*groups);
+    if (data)
+        for (int i = 1; i <= data->Count(); ++i)
+            colouring.specimenIds.push_back(data->Item(i).ID());
+    return colouring;
+}
+
 } // namespace
 
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format)
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
+                                          const SpecimenGroups* groups)
 {
-    return WithApplication(format,
-                           [&](FigureFormat f) { return RenderAnalysisFigures(FiguresInput(session.state()), f); });
+    AnalysisFigures input = FiguresInput(session.state());
+    input.colouring = GroupColouring(groups, session.state().Shape2.Data.get());
+    return WithApplication(format, [&](FigureFormat f) { return RenderAnalysisFigures(input, f); });
 }
 
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                                const std::string& format)
+                                                const std::string& format, const SpecimenGroups* groups)
 {
     WithinFigures input;
     input.analysis = &analysis;
     input.links = links;
     input.nLinks = nLinks;
-    input.landmarkBlock =
-        LandmarkBlockNumbers(analysis.blocks, analysis.joint.superimposition.consensus->nLM());
+    input.colouring = GroupColouring(groups, analysis.joint.superimposition.aligned.get());
+    input.colouring.blocks = LandmarkBlockNumbers(analysis.blocks, analysis.joint.superimposition.consensus->nLM());
     return WithApplication(format, [&](FigureFormat f) { return RenderWithinFigures(input, f); });
 }
 

@@ -585,7 +585,8 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         std::string prediction;
         try {
             prediction = WriteWithinFiguresAndPredictions(*analysis, st.Shape2.Links.get(),
-                                                          st.Shape2.Links ? st.Shape2.nLinks : 0, o);
+                                                          st.Shape2.Links ? st.Shape2.nLinks : 0, o,
+                                                          groups ? &groups->groups : nullptr);
         } catch (const UsageError& e) {
             err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
             return finish(2);
@@ -775,7 +776,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     }
     std::string prediction;
     try {
-        prediction = WriteFiguresAndPredictions(session, o);
+        prediction = WriteFiguresAndPredictions(session, o, groups ? &groups->groups : nullptr);
     } catch (const UsageError& e) {
         err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return finish(2);

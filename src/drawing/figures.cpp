@@ -184,6 +184,7 @@ void WithinPredictionFigures(Renderer& r, const WithinFigures& input, const TOpt
             picture.links = input.links;
             picture.nLinks = input.links ? input.nLinks : 0;
             picture.showLinks = true;
+            picture.colouring = input.colouring;
             const std::string name = "pls" + std::to_string(d) + "-blocks" + (atMax ? "-max" : "-min");
             r.Add(name, kPlotSide, kPlotSide,
                   [&](QPainter& p, int w, int h) { return plot_Warp(p, w, h, canvas, picture, o).extent; });
@@ -241,7 +242,7 @@ std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFo
     consensus.shape2.links = input.links;
     consensus.shape2.nLinks = input.links ? input.nLinks : 0;
     consensus.shape2.extent = a.joint.superimposition.extent;
-    ConsensusFigures(r, consensus, settings.ConsensusOptions());
+    ConsensusFigures(r, consensus, settings.ConsensusOptions(), input.colouring);
 
     const OrdinationData data = WithinOrdinationData(a);
     TOrdination ord(data);
@@ -250,7 +251,7 @@ std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFo
     for (int block : {1, 2})
         r.Add("ordination-block" + std::to_string(block == 1 ? a.pair1 : a.pair2), kPlotSide, kPlotSide,
               [&, block](QPainter& p, int w, int h) {
-                  return DrawOrdination(p, w, h, canvas, ord, block, yx, false).pixels.extent;
+                  return DrawOrdination(p, w, h, canvas, ord, block, yx, false, {}, input.colouring).pixels.extent;
               });
     WithinPredictionFigures(r, input, settings.OrdVisOptions());
     return out;

@@ -73,9 +73,9 @@ struct WithinFigures {
     const WithinAnalysis* analysis = nullptr;
     const Tmatrix* links = nullptr; // rows of two landmark numbers of the whole configuration
     int nLinks = 0;
-    // The block of every landmark (index l - 1; 0: in no block), for the
-    // pictures that tell the blocks apart.
-    std::vector<int> landmarkBlock;
+    // The blocks of the landmarks (and the groups of the specimens, if any),
+    // for the pictures that tell them apart.
+    PlotColouring colouring;
 };
 
 // The figures of blocks of one configuration, in the order listed above;

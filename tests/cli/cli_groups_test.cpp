@@ -231,3 +231,43 @@ TEST(CliGroups, BlocksOfOneConfigurationCompareGroupsAndRemoveThem)
     CliRun tooMany = Cli(with({"--within-groups", "--dims", "64"}));
     EXPECT_EQ(tooMany.status, 2) << tooMany.err;
 }
+
+TEST(CliGroups, FiguresColourTheGroupsAndTheBlocksAndNameThemInTheLegend)
+{
+    const std::string groups = Example("papionin_groups.csv");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* figure;
+        std::vector<std::string> named;    // in the figure's text
+        std::vector<std::string> notNamed; // absent from it
+    } cases[] = {
+        {"Var/Shape with groups", Example1({"--perms", "0", "--groups", groups, "--group-column", "clade"}),
+         "ordination-shape.svg", {"Macacina", "Papionina", "outgroup"}, {}},
+        {"Var/Shape without groups", Example1({"--perms", "0"}), "ordination-shape.svg", {}, {"Macacina"}},
+        {"blocks with groups",
+         {"--mode", "within", "--data", Example("papionin.zel"), "--partition-file", Example("papionin_modules.txt"),
+          "--perms", "0", "--dims", "1", "--quiet", "--groups", groups, "--group-column", "clade"},
+         "consensus.svg", {"Block 1", "Block 2", "Macacina"}, {}},
+        {"blocks without groups",
+         {"--mode", "within", "--data", Example("papionin.zel"), "--partition-file", Example("papionin_modules.txt"),
+          "--perms", "0", "--dims", "1", "--quiet"},
+         "pls1-blocks-max.svg", {"Block 1", "Block 2"}, {"Macacina"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--figure-format", "svg", "--figures"})
+            args.push_back(a);
+        args.push_back(dir / "fig");
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string svg = ReadAll(dir / (std::string("fig/") + c.figure));
+        ASSERT_FALSE(svg.empty());
+        for (const std::string& name : c.named)
+            EXPECT_NE(svg.find(">" + name + "<"), std::string::npos) << name;
+        for (const std::string& name : c.notNamed)
+            EXPECT_EQ(svg.find(name), std::string::npos) << name;
+    }
+}
