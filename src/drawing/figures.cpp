@@ -6,6 +6,7 @@
 #include "drawing/plotdrawing.h"
 #include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
+#include "pls/ordination_interaction.h"
 
 #include <QImage>
 #include <QPainter>
@@ -106,11 +107,11 @@ std::string BlockName(const OrdinationData& data, int block)
 
 void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_YX& o)
 {
-    TOrdination ord(data);
+    const OrdinationInteraction ia(data);
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int block : {1, 2})
         r.Add("ordination-" + BlockName(data, block), kPlotSide, kPlotSide, [&, block](QPainter& p, int w, int h) {
-            return DrawOrdination(p, w, h, canvas, ord, block, o, false).pixels.extent;
+            return DrawOrdination(p, w, h, canvas, ia.Ordination(), block, o, false).pixels.extent;
         });
 }
 
@@ -121,14 +122,20 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
         for (const bool atMax : {false, true}) {
-            TOrdination ord(data);
-            ord.XVect = ord.YVect = d;
-            ord.VisPoint = true;
-            ord.ShapePos = {atMax ? data.block2.ScoresMax->geti(d) : data.block2.ScoresMin->geti(d), 0.0};
-            ord.CarryFrom(2);
+            // As a user of the windows would: dimension d on both axes,
+            // point mode, the score typed into the shape plot.
+            OrdinationInteraction ia(data);
+            ia.SetDimension(true, d, '.');
+            ia.SetDimension(false, d, '.');
+            ia.PointsButton(true, '.');
+            ia.Place(2, {atMax ? data.block2.ScoresMax->geti(d) : data.block2.ScoresMin->geti(d), 0.0}, '.');
+            const OrdinationDelivery delivered = ia.Deliver();
+            for (const std::string& failure : delivered.failure)
+                if (!failure.empty())
+                    throw EzelException(failure);
+            const TOrdination& ord = ia.Ordination();
             const std::string at = atMax ? "-max" : "-min";
             for (int block : {2, 1}) {
-                ord.UpdateEstimate(block);
                 const std::string name = "pls" + std::to_string(d) + "-" + BlockName(data, block) + at;
                 const OrdinationBlock& b = data.Block(block);
                 if (!b.IsShape()) {
