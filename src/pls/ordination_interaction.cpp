@@ -52,6 +52,15 @@ void OrdinationInteraction::CarryAcross(int block, OrdinationUpdate& u)
 
 void OrdinationInteraction::AddFrame() { ord_->AddFrame(); }
 
+void OrdinationInteraction::MoveTo(int block, Tcoords pos)
+{
+    // A one-dimensional plot has no second coordinate.
+    if (ord_->OneDimensional())
+        pos.y = 0;
+    PosRef(block) = pos;
+    SetPending(block, true);
+}
+
 void OrdinationInteraction::SetSequenceLabel(std::string text, OrdinationUpdate& u)
 {
     // The label belongs to the visualisation; a closed one shows " " when
@@ -116,39 +125,36 @@ OrdinationUpdate OrdinationInteraction::SetDimension(bool xAxis, int value, char
 
 OrdinationUpdate OrdinationInteraction::PointsButton(bool down, char decimal)
 {
-    OrdinationUpdate u;
-    if (closing_)
-        return u;
-    u.changed = true;
-    if (down) {
-        ord_->StartPointMode();
-        u.picksToOrigin = true;
-        u.editsVisible = true;
-        // "0,0", or "0 0" where the comma is the decimal character.
-        const std::string origin = decimal == ',' ? "0 0" : "0,0";
-        u.editText = {origin, origin};
-        SetSequenceLabel(" ", u);
-    } else if (Mode() != OrdinationMode::Sequence) {
-        EndModes(u);
-    }
-    u.captions = true;
-    u.repaint = true;
-    MarkDue(u);
-    return u;
+    return ModeButton(OrdinationMode::Point, down, decimal);
 }
 
 OrdinationUpdate OrdinationInteraction::SequenceButton(bool down)
+{
+    return ModeButton(OrdinationMode::Sequence, down, '.');
+}
+
+OrdinationUpdate OrdinationInteraction::ModeButton(OrdinationMode mode, bool down, char decimal)
 {
     OrdinationUpdate u;
     if (closing_)
         return u;
     u.changed = true;
+    const bool point = mode == OrdinationMode::Point;
     if (down) {
-        ord_->StartSequenceMode();
+        std::string text;
+        if (point) {
+            ord_->StartPointMode();
+            u.picksToOrigin = true;
+            // "0,0", or "0 0" where the comma is the decimal character.
+            text = decimal == ',' ? "0 0" : "0,0";
+        } else {
+            ord_->StartSequenceMode();
+        }
         u.editsVisible = true;
-        u.editText = {std::string(), std::string()};
+        u.editText = {text, text};
         SetSequenceLabel(" ", u);
-    } else if (Mode() != OrdinationMode::Point) {
+    } else if (Mode() != (point ? OrdinationMode::Sequence : OrdinationMode::Point)) {
+        // Both buttons up.
         EndModes(u);
     }
     u.captions = true;
@@ -178,11 +184,8 @@ OrdinationUpdate OrdinationInteraction::DragTo(int block, Tcoords pos, char deci
     if (closing_ || !Dragging(block))
         return u;
     u.changed = true;
-    if (ord_->OneDimensional())
-        pos.y = 0;
     // The prediction follows the pick while it is dragged.
-    PosRef(block) = pos;
-    SetPending(block, true);
+    MoveTo(block, pos);
     CarryAcross(block, u);
     ShowPositions(block, u, decimal);
     u.repaint = true;
@@ -205,10 +208,8 @@ OrdinationUpdate OrdinationInteraction::Release(int block, Tcoords pos, char dec
     const OrdinationMode mode = Mode();
     if (mode == OrdinationMode::Point) {
         SetSequenceLabel(" ", u);
-        if (Dragging(block)) {
-            PosRef(block) = pos;
-            SetPending(block, true);
-        }
+        if (Dragging(block))
+            MoveTo(block, pos);
         dragging_ = false;
         CarryAcross(block, u);
         ShowPositions(block, u, decimal);
@@ -251,10 +252,7 @@ OrdinationUpdate OrdinationInteraction::Place(int block, Tcoords pos, char decim
     if (closing_ || !InMode())
         return u;
     u.changed = true;
-    if (ord_->OneDimensional())
-        pos.y = 0;
-    PosRef(block) = pos;
-    SetPending(block, true);
+    MoveTo(block, pos);
     ord_->CarryFrom(block);
     // The edit typed into keeps its text; the other one shows the carried
     // position.

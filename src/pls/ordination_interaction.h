@@ -186,8 +186,12 @@ private:
     void SetPending(int block, bool v) { ord_->Pending(block) = v; }
     // Both modes off, the sequence gone, the drag ended, the playing stopped.
     void EndModes(OrdinationUpdate& u);
+    // The button of `mode` (point or sequence) pressed or released.
+    OrdinationUpdate ModeButton(OrdinationMode mode, bool down, char decimal);
     void CarryAcross(int block, OrdinationUpdate& u);
     void AddFrame();
+    // The position of `block` goes to `pos`; its prediction is due.
+    void MoveTo(int block, Tcoords pos);
     void SetSequenceLabel(std::string text, OrdinationUpdate& u);
     void MarkDue(OrdinationUpdate& u) const;
     // The positions in the edits: "%5.3f,%5.3f" and "%7.6f,%7.6f".

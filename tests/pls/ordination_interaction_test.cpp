@@ -49,12 +49,17 @@ void OpenPointMode(OrdinationInteraction& ia)
     ASSERT_TRUE(d.openVisualisation);
 }
 
+// A fresh interaction on the hand-made analysis.
+class OrdinationProtocol : public ::testing::Test {
+protected:
+    const Fixture f;
+    OrdinationInteraction ia{f.data};
+};
+
 } // namespace
 
-TEST(OrdinationInteraction, StartsWithoutAModeOnTheFirstTwoDimensions)
+TEST_F(OrdinationProtocol, StartsWithoutAModeOnTheFirstTwoDimensions)
 {
-    const Fixture f;
-    const OrdinationInteraction ia(f.data);
     EXPECT_EQ(ia.Mode(), OrdinationMode::None);
     EXPECT_EQ(ia.XVect(), 1);
     EXPECT_EQ(ia.YVect(), 2);
@@ -63,10 +68,8 @@ TEST(OrdinationInteraction, StartsWithoutAModeOnTheFirstTwoDimensions)
     EXPECT_EQ(ia.SequenceLabel(), " ");
 }
 
-TEST(OrdinationInteraction, PointModeStartsAtTheOriginAndOpensTheVisualisationWithBothPredictions)
+TEST_F(OrdinationProtocol, PointModeStartsAtTheOriginAndOpensTheVisualisationWithBothPredictions)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     const OrdinationUpdate u = ia.PointsButton(true, kDot);
     EXPECT_TRUE(u.changed && u.picksToOrigin && u.repaint);
     EXPECT_EQ(u.editsVisible, std::optional<bool>(true));
@@ -88,10 +91,8 @@ TEST(OrdinationInteraction, PointModeStartsAtTheOriginAndOpensTheVisualisationWi
     EXPECT_FALSE(ia.Deliver().openVisualisation);
 }
 
-TEST(OrdinationInteraction, DraggingThePickPredictsWhereItIsAndCarriesItAcross)
+TEST_F(OrdinationProtocol, DraggingThePickPredictsWhereItIsAndCarriesItAcross)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     OpenPointMode(ia);
     ia.Press(2, true);
     ASSERT_TRUE(ia.Dragging(2));
@@ -122,10 +123,8 @@ TEST(OrdinationInteraction, DraggingThePickPredictsWhereItIsAndCarriesItAcross)
     ExpectCarried(ia.Pos(1), end, ia);
 }
 
-TEST(OrdinationInteraction, APressAwayFromThePickMovesNothing)
+TEST_F(OrdinationProtocol, APressAwayFromThePickMovesNothing)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     OpenPointMode(ia);
     ia.Press(1, false);
     EXPECT_FALSE(ia.Dragging(1));
@@ -138,10 +137,8 @@ TEST(OrdinationInteraction, APressAwayFromThePickMovesNothing)
     EXPECT_EQ(u.due, (std::array<bool, 2>{false, true}));
 }
 
-TEST(OrdinationInteraction, HiddenVariablesDoNotFollowTheShapePlot)
+TEST_F(OrdinationProtocol, HiddenVariablesDoNotFollowTheShapePlot)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     OpenPointMode(ia);
     ia.SetShown(1, false);
     ia.Press(2, true);
@@ -161,10 +158,8 @@ TEST(OrdinationInteraction, HiddenVariablesDoNotFollowTheShapePlot)
     EXPECT_EQ(ia.Deliver().estimated, (std::array<bool, 2>{false, true}));
 }
 
-TEST(OrdinationInteraction, ModesReplaceEachOtherAndEndWhenTheirButtonIsReleased)
+TEST_F(OrdinationProtocol, ModesReplaceEachOtherAndEndWhenTheirButtonIsReleased)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     struct Step {
         const char* what;
         bool points; // else the sequence button
@@ -196,10 +191,8 @@ TEST(OrdinationInteraction, ModesReplaceEachOtherAndEndWhenTheirButtonIsReleased
     }
 }
 
-TEST(OrdinationInteraction, EveryPickInSequenceModeAddsAFrameThatPlaysBack)
+TEST_F(OrdinationProtocol, EveryPickInSequenceModeAddsAFrameThatPlaysBack)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     ia.SequenceButton(true);
     const OrdinationDelivery opened = ia.Deliver();
     EXPECT_TRUE(opened.openVisualisation && opened.sequence);
@@ -239,10 +232,8 @@ TEST(OrdinationInteraction, EveryPickInSequenceModeAddsAFrameThatPlaysBack)
     EXPECT_EQ(ia.PlayedFrame(), 3);
 }
 
-TEST(OrdinationInteraction, PlayingNeedsAFrame)
+TEST_F(OrdinationProtocol, PlayingNeedsAFrame)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     ia.SequenceButton(true);
     EXPECT_FALSE(ia.Play(true));
     EXPECT_TRUE(ia.Tick(true).stop);
@@ -252,10 +243,8 @@ TEST(OrdinationInteraction, PlayingNeedsAFrame)
     EXPECT_TRUE(ia.Tick(true).stop);
 }
 
-TEST(OrdinationInteraction, ATypedPositionThatDoesNotReadKeepsWhatWasReadAndAddsNoFrame)
+TEST_F(OrdinationProtocol, ATypedPositionThatDoesNotReadKeepsWhatWasReadAndAddsNoFrame)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     ia.SequenceButton(true);
     ia.Deliver();
     EXPECT_THROW(ia.TypePosition(2, "0.25,abc", kDot), EConvertError);
@@ -266,10 +255,8 @@ TEST(OrdinationInteraction, ATypedPositionThatDoesNotReadKeepsWhatWasReadAndAdds
     EXPECT_FALSE(ia.TypePosition(2, "0.1,0.1", kDot).changed);
 }
 
-TEST(OrdinationInteraction, ANewDimensionResetsThatCoordinateAndEndsASequence)
+TEST_F(OrdinationProtocol, ANewDimensionResetsThatCoordinateAndEndsASequence)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     EXPECT_FALSE(ia.SetDimension(true, 3, kDot).changed);
     EXPECT_FALSE(ia.SetDimension(false, 0, kDot).changed);
 
@@ -312,10 +299,8 @@ TEST(OrdinationInteraction, ANewDimensionResetsThatCoordinateAndEndsASequence)
     EXPECT_EQ(u.due, (std::array<bool, 2>{false, false}));
 }
 
-TEST(OrdinationInteraction, ClosingTheOrdinationStopsTheSequenceThatPlays)
+TEST_F(OrdinationProtocol, ClosingTheOrdinationStopsTheSequenceThatPlays)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     ia.SequenceButton(true);
     ia.Deliver();
     ia.Place(2, {0.1, 0.1}, kDot);
@@ -334,10 +319,8 @@ TEST(OrdinationInteraction, ClosingTheOrdinationStopsTheSequenceThatPlays)
     EXPECT_EQ(ia.FrameCount(), 2);
 }
 
-TEST(OrdinationInteraction, ClosingTheVisualisationWhileItPlaysEndsBothModes)
+TEST_F(OrdinationProtocol, ClosingTheVisualisationWhileItPlaysEndsBothModes)
 {
-    const Fixture f;
-    OrdinationInteraction ia(f.data);
     ia.SequenceButton(true);
     ia.Deliver();
     ia.Place(1, {0.5, 0.5}, kDot);
@@ -357,93 +340,92 @@ TEST(OrdinationInteraction, ClosingTheVisualisationWhileItPlaysEndsBothModes)
 // Random sequences of what a user may do, in any order; after every step
 // the rules that tie the modes, the frames, the drag, the playing and the
 // positions together hold.
-TEST(OrdinationInteraction, RandomOperationSequencesKeepTheProtocolConsistent)
+TEST_F(OrdinationProtocol, RandomOperationSequencesKeepTheProtocolConsistent)
 {
     const std::uint64_t seed = TestSeedOr(29);
     SCOPED_TRACE(SeedNoteFor(seed));
     std::printf("OrdinationInteraction random sequences: %s\n", SeedNoteFor(seed).c_str());
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> coord(-0.6, 0.6);
-    const Fixture f;
-    for (int run = 0; run < 40; ++run) {
-        OrdinationInteraction ia(f.data);
+    for (int round = 0; round < 40; ++round) {
+        OrdinationInteraction user(f.data);
         bool closed = false;
         for (int step = 0; step < 60; ++step) {
             const int block = 1 + static_cast<int>(rng() % 2);
             const Tcoords pos{coord(rng), coord(rng)};
             const int op = static_cast<int>(rng() % 14);
-            SCOPED_TRACE("run " + std::to_string(run) + " step " + std::to_string(step) + " op " +
+            SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + " op " +
                          std::to_string(op) + " block " + std::to_string(block));
-            const int framesBefore = ia.FrameCount();
-            const OrdinationMode modeBefore = ia.Mode();
+            const int framesBefore = user.FrameCount();
+            const OrdinationMode modeBefore = user.Mode();
             OrdinationUpdate u;
             switch (op) {
-            case 0: u = ia.PointsButton(rng() % 3 != 0, kDot); break;
-            case 1: u = ia.SequenceButton(rng() % 3 != 0); break;
-            case 2: ia.Press(block, rng() % 2 == 0); break;
-            case 3: u = ia.DragTo(block, pos, kDot); break;
-            case 4: u = ia.Release(block, pos, kDot); break;
-            case 5: u = ia.Place(block, pos, kDot); break;
-            case 6: u = ia.TypePosition(block, FormatPosition(pos, 5, 3, kDot), kDot); break;
-            case 7: u = ia.SetDimension(rng() % 2 == 0, static_cast<int>(rng() % 4), kDot); break;
-            case 8: ia.Play(rng() % 4 != 0); break;
+            case 0: u = user.PointsButton(rng() % 3 != 0, kDot); break;
+            case 1: u = user.SequenceButton(rng() % 3 != 0); break;
+            case 2: user.Press(block, rng() % 2 == 0); break;
+            case 3: u = user.DragTo(block, pos, kDot); break;
+            case 4: u = user.Release(block, pos, kDot); break;
+            case 5: u = user.Place(block, pos, kDot); break;
+            case 6: u = user.TypePosition(block, FormatPosition(pos, 5, 3, kDot), kDot); break;
+            case 7: u = user.SetDimension(rng() % 2 == 0, static_cast<int>(rng() % 4), kDot); break;
+            case 8: user.Play(rng() % 4 != 0); break;
             case 9: {
-                const OrdinationTick t = ia.Tick(rng() % 2 == 0);
+                const OrdinationTick t = user.Tick(rng() % 2 == 0);
                 if (!t.stop) {
                     EXPECT_GE(t.frame, 1);
-                    EXPECT_LE(t.frame, ia.FrameCount());
+                    EXPECT_LE(t.frame, user.FrameCount());
                 }
                 break;
             }
-            case 10: u = ia.VisualisationClosed(); break;
+            case 10: u = user.VisualisationClosed(); break;
             case 11:
                 if (rng() % 8 == 0) {
-                    ia.OrdinationClosing();
+                    user.OrdinationClosing();
                     closed = true;
                 }
                 break;
             default: break;
             }
-            const OrdinationDelivery d = ia.Deliver();
+            const OrdinationDelivery d = user.Deliver();
             for (const std::string& failure : d.failure)
                 EXPECT_EQ(failure, "");
 
-            const OrdinationMode mode = ia.Mode();
-            EXPECT_EQ(ia.Ordination().Sequence() != nullptr, mode == OrdinationMode::Sequence);
+            const OrdinationMode mode = user.Mode();
+            EXPECT_EQ(user.Ordination().Sequence() != nullptr, mode == OrdinationMode::Sequence);
             if (mode != OrdinationMode::Sequence) {
-                EXPECT_EQ(ia.FrameCount(), 0);
+                EXPECT_EQ(user.FrameCount(), 0);
             }
             // A frame is added by one pick or one typed position at a time.
             if (mode == OrdinationMode::Sequence && modeBefore == OrdinationMode::Sequence) {
-                EXPECT_LE(ia.FrameCount() - framesBefore, 1);
+                EXPECT_LE(user.FrameCount() - framesBefore, 1);
             }
             for (int b : {1, 2}) {
-                if (ia.Dragging(b)) {
+                if (user.Dragging(b)) {
                     EXPECT_EQ(mode, OrdinationMode::Point);
                 }
             }
-            if (ia.VisualisationOpen()) {
+            if (user.VisualisationOpen()) {
                 EXPECT_NE(mode, OrdinationMode::None);
             }
             if (mode == OrdinationMode::None) {
-                EXPECT_FALSE(ia.Pending(1) || ia.Pending(2));
-                EXPECT_FALSE(ia.Playing());
+                EXPECT_FALSE(user.Pending(1) || user.Pending(2));
+                EXPECT_FALSE(user.Playing());
             }
-            if (ia.Ordination().OneDimensional()) {
+            if (user.Ordination().OneDimensional()) {
                 for (int b : {1, 2})
-                    EXPECT_EQ(ia.Pos(b).y, 0.0);
+                    EXPECT_EQ(user.Pos(b).y, 0.0);
             }
             if (closed) {
                 EXPECT_FALSE(u.changed);
-                EXPECT_FALSE(ia.Playing());
+                EXPECT_FALSE(user.Playing());
                 continue;
             }
             // Both plots are shown: each position is the other one carried
             // across, and what is shown is the prediction there.
             if (mode == OrdinationMode::Point) {
-                ExpectCarried(ia.Pos(1), ia.Pos(2), ia);
-                EXPECT_FALSE(ia.Pending(1) || ia.Pending(2));
-                ExpectShowsPrediction(ia, 2, ia.Pos(2));
+                ExpectCarried(user.Pos(1), user.Pos(2), user);
+                EXPECT_FALSE(user.Pending(1) || user.Pending(2));
+                ExpectShowsPrediction(user, 2, user.Pos(2));
             }
         }
     }
