@@ -244,11 +244,6 @@ PlotExport TconsensusF::Export(int pane)
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TconsensusF::SavePlot(int pane) { Export(pane).Save(); }
-void TconsensusF::PrintPlot(int pane) { Export(pane).Print(); }
-void TconsensusF::CopyBitmap(int pane) { Export(pane).CopyBitmap(); }
-void TconsensusF::CopyMetafile(int pane) { Export(pane).CopyMetafile(); }
-
 void TconsensusF::ShowOptions()
 {
     if (!opF_)

@@ -424,11 +424,6 @@ PlotExport TOrdVisF::Export(int block)
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TOrdVisF::SavePlot(int block) { Export(block).Save(); }
-void TOrdVisF::PrintPlot(int block) { Export(block).Print(); }
-void TOrdVisF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
-void TOrdVisF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
-
 void TOrdVisF::ShowOptions()
 {
     if (!opF_)

@@ -103,10 +103,6 @@ public:
 
     // The commands of the menus, for picture 1 (upper) or 2 (lower).
     void SaveEstimate(int block);
-    void SavePlot(int block);
-    void PrintPlot(int block);
-    void CopyBitmap(int block);
-    void CopyMetafile(int block);
     void ExportSequence();
     void ShowOptions();
     void Defaults();

@@ -404,11 +404,6 @@ PlotExport TPLSOrdF::Export(int block)
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TPLSOrdF::SavePlot(int block) { Export(block).Save(); }
-void TPLSOrdF::PrintPlot(int block) { Export(block).Print(); }
-void TPLSOrdF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
-void TPLSOrdF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
-
 void TPLSOrdF::SaveProjections(int block) { host_.SaveProjections(block); }
 
 void TPLSOrdF::ShowOptions()

@@ -84,10 +84,6 @@ public:
     void ShapeVisOut();
 
     // The commands of the menus, for plot 1 or 2.
-    void SavePlot(int block);
-    void PrintPlot(int block);
-    void CopyBitmap(int block);
-    void CopyMetafile(int block);
     void SaveProjections(int block);
     void ShowOptions();
     void Defaults();

@@ -178,11 +178,6 @@ PlotExport TYXPlotF::Export()
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TYXPlotF::SavePlot() { Export().Save(); }
-void TYXPlotF::PrintPlot() { Export().Print(); }
-void TYXPlotF::CopyBitmap() { Export().CopyBitmap(); }
-void TYXPlotF::CopyMetafile() { Export().CopyMetafile(); }
-
 void TYXPlotF::ShowOptions()
 {
     if (!opF_) {

@@ -678,10 +678,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             c.d.picture = PictureFileChoice{folder + QStringLiteral("/consensus-") + mode + QStringLiteral(".emf"), 1};
             for (const char* ext : {".emf", ".svg", ".pdf", ".bmp"}) {
                 c.d.picture->fileName = folder + QStringLiteral("/consensus-") + mode + QString::fromUtf8(ext);
-                c.w->SavePlot(2);
+                c.w->SavePlot2Menu->trigger();
             }
             c.d.printFile = folder + QStringLiteral("/consensus-printed-") + mode + QStringLiteral(".pdf");
-            c.w->PrintPlot(2);
+            c.w->PrintPlot2Menu->trigger();
         }
         {
             LRcorrWindow c(*a);
@@ -693,10 +693,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             save(*c.w, QStringLiteral("lrcorr-dim2-free-labels-") + mode);
             for (const char* ext : {".emf", ".svg", ".pdf"}) {
                 c.d.picture = PictureFileChoice{folder + QStringLiteral("/lrcorr-") + mode + QString::fromUtf8(ext), 1};
-                c.w->SavePlot();
+                c.w->SavePlotMenu->trigger();
             }
             c.d.printFile = folder + QStringLiteral("/lrcorr-printed-") + mode + QStringLiteral(".pdf");
-            c.w->PrintPlot();
+            c.w->PrintPlotMenu->trigger();
             c.w->ShowOptions();
             save(*c.w->OptionsDialog(), QStringLiteral("lrcorr-options-") + mode);
         }
