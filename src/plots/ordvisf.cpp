@@ -87,12 +87,8 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
     : QMainWindow(parent), ia_(std::move(interaction)), ord_(ia_->Ordination()), host_(host), options_(options),
       dialogs_(std::move(dialogs)), visDialogs_(std::move(visDialogs))
 {
-    setObjectName(QStringLiteral("OrdVisF"));
+    SetUpPlotWindow(*this, "OrdVisF", QSize(520, 640));
     setWindowTitle(QStringLiteral("PLS visualization plot"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    resize(520, 640);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -57,12 +57,8 @@ TPLSOrdF::TPLSOrdF(PlotHost& host, TOptions_YX& options1, TOptions_YX& options2,
         throw EzelException("The ordination needs the results of a PLS.");
     ia_ = std::make_shared<OrdinationInteraction>(input);
 
-    setObjectName(QStringLiteral("PLSOrdF"));
+    SetUpPlotWindow(*this, "PLSOrdF", QSize(560, 760));
     setWindowTitle(QStringLiteral("Partial least-squares ordination plot"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    resize(560, 760);
 
     BuildControls();
     BuildMenus();
