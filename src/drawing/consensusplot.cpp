@@ -71,8 +71,8 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
             if (view.points && o.radius > 0)
                 DrawPointCircle(painter, a.x, a.y, o.radius, pointColor, !o.PointFill);
             if (view.vectors && o.ArrowWidth > 0)
-                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, o.ArrowColor, o.MaxArrowProp.PixelsOn(width), c.x, c.y, a.x,
-                          a.y);
+                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, o.ArrowColor, o.MaxArrowProp.PixelsOn(width), c.x, c.y,
+                          a.x, a.y);
         }
     }
     // The numbers go on top of everything, so that the specimens drawn after

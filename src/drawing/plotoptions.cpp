@@ -105,7 +105,10 @@ struct KeyWriter {
         if (written)
             IniWriteFloat(ini, section, key, m);
     }
-    void operator()(const std::string& key, ArrowHeadLength m, bool written) const { (*this)(key, m.Stored(), written); }
+    void operator()(const std::string& key, ArrowHeadLength m, bool written) const
+    {
+        (*this)(key, m.Stored(), written);
+    }
     void operator()(const std::string& key, TPenStyle m, bool written) const
     {
         if (written)

@@ -321,7 +321,8 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, Canvas(block, false), ia_->Ordination(), block, Options(block), Biplot(), overlay);
+            DrawOrdination(painter, width, height, Canvas(block, false), ia_->Ordination(), block, Options(block),
+                           Biplot(), overlay);
         if (live) {
             pixels_[Index(block)] = r.pixels;
             if (r.pick)
@@ -355,7 +356,8 @@ QSize TPLSOrdF::Extent(int block)
     QImage scratch(size, QImage::Format_RGB32);
     QPainter p(&scratch);
     try {
-        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), ia_->Ordination(), block, Options(block), Biplot())
+        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), ia_->Ordination(), block,
+                              Options(block), Biplot())
             .pixels.extent;
     } catch (const std::exception&) {
         return size;
