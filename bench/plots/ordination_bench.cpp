@@ -14,6 +14,7 @@
 #include "drawing/plotsettings.h"
 #include "io/inifile.h"
 #include "pls/ordination.h"
+#include "pls/ordination_interaction.h"
 #include "shape/thin_plate_spline.h"
 
 #include <QApplication>
@@ -141,17 +142,23 @@ Tcoords PositionAt(const Analysis& a, long step)
     return {0.8 * a.max2->geti(1) * std::cos(t), 0.8 * a.max2->geti(2) * std::sin(t)};
 }
 
+// Point mode with the pick of the shape plot held, as a drag begins.
+void HoldShapePick(OrdinationInteraction& ia)
+{
+    ia.PointsButton(true, '.');
+    ia.Deliver();
+    ia.Press(2, true);
+}
+
 void BM_PredictionOnly(benchmark::State& state)
 {
-    TOrdination ord(TheAnalysis().data);
-    ord.StartPointMode();
+    OrdinationInteraction ia(TheAnalysis().data);
+    HoldShapePick(ia);
     long step = 0;
     for (auto _ : state) {
-        ord.ShapePos = PositionAt(TheAnalysis(), step++);
-        ord.CarryFrom(2);
-        ord.UpdateEstimate(2);
-        ord.UpdateEstimate(1);
-        benchmark::DoNotOptimize(ord.Coeffs(2)->data());
+        ia.DragTo(2, PositionAt(TheAnalysis(), step++), '.');
+        ia.Deliver();
+        benchmark::DoNotOptimize(ia.Ordination().Coeffs(2)->data());
     }
 }
 BENCHMARK(BM_PredictionOnly)->Unit(benchmark::kMillisecond);
@@ -194,19 +201,18 @@ BENCHMARK(BM_GridPaint)->Unit(benchmark::kMillisecond);
 void BM_DragFrame(benchmark::State& state)
 {
     const Analysis& a = TheAnalysis();
-    TOrdination ord(a.data);
-    ord.StartPointMode();
+    OrdinationInteraction ia(a.data);
+    HoldShapePick(ia);
+    const TOrdination& ord = ia.Ordination();
     Screen screen;
     const PlotCanvas canvas{Qt::lightGray, QFont()};
     long step = 0;
     for (auto _ : state) {
-        ord.ShapePos = PositionAt(a, step++);
-        ord.CarryFrom(2);
-        ord.UpdateEstimate(2);
-        ord.UpdateEstimate(1);
+        ia.DragTo(2, PositionAt(a, step++), '.');
+        ia.Deliver();
         for (int block : {1, 2}) {
             OrdinationOverlay overlay;
-            overlay.pick = ord.Pos(block);
+            overlay.pick = ia.Pos(block);
             overlay.focus = block == 2;
             Screen::Paint(block == 1 ? screen.ord1 : screen.ord2, [&](QPainter& p, int w, int h) {
                 DrawOrdination(p, w, h, canvas, ord, block, block == 1 ? screen.settings.PLSOrdOptions1()

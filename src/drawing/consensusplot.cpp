@@ -99,7 +99,8 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
             if (view.vectors && o.ArrowWidth > 0) {
                 const auto g = colouring.GroupOf(index);
                 const std::int32_t arrow = g ? PackedFromColor(GroupColour(o.GroupColors, *g)) : o.ArrowColor;
-                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, arrow, o.MaxArrowProp, c.x, c.y, a.x, a.y);
+                DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, arrow, o.MaxArrowProp.PixelsOn(width), c.x, c.y, a.x,
+                          a.y);
             }
         }
     }

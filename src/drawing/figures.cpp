@@ -8,6 +8,7 @@
 #include "model/ezel_exception.h"
 #include "shape/shape_estimate.h"
 #include "shape/thin_plate_spline.h"
+#include "pls/ordination_interaction.h"
 
 #include <QImage>
 #include <QPainter>
@@ -113,11 +114,11 @@ std::string BlockName(const OrdinationData& data, int block)
 
 void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_YX& o, const PlotColouring& colouring)
 {
-    TOrdination ord(data);
+    const OrdinationInteraction ia(data);
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int block : {1, 2})
         r.Add("ordination-" + BlockName(data, block), kPlotSide, kPlotSide, [&, block](QPainter& p, int w, int h) {
-            return DrawOrdination(p, w, h, canvas, ord, block, o, false, {}, colouring).pixels.extent;
+            return DrawOrdination(p, w, h, canvas, ia.Ordination(), block, o, false, {}, colouring).pixels.extent;
         });
 }
 
@@ -128,14 +129,20 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
         for (const bool atMax : {false, true}) {
-            TOrdination ord(data);
-            ord.XVect = ord.YVect = d;
-            ord.VisPoint = true;
-            ord.ShapePos = {atMax ? data.block2.ScoresMax->geti(d) : data.block2.ScoresMin->geti(d), 0.0};
-            ord.CarryFrom(2);
+            // As a user of the windows would: dimension d on both axes,
+            // point mode, the score typed into the shape plot.
+            OrdinationInteraction ia(data);
+            ia.SetDimension(true, d, '.');
+            ia.SetDimension(false, d, '.');
+            ia.PointsButton(true, '.');
+            ia.Place(2, {atMax ? data.block2.ScoresMax->geti(d) : data.block2.ScoresMin->geti(d), 0.0}, '.');
+            const OrdinationDelivery delivered = ia.Deliver();
+            for (const std::string& failure : delivered.failure)
+                if (!failure.empty())
+                    throw EzelException(failure);
+            const TOrdination& ord = ia.Ordination();
             const std::string at = atMax ? "-max" : "-min";
             for (int block : {2, 1}) {
-                ord.UpdateEstimate(block);
                 const std::string name = "pls" + std::to_string(d) + "-" + BlockName(data, block) + at;
                 const OrdinationBlock& b = data.Block(block);
                 if (!b.IsShape()) {
@@ -245,13 +252,13 @@ std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFo
     ConsensusFigures(r, consensus, settings.ConsensusOptions(), input.colouring);
 
     const OrdinationData data = WithinOrdinationData(a);
-    TOrdination ord(data);
+    const OrdinationInteraction ia(data);
     const TOptions_YX& yx = settings.PLSOrdOptions1();
     const PlotCanvas canvas = PaperCanvas(yx.BackgroundColor);
     for (int block : {1, 2})
         r.Add("ordination-block" + std::to_string(block == 1 ? a.pair1 : a.pair2), kPlotSide, kPlotSide,
               [&, block](QPainter& p, int w, int h) {
-                  return DrawOrdination(p, w, h, canvas, ord, block, yx, false, {}, input.colouring).pixels.extent;
+                  return DrawOrdination(p, w, h, canvas, ia.Ordination(), block, yx, false, {}, input.colouring).pixels.extent;
               });
     WithinPredictionFigures(r, input, settings.OrdVisOptions());
     return out;

@@ -224,7 +224,7 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
         const std::vector<Ticoords> from = Pixels(s, *p.consensus->xy(), n);
         const std::vector<Ticoords> to = Pixels(s, *m.fitted, n);
         DrawLinksOf(painter, p, o, from);
-        const double head = width * o.MaxArrowProp;
+        const double head = o.MaxArrowProp.PixelsOn(width);
         for (int i = 0; i < n; ++i) {
             const Ticoords a = from[static_cast<std::size_t>(i)], b = to[static_cast<std::size_t>(i)];
             const QColor colour = LandmarkColour(p, o, i);

@@ -108,6 +108,10 @@ struct KeyReader {
     void operator()(const std::string& key, std::int32_t& m, bool) const { m = IniReadInt(ini, section, key, m); }
     void operator()(const std::string& key, bool& m, bool) const { m = IniReadBool(ini, section, key, m); }
     void operator()(const std::string& key, double& m, bool) const { m = IniReadFloat(ini, section, key, m); }
+    void operator()(const std::string& key, ArrowHeadLength& m, bool) const
+    {
+        m = m.WithStored(IniReadFloat(ini, section, key, m.Stored()));
+    }
     void operator()(const std::string& key, TPenStyle& m, bool) const
     {
         m = IniReadPenStyle(ini, section, key, m);
@@ -132,6 +136,10 @@ struct KeyWriter {
     {
         if (written)
             IniWriteFloat(ini, section, key, m);
+    }
+    void operator()(const std::string& key, ArrowHeadLength m, bool written) const
+    {
+        (*this)(key, m.Stored(), written);
     }
     void operator()(const std::string& key, TPenStyle m, bool written) const
     {

@@ -75,6 +75,31 @@ const PaletteColours& OkabeItoColours();
 // vermillion), so that the usual two blocks stand apart.
 const PaletteColours& DefaultBlockColours();
 const PaletteMarkers& DefaultMarkers();
+// The length of the largest arrowhead: a number of pixels, or a fraction of
+// the width of the picture it is drawn on. Each settings section keeps the
+// unit it has always had ("MaxArrowProp" of the consensus plot in pixels,
+// of the visualisation as a fraction of the width), and a drawing routine
+// asks only for pixels, so that no routine can take one for the other.
+class ArrowHeadLength {
+public:
+    static constexpr ArrowHeadLength Pixels(double pixels) { return {pixels, false}; }
+    static constexpr ArrowHeadLength OfWidth(double fraction) { return {fraction, true}; }
+
+    // In pixels, on a picture `width` pixels wide.
+    double PixelsOn(int width) const { return ofWidth_ ? width * value_ : value_; }
+    // The number the settings file and the options dialog hold, in this
+    // length's unit.
+    double Stored() const { return value_; }
+    // Another number in the same unit.
+    ArrowHeadLength WithStored(double value) const { return {value, ofWidth_}; }
+    bool OfWidth() const { return ofWidth_; }
+    bool operator==(const ArrowHeadLength&) const = default;
+
+private:
+    constexpr ArrowHeadLength(double value, bool ofWidth) : value_(value), ofWidth_(ofWidth) {}
+    double value_;
+    bool ofWidth_;
+};
 
 class TOptions {
 public:
@@ -131,7 +156,7 @@ public:
     TPenStyle LinksStyle = TPenStyle::psDot;
     std::int32_t LinksColor = 0;
     bool Vectors = false;
-    double MaxArrowProp = 0.03;
+    ArrowHeadLength MaxArrowProp = ArrowHeadLength::OfWidth(0.03);
     int SeqDelay = 500; // milliseconds
     // "BlockColor1".."BlockColor8": the landmarks and links of each block
     // of a configuration (block k takes colour (k - 1) mod 8).
@@ -156,7 +181,7 @@ public:
     std::int32_t ArrowColor = 32768;
     int ArrowWidth = 1;
     TPenStyle ArrowStyle = TPenStyle::psDash;
-    double MaxArrowProp = 30; // the largest arrowhead, in pixels
+    ArrowHeadLength MaxArrowProp = ArrowHeadLength::Pixels(30);
     // The specimens' points of each group, and the consensus landmarks and
     // links of each block.
     PaletteColours GroupColors = OkabeItoColours();

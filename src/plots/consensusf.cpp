@@ -37,16 +37,10 @@ TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const Consensu
                          PlotDialogs dialogs)
     : QMainWindow(parent), host_(host), options_(options), input_(input), dialogs_(std::move(dialogs))
 {
-    setObjectName(QStringLiteral("consensusF"));
-    setWindowTitle(QStringLiteral("Consensus"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    // An open plot must not keep the program running once the main window
-    // has closed.
-    setAttribute(Qt::WA_QuitOnClose, false);
     // Two panes share the height in Shape/Shape mode; one pane of a
     // configuration that is usually wider than high in Var/Shape mode.
-    resize(input.shapeShape ? QSize(560, 640) : QSize(660, 460));
+    SetUpPlotWindow(*this, "consensusF", input.shapeShape ? QSize(560, 640) : QSize(660, 460));
+    setWindowTitle(QStringLiteral("Consensus"));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -269,11 +263,6 @@ PlotExport TconsensusF::Export(int pane)
     parts.plainPrintFailure = true;
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
-
-void TconsensusF::SavePlot(int pane) { Export(pane).Save(); }
-void TconsensusF::PrintPlot(int pane) { Export(pane).Print(); }
-void TconsensusF::CopyBitmap(int pane) { Export(pane).CopyBitmap(); }
-void TconsensusF::CopyMetafile(int pane) { Export(pane).CopyMetafile(); }
 
 void TconsensusF::ShowOptions()
 {

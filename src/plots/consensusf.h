@@ -60,11 +60,8 @@ public:
     // whose point is there, or nothing.
     QString PointTip(int pane, QPoint at) const;
 
-    // The commands of the menus, pane 1 or 2.
-    void SavePlot(int pane);
-    void PrintPlot(int pane);
-    void CopyBitmap(int pane);
-    void CopyMetafile(int pane);
+    // The commands of the Options menu (Save, Print and the copies go
+    // through the pane's PlotExport).
     void ShowOptions();
     void Defaults();
 

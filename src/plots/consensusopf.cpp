@@ -129,7 +129,7 @@ void TconsensusOpF::LoadControls()
     // The width first: its rule would otherwise overrule the stored style.
     WidthSpin->setValue(o.ArrowWidth);
     ArrowStyleCombo->setCurrentText(PenStyleName(o.ArrowStyle));
-    MaxArrowEdit->setText(QString::fromStdString(FormatWith(decimal_(), "%5.2f", {o.MaxArrowProp})));
+    MaxArrowEdit->setText(QString::fromStdString(FormatWith(decimal_(), "%5.2f", {o.MaxArrowProp.Stored()})));
     LinksWidthSpin->setValue(o.LinksWidth);
     LinksStyleCombo->setCurrentText(PenStyleName(o.LinksStyle));
     Button2->SetColor(ColorFromPacked(o.ArrowColor));
@@ -160,7 +160,7 @@ bool TconsensusOpF::Apply()
         BaseFields().Apply(o);
         o.ArrowWidth = WidthSpin->value();
         o.ArrowStyle = PenStyleFromName(ArrowStyleCombo->currentText());
-        o.MaxArrowProp = maxArrow;
+        o.MaxArrowProp = o.MaxArrowProp.WithStored(maxArrow);
         o.LinksWidth = LinksWidthSpin->value();
         o.LinksStyle = PenStyleFromName(LinksStyleCombo->currentText());
         o.ArrowColor = PackedFromColor(Button2->Color());

@@ -10,7 +10,6 @@
 #include "model/ezel_exception.h"
 #include "plots/ordvisopf.h"
 #include "plots/plotwidgets.h"
-#include "plots/plsordf.h"
 #include "plots/plsordopf.h"
 #include "pls/ordination.h"
 #include "shape/shape_estimate.h"
@@ -83,17 +82,13 @@ VisDialogs DefaultVisDialogs()
     return d;
 }
 
-TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, PlotDialogs dialogs,
-                   VisDialogs visDialogs, QWidget* parent)
-    : QMainWindow(parent), ordF_(ordination), ord_(ordination.Ordination()), host_(host), options_(options),
+TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost& host, TOptionsGrid& options,
+                   PlotDialogs dialogs, VisDialogs visDialogs, QWidget* parent)
+    : QMainWindow(parent), ia_(std::move(interaction)), ord_(ia_->Ordination()), host_(host), options_(options),
       dialogs_(std::move(dialogs)), visDialogs_(std::move(visDialogs))
 {
-    setObjectName(QStringLiteral("OrdVisF"));
+    SetUpPlotWindow(*this, "OrdVisF", QSize(520, 640));
     setWindowTitle(QStringLiteral("PLS visualization plot"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    resize(520, 640);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -127,7 +122,7 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
     PlaySeqSB = SpeedButton(ButtonPanel, "PlaySeqSB", QStyle::SP_MediaPlay, "Show sequence of plots", true);
     LoopSeqSB = SpeedButton(ButtonPanel, "LoopSeqSB", QStyle::SP_BrowserReload, "Loop sequence continuously", true);
     StopSeqSB = SpeedButton(ButtonPanel, "StopSeqSB", QStyle::SP_MediaStop, "Stop sequence", false);
-    SeqLabel = new QLabel(QStringLiteral(" "), ButtonPanel);
+    SeqLabel = new QLabel(QString::fromStdString(ia_->SequenceLabel()), ButtonPanel);
     SeqLabel->setObjectName(QStringLiteral("SeqLabel"));
     SeqLabel->setMinimumWidth(80);
     CloseBtn = new QPushButton(QStringLiteral("Close"), ButtonPanel);
@@ -229,6 +224,12 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
 
 TOrdVisF::~TOrdVisF() = default;
 
+void TOrdVisF::SetLandmarkBlocks(std::vector<int> blocks)
+{
+    landmarkBlocks_ = std::move(blocks);
+    RepaintPictures();
+}
+
 TOrdVisOpF* TOrdVisF::OptionsDialog() const { return opF_; }
 
 QString TOrdVisF::Caption(const char* varShape, const char* shapeShape) const
@@ -271,12 +272,14 @@ void TOrdVisF::VisSeqWarps() { Start(2, true); }
 void TOrdVisF::VisVars() { Start(1, false); }
 void TOrdVisF::VisSeqVars() { Start(1, true); }
 
+void TOrdVisF::ShowSequenceLabel() { SeqLabel->setText(QString::fromStdString(ia_->SequenceLabel())); }
+
 void TOrdVisF::Relayout()
 {
     if (visClosing_)
         return;
     auto* layout = static_cast<QVBoxLayout*>(centralWidget()->layout());
-    const bool show1 = ordF_.ShowsBlock(1), show2 = ordF_.ShowsBlock(2);
+    const bool show1 = ia_->Shown(1), show2 = ia_->Shown(2);
     const bool s1 = Started(1), s2 = Started(2);
     if (s1 && show1 && show2) {
         VariablesBox->show();
@@ -299,9 +302,9 @@ void TOrdVisF::Relayout()
 
 void TOrdVisF::RepaintPictures()
 {
-    if (Started(1) && ordF_.ShowsBlock(1))
+    if (Started(1) && ia_->Shown(1))
         VarVisualPB->update();
-    if (Started(2) && ordF_.ShowsBlock(2))
+    if (Started(2) && ia_->Shown(2))
         VisualPB->update();
 }
 
@@ -318,7 +321,7 @@ ShapePicture TOrdVisF::Picture(int block) const
     p.showLinks = ShowLinks();
     // The blocks of the configuration; the specimens' groups do not show in
     // a predicted shape.
-    p.colouring.blocks = ordF_.Colouring().blocks;
+    p.colouring.blocks = landmarkBlocks_;
     return p;
 }
 
@@ -426,11 +429,6 @@ PlotExport TOrdVisF::Export(int block)
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
 
-void TOrdVisF::SavePlot(int block) { Export(block).Save(); }
-void TOrdVisF::PrintPlot(int block) { Export(block).Print(); }
-void TOrdVisF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
-void TOrdVisF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
-
 void TOrdVisF::ShowOptions()
 {
     if (!opF_)
@@ -459,8 +457,7 @@ void TOrdVisF::Defaults()
 
 void TOrdVisF::PlayClicked(bool down)
 {
-    if (down && ord_.FrameCount() >= 1) {
-        seqFrame_ = 0;
+    if (ia_->Play(down)) {
         timer_.start(options_.SeqDelay);
         StopSeqSB->setEnabled(true);
     } else {
@@ -475,6 +472,7 @@ void TOrdVisF::StopClicked() { StopPlaying(); }
 void TOrdVisF::StopPlaying()
 {
     timer_.stop();
+    ia_->Stop();
     PlaySeqSB->setChecked(false);
     LoopSeqSB->setChecked(false);
     StopSeqSB->setEnabled(false);
@@ -482,19 +480,15 @@ void TOrdVisF::StopPlaying()
 
 void TOrdVisF::Tick()
 {
-    const int count = ord_.FrameCount();
-    if (visClosing_ || seqFrame_ >= count) {
+    const OrdinationTick t = visClosing_ ? OrdinationTick{true, 0} : ia_->Tick(LoopSeqSB->isChecked());
+    if (t.stop) {
         StopPlaying();
         return;
     }
-    ++seqFrame_;
-    SeqLabel->setText(QStringLiteral("Seq. #%1").arg(seqFrame_));
-    ord_.ShowFrame(seqFrame_);
+    ShowSequenceLabel();
     if (ord_.ShapeShape())
         VarVisualPB->update();
     VisualPB->update();
-    if (seqFrame_ == count && LoopSeqSB->isChecked())
-        seqFrame_ = 0;
 }
 
 // --- exporting a sequence ---------------------------------------------------------------------
@@ -521,7 +515,7 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
     // The shape pictures of a frame, top to bottom as the window shows them.
     std::vector<int> blocks;
     for (int block : {1, 2})
-        if (IsShape(block) && ordF_.ShowsBlock(block))
+        if (IsShape(block) && ia_->Shown(block))
             blocks.push_back(block);
     if (blocks.empty())
         blocks.push_back(2);
@@ -617,7 +611,7 @@ void TOrdVisF::closeEvent(QCloseEvent* event)
     started_ = {};
     visClosing_ = true;
     QMainWindow::closeEvent(event);
-    ordF_.VisualizationClosed();
+    emit Closed();
 }
 
 } // namespace korvane

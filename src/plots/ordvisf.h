@@ -11,9 +11,10 @@
 // or as one animated GIF, with interpolated positions between the frames.
 //
 // The ordination window creates this window and drives it through VisWarps,
-// VisSeqWarps, VisVars and VisSeqVars; closing it ends the ordination's
-// point and sequence mode. It saves its placement under "OrdVisF" and is
-// freed when it closes.
+// VisSeqWarps, VisVars and VisSeqVars; both read the ordination through the
+// interaction they share, and neither knows the other. Closing this window
+// emits Closed(), on which the ordination ends its point and sequence mode.
+// It saves its placement under "OrdVisF" and is freed when it closes.
 
 #include "drawing/ordvisplot.h"
 #include "drawing/picturefiles.h"
@@ -22,6 +23,7 @@
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 #include "plots/sequenceexport.h"
+#include "pls/ordination_interaction.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,7 +45,6 @@ namespace korvane {
 class PlotBox;
 class TOrdination;
 class TOrdVisOpF;
-class TPLSOrdF;
 
 // The questions the visualisation window asks, replaceable for tests.
 struct VisDialogs {
@@ -61,9 +62,10 @@ class TOrdVisF : public QMainWindow {
     Q_OBJECT
 public:
     // `options` (OrdVisOptions) and the host's settings file must outlive the
-    // window; so must the ordination window, which closes this one first.
-    TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, PlotDialogs dialogs = DefaultPlotDialogs(),
-             VisDialogs visDialogs = DefaultVisDialogs(), QWidget* parent = nullptr);
+    // window; the interaction is shared with the ordination window.
+    TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost& host, TOptionsGrid& options,
+             PlotDialogs dialogs = DefaultPlotDialogs(), VisDialogs visDialogs = DefaultVisDialogs(),
+             QWidget* parent = nullptr);
     ~TOrdVisF() override;
 
     // Point mode / sequence mode for the lower (Warps) or upper (Vars)
@@ -73,6 +75,8 @@ public:
     void VisSeqWarps();
     void VisVars();
     void VisSeqVars();
+    // The interaction's sequence label into SeqLabel.
+    void ShowSequenceLabel();
 
     bool Started(int block) const { return started_[Index(block)]; }
     bool VectorsMode() const;
@@ -90,7 +94,7 @@ public:
     std::unique_ptr<Txy> FittedEstimate(int block) const;
 
     // Playing a sequence.
-    int SeqFrame() const { return seqFrame_; }
+    int SeqFrame() const { return ia_->PlayedFrame(); }
     bool Playing() const { return timer_.isActive(); }
     void PlayClicked(bool down);
     void LoopClicked(bool down);
@@ -99,16 +103,15 @@ public:
 
     // The commands of the menus, for picture 1 (upper) or 2 (lower).
     void SaveEstimate(int block);
-    void SavePlot(int block);
-    void PrintPlot(int block);
-    void CopyBitmap(int block);
-    void CopyMetafile(int block);
     void ExportSequence();
     void ShowOptions();
     void Defaults();
 
     void Relayout();
     void RepaintPictures();
+    // The blocks of the configuration's landmarks, drawn in their colours
+    // (empty: one colour).
+    void SetLandmarkBlocks(std::vector<int> blocks);
 
     QLabel* SeqLabel = nullptr;
     QWidget* ButtonPanel = nullptr;
@@ -122,6 +125,10 @@ public:
     QAction *PlotOptionsMenu, *DefaultsMenu, *VectorsMenu, *ShowLinksMenu;
     QAction *ContentsMenu, *AboutMenu;
     TOrdVisOpF* OptionsDialog() const;
+
+signals:
+    // The window has closed (not when it is deleted without closing).
+    void Closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,8 +153,9 @@ private:
     // frames' picture.
     void WriteSequence(const SequenceExportChoice& choice);
 
-    TPLSOrdF& ordF_;
-    TOrdination& ord_;
+    std::shared_ptr<OrdinationInteraction> ia_;
+    const TOrdination& ord_;
+    std::vector<int> landmarkBlocks_;
     PlotHost& host_;
     TOptionsGrid& options_;
     PlotDialogs dialogs_;
@@ -155,7 +163,6 @@ private:
     std::array<bool, 2> started_{};
     std::array<QSize, 2> extent_{};
     QTimer timer_;
-    int seqFrame_ = 0;
     bool visClosing_ = false;
     PaintFailureReport reportFailure_{this, dialogs_.presenter};
     QPointer<TOrdVisOpF> opF_;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -110,6 +111,15 @@ void ColorButton::SetColor(const QColor& color)
         p.drawRect(0, 0, 13, 13);
     }
     setIcon(QIcon(swatch));
+}
+
+void SetUpPlotWindow(QMainWindow& window, const char* name, QSize size)
+{
+    window.setObjectName(QString::fromUtf8(name));
+    window.setWindowFlag(Qt::Window, true);
+    window.setAttribute(Qt::WA_DeleteOnClose, true);
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    window.resize(size);
 }
 
 QSpinBox* NamedSpin(QWidget* parent, const char* name, int min, int max, const char* hint)

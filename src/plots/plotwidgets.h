@@ -1,7 +1,8 @@
 #pragma once
 // The small widgets the plot windows are built from: the paint box that
 // draws a plot with its routine, the up/down spin button beside a read-only
-// entry, and the colour button of the options dialogs.
+// entry, the colour button of the options dialogs, and the set-up every
+// plot window shares.
 
 #include "drawing/picturefiles.h"
 #include "ui/qt_sinks.h"
@@ -9,12 +10,14 @@
 #include <QColor>
 #include <QPointer>
 #include <QPushButton>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
 
 class QComboBox;
 class QHBoxLayout;
+class QMainWindow;
 class QSpinBox;
 class QToolButton;
 
@@ -88,6 +91,11 @@ private:
     QColor color_;
     Ask ask_;
 };
+
+// A plot window: a window of its own named `name`, freed when it closes,
+// that does not keep the program running once the main window has closed,
+// at `size` until its placement is restored.
+void SetUpPlotWindow(QMainWindow& window, const char* name, QSize size);
 
 // The controls the options dialogs share.
 QSpinBox* NamedSpin(QWidget* parent, const char* name, int min, int max, const char* hint = nullptr);

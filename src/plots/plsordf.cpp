@@ -55,14 +55,10 @@ TPLSOrdF::TPLSOrdF(PlotHost& host, TOptions_YX& options1, TOptions_YX& options2,
 {
     if (!input.Complete())
         throw EzelException("The ordination needs the results of a PLS.");
-    ord_ = std::make_unique<TOrdination>(input);
+    ia_ = std::make_shared<OrdinationInteraction>(input);
 
-    setObjectName(QStringLiteral("PLSOrdF"));
+    SetUpPlotWindow(*this, "PLSOrdF", QSize(560, 760));
     setWindowTitle(QStringLiteral("Partial least-squares ordination plot"));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    resize(560, 760);
 
     BuildControls();
     BuildMenus();
@@ -96,7 +92,7 @@ void TPLSOrdF::BuildControls()
     auto* tools = new QHBoxLayout(ToolPanel);
     tools->setContentsMargins(0, 0, 0, 0);
     auto spin = [&](const char* name, const char* label, const char* hint) {
-        auto* s = NamedSpin(ToolPanel, name, 1, std::max(1, ord_->Data().nDims), hint);
+        auto* s = NamedSpin(ToolPanel, name, 1, std::max(1, ia_->Data().nDims), hint);
         auto* l = new QLabel(QString::fromUtf8(label), ToolPanel);
         l->setBuddy(s);
         tools->addWidget(l);
@@ -105,8 +101,8 @@ void TPLSOrdF::BuildControls()
     };
     Xspin = spin("Xspin", "X:", "Vector to plot along the abscissa");
     Yspin = spin("Yspin", "Y:", "Vector to plot along the ordinate");
-    Xspin->setValue(ord_->XVect);
-    Yspin->setValue(ord_->YVect);
+    Xspin->setValue(ia_->XVect());
+    Yspin->setValue(ia_->YVect());
     tools->addSpacing(16);
     auto speed = [&](const char* name, const char* text, const char* hint) {
         auto* b = new QToolButton(ToolPanel);
@@ -223,6 +219,10 @@ void TPLSOrdF::BuildMenus()
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
     connect(OptionMenu, &QAction::triggered, this, &TPLSOrdF::ShowOptions);
     connect(DefaultsMenu, &QAction::triggered, this, &TPLSOrdF::Defaults);
+    // A hidden plot gets no prediction: the interaction follows the items
+    // before the layout does.
+    connect(ShowVariablesMenu, &QAction::toggled, this, [this](bool on) { ia_->SetShown(1, on); });
+    connect(ShowShapeMenu, &QAction::toggled, this, [this](bool on) { ia_->SetShown(2, on); });
     for (QAction* a : {ShowVariablesMenu, ShowShapeMenu, BiplotMenu})
         connect(a, &QAction::toggled, this, &TPLSOrdF::Relayout);
     connect(ContentsMenu, &QAction::triggered, this, [this] { host_.ShowHelp(kHelpContents); });
@@ -231,7 +231,7 @@ void TPLSOrdF::BuildMenus()
 
 void TPLSOrdF::ApplyModeCaptions()
 {
-    const bool ss = ord_->ShapeShape();
+    const bool ss = ia_->Ordination().ShapeShape();
     auto set = [ss](QAction* a, const char* varShape, const char* shapeShape) {
         a->setText(QString::fromUtf8(ss ? shapeShape : varShape));
     };
@@ -272,7 +272,7 @@ void TPLSOrdF::Relayout()
 {
     if (ordClosing_ || !plotStarted_)
         return;
-    const bool inMode = ord_->VisPoint || ord_->VisSeq;
+    const bool inMode = ia_->InMode();
     for (int block : {1, 2}) {
         QGroupBox* box = block == 1 ? VariablesGB : ShapesGB;
         box->setVisible(ShowsBlock(block));
@@ -287,8 +287,8 @@ void TPLSOrdF::Relayout()
 void TPLSOrdF::UpdateViews()
 {
     const char decimal = host_.DecimalCharacter();
-    VariablesGB->setTitle(OrdinationCaption(*ord_, 1, decimal));
-    ShapesGB->setTitle(OrdinationCaption(*ord_, 2, decimal));
+    VariablesGB->setTitle(OrdinationCaption(ia_->Ordination(), 1, decimal));
+    ShapesGB->setTitle(OrdinationCaption(ia_->Ordination(), 2, decimal));
     DeliverEstimates();
     RepaintPlots();
 }
@@ -314,16 +314,16 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     OrdinationOverlay overlay;
     if (live) {
         plotStarted_ = true;
-        if (ord_->VisPoint)
-            overlay.pick = ord_->Pos(block);
-        overlay.focus = pickDragging_ && dragBlock_ == block;
-        if (ord_->VisSeq)
-            overlay.sequence = ord_->Sequence();
+        if (ia_->Mode() == OrdinationMode::Point)
+            overlay.pick = ia_->Pos(block);
+        overlay.focus = ia_->Dragging(block);
+        if (ia_->Mode() == OrdinationMode::Sequence)
+            overlay.sequence = ia_->Ordination().Sequence();
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay,
-                           colouring_);
+            DrawOrdination(painter, width, height, Canvas(block, false), ia_->Ordination(), block, Options(block),
+                           Biplot(), overlay, colouring_);
         if (live) {
             pixels_[Index(block)] = r.pixels;
             if (r.pick)
@@ -341,14 +341,14 @@ void TPLSOrdF::SetColouring(PlotColouring colouring)
     colouring_ = std::move(colouring);
     RepaintPlots();
     if (visF_)
-        visF_->RepaintPictures();
+        visF_->SetLandmarkBlocks(colouring_.blocks);
 }
 
 QString TPLSOrdF::PointTip(int block, QPoint at) const
 {
     if (!plotStarted_)
         return {};
-    const auto i = PointUnder(SpecimenPixels(*ord_, block, Pixels(block)), at,
+    const auto i = PointUnder(SpecimenPixels(ia_->Ordination(), block, Pixels(block)), at,
                               (block == 1 ? options1_ : options2_).radius);
     return i ? SpecimenTip(colouring_, *i) : QString();
 }
@@ -374,8 +374,8 @@ QSize TPLSOrdF::Extent(int block)
     QImage scratch(size, QImage::Format_RGB32);
     QPainter p(&scratch);
     try {
-        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), *ord_, block, Options(block), Biplot(),
-                              {}, colouring_)
+        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), ia_->Ordination(), block,
+                              Options(block), Biplot(), {}, colouring_)
             .pixels.extent;
     } catch (const std::exception&) {
         return size;
@@ -385,7 +385,8 @@ QSize TPLSOrdF::Extent(int block)
 DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
 {
     return [this, block, forPrinter](QPainter& p, int w, int h) {
-        DrawOrdination(p, w, h, Canvas(block, forPrinter), *ord_, block, Options(block), Biplot(), {}, colouring_);
+        DrawOrdination(p, w, h, Canvas(block, forPrinter), ia_->Ordination(), block, Options(block), Biplot(), {},
+                       colouring_);
     };
 }
 
@@ -399,8 +400,8 @@ PlotExport TPLSOrdF::Export(int block)
     parts.caption = [this, block] {
         return QStringLiteral("%1%2, %3")
             .arg(block == 1 ? QStringLiteral("Variables ordination: ") : QStringLiteral("Shape ordination: "))
-            .arg(ord_->XVect)
-            .arg(ord_->YVect);
+            .arg(ia_->XVect())
+            .arg(ia_->YVect());
     };
     parts.layout = [](QSize page, double t) {
         const int m = static_cast<int>(t);
@@ -409,21 +410,17 @@ PlotExport TPLSOrdF::Export(int block)
     // The bitmap is what the screen shows, pick and sequence included.
     parts.bitmap = [this, block]() -> DrawProc {
         OrdinationOverlay overlay;
-        if (ord_->VisPoint)
-            overlay.pick = ord_->Pos(block);
-        if (ord_->VisSeq)
-            overlay.sequence = ord_->Sequence();
+        if (ia_->Mode() == OrdinationMode::Point)
+            overlay.pick = ia_->Pos(block);
+        if (ia_->Mode() == OrdinationMode::Sequence)
+            overlay.sequence = ia_->Ordination().Sequence();
         return [this, block, overlay](QPainter& p, int w, int h) {
-            DrawOrdination(p, w, h, Canvas(block, false), *ord_, block, Options(block), Biplot(), overlay, colouring_);
+            DrawOrdination(p, w, h, Canvas(block, false), ia_->Ordination(), block, Options(block), Biplot(), overlay,
+                           colouring_);
         };
     };
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
-
-void TPLSOrdF::SavePlot(int block) { Export(block).Save(); }
-void TPLSOrdF::PrintPlot(int block) { Export(block).Print(); }
-void TPLSOrdF::CopyBitmap(int block) { Export(block).CopyBitmap(); }
-void TPLSOrdF::CopyMetafile(int block) { Export(block).CopyMetafile(); }
 
 void TPLSOrdF::SaveProjections(int block) { host_.SaveProjections(block); }
 
@@ -458,75 +455,57 @@ void TPLSOrdF::Defaults()
 
 void TPLSOrdF::DimensionChanged(bool xAxis, int value)
 {
-    if (!plotStarted_ || !ord_->ValidDimension(value))
+    if (!plotStarted_)
         return;
-    (xAxis ? ord_->XVect : ord_->YVect) = value;
+    const OrdinationUpdate u = ia_->SetDimension(xAxis, value, host_.DecimalCharacter());
+    if (!u.changed)
+        return;
     // Other scores: a failure to draw them is news.
     reportFailure_.Reset();
-    for (int block : {1, 2}) {
-        if (!ShowsBlock(block))
-            continue;
-        Ticoords& pick = pick_[Index(block)];
-        const Ticoords origin = pixels_[Index(block)].origin;
-        Tcoords& pos = ord_->Pos(block);
-        if (xAxis)
-            pick.x = origin.x, pos.x = 0;
-        else
-            pick.y = origin.y, pos.y = 0;
-        // A one-dimensional plot has no second coordinate.
-        if (ord_->OneDimensional())
-            pos.y = 0;
-    }
-    if (ord_->VisSeq) {
-        SequenceSB->setChecked(false);
-        EndModes();
-    }
-    for (int block : {1, 2})
-        if (ShowsBlock(block))
-            ord_->Pending(block) = ord_->VisPoint;
-    if (ord_->VisPoint) {
-        VarVisOut();
-        ShapeVisOut();
-    }
-    UpdateViews();
+    Apply(u);
 }
 
-void TPLSOrdF::ShowEdits(bool show, const QString& text)
-{
-    for (int block : {1, 2}) {
-        Edit(block)->setText(text);
-        Edit(block)->setVisible(show);
-        EditLabel(block)->setVisible(show);
-    }
-}
+void TPLSOrdF::PointsClicked(bool down) { Apply(ia_->PointsButton(down, host_.DecimalCharacter())); }
 
-void TPLSOrdF::PointsClicked(bool down)
+void TPLSOrdF::SequenceClicked(bool down) { Apply(ia_->SequenceButton(down)); }
+
+void TPLSOrdF::Apply(const OrdinationUpdate& u)
 {
-    if (down) {
-        SequenceSB->setChecked(false);
-        ord_->StartPointMode();
+    if (!u.changed)
+        return;
+    if (u.picksToOrigin)
         for (int block : {1, 2})
             pick_[Index(block)] = pixels_[Index(block)].origin;
-        // "0,0", or "0 0" where the comma is the decimal character.
-        ShowEdits(true, host_.DecimalCharacter() == ',' ? QStringLiteral("0 0") : QStringLiteral("0,0"));
-        SetSeqLabel(QStringLiteral(" "));
-    } else if (!SequenceSB->isChecked()) {
-        EndModes();
+    if (u.pickAxisToOrigin) {
+        for (int block : {1, 2}) {
+            if (!ShowsBlock(block))
+                continue;
+            Ticoords& pick = pick_[Index(block)];
+            const Ticoords origin = pixels_[Index(block)].origin;
+            (*u.pickAxisToOrigin ? pick.x : pick.y) = *u.pickAxisToOrigin ? origin.x : origin.y;
+        }
     }
-    UpdateViews();
-}
-
-void TPLSOrdF::SequenceClicked(bool down)
-{
-    if (down) {
-        PointsSB->setChecked(false);
-        ord_->StartSequenceMode();
-        ShowEdits(true, QString());
-        SetSeqLabel(QStringLiteral(" "));
-    } else if (!PointsSB->isChecked()) {
+    if (u.modesEnded)
         EndModes();
+    PointsSB->setChecked(ia_->Mode() == OrdinationMode::Point);
+    SequenceSB->setChecked(ia_->Mode() == OrdinationMode::Sequence);
+    for (int block : {1, 2}) {
+        if (const std::optional<std::string>& text = u.editText[Index(block)])
+            Edit(block)->setText(QString::fromStdString(*text));
+        if (u.editsVisible) {
+            Edit(block)->setVisible(*u.editsVisible);
+            EditLabel(block)->setVisible(*u.editsVisible);
+        }
     }
-    UpdateViews();
+    if (u.sequenceLabel && visF_)
+        visF_->ShowSequenceLabel();
+    if (u.captions) {
+        UpdateViews();
+        return;
+    }
+    DeliverEstimates();
+    if (u.repaint)
+        RepaintPlots();
 }
 
 void TPLSOrdF::EndModes()
@@ -536,9 +515,6 @@ void TPLSOrdF::EndModes()
     endingModes_ = true;
     PointsSB->setChecked(false);
     SequenceSB->setChecked(false);
-    pickDragging_ = false;
-    ord_->EndModes();
-    ShowEdits(false, QString());
     if (QPointer<TOrdVisF> vis = visF_) {
         visF_ = nullptr;
         vis->close();
@@ -549,46 +525,34 @@ void TPLSOrdF::EndModes()
 void TPLSOrdF::VisualizationClosed()
 {
     visF_ = nullptr;
+    const OrdinationUpdate u = ia_->VisualisationClosed();
     if (ordClosing_)
         return;
-    EndModes();
-    RepaintPlots();
-}
-
-void TPLSOrdF::SetSeqLabel(const QString& text)
-{
-    if (visF_)
-        visF_->SeqLabel->setText(text);
+    Apply(u);
 }
 
 // --- the predictions --------------------------------------------------------------------------
 
 void TPLSOrdF::DeliverEstimates()
 {
-    if (!plotStarted_ || ordClosing_ || !(ord_->VisPoint || ord_->VisSeq))
+    if (!plotStarted_ || ordClosing_)
         return;
-    auto due = [this](int block) { return ord_->Pending(block) && ShowsBlock(block); };
-    if (!visF_ && (due(1) || due(2))) {
-        // A new visualisation shows both predictions, whichever was asked for.
-        visF_ = new TOrdVisF(*this, host_, visOptions_, dialogs_, visDialogs_);
+    const OrdinationDelivery d = ia_->Deliver();
+    if (d.openVisualisation) {
+        visF_ = new TOrdVisF(ia_, host_, visOptions_, dialogs_, visDialogs_);
+        connect(visF_, &TOrdVisF::Closed, this, &TPLSOrdF::VisualizationClosed);
+        visF_->SetLandmarkBlocks(colouring_.blocks);
         visF_->show();
-        ord_->VarVisPending = ord_->ShapeVisPending = true;
     }
     for (int block : {1, 2}) {
-        if (!due(block))
+        if (!d.failure[Index(block)].empty())
+            reportFailure_(QString::fromStdString(d.failure[Index(block)]));
+        if (!d.estimated[Index(block)] || !visF_)
             continue;
-        try {
-            ord_->UpdateEstimate(block);
-        } catch (const std::exception& e) {
-            ord_->Pending(block) = false;
-            reportFailure_(QString::fromUtf8(e.what()));
-            continue;
-        }
-        const bool point = ord_->VisPoint;
         if (block == 1)
-            point ? visF_->VisVars() : visF_->VisSeqVars();
+            d.sequence ? visF_->VisSeqVars() : visF_->VisVars();
         else
-            point ? visF_->VisWarps() : visF_->VisSeqWarps();
+            d.sequence ? visF_->VisSeqWarps() : visF_->VisWarps();
     }
 }
 
@@ -596,13 +560,12 @@ void TPLSOrdF::DeliverEstimates()
 
 void TPLSOrdF::VarVisOut()
 {
-    VarVisPointEdit->setText(QString::fromStdString(FormatPosition(ord_->VarPos, 5, 3, host_.DecimalCharacter())));
+    VarVisPointEdit->setText(QString::fromStdString(FormatPosition(ia_->Pos(1), 5, 3, host_.DecimalCharacter())));
 }
 
 void TPLSOrdF::ShapeVisOut()
 {
-    ShapeVisPointEdit->setText(
-        QString::fromStdString(FormatPosition(ord_->ShapePos, 7, 6, host_.DecimalCharacter())));
+    ShapeVisPointEdit->setText(QString::fromStdString(FormatPosition(ia_->Pos(2), 7, 6, host_.DecimalCharacter())));
 }
 
 int TPLSOrdF::BlockOf(const QObject* object) const
@@ -614,113 +577,50 @@ int TPLSOrdF::BlockOf(const QObject* object) const
     return 0;
 }
 
-void TPLSOrdF::MovePick(int block, QPoint at)
+Tcoords TPLSOrdF::MovePick(int block, QPoint at)
 {
     const OrdinationPixels& px = pixels_[Index(block)];
     Ticoords& pick = pick_[Index(block)];
     pick = {at.x(), at.y()};
     // A one-dimensional plot is picked along its line.
-    if (ord_->OneDimensional())
+    if (ia_->Ordination().OneDimensional())
         pick.y = px.origin.y;
-    Tcoords pos = px.PositionOf(pick.x, pick.y);
-    if (ord_->OneDimensional())
-        pos.y = 0;
-    ord_->Pos(block) = pos;
-}
-
-void TPLSOrdF::CarryAcross(int block)
-{
-    // The variables follow a position picked in the shape plot only while
-    // they are shown.
-    if (block == 2 && !ShowsBlock(1))
-        return;
-    ord_->CarryFrom(block);
-    ord_->Pending(block == 1 ? 2 : 1) = true;
-}
-
-void TPLSOrdF::ShowPositions(int pickedBlock)
-{
-    if (ord_->VisSeq && pickedBlock == 1) {
-        const char d = host_.DecimalCharacter();
-        VarVisPointEdit->setText(QString::fromStdString(FormatPosition(ord_->VarPos, 5, 4, d)));
-        ShapeVisPointEdit->setText(QString::fromStdString(FormatPosition(ord_->ShapePos, 7, 5, d)));
-        return;
-    }
-    VarVisOut();
-    ShapeVisOut();
+    return px.PositionOf(pick.x, pick.y);
 }
 
 void TPLSOrdF::MousePress(int block, QPoint at)
 {
-    if (!ord_->VisPoint)
+    if (ia_->Mode() != OrdinationMode::Point)
         return;
     const Ticoords pick = pick_[Index(block)];
-    pickDragging_ = std::abs(at.x() - pick.x) + std::abs(at.y() - pick.y) <= kGrabDistance;
-    dragBlock_ = block;
+    ia_->Press(block, std::abs(at.x() - pick.x) + std::abs(at.y() - pick.y) <= kGrabDistance);
 }
 
 void TPLSOrdF::MouseMove(int block, QPoint at)
 {
-    if (!pickDragging_ || block != dragBlock_ || !ord_->VisPoint)
+    if (!ia_->Dragging(block))
         return;
-    // The prediction follows the pick while it is dragged.
-    MovePick(block, at);
-    ord_->Pending(block) = true;
-    CarryAcross(block);
-    ShowPositions(block);
-    DeliverEstimates();
-    RepaintPlots();
+    Apply(ia_->DragTo(block, MovePick(block, at), host_.DecimalCharacter()));
 }
 
 void TPLSOrdF::MouseRelease(int block, QPoint at)
 {
-    if (ord_->VisPoint) {
-        SetSeqLabel(QStringLiteral(" "));
-        if (pickDragging_ && block == dragBlock_) {
-            MovePick(block, at);
-            ord_->Pending(block) = true;
-        }
-        pickDragging_ = false;
-        CarryAcross(block);
-        ShowPositions(block);
-    } else if (ord_->VisSeq) {
-        MovePick(block, at);
-        ord_->CarryFrom(block);
-        ord_->AddFrame();
-        SetSeqLabel(QStringLiteral("Seq. #%1").arg(ord_->FrameCount()));
-        ord_->VarVisPending = ord_->ShapeVisPending = true;
-        ShowPositions(block);
-    } else {
-        return;
-    }
-    DeliverEstimates();
-    RepaintPlots();
+    const Tcoords pos = ia_->ReleaseMovesPick(block) ? MovePick(block, at) : Tcoords{};
+    Apply(ia_->Release(block, pos, host_.DecimalCharacter()));
 }
 
 void TPLSOrdF::TypedPosition(int block)
 {
-    if (!(ord_->VisPoint || ord_->VisSeq) || !Edit(block)->isVisible())
+    if (!ia_->InMode() || !Edit(block)->isVisible())
         return;
+    OrdinationUpdate u;
     try {
-        ParsePosition(Edit(block)->text().toStdString(), host_.DecimalCharacter(), ord_->OneDimensional(),
-                      ord_->Pos(block));
+        u = ia_->TypePosition(block, Edit(block)->text().toStdString(), host_.DecimalCharacter());
     } catch (const EConvertError& e) {
         QtErrorSink(this, dialogs_.presenter).DefaultError(e.what());
         return;
     }
-    ord_->Pending(block) = true;
-    ord_->CarryFrom(block);
-    if (block == 1)
-        ShapeVisOut();
-    else
-        VarVisOut();
-    if (ord_->VisSeq) {
-        ord_->AddFrame();
-        SetSeqLabel(QStringLiteral("Seq. #%1").arg(ord_->FrameCount()));
-    }
-    ord_->Pending(block == 1 ? 2 : 1) = true;
-    DeliverEstimates();
-    RepaintPlots();
+    Apply(u);
 }
 
 bool TPLSOrdF::eventFilter(QObject* watched, QEvent* event)
@@ -770,6 +670,7 @@ void TPLSOrdF::closeEvent(QCloseEvent* event)
 {
     plotStarted_ = false;
     ordClosing_ = true;
+    ia_->OrdinationClosing();
     if (QPointer<TOrdVisF> vis = visF_) {
         visF_ = nullptr;
         vis->close();

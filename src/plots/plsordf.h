@@ -22,6 +22,7 @@
 #include "plots/plotexport.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
+#include "pls/ordination_interaction.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -57,8 +58,9 @@ public:
     void StartPlot();
     bool PlotStarted() const { return plotStarted_; }
 
-    TOrdination& Ordination() { return *ord_; }
-    const TOrdination& Ordination() const { return *ord_; }
+    const TOrdination& Ordination() const { return ia_->Ordination(); }
+    // What the user did with the ordination and its visualisation.
+    const OrdinationInteraction& Interaction() const { return *ia_; }
     // The visualisation window, when it is open.
     TOrdVisF* OrdVisF() const { return visF_; }
     TPLSOrdOpF* OptionsDialog() const;
@@ -91,10 +93,6 @@ public:
     void ShapeVisOut();
 
     // The commands of the menus, for plot 1 or 2.
-    void SavePlot(int block);
-    void PrintPlot(int block);
-    void CopyBitmap(int block);
-    void CopyMetafile(int block);
     void SaveProjections(int block);
     void ShowOptions();
     void Defaults();
@@ -145,17 +143,17 @@ private:
     void DimensionChanged(bool xAxis, int value);
     void PointsClicked(bool down);
     void SequenceClicked(bool down);
+    // Shows what an operation of the interaction changed, then hands the
+    // predictions due to the visualisation.
+    void Apply(const OrdinationUpdate& u);
     void EndModes();
-    void ShowEdits(bool show, const QString& text);
-    void SetSeqLabel(const QString& text);
 
     // The mouse and the edits.
     void MousePress(int block, QPoint at);
     void MouseMove(int block, QPoint at);
     void MouseRelease(int block, QPoint at);
-    void MovePick(int block, QPoint at);
-    void CarryAcross(int block);
-    void ShowPositions(int pickedBlock);
+    // Moves the pick of `block` to a pixel and returns its score position.
+    Tcoords MovePick(int block, QPoint at);
     void TypedPosition(int block);
 
     // The predictions due, handed to the visualisation window.
@@ -168,15 +166,15 @@ private:
     TOptionsGrid& visOptions_;
     PlotDialogs dialogs_;
     VisDialogs visDialogs_;
-    std::unique_ptr<TOrdination> ord_;
+    // Shared with the visualisation, which reads it and may outlive this
+    // window by the moment its closing takes.
+    std::shared_ptr<OrdinationInteraction> ia_;
     PlotColouring colouring_;
 
     std::array<OrdinationPixels, 2> pixels_{};
     std::array<Ticoords, 2> pick_{};
     bool plotStarted_ = false;
     bool ordClosing_ = false;
-    bool pickDragging_ = false;
-    int dragBlock_ = 0;
     bool endingModes_ = false;
     PaintFailureReport reportFailure_{this, dialogs_.presenter};
 

@@ -39,11 +39,7 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
                    const QString& copyMetafileCaption, PlotDialogs dialogs, QWidget* parent)
     : QMainWindow(parent), host_(host), options_(options), dialogs_(std::move(dialogs))
 {
-    setObjectName(QString::fromUtf8(name));
-    setWindowFlag(Qt::Window, true);
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    resize(520, 480);
+    SetUpPlotWindow(*this, name, QSize(520, 480));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -190,11 +186,6 @@ PlotExport TYXPlotF::Export()
     parts.layout = CaptionBelowLayout(CaptionRoom::Twice);
     return PlotExport(*this, host_, dialogs_, std::move(parts));
 }
-
-void TYXPlotF::SavePlot() { Export().Save(); }
-void TYXPlotF::PrintPlot() { Export().Print(); }
-void TYXPlotF::CopyBitmap() { Export().CopyBitmap(); }
-void TYXPlotF::CopyMetafile() { Export().CopyMetafile(); }
 
 void TYXPlotF::ShowOptions()
 {

@@ -49,10 +49,6 @@ public:
     bool FixedScale() const;
 
     // The commands of the menus.
-    void SavePlot();
-    void PrintPlot();
-    void CopyBitmap();
-    void CopyMetafile();
     // Options > "Options...": creates the dialog when there is none and
     // shows it. A right click does the same but loads an open dialog again.
     void ShowOptions();

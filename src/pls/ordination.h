@@ -15,8 +15,11 @@
 //
 // The ordination reads the analysis through OrdinationData (pointers into
 // immutable results, kept alive by the data's `held` member) and never
-// changes it. TOrdination holds the state the ordination and visualisation windows
-// share; the windows keep only pixels.
+// changes it. TOrdination holds the state the ordination and visualisation
+// windows share and does the arithmetic of it; OrdinationInteraction
+// (ordination_interaction.h) owns it and is the only one that changes it,
+// operation by operation as the user acts, while the windows keep only
+// pixels and the figures read it.
 
 #include "model/coords.h"
 #include "model/dataset.h"

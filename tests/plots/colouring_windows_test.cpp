@@ -184,7 +184,7 @@ TEST(ColouredWindows, TheOrdinationWindowTakesAColouringAndATipDoesNotMoveThePic
 
     w->PointsSB->click();
     Settle();
-    const Tcoords before = w->Ordination().Pos(2);
+    const Tcoords before = w->Interaction().Pos(2);
     for (int block : {1, 2}) {
         const std::vector<Ticoords> pixels = SpecimenPixels(w->Ordination(), block, w->Pixels(block));
         const int i = Lonely(static_cast<int>(pixels.size()), [&](int k) { return pixels[static_cast<std::size_t>(k)]; },
@@ -195,8 +195,8 @@ TEST(ColouredWindows, TheOrdinationWindowTakesAColouringAndATipDoesNotMoveThePic
         EXPECT_EQ(box->TipAt(at), ExpectedTip(c, i)) << block;
         RestPointer(box, at);
     }
-    EXPECT_EQ(w->Ordination().Pos(2).x, before.x);
-    EXPECT_EQ(w->Ordination().Pos(2).y, before.y);
+    EXPECT_EQ(w->Interaction().Pos(2).x, before.x);
+    EXPECT_EQ(w->Interaction().Pos(2).y, before.y);
 
     // The blocks colour the predicted shape in the visualisation.
     TOrdVisF* vis = w->OrdVisF();

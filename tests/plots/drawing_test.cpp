@@ -271,7 +271,7 @@ TEST(Emf, TheConsensusFixtureRecordsItsLinesCirclesAndTexts)
 {
     ConsensusSetup s;
     s.o.LabelPoints = true;
-    s.o.MaxArrowProp = 10;
+    s.o.MaxArrowProp = ArrowHeadLength::Pixels(10);
     QSize extent;
     DrawnPlot drawn;
     {
@@ -299,7 +299,7 @@ TEST(Emf, TheConsensusFixtureRecordsItsLinesCirclesAndTexts)
         for (int i = 1; i <= 4; ++i) {
             const Ticoords c = ToScreen(drawn.scaling, s.f.consensus->GetXY(i).x, s.f.consensus->GetXY(i).y);
             const Ticoords a = ToScreen(drawn.scaling, sp->GetXY(i).x, sp->GetXY(i).y);
-            heads += ArrowHeadFor(c.x, c.y, a.x, a.y, s.o.MaxArrowProp).has_value();
+            heads += ArrowHeadFor(c.x, c.y, a.x, a.y, s.o.MaxArrowProp.PixelsOn(w)).has_value();
         }
     EXPECT_GT(heads, 0);
     EXPECT_EQ(f.counts.at(emr::ELLIPSE), 4 + 12);

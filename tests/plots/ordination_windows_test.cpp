@@ -437,6 +437,53 @@ TEST_P(OrdinationWindow, ClosingTheVisualisationEndsBothModes)
     EXPECT_TRUE(vis.isNull());
 }
 
+TEST_P(OrdinationWindow, ClosingTheOrdinationWhileTheSequencePlaysStopsAndClosesTheVisualisation)
+{
+    w_->SequenceSB->click();
+    Paint();
+    Click(2, Near(2, 30, 0));
+    Click(2, Near(2, 0, -30));
+    QPointer<TOrdVisF> vis = w_->OrdVisF();
+    ASSERT_FALSE(vis.isNull());
+    vis->LoopSeqSB->click();
+    ASSERT_TRUE(vis->Playing());
+    QTest::qWait(20);
+    EXPECT_TRUE(w_->Interaction().Playing());
+    w_->close();
+    Settle();
+    EXPECT_TRUE(vis.isNull());
+    EXPECT_TRUE(w_.isNull());
+}
+
+// The visualisation knows nothing of the ordination window: the interaction
+// they share is all it reads, and its closing is a signal.
+TEST_P(OrdinationWindow, TheVisualisationNeedsOnlyTheInteraction)
+{
+    auto ia = std::make_shared<OrdinationInteraction>(data_);
+    ia->SequenceButton(true);
+    ASSERT_TRUE(ia->Deliver().openVisualisation);
+    QPointer<TOrdVisF> vis = new TOrdVisF(ia, host_, settings_->OrdVisOptions(), answers_.Plot(), answers_.Vis());
+    bool closed = false;
+    QObject::connect(vis.data(), &TOrdVisF::Closed, vis.data(), [&closed] { closed = true; });
+    vis->show();
+    const Tcoords pos{0.5 * data_.block2.ScoresMax->geti(1), 0.0};
+    EXPECT_TRUE(ia->Place(2, pos, '.').sequenceLabel);
+    EXPECT_TRUE(ia->Deliver().estimated[1]);
+    vis->VisSeqWarps();
+    vis->ShowSequenceLabel();
+    EXPECT_EQ(vis->SeqLabel->text(), "Seq. #1");
+    vis->PlaySeqSB->click();
+    for (int spins = 0; vis->Playing() && spins < 400; ++spins)
+        QTest::qWait(2);
+    EXPECT_FALSE(vis->Playing());
+    EXPECT_EQ(vis->SeqFrame(), 1);
+    ExpectSameConfiguration(*vis->FittedEstimate(2), *PredictConfiguration(data_, 2, pos, 1, 2), 1e-9);
+    vis->close();
+    Settle();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(vis.isNull());
+}
+
 TEST_P(OrdinationWindow, VisualisationMenusAndOptionsPersist)
 {
     w_->PointsSB->click();

@@ -68,7 +68,7 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     EXPECT_EQ(consen.ArrowColor, 32768);
     EXPECT_EQ(consen.ArrowWidth, 1);
     EXPECT_EQ(consen.ArrowStyle, TPenStyle::psDash);
-    EXPECT_EQ(consen.MaxArrowProp, 30);
+    EXPECT_EQ(consen.MaxArrowProp, ArrowHeadLength::Pixels(30));
     consen.Save();
     EXPECT_EQ(ini.ReadSection("PlotConsensusOp"),
               Keys(Joined(Joined({"CurveWidth", "CurveStyle", "CurveColor", "LinksWidth", "LinksStyle", "LinksColor",
@@ -86,7 +86,7 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     EXPECT_EQ(grid.nY, 10);
     EXPECT_TRUE(grid.Square);
     EXPECT_FALSE(grid.Vectors);
-    EXPECT_EQ(grid.MaxArrowProp, 0.03);
+    EXPECT_EQ(grid.MaxArrowProp, ArrowHeadLength::OfWidth(0.03));
     EXPECT_EQ(grid.SeqDelay, 500);
     grid.Save();
     EXPECT_EQ(ini.ReadSection("OrdVis"),
@@ -139,14 +139,43 @@ TEST(PlotOptions, StoredValuesReadBack)
     a.PointFill = true;
     a.LinksStyle = TPenStyle::psDashDotDot;
     a.ArrowColor = 0x123456;
-    a.MaxArrowProp = 12.5;
+    a.MaxArrowProp = ArrowHeadLength::Pixels(12.5);
     a.Save();
     const TOptionsConsen b(ini);
     EXPECT_EQ(b.radius, 7);
     EXPECT_TRUE(b.PointFill);
     EXPECT_EQ(b.LinksStyle, TPenStyle::psDashDotDot);
     EXPECT_EQ(b.ArrowColor, 0x123456);
-    EXPECT_EQ(b.MaxArrowProp, 12.5);
+    EXPECT_EQ(b.MaxArrowProp, ArrowHeadLength::Pixels(12.5));
+}
+
+// The largest arrowhead is stored in the unit of its section and drawn in
+// pixels: the consensus plot's a number of pixels whatever the picture's
+// width, the visualisation's a fraction of the width.
+TEST(PlotOptions, ArrowHeadsKeepTheUnitOfTheirSection)
+{
+    TempIni t;
+    IniFile& ini = t.ini();
+    ini.WriteString("PlotConsensusOp", "MaxArrowProp", "12");
+    ini.WriteString("OrdVis", "MaxArrowProp", "0.05");
+    const TOptionsConsen consen(ini);
+    TOptionsGrid grid(ini, "OrdVis");
+    struct Case {
+        const ArrowHeadLength& length;
+        int width;
+        double pixels;
+    };
+    const Case cases[] = {{consen.MaxArrowProp, 400, 12}, {consen.MaxArrowProp, 800, 12},
+                          {grid.MaxArrowProp, 400, 20}, {grid.MaxArrowProp, 800, 40}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.length.PixelsOn(c.width), c.pixels) << c.width;
+    EXPECT_FALSE(consen.MaxArrowProp.OfWidth());
+    EXPECT_TRUE(grid.MaxArrowProp.OfWidth());
+    // A new number keeps the unit, and is written as it was given.
+    grid.MaxArrowProp = grid.MaxArrowProp.WithStored(0.1);
+    grid.Save();
+    EXPECT_EQ(ini.ReadString("OrdVis", "MaxArrowProp", ""), "0.1");
+    EXPECT_EQ(TOptionsGrid(ini, "OrdVis").MaxArrowProp, ArrowHeadLength::OfWidth(0.1));
 }
 
 TEST(PlotOptions, BooleansReadTrueOnlyForTrueYesAndOne)
@@ -170,10 +199,10 @@ TEST(PlotOptions, MaxArrowPropWrittenWithACommaReadsBackOnlyWhileTheCommaIsInEff
     {
         DecimalCharScope comma(',');
         TOptionsConsen o(t.ini());
-        o.MaxArrowProp = 12.75;
+        o.MaxArrowProp = ArrowHeadLength::Pixels(12.75);
         o.Save();
         EXPECT_EQ(t.ini().ReadString("PlotConsensusOp", "MaxArrowProp", ""), "12,75");
-        EXPECT_EQ(TOptionsConsen(t.ini()).MaxArrowProp, 12.75);
+        EXPECT_EQ(TOptionsConsen(t.ini()).MaxArrowProp, ArrowHeadLength::Pixels(12.75));
     }
     DecimalCharScope period('.');
     EXPECT_THROW(TOptionsConsen{t.ini()}, EConvertError);
@@ -219,14 +248,14 @@ TEST(PlotSettings, DefaultsEraseTheSectionAndKeepTheObject)
     TOptionsConsen& o = s.ConsensusOptions();
     o.radius = 9;
     o.ArrowStyle = TPenStyle::psSolid;
-    o.MaxArrowProp = 5;
+    o.MaxArrowProp = ArrowHeadLength::Pixels(5);
     o.Save();
     t.ini().WriteString("PlotConsensusOp", "Unknown", "kept?");
     RestoreDefaults(o);
     EXPECT_EQ(&o, &s.ConsensusOptions());
     EXPECT_EQ(o.radius, 3);
     EXPECT_EQ(o.ArrowStyle, TPenStyle::psDash);
-    EXPECT_EQ(o.MaxArrowProp, 30);
+    EXPECT_EQ(o.MaxArrowProp, ArrowHeadLength::Pixels(30));
     EXPECT_EQ(o.name(), "PlotConsensusOp");
     EXPECT_FALSE(t.ini().SectionExists("PlotConsensusOp"));
     // The next start reads the defaults too.

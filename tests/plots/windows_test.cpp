@@ -240,13 +240,13 @@ TEST(ConsensusWindow, OptionsApplyPersistAndTheirRulesHold)
     EXPECT_EQ(o.radius, 5);
     EXPECT_EQ(o.ArrowWidth, 2);
     EXPECT_EQ(o.ArrowStyle, TPenStyle::psSolid);
-    EXPECT_EQ(o.MaxArrowProp, 12.5);
+    EXPECT_EQ(o.MaxArrowProp, ArrowHeadLength::Pixels(12.5));
     EXPECT_EQ(o.BackgroundColor, PackedFromColor(QColor(10, 20, 30)));
     EXPECT_GT(Painted(w.ConsensusPB()), painted);
     // Saved: a new start reads the same.
     const TOptionsConsen reread(c.host.SettingsFile());
     EXPECT_EQ(reread.radius, 5);
-    EXPECT_EQ(reread.MaxArrowProp, 12.5);
+    EXPECT_EQ(reread.MaxArrowProp, ArrowHeadLength::Pixels(12.5));
     EXPECT_EQ(reread.BackgroundColor, o.BackgroundColor);
 
     // An arrowhead length that is no number changes nothing.
@@ -277,7 +277,7 @@ TEST(ConsensusWindow, TheArrowheadLengthUsesTheProgramsDecimalCharacter)
     EXPECT_EQ(op->MaxArrowEdit->text(), "30,00");
     op->MaxArrowEdit->setText(QStringLiteral("7,25"));
     EXPECT_TRUE(op->Apply());
-    EXPECT_EQ(c.settings.ConsensusOptions().MaxArrowProp, 7.25);
+    EXPECT_EQ(c.settings.ConsensusOptions().MaxArrowProp, ArrowHeadLength::Pixels(7.25));
 }
 
 TEST(ConsensusWindow, DefaultsRestoreTheDefaultsAndRefillAnOpenDialog)
@@ -289,7 +289,7 @@ TEST(ConsensusWindow, DefaultsRestoreTheDefaultsAndRefillAnOpenDialog)
     o.radius = 9;
     o.xMargin = 40;
     o.ArrowStyle = TPenStyle::psDot;
-    o.MaxArrowProp = 3;
+    o.MaxArrowProp = ArrowHeadLength::Pixels(3);
     o.Save();
     w.ShowOptions();
     EXPECT_EQ(w.consensusOpF()->RadiusSpin->value(), 9);
@@ -678,10 +678,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             c.d.picture = PictureFileChoice{folder + QStringLiteral("/consensus-") + mode + QStringLiteral(".emf"), 1};
             for (const char* ext : {".emf", ".svg", ".pdf", ".bmp"}) {
                 c.d.picture->fileName = folder + QStringLiteral("/consensus-") + mode + QString::fromUtf8(ext);
-                c.w->SavePlot(2);
+                c.w->SavePlot2Menu->trigger();
             }
             c.d.printFile = folder + QStringLiteral("/consensus-printed-") + mode + QStringLiteral(".pdf");
-            c.w->PrintPlot(2);
+            c.w->PrintPlot2Menu->trigger();
         }
         {
             LRcorrWindow c(*a);
@@ -693,10 +693,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             save(*c.w, QStringLiteral("lrcorr-dim2-free-labels-") + mode);
             for (const char* ext : {".emf", ".svg", ".pdf"}) {
                 c.d.picture = PictureFileChoice{folder + QStringLiteral("/lrcorr-") + mode + QString::fromUtf8(ext), 1};
-                c.w->SavePlot();
+                c.w->SavePlotMenu->trigger();
             }
             c.d.printFile = folder + QStringLiteral("/lrcorr-printed-") + mode + QStringLiteral(".pdf");
-            c.w->PrintPlot();
+            c.w->PrintPlotMenu->trigger();
             c.w->ShowOptions();
             save(*c.w->OptionsDialog(), QStringLiteral("lrcorr-options-") + mode);
         }
