@@ -464,13 +464,11 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             CancelOnSignals cancelOnSignals;
             const AddProc add = report.proc();
             try {
-                add("@H..... Blocks of one configuration .....");
-                add(ScalingMethodText(wo.consensus.scaling));
-                add(ProjectionMethodText(wo.consensus.projection));
+                ReportWithinHeading(wo.consensus, add);
                 analysis = AnalyseWithin(*st.Shape2.Data, partition.blocks, wo, progress);
                 ReportWithinAnalysis(*analysis, wo, add);
                 if (o.perms > 0) {
-                    add("@H..... Permutation tests .....");
+                    ReportWithinTestHeading(add);
                     // The session's generator as it starts: the same files
                     // and options give the same counts.
                     RandomGenerator generator(0);

@@ -370,27 +370,69 @@ void CheckBlocks(const LandmarkBlocks& blocks, int nLandmarks, int pair1, int pa
         throw EzelException(Format("The pair %d,%d is not two different blocks of 1 to %d", pair1, pair2, K));
 }
 
-static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
-                                   Progress& progress);
+namespace {
+
+// What both forms of the analysis check before the superimposition.
+void CheckInputs(int nSpecimens, int nLandmarks, const LandmarkBlocks& blocks, const WithinOptions& options)
+{
+    if (nSpecimens < 3)
+        throw EzelException("Blocks of one configuration need at least three specimens");
+    CheckBlocks(blocks, nLandmarks, options.pair1, options.pair2);
+}
+
+WithinAnalysis AnalyseJointStages(JointSuperimposition joint, const LandmarkBlocks& blocks,
+                                  const WithinOptions& options, Progress& progress);
+
+} // namespace
 
 WithinAnalysis AnalyseWithin(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
                              Progress& progress)
 {
-    return Unwrapped([&] { return AnalyseWithinStages(data, blocks, options, progress); });
+    return Unwrapped([&] {
+        CheckInputs(data.Count(), data.Count() > 0 ? data.Item(1).nLM() : 0, blocks, options);
+        JointSuperimposition joint = SuperimposeJointly(data, options.consensus, progress);
+        CancelPoint(progress);
+        return AnalyseJointStages(std::move(joint), blocks, options, progress);
+    });
 }
 
-static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
-                                   Progress& progress)
+WithinAnalysis AnalyseWithin(JointSuperimposition joint, const LandmarkBlocks& blocks, const WithinOptions& options,
+                             Progress& progress)
 {
-    if (data.Count() < 3)
-        throw EzelException("Blocks of one configuration need at least three specimens");
-    CheckBlocks(blocks, data.Item(1).nLM(), options.pair1, options.pair2);
+    const TdataList& aligned = *joint.superimposition.aligned;
+    return Unwrapped([&] {
+        CheckInputs(aligned.Count(), aligned.Count() > 0 ? aligned.Item(1).nLM() : 0, blocks, options);
+        return AnalyseJointStages(std::move(joint), blocks, options, progress);
+    });
+}
+
+JointSuperimposition CopyOf(const JointSuperimposition& joint)
+{
+    JointSuperimposition out;
+    const Superimposition& from = joint.superimposition;
+    Superimposition& to = out.superimposition;
+    if (from.consensus)
+        from.consensus->CopyTo(to.consensus);
+    if (from.aligned)
+        from.aligned->CopyTo(to.aligned);
+    to.extent = from.extent;
+    to.changes = from.changes;
+    to.complete = from.complete;
+    if (joint.unprojected)
+        joint.unprojected->CopyTo(out.unprojected);
+    return out;
+}
+
+namespace {
+
+WithinAnalysis AnalyseJointStages(JointSuperimposition joint, const LandmarkBlocks& blocks,
+                                  const WithinOptions& options, Progress& progress)
+{
     WithinAnalysis a;
     a.blocks = blocks;
     a.pair1 = std::min(options.pair1, options.pair2);
     a.pair2 = std::max(options.pair1, options.pair2);
-    a.joint = SuperimposeJointly(data, options.consensus, progress);
-    CancelPoint(progress);
+    a.joint = std::move(joint);
     const TdataList& aligned = *a.joint.superimposition.aligned;
     const int K = static_cast<int>(blocks.size());
     RoundBlocks centred;
@@ -438,9 +480,25 @@ static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkB
     return a;
 }
 
+} // namespace
+
+void ReportWithinHeading(const ConsensusOptions& options, const AddProc& report)
+{
+    Add(report, "@H..... Blocks of one configuration .....");
+    Add(report, ScalingMethodText(options.scaling));
+    Add(report, ProjectionMethodText(options.projection));
+}
+
+void ReportWithinTestHeading(const AddProc& report) { Add(report, "@H..... Permutation tests ....."); }
+
 void ReportWithinAnalysis(const WithinAnalysis& a, const WithinOptions& options, const AddProc& report)
 {
     ReportConsensus(a.joint.superimposition, options.consensus, report);
+    ReportWithinBlocks(a, options, report);
+}
+
+void ReportWithinBlocks(const WithinAnalysis& a, const WithinOptions& options, const AddProc& report)
+{
     Add(report, " ");
     Add(report, "--- Blocks of one configuration ---");
     Add(report, "");
