@@ -333,7 +333,7 @@ void TkorvaneF::BuildControls()
     QGroupBox* mode = group("ModeGroup", QStringLiteral("Mode"), dataGroup, {8, 12, 184, 48});
     for (auto [c, design] : {std::pair{Control::VarShapeRB, QRect(8, 14, 80, 16)},
                              std::pair{Control::ShapeShapeRB, QRect(92, 14, 88, 16)},
-                             std::pair{Control::BlocksRB, QRect(8, 30, 80, 16)}}) {
+                             std::pair{Control::BlocksRB, QRect(8, 30, 60, 16)}}) {
         auto* radio = new QRadioButton(mode);
         control(c, radio);
         Place(radio, design);

@@ -101,7 +101,7 @@ TEST(SessionWithin, TheModeOffersItsStepsAndNoOptionThatDoesNotApply)
     ASSERT_NE(b.s.state().within, nullptr);
     EXPECT_EQ(b.s.state().pls.get(), &b.s.state().within->pls);
     EXPECT_TRUE(c.CommandEnabled(Command::PermutationTests));
-    EXPECT_TRUE(c.CommandEnabled(Command::Ordinations));
+    EXPECT_FALSE(c.CommandEnabled(Command::Ordinations));
     EXPECT_TRUE(c.CommandEnabled(Command::CorrVect));
     EXPECT_FALSE(c.Enabled(Control::VariablesVectorsBtn));
     EXPECT_FALSE(c.Enabled(Control::ExtendedstatisticsMenu));
