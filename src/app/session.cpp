@@ -169,10 +169,7 @@ void Session::ApplyControlStates()
     controls_.Enable(Control::SaveAligneddataMenu, consensus);
     controls_.Enable(Control::SaveWMenu, warps && !within);
     controls_.EnableCommand(Command::CorrVect, pls);
-    // The ordination's predictions carry a position back through the
-    // spline of a block's own partial warps; the blocks of one configuration
-    // have none (their paired scores are plotted by Corr. of vects.).
-    controls_.EnableCommand(Command::Ordinations, pls && !within);
+    controls_.EnableCommand(Command::Ordinations, pls);
     controls_.Enable(Control::VariablesVectorsBtn, pls && !ss && !within);
     controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu,
                      pls && !within && s.pls->statistics.PWStdDev2);

@@ -1,11 +1,13 @@
 // The blocks of one configuration in the session: which commands the mode
 // offers, what a new partition, new data or a changed option drops, and a
 // cancelled command leaving everything as it was.
+#include "app/ordination_input.h"
 #include "app/session_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 using namespace korvane;
 using korvane::test::AppData;
@@ -101,7 +103,7 @@ TEST(SessionWithin, TheModeOffersItsStepsAndNoOptionThatDoesNotApply)
     ASSERT_NE(b.s.state().within, nullptr);
     EXPECT_EQ(b.s.state().pls.get(), &b.s.state().within->pls);
     EXPECT_TRUE(c.CommandEnabled(Command::PermutationTests));
-    EXPECT_FALSE(c.CommandEnabled(Command::Ordinations));
+    EXPECT_TRUE(c.CommandEnabled(Command::Ordinations));
     EXPECT_TRUE(c.CommandEnabled(Command::CorrVect));
     EXPECT_FALSE(c.Enabled(Control::VariablesVectorsBtn));
     EXPECT_FALSE(c.Enabled(Control::ExtendedstatisticsMenu));
@@ -264,5 +266,41 @@ TEST(SessionWithin, ACancelledCommandLeavesStateControlsAndGeneratorAsTheyWere)
                   std::vector<std::string>(reference.report.lines.begin() + static_cast<long>(referenceStart),
                                            reference.report.lines.end()));
         EXPECT_EQ(b.s.generator().seed(), reference.s.generator().seed());
+    }
+}
+
+TEST(SessionWithin, APositionPredictsTheWholeConsensusWithEachBlockMovedByItsOwnEstimate)
+{
+    Bench b;
+    b.s.ChooseBlocks();
+    b.s.LoadBlock1(AppData("blocks_five.txt")); // 1 1 0 2 2: landmark 3 in no block
+    b.s.LoadData2(AppData("shapes1.zel"));
+    b.s.Consensus();
+    b.s.PLS();
+    ASSERT_NE(b.s.state().within, nullptr);
+    const OrdinationData d = OrdinationInput(b.s.state());
+    ASSERT_TRUE(d.Complete());
+    EXPECT_TRUE(d.within);
+    const TSpecimen& consensus = *b.s.state().joint->superimposition.consensus;
+    const Tmatrix& v1 = *b.s.state().pls->decomposition.Vectors1;
+    const Tmatrix& v2 = *b.s.state().pls->decomposition.Vectors2;
+    const Tcoords pos2{0.03, -0.02};
+    for (int block : {1, 2}) {
+        SCOPED_TRACE(block);
+        // The same prediction from either pane: block 1 at the carried position.
+        const Tcoords at = block == 2 ? pos2 : CarryToBlock1(d, pos2, 1, 2);
+        const std::unique_ptr<TSpecimen> p = EstimateBlockShape(d, block, nullptr, 1, 2, at);
+        const Tcoords pos1 = CarryToBlock1(d, pos2, 1, 2);
+        auto moved = [&](const Tmatrix& v, int row, Tcoords pos) {
+            return v.Getij(row, 1) * pos.x + v.Getij(row, 2) * pos.y;
+        };
+        // Block 1: landmarks 1 and 2 (rows x1 y1 x2 y2); block 2: 4 and 5.
+        for (auto [lm, v, row, pos] : {std::tuple{1, &v1, 1, pos1}, std::tuple{2, &v1, 3, pos1},
+                                       std::tuple{4, &v2, 1, pos2}, std::tuple{5, &v2, 3, pos2}}) {
+            EXPECT_NEAR(p->getXY3(lm, 1), consensus.getXY3(lm, 1) + moved(*v, row, pos), 1e-12) << lm;
+            EXPECT_NEAR(p->getXY3(lm, 2), consensus.getXY3(lm, 2) + moved(*v, row + 1, pos), 1e-12) << lm;
+        }
+        EXPECT_EQ(p->getXY3(3, 1), consensus.getXY3(3, 1));
+        EXPECT_EQ(p->getXY3(3, 2), consensus.getXY3(3, 2));
     }
 }

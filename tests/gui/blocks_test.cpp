@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSpinBox>
 
 #include <fstream>
@@ -53,23 +54,28 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     EXPECT_FALSE(ShownEnabled(Control::ExtendedstatisticsMenu));
     ExpectWindowMirrorsSession(*window, "Blocks after the permutation test");
 
-    // The displays of the whole configuration and of the paired scores; the
-    // ordination's predictions need partial warps of each block.
-    EXPECT_FALSE(ShownEnabled(Control::OrdinationsBtn));
+    // The displays of the whole configuration and of the paired scores, and
+    // the prediction of a picked position.
     for (Control c : {Control::PlotConsensusBtn, Control::CorrVectBtn, Control::OrdinationsBtn})
         Click(c);
     PlotWindows& plots = *window->plotWindows();
     EXPECT_NE(plots.consensusF(), nullptr);
     EXPECT_NE(plots.LRcorrF(), nullptr);
-    EXPECT_EQ(plots.PLSOrdF(), nullptr);
-    EXPECT_TRUE(boxes.boxes.empty());
+    TPLSOrdF* ord = plots.PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    ord->PointsSB->click();
+    Settle();
+    EXPECT_NE(ord->OrdVisF(), nullptr);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 
     const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         const std::pair<QWidget*, const char*> shots[] = {{window.get(), "main"},
                                                           {plots.consensusF(), "consensus"},
-                                                          {plots.LRcorrF(), "lrcorr"}};
+                                                          {plots.LRcorrF(), "lrcorr"},
+                                                          {ord, "ordination"},
+                                                          {ord->OrdVisF(), "visualisation"}};
         for (const auto& [w, name] : shots) {
             if (!w)
                 continue;
@@ -86,11 +92,12 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     EXPECT_FALSE(window->ControlAction(Control::RefitMenu)->isChecked());
     EXPECT_EQ(session().state().withinTest, nullptr);
     EXPECT_NE(session().state().within, nullptr);
-    EXPECT_NE(plots.LRcorrF(), nullptr);
+    EXPECT_NE(plots.PLSOrdF(), nullptr);
     // A new partition closes the windows of the results it drops.
     ClickWithFile(Control::ReadvarMenu, Example("papionin_modules.txt"));
     EXPECT_EQ(session().state().within, nullptr);
     Settle();
+    EXPECT_EQ(plots.PLSOrdF(), nullptr);
     EXPECT_EQ(plots.LRcorrF(), nullptr);
     EXPECT_NE(plots.consensusF(), nullptr);
 }
