@@ -103,6 +103,26 @@ fail_ bad-two-landmarks --variables "$td/app/vars.qmt" --data "$td/app/two_landm
 for f in "$td"/io/faults/*; do
   fail_ "fault-$(basename "$f")" --variables "$ex/papionin_vars.qmt" --data "$f"
 done
+# Blocks of one configuration, and groups of specimens.
+wi=(--mode within --data "$ex/papionin.zel" --links "$ex/papionin_links.qmt")
+wsaves=(--save-consensus consensus.zel --save-aligned aligned.qmt --save-vectors1 vectors1.qmt
+        --save-vectors2 vectors2.qmt --save-scores1 scores1.csv --save-scores2 scores2.csv)
+case_ wi-modules "${wi[@]}" --partition-file "$ex/papionin_modules.txt" --perms 199 "${wsaves[@]}"
+case_ wi-norefit "${wi[@]}" --partition-file "$ex/papionin_modules.txt" --perms 199 --refit no
+case_ wi-three "${wi[@]}" --partition 1-29/30-54/55-70 --pair 2,3 --perms 99 --detailed "${wsaves[@]}"
+case_ wi-extended "${wi[@]}" --partition-file "$ex/papionin_modules.txt" --perms 99 --extended --bootstrap 99 \
+  --predict 0.02,-0.01 --save-predicted predicted.zel
+case_ wi-figures "${wi[@]}" --partition-file "$ex/papionin_modules.txt" --perms 0 --dims 2 --figures figs \
+  --figure-format svg
+fail_ wi-bad-partition "${wi[@]}" --partition 1-5/6-99
+gr=(--groups "$ex/papionin_groups.csv" --group-column clade)
+case_ gr-compare "${vs[@]}" --select 1 "${gr[@]}" --compare-groups --perms 99 --save-scores1 scores1.csv
+case_ gr-within "${vs[@]}" --select 1 "${gr[@]}" --within-groups --perms 99
+case_ gr-size "${vs[@]}" --select 1 "${gr[@]}" --size-correct --perms 99
+case_ gr-ss-all "${ss[@]}" "${gr[@]}" --compare-groups --within-groups --size-correct --perms 99 \
+  --figures figs --figure-format svg
+case_ gr-within-mode "${wi[@]}" --partition-file "$ex/papionin_modules.txt" "${gr[@]}" --compare-groups --perms 49
+fail_ gr-invariant "${vs[@]}" "${gr[@]}" --compare-groups --perms 99
 fail_ bad-option --perms 99999 "${vs[@]}"
 fail_ bad-missing "${vs[@]/papionin.zel/nothing.zel}"
 echo "captured $(find "$out" -type f | wc -l) files in $out"

@@ -3,10 +3,13 @@
 // that the commands produce and the plot windows read.
 //
 // Block 1 is the variables (Var/Shape) or shape dataset 1 (Shape/Shape);
-// block 2 is shape dataset 2, the only shape dataset in Var/Shape mode. The
+// block 2 is shape dataset 2, the only shape dataset in Var/Shape mode. In
+// the mode of blocks of one configuration the landmark data are dataset 2
+// and the first input is the partition of its landmarks into blocks. The
 // inputs are owned here; each computed stage is one immutable value, held
 // shared so that whatever draws it keeps it alive after it is replaced.
 
+#include "io/partition.h"
 #include "model/matrix.h"
 #include "model/dataset.h"
 #include "model/vectors.h"
@@ -14,6 +17,7 @@
 #include "pls/permutation_tests.h"
 #include "pls/pls_options.h"
 #include "pls/pls_result.h"
+#include "pls/within_configuration.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/uniform_method.h"
@@ -46,8 +50,14 @@ struct AnalysisOptions {
     // TPS files: each specimen's curve points follow its landmarks (applies
     // to the files read after it changes).
     bool curvesAsLandmarks = false;
+    // Blocks of one configuration: the pair of blocks of the full account
+    // (1-based, pair1 < pair2) and whether every permutation round is
+    // superimposed again.
+    int pair1 = 1, pair2 = 2;
+    bool refit = true;
 
     bool ShapeShape() const { return mode == TAnalysisMode::ShapeShape; }
+    bool Within() const { return mode == TAnalysisMode::Within; }
     bool IncludesUniform() const { return uniformMethod != TUniformMethod::uni_none; }
 };
 
@@ -98,6 +108,27 @@ struct AnalysisState {
     ShapeBlock& Shape(int dataset) { return dataset == 1 ? Shape1 : Shape2; }
     const ShapeBlock& Shape(int dataset) const { return dataset == 1 ? Shape1 : Shape2; }
 
+    // --- blocks of one configuration
+    std::string PartitionFileName;
+    // The partition read (its blockOf covers the landmarks of dataset 2 once
+    // both are read: the block of every landmark, 0 for none, as a display
+    // colours them).
+    std::shared_ptr<const LandmarkPartition> partition;
+    // The superimposition of the whole configuration; Shape2.superimposition
+    // shares its projected part, so the consensus plot and the saves read it
+    // as they read any superimposition.
+    std::shared_ptr<const JointSuperimposition> joint;
+    // The analysis of the blocks (its PLS of the chosen pair is shared by
+    // `pls`) and its last permutation test (its per-axis tables are shared
+    // by `permutations`).
+    std::shared_ptr<const WithinAnalysis> within;
+    std::shared_ptr<const WithinPermutationResult> withinTest;
+    // The partition fits the landmark data read.
+    bool PartitionFits() const
+    {
+        return partition && Shape2.Data && static_cast<int>(partition->blockOf.size()) == Shape2.nLM;
+    }
+
     // --- the results computed from both blocks
     std::shared_ptr<const PlsResult> pls;
     // The last permutation test of this PLS result (the report has the tables).
@@ -111,27 +142,33 @@ struct AnalysisState {
     // mode, the variables or an option): then it is dropped together with
     // every stage after it. The superimposition and the partial warps are
     // current when every dataset of the mode has its value.
+    // Blocks of one configuration have no partial warps: their PLS follows
+    // the superimposition.
     bool ConsensusCurrent() const
     {
+        if (options.Within())
+            return Shape2.superimposition && joint;
         return Shape2.superimposition && (!options.ShapeShape() || Shape1.superimposition);
     }
     bool WarpsCurrent() const
     {
+        if (options.Within())
+            return ConsensusCurrent();
         return ConsensusCurrent() && Shape2.warps && (!options.ShapeShape() || Shape1.warps);
     }
-    bool PLSCurrent() const { return WarpsCurrent() && pls; }
+    bool PLSCurrent() const { return WarpsCurrent() && pls && (!options.Within() || within); }
 
     // Drops `from` and every stage after it.
     void Drop(Stage from)
     {
         if (from <= Stage::Consensus)
-            Shape1.superimposition.reset(), Shape2.superimposition.reset();
+            Shape1.superimposition.reset(), Shape2.superimposition.reset(), joint.reset();
         if (from <= Stage::PartialWarps)
             Shape1.warps.reset(), Shape2.warps.reset();
         if (from <= Stage::PLS)
-            pls.reset();
+            pls.reset(), within.reset();
         if (from <= Stage::PermutationTest)
-            permutations.reset();
+            permutations.reset(), withinTest.reset();
         extended.reset();
     }
 };

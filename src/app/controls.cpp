@@ -5,7 +5,7 @@ namespace korvane {
 namespace {
 
 constexpr std::array<std::string_view, kControlCount> kNames = {
-    "VarShapeRB", "ShapeShapeRB", "ReadVariables1Btn", "Var_lab", "Var_lab2", "ReadData2Btn", "Data2_lab",
+    "VarShapeRB", "ShapeShapeRB", "BlocksRB", "ReadVariables1Btn", "Var_lab", "Var_lab2", "ReadData2Btn", "Data2_lab",
     "Data2_lab2",
     "ConsensusBtn", "PLSBtn", "PartialWarpsBtn", "PermutationTestBtn",
     "PlotConsensusBtn", "CorrVectBtn", "VariablesVectorsBtn", "OrdinationsBtn",
@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, kControlCount> kNames = {
     "AlphaOtherMenu", "DetailedlistingMenu", "IncludeUniformMenu", "StandardizevariablesMenu",
     "StandardizePartialWarpsMenu", "AlignreferenceMenu", "Flip180Menu", "cosrhoMenu", "N1Menu",
     "OrthogonalMenu", "StereographicMenu", "PermutationsMenu", "Windowsstyle1",
-    "CurvesAsLandmarksMenu",
+    "CurvesAsLandmarksMenu", "RefitMenu", "PairMenu",
     "ConsensusMenu", "PartialwarpsMenu", "PLSMenu", "PermutationtestsMenu", "ExtendedstatisticsMenu",
     "PlotConsensusMenu", "LRcorrMenu", "VarVsVectorsMenu", "OrdinationsMenu",
     "Contents1", "Hollinwwwsite1", "About1",
@@ -36,6 +36,7 @@ struct Design {
 const Design kDesign[] = {
     {Control::VarShapeRB, "Var/Shape", "", true, true},
     {Control::ShapeShapeRB, "Shape/Shape", "", true, false},
+    {Control::BlocksRB, "Blocks", "", true, false},
     {Control::ReadVariables1Btn, "Variables", "Load file containing the  variables.", true, false},
     {Control::Var_lab, "<-- select file", "", true, false},
     {Control::Var_lab2, "..........", "", true, false},
@@ -86,6 +87,9 @@ const Design kDesign[] = {
     {Control::PermutationsMenu, "Permutations...", "", true, false},
     {Control::Windowsstyle1, "Windows style options ...", "", true, false},
     {Control::CurvesAsLandmarksMenu, "Use curve points as landmarks", "", true, false},
+    // Blocks of one configuration only.
+    {Control::RefitMenu, "Re-fit in permutation test", "", false, true},
+    {Control::PairMenu, "Pair of blocks...", "", false, false},
     {Control::ConsensusMenu, "Consensus", "", false, false},
     {Control::PartialwarpsMenu, "Partial warps", "", false, false},
     {Control::PLSMenu, "Partial least-squares", "", false, false},

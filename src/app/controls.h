@@ -14,7 +14,7 @@ namespace korvane {
 
 enum class Control {
     // "Data" group
-    VarShapeRB, ShapeShapeRB, ReadVariables1Btn, Var_lab, Var_lab2, ReadData2Btn, Data2_lab, Data2_lab2,
+    VarShapeRB, ShapeShapeRB, BlocksRB, ReadVariables1Btn, Var_lab, Var_lab2, ReadData2Btn, Data2_lab, Data2_lab2,
     // "Computations"
     ConsensusBtn, PLSBtn, PartialWarpsBtn, PermutationTestBtn,
     // "Display"
@@ -30,7 +30,7 @@ enum class Control {
     DetailedlistingMenu, IncludeUniformMenu, StandardizevariablesMenu, StandardizePartialWarpsMenu,
     AlignreferenceMenu, Flip180Menu, cosrhoMenu, N1Menu, OrthogonalMenu, StereographicMenu,
     PermutationsMenu, Windowsstyle1,
-    CurvesAsLandmarksMenu,
+    CurvesAsLandmarksMenu, RefitMenu, PairMenu,
     // Actions menu
     ConsensusMenu, PartialwarpsMenu, PLSMenu, PermutationtestsMenu, ExtendedstatisticsMenu,
     // Display menu
@@ -46,7 +46,7 @@ std::string_view ControlName(Control c);
 
 // Commands: a button and a menu item that run the same handler.
 enum class Command {
-    LoadBlock1,      // ReadVariables1Btn + ReadvarMenu
+    LoadBlock1,      // ReadVariables1Btn + ReadvarMenu (the partition file in the Blocks mode)
     LoadData2,       // ReadData2Btn + ReadData2Menu
     Consensus,       // ConsensusBtn + ConsensusMenu
     PartialWarps,    // PartialWarpsBtn + PartialwarpsMenu

@@ -1,5 +1,7 @@
 #include "app/ordination_input.h"
 
+#include "shape/thin_plate_spline.h"
+
 #include <memory>
 #include <tuple>
 
@@ -35,10 +37,49 @@ void FillShape(OrdinationBlock& b, const ShapeBlock& shape, const TVect* pwStdDe
     b.UniformCoeffs = warps.uniformCoeffs.get();
 }
 
+// Blocks of one configuration: both blocks draw the whole consensus, whose
+// spline carries the prediction; the vectors are tangent coordinates of the
+// block's landmarks.
+OrdinationData WithinOrdinationInput(const AnalysisState& s)
+{
+    OrdinationData d;
+    d.shapeShape = true;
+    d.within = true;
+    d.nDims = s.options.dimensions;
+    d.nSpecimens = s.nSpecimens;
+    if (!s.within || !s.joint)
+        return d;
+    const WithinAnalysis& a = *s.within;
+    const TSpecimen& consensus = *s.joint->superimposition.consensus;
+    const LFactors factors = BuildLMatrix(consensus);
+    std::shared_ptr<const Tmatrix> linv = ComputeLInverse(consensus.nLM(), *factors.L, *factors.indx);
+    d.held = std::make_shared<const std::tuple<std::shared_ptr<const WithinAnalysis>,
+                                               std::shared_ptr<const JointSuperimposition>,
+                                               std::shared_ptr<const Tmatrix>, std::shared_ptr<const Tmatrix>>>(
+        s.within, s.joint, linv, s.Shape2.Links);
+    const TwoBlockPLSResult& v = a.pls.decomposition;
+    const ScoreStatistics& sc = a.pls.scores;
+    FillScores(d.block1, v.Vectors1.get(), sc.Scores1.get(), sc.Scores1Min.get(), sc.Scores1Max.get(),
+               sc.Scores1StdDev.get(), v.CorrAmongVectors1.get());
+    FillScores(d.block2, v.Vectors2.get(), sc.Scores2.get(), sc.Scores2Min.get(), sc.Scores2Max.get(),
+               sc.Scores2StdDev.get(), v.CorrAmongVectors2.get());
+    for (int b : {1, 2}) {
+        OrdinationBlock& ob = b == 1 ? d.block1 : d.block2;
+        ob.Consensus = &consensus;
+        ob.LInverse = linv.get();
+        ob.Links = s.Shape2.Links.get();
+        ob.nLinks = s.Shape2.Links ? s.Shape2.nLinks : 0;
+        ob.TangentLandmarks = &a.blocks[static_cast<std::size_t>((b == 1 ? a.pair1 : a.pair2) - 1)];
+    }
+    return d;
+}
+
 } // namespace
 
 OrdinationData OrdinationInput(const AnalysisState& s)
 {
+    if (s.options.Within())
+        return WithinOrdinationInput(s);
     OrdinationData d;
     d.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
     d.nDims = s.options.dimensions;

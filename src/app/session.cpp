@@ -5,6 +5,7 @@
 #include "io/datafiles.h"
 #include "io/inifile.h"
 #include "io/linksfile.h"
+#include "io/partition.h"
 #include "io/qmtformat.h"
 #include "io/settings.h"
 #include "io/settingsfile.h"
@@ -17,9 +18,11 @@
 #include "pls/permutation_tests.h"
 #include "pls/projections.h"
 #include "pls/two_block_pls.h"
+#include "pls/within_configuration.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -35,6 +38,7 @@ const char* const kDataFilter = "ZEL files (*.ZEL)|*.ZEL|TPS files (*.TPS)|*.TPS
 // the dialog lists the file it accepts as it opens.
 const char* const kVariablesFilter = "QMT files (*.QMT)|*.QMT|ZEL files (*.ZEL)|*.ZEL";
 const char* const kSelectFile = "<--select file";
+const char* const kPartitionFilter = "Text files (*.TXT)|*.TXT|All files (*.*)|*.*";
 
 std::string FileNameOnly(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -115,9 +119,12 @@ void Session::ApplyControlStates()
     const AnalysisState& s = state_;
     const AnalysisOptions& o = s.options;
     const bool shapeShape = o.ShapeShape();
+    const bool within = o.Within();
     const std::pair<Control, bool> marks[] = {
-        {Control::VarShapeRB, !shapeShape},
+        {Control::VarShapeRB, o.mode == TAnalysisMode::VarShape},
         {Control::ShapeShapeRB, shapeShape},
+        {Control::BlocksRB, within},
+        {Control::RefitMenu, o.refit},
         {Control::DecimalMenuPeriod, DecimalChar() == '.'},
         {Control::DecimalMenuComma, DecimalChar() == ','},
         {Control::AlphaZeroMenu, o.alpha == 0.0},
@@ -140,41 +147,51 @@ void Session::ApplyControlStates()
         controls_.Check(control, on);
 
     const bool ss = shapeShape;
+    // Blocks of one configuration: the superimposition needs the data only;
+    // the PLS needs the partition as well, fitting the data. There are no
+    // partial warps: the PLS follows the superimposition.
     const bool inputs = s.Shape2.Data && (!ss || s.Shape1.Data);
     const bool consensus = s.ConsensusCurrent();
     const bool warps = s.WarpsCurrent();
-    const bool block1 = ss ? s.Shape1.warps != nullptr : s.Variables != nullptr;
+    const bool block1 = within ? s.PartitionFits() : ss ? s.Shape1.warps != nullptr : s.Variables != nullptr;
     const bool pls = block1 && s.PLSCurrent();
 
     // Each step is offered while its inputs are current and its own result
     // is not.
     controls_.EnableCommand(Command::Consensus, inputs && !consensus);
-    controls_.EnableCommand(Command::PartialWarps, consensus && !warps);
+    controls_.EnableCommand(Command::PartialWarps, !within && consensus && !warps);
     controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
     controls_.EnableCommand(Command::PermutationTests, pls);
-    controls_.Enable(Control::ExtendedstatisticsMenu, pls);
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !within);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
     controls_.Enable(Control::SaveAligneddataMenu, consensus);
-    controls_.Enable(Control::SaveWMenu, warps);
+    controls_.Enable(Control::SaveWMenu, warps && !within);
     controls_.EnableCommand(Command::CorrVect, pls);
     controls_.EnableCommand(Command::Ordinations, pls);
-    controls_.Enable(Control::VariablesVectorsBtn, pls && !ss);
-    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu, pls && s.pls->statistics.PWStdDev2);
+    controls_.Enable(Control::VariablesVectorsBtn, pls && !ss && !within);
+    controls_.Enable(Control::SaveStandarddeviationsofpartialwaprsMenu,
+                     pls && !within && s.pls->statistics.PWStdDev2);
     for (Control c : {Control::SaveVariablesVectorsMenu, Control::SaveShapeVectorsMenu,
                       Control::SaveProjectionsofvariablesMenu, Control::SaveProjectionsofshapesMenu})
         controls_.Enable(c, pls);
 
     // The inputs and options.
     controls_.Show(Control::Openlinks1Menu, shapeShape);
-    controls_.Enable(Control::SelectVarsMenu, !shapeShape && s.Variables && s.nVarsInFile >= 2);
+    controls_.Enable(Control::SelectVarsMenu, o.mode == TAnalysisMode::VarShape && s.Variables && s.nVarsInFile >= 2);
     for (Control c : {Control::cosrhoMenu, Control::N1Menu, Control::OrthogonalMenu, Control::StereographicMenu})
         controls_.Enable(c, offered_.superimpositionChoices);
-    controls_.Enable(Control::IncludeUniformMenu, offered_.uniform);
+    // The blocks of one configuration are tangent coordinates, never
+    // standardised: no partial warps, alpha or uniform component.
+    controls_.Enable(Control::IncludeUniformMenu, offered_.uniform && !within);
+    controls_.Enable(Control::StandardizevariablesMenu, !within);
+    controls_.Enable(Control::StandardizePartialWarpsMenu, !within);
     // Alpha is fixed at 0 while the partial warps are standardised.
-    controls_.Enable(Control::AlphaZeroMenu, !o.standardizeWarps);
-    controls_.Enable(Control::AlphaOtherMenu, !o.standardizeWarps);
+    controls_.Enable(Control::AlphaZeroMenu, !o.standardizeWarps && !within);
+    controls_.Enable(Control::AlphaOtherMenu, !o.standardizeWarps && !within);
+    controls_.Enable(Control::RefitMenu, within);
+    controls_.Enable(Control::PairMenu, within && s.partition && s.partition->nBlocks() > 2);
 }
 
 // --- resets ------------------------------------------------------------------------
@@ -215,7 +232,21 @@ void Session::ResetToConsensus()
     // the consensus of every dataset of the mode is current.)
     WarpsOutdated();
     if (state_.Shape2.superimposition)
-        ui_.Focus(Control::PartialWarpsBtn);
+        ui_.Focus(Within() ? Control::PLSBtn : Control::PartialWarpsBtn);
+    Changed();
+}
+
+void Session::ResetPartition()
+{
+    AnalysisState& s = state_;
+    s.partition.reset();
+    s.PartitionFileName.clear();
+    PLSOutdated();
+    s.options.pair1 = 1;
+    s.options.pair2 = 2;
+    s.options.dimensions = 0;
+    controls_.SetCaption(Control::Var_lab, kSelectFile);
+    controls_.SetCaption(Control::Var_lab2, "");
     Changed();
 }
 
@@ -225,6 +256,8 @@ void Session::ChooseShapeShape()
 {
     if (running_ || ShapeShape())
         return;
+    if (Within())
+        ResetPartition();
     controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
     controls_.SetCaption(Control::ReadData2Btn, "Data2");
@@ -241,8 +274,10 @@ void Session::ChooseShapeShape()
 
 void Session::ChooseVarShape()
 {
-    if (running_ || !ShapeShape())
+    if (running_ || state_.options.mode == TAnalysisMode::VarShape)
         return;
+    if (Within())
+        ResetPartition();
     controls_.SetCaption(Control::ReadVariables1Btn, "Variables");
     controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nthe  variables.");
     controls_.SetCaption(Control::ReadData2Btn, "Data");
@@ -255,6 +290,28 @@ void Session::ChooseVarShape()
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file");
     ResetVariables();
     ResetData(2);
+    Changed();
+}
+
+void Session::ChooseBlocks()
+{
+    if (running_ || Within())
+        return;
+    controls_.SetCaption(Control::ReadVariables1Btn, "Partition");
+    controls_.SetHint(Control::ReadVariables1Btn, "Load file giving the block\nof each landmark.");
+    controls_.SetCaption(Control::ReadData2Btn, "Data");
+    controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
+    controls_.SetCaption(Control::ReadvarMenu, "Open partition file...");
+    controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
+    controls_.SetCaption(Control::Openlinks2Menu, "Open links file...");
+    const bool wasShapeShape = ShapeShape();
+    state_.options.mode = TAnalysisMode::Within;
+    if (wasShapeShape)
+        ResetData(1);
+    else
+        ResetVariables();
+    ResetData(2);
+    ResetPartition();
     Changed();
 }
 
@@ -304,6 +361,8 @@ void Session::ReportLabels(const TdataList* loaded, const std::string& path)
 
 FileRequest Session::Block1Request() const
 {
+    if (Within())
+        return {"Partition of the landmarks", kPartitionFilter, "", FileDialogFolder(true)};
     return {ShapeShape() ? "Shape dataset 1" : "Matrix of variables", ShapeShape() ? kDataFilter : kVariablesFilter,
             "", FileDialogFolder(true)};
 }
@@ -312,6 +371,12 @@ void Session::LoadBlock1(const std::string& path)
 {
     if (running_ || !controls_.CommandEnabled(Command::LoadBlock1))
         return;
+    if (Within()) {
+        RememberFolder(path);
+        LoadPartitionCommand(path);
+        Changed();
+        return;
+    }
     state_.VarFileName = path;
     RememberFolder(path);
     Add("@H..... Read variables .....");
@@ -358,6 +423,66 @@ void Session::LoadVariablesFileCommand(const std::string& path)
         ResetToConsensus();
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+    }
+}
+
+namespace {
+
+// "5, 7" or "10, 10 and 10": the landmark counts of the blocks.
+std::string BlockSizes(const LandmarkPartition& p)
+{
+    std::string text;
+    for (int b = 0; b < p.nBlocks(); ++b) {
+        if (b > 0)
+            text += b + 1 == p.nBlocks() ? " and " : ", ";
+        text += std::to_string(p.blocks[static_cast<std::size_t>(b)].size());
+    }
+    return text;
+}
+
+} // namespace
+
+void Session::LoadPartitionCommand(const std::string& path)
+{
+    AnalysisState& s = state_;
+    ResetPartition();
+    Add("@H..... Read partition .....");
+    Add("Partition file: " + path);
+    try {
+        // Without data the file is checked for its form and rules; the
+        // landmark count is checked as the data are read.
+        auto partition = std::make_shared<const LandmarkPartition>(
+            ReadPartitionFile(path, s.Shape2.Data ? s.Shape2.nLM : 0));
+        const LandmarkPartition& p = *partition;
+        s.partition = std::move(partition);
+        s.PartitionFileName = path;
+        Add(Format("There are %d blocks with %s landmarks.", p.nBlocks(), BlockSizes(p)));
+        const auto none = std::count(p.blockOf.begin(), p.blockOf.end(), 0);
+        if (s.Shape2.Data && none > 0)
+            Add(Format(none == 1 ? "%d landmark is in no block." : "%d landmarks are in no block.",
+                       static_cast<int>(none)));
+        Add(" ");
+        controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
+        controls_.SetCaption(Control::Var_lab2, Format("%d blocks of %s landmarks", p.nBlocks(), BlockSizes(p)));
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        ResetPartition();
+    }
+}
+
+void Session::FitPartitionToData()
+{
+    AnalysisState& s = state_;
+    if (!Within() || !s.partition || !s.Shape2.Data || s.PartitionFits())
+        return;
+    const std::string path = s.PartitionFileName;
+    try {
+        auto partition = std::make_shared<const LandmarkPartition>(ReadPartitionFile(path, s.Shape2.nLM));
+        PLSOutdated();
+        s.partition = std::move(partition);
+    } catch (const std::exception& e) {
+        ReportException(errors_, e);
+        ResetPartition();
     }
 }
 
@@ -420,6 +545,7 @@ void Session::LoadData2(const std::string& path)
     Add("@H..... Read second data file .....");
     Add("Data file: " + path);
     ReadShapeDataset(2, path);
+    FitPartitionToData();
     Changed();
 }
 
@@ -617,6 +743,8 @@ void Session::RunStage(const StageCommand& command)
 
 void Session::Consensus()
 {
+    if (Within())
+        return ConsensusWithin();
     AnalysisState& s = state_;
     const AnalysisOptions& o = s.options;
     const bool ss = ShapeShape();
@@ -752,6 +880,14 @@ void Session::PartialWarps()
 
 void Session::SetResultSaveCaptions()
 {
+    if (Within()) {
+        const int i = state_.options.pair1, j = state_.options.pair2;
+        controls_.SetCaption(Control::SaveVariablesVectorsMenu, Format("Block %d vectors...", i));
+        controls_.SetCaption(Control::SaveShapeVectorsMenu, Format("Block %d vectors...", j));
+        controls_.SetCaption(Control::SaveProjectionsofvariablesMenu, Format("Projections of block %d...", i));
+        controls_.SetCaption(Control::SaveProjectionsofshapesMenu, Format("Projections of block %d...", j));
+        return;
+    }
     const bool ss = ShapeShape();
     controls_.SetCaption(Control::SaveVariablesVectorsMenu, ss ? "Shape1 vectors..." : "Variable vectors...");
     controls_.SetCaption(Control::SaveShapeVectorsMenu, ss ? "Shape2 vectors..." : "Shape vectors...");
@@ -763,6 +899,8 @@ void Session::SetResultSaveCaptions()
 
 void Session::PLS()
 {
+    if (Within())
+        return PLSWithin();
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
     const Tmatrix* source1 = ss ? (s.Shape1.warps ? s.Shape1.warps->W.get() : nullptr) : s.Variables.get();
@@ -831,6 +969,8 @@ void Session::PLS()
 
 void Session::PermutationTests()
 {
+    if (Within())
+        return PermutationTestsWithin();
     AnalysisState& s = state_;
     // The test draws from a copy of the generator, which replaces it only
     // when the test has run: a cancelled test leaves the generator as it was.
@@ -865,6 +1005,127 @@ void Session::PermutationTests()
             // those of the previous test.
             s.Drop(Stage::PermutationTest);
             s.permutations = std::make_shared<const PermutationResult>(std::move(result));
+        },
+    });
+}
+
+// --- blocks of one configuration ------------------------------------------------------
+//
+// The report of the three commands is the command line's for the same files
+// and options: the heading and the superimposition (Consensus), the blocks
+// and their PLS (PLS), the permutation test, each written by the same
+// functions.
+
+WithinOptions Session::CurrentWithinOptions() const
+{
+    const AnalysisOptions& o = state_.options;
+    WithinOptions w;
+    w.consensus = {o.projection, o.scaling, o.alignReference, o.flip180};
+    w.nDims = o.dimensions;
+    w.pair1 = o.pair1;
+    w.pair2 = o.pair2;
+    w.detailedListing = o.detailedListing;
+    return w;
+}
+
+void Session::ConsensusWithin()
+{
+    AnalysisState& s = state_;
+    const ConsensusOptions options = CurrentWithinOptions().consensus;
+    std::optional<JointSuperimposition> joint;
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::Consensus) && s.Shape2.Data,
+        [&] {
+            ReportWithinHeading(options, report_);
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            // The superimposition is reported once it has finished, as the
+            // analysis of the command line reports it.
+            try {
+                joint = SuperimposeJointly(*s.Shape2.Data, options, progress);
+            } catch (const StageStopped<Superimposition>& stopped) {
+                stopped.RaiseCause();
+            }
+            CancelPoint(progress);
+            ReportConsensus(joint->superimposition, options, report);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            ConsensusOutdated();
+            if (outcome == Outcome::Failed || !joint)
+                return;
+            s.joint = std::make_shared<const JointSuperimposition>(std::move(*joint));
+            // The projected fit is read as any dataset's superimposition.
+            s.Shape2.superimposition = std::shared_ptr<const Superimposition>(s.joint, &s.joint->superimposition);
+            ui_.Focus(Control::PLSBtn);
+        },
+    });
+}
+
+void Session::PLSWithin()
+{
+    AnalysisState& s = state_;
+    const WithinOptions options = CurrentWithinOptions();
+    std::optional<WithinAnalysis> analysis;
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PLS) && s.joint && s.PartitionFits(),
+        [&] {
+            // The blocks' account continues the superimposition's section
+            // under its heading, as on the command line.
+            ui_.CloseViews(Stage::PLS);
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            analysis = AnalyseWithin(CopyOf(*s.joint), s.partition->blocks, options, progress);
+            ReportWithinBlocks(*analysis, options, report);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            PLSOutdated();
+            if (outcome == Outcome::Failed || !analysis)
+                return;
+            s.options.dimensions = analysis->pls.blocks.nDims;
+            s.within = std::make_shared<const WithinAnalysis>(std::move(*analysis));
+            // The pair's PLS is read as any PLS result: scores, vectors,
+            // correlations and their saves.
+            s.pls = std::shared_ptr<const PlsResult>(s.within, &s.within->pls);
+            SetResultSaveCaptions();
+            ui_.Focus(Control::CorrVectBtn);
+        },
+    });
+}
+
+void Session::PermutationTestsWithin()
+{
+    AnalysisState& s = state_;
+    const WithinOptions options = CurrentWithinOptions();
+    const WithinTestOptions test{s.options.refit, s.options.permutations, 0};
+    // As the other tests: a copy of the generator replaces it only when the
+    // test has run.
+    RandomGenerator generator = generator_;
+    std::optional<WithinPermutationResult> result;
+    RunStage({
+        !running_ && controls_.CommandEnabled(Command::PermutationTests) && s.within,
+        [&] {
+            ReportWithinTestHeading(report_);
+            return true;
+        },
+        [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            result = WithinPermutationTest(*s.within, options, test, generator, progress);
+            ReportWithinPermutationTest(*result, *s.within, report);
+        },
+        [&](Outcome outcome) {
+            if (outcome == Outcome::Cancelled)
+                return;
+            generator_ = generator;
+            if (outcome == Outcome::Failed || !result)
+                return;
+            s.Drop(Stage::PermutationTest);
+            s.withinTest = std::make_shared<const WithinPermutationResult>(std::move(*result));
+            s.permutations = std::shared_ptr<const PermutationResult>(s.withinTest, &s.withinTest->axes);
         },
     });
 }
@@ -1003,7 +1264,7 @@ void Session::ToggleFlip180()
 
 void Session::ToggleStandardizeVariables()
 {
-    if (running_)
+    if (running_ || !controls_.Enabled(Control::StandardizevariablesMenu))
         return;
     state_.options.standardizeVariables = !state_.options.standardizeVariables;
     // The blocks are prepared anew by the next PLS; the partial warps stay.
@@ -1013,7 +1274,7 @@ void Session::ToggleStandardizeVariables()
 
 void Session::ToggleStandardizePartialWarps()
 {
-    if (running_)
+    if (running_ || !controls_.Enabled(Control::StandardizePartialWarpsMenu))
         return;
     const bool now = !state_.options.standardizeWarps;
     state_.options.standardizeWarps = now;
@@ -1098,6 +1359,16 @@ bool Session::SetAlpha(double alpha)
 int Session::MaxDimensions() const
 {
     const AnalysisState& s = state_;
+    if (Within()) {
+        // Two columns per landmark of each block of the pair.
+        int nmax = 99;
+        if (s.partition && s.options.pair2 <= s.partition->nBlocks())
+            for (int b : {s.options.pair1, s.options.pair2})
+                nmax = std::min(nmax, 2 * static_cast<int>(s.partition->blocks[static_cast<std::size_t>(b - 1)].size()));
+        if (s.Shape2.Data && nmax >= s.nSpecimens)
+            nmax = s.nSpecimens - 1;
+        return nmax;
+    }
     if (!s.Shape1.Data && !s.Shape2.Data)
         return 99;
     int a = ShapeShape() ? (s.Shape1.Data ? 2 * s.Shape1.nLM - 4 : 99) : (s.Variables ? s.nVars : 99);
@@ -1112,6 +1383,51 @@ IntegerRequest Session::DimensionsRequest() const
 {
     int nmax = MaxDimensions();
     return {Format("nDims (1 to %d)", nmax), "Dimensions", state_.options.dimensions > 0 ? state_.options.dimensions : 3, nmax, 3};
+}
+
+void Session::ToggleRefit()
+{
+    if (running_ || !controls_.Enabled(Control::RefitMenu))
+        return;
+    state_.options.refit = !state_.options.refit;
+    // The test ran under the other scheme.
+    state_.Drop(Stage::PermutationTest);
+    Changed();
+}
+
+std::optional<BlockPairRequest> Session::PairRequest() const
+{
+    if (running_ || !controls_.Enabled(Control::PairMenu) || !state_.partition)
+        return std::nullopt;
+    const int K = state_.partition->nBlocks();
+    return BlockPairRequest{Format("Pair of blocks (1 to %d)", K), K, state_.options.pair1, state_.options.pair2};
+}
+
+bool Session::SetPair(int block1, int block2)
+{
+    if (running_)
+        return false;
+    AnalysisState& s = state_;
+    if (!controls_.Enabled(Control::PairMenu) || !s.partition)
+        return true; // the question no longer applies
+    const int K = s.partition->nBlocks();
+    const int i = std::min(block1, block2), j = std::max(block1, block2);
+    if (i < 1 || j > K || i == j) {
+        errors_.DefaultError(Format("Choose two different blocks of 1 to %d.", K));
+        return false;
+    }
+    if (i == s.options.pair1 && j == s.options.pair2)
+        return true;
+    s.options.pair1 = i;
+    s.options.pair2 = j;
+    // The largest number of dimensions is the new pair's.
+    s.options.dimensions = 0;
+    Add(" ");
+    Add(Format("--- Pair of blocks set to %d and %d ---", i, j));
+    Add(" ");
+    PLSOutdated();
+    Changed();
+    return true;
 }
 
 IntegerRequest Session::PermutationsRequest() const
@@ -1276,6 +1592,7 @@ bool Session::Shutdown()
     ResetData(1);
     ResetData(2);
     ResetVariables();
+    ResetPartition();
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
     // and then gives the command the name chosen.
     void ChooseVarShape();
     void ChooseShapeShape();
+    // Blocks of one configuration: the first load button reads the
+    // partition of the landmarks into blocks, the second the landmark data.
+    void ChooseBlocks();
     FileRequest Block1Request() const;
     void LoadBlock1(const std::string& path);
     // The request of the dataset-2 dialog; the dataset's labels clear as it
@@ -118,6 +121,14 @@ public:
     // partial warps are to be computed again either way).
     void SetDimensions(std::optional<int> n);
     void SetPermutations(int n);
+    // Blocks of one configuration: whether every permutation round is
+    // superimposed again (a change drops the permutation test).
+    void ToggleRefit();
+    // The pair-of-blocks dialog, or nothing while it is not offered (more
+    // than two blocks). The answer goes to SetPair (in either order); true
+    // when the dialog may close. A new pair drops the PLS.
+    std::optional<BlockPairRequest> PairRequest() const;
+    bool SetPair(int block1, int block2);
     IntegerRequest DimensionsRequest() const;
     IntegerRequest PermutationsRequest() const;
     // Brings every option to `wanted` through the commands of the menus, in
@@ -145,6 +156,7 @@ public:
     void ResetVariables();
     void ResetData(int dataset); // 1 or 2
     void ResetToConsensus();
+    void ResetPartition();
 
     // Largest number of dimensions the dimensions dialog offers.
     int MaxDimensions() const;
@@ -159,6 +171,7 @@ private:
     bool LinksOffered(int dataset) const;
 
     bool ShapeShape() const { return state_.options.ShapeShape(); }
+    bool Within() const { return state_.options.Within(); }
     // Brings the controls up to date with the state and tells the front end
     // that they changed.
     void Changed();
@@ -175,6 +188,15 @@ private:
     std::string FileDialogFolder(bool removeTrailing) const;
     void RememberFolder(const std::string& path);
     void LoadVariablesFileCommand(const std::string& path);
+    // Blocks of one configuration.
+    void LoadPartitionCommand(const std::string& path);
+    // Reads the partition file again for the landmarks of the data just
+    // read; a partition that does not fit them is shown and dropped.
+    void FitPartitionToData();
+    WithinOptions CurrentWithinOptions() const;
+    void ConsensusWithin();
+    void PLSWithin();
+    void PermutationTestsWithin();
     // Reads one landmark dataset into its block; a failure leaves the block
     // empty. The caller has reported which file it reads.
     void ReadShapeDataset(int dataset, const std::string& path);

@@ -40,6 +40,15 @@ struct IntegerRequest {
     int maxDigits = 3;
 };
 
+// The dialog of the pair of blocks whose whole PLS account is reported
+// (blocks of one configuration with more than two blocks): two different
+// blocks of 1 to nBlocks.
+struct BlockPairRequest {
+    std::string caption; // "Pair of blocks (1 to 3)"
+    int nBlocks = 0;
+    int pair1 = 1, pair2 = 2;
+};
+
 class SessionUi {
 public:
     virtual ~SessionUi() = default;

@@ -493,24 +493,14 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             CancelOnSignals cancelOnSignals;
             const AddProc add = report.proc();
             try {
-                if (wo.nGroups > 0) {
-                    add("@H..... Blocks of one configuration, within groups .....");
-                    add(Format("Every block centred on the means of the %d groups of column \"%s\"; the",
-                               wo.nGroups, groups->groups.column.c_str()));
-                    add("permutations stay within the groups.");
-                } else {
-                    add("@H..... Blocks of one configuration .....");
-                }
-                add(ScalingMethodText(wo.consensus.scaling));
-                add(ProjectionMethodText(wo.consensus.projection));
+                ReportWithinHeading(wo.consensus, add, wo.nGroups, groups ? groups->groups.column : std::string());
                 analysis = AnalyseWithin(*st.Shape2.Data, partition.blocks, wo, progress);
                 ReportWithinAnalysis(*analysis, wo, add);
                 // The session's generator as it starts: the same files
                 // and options give the same counts.
                 RandomGenerator generator(0);
                 if (o.perms > 0) {
-                    add(wo.nGroups > 0 ? "@H..... Permutation tests within groups ....."
-                                       : "@H..... Permutation tests .....");
+                    ReportWithinTestHeading(add, wo.nGroups > 0);
                     test = WithinPermutationTest(*analysis, wo, {o.refit, o.perms, 0}, generator, progress);
                     ReportWithinPermutationTest(*test, *analysis, add);
                 }

@@ -6,6 +6,7 @@
 #include "report/zellstf.h"
 #include "ui/aboutbox.h"
 #include "ui/alphaform.h"
+#include "ui/blockpair.h"
 #include "ui/getdims.h"
 #include "ui/help.h"
 #include "ui/logo.h"
@@ -327,9 +328,12 @@ void TkorvaneF::BuildControls()
 
     // Data: the mode, the two inputs with what was read, the gauge.
     QGroupBox* dataGroup = group("DataGroup", QStringLiteral("Data"), client_, {4, 2, 200, 188});
-    QGroupBox* mode = group("ModeGroup", QStringLiteral("Mode"), dataGroup, {8, 16, 184, 40});
-    for (auto [c, design] : {std::pair{Control::VarShapeRB, QRect(8, 16, 80, 18)},
-                             std::pair{Control::ShapeShapeRB, QRect(92, 16, 88, 18)}}) {
+    // Two rows: the two-block modes side by side, the blocks of one
+    // configuration below them.
+    QGroupBox* mode = group("ModeGroup", QStringLiteral("Mode"), dataGroup, {8, 12, 184, 48});
+    for (auto [c, design] : {std::pair{Control::VarShapeRB, QRect(8, 14, 80, 16)},
+                             std::pair{Control::ShapeShapeRB, QRect(92, 14, 88, 16)},
+                             std::pair{Control::BlocksRB, QRect(8, 30, 60, 16)}}) {
         auto* radio = new QRadioButton(mode);
         control(c, radio);
         Place(radio, design);
@@ -427,6 +431,8 @@ void TkorvaneF::BuildMenus()
     item(projection, Control::StereographicMenu, true);
     radioGroup(Control::OrthogonalMenu, Control::StereographicMenu);
     item(options, Control::PermutationsMenu);
+    item(options, Control::RefitMenu, true);
+    item(options, Control::PairMenu);
     item(options, Control::Windowsstyle1);
 
     QMenu* actions = menuBar()->addMenu(QStringLiteral("Actions"));
@@ -451,7 +457,8 @@ void TkorvaneF::BuildMenus()
 
 void TkorvaneF::SetTabOrder()
 {
-    const Control order[] = {Control::VarShapeRB,       Control::ShapeShapeRB,     Control::ReadVariables1Btn,
+    const Control order[] = {Control::VarShapeRB,       Control::ShapeShapeRB,     Control::BlocksRB,
+                             Control::ReadVariables1Btn,
                              Control::ReadData2Btn,     Control::ConsensusBtn,     Control::PartialWarpsBtn,
                              Control::PLSBtn,           Control::PermutationTestBtn, Control::PlotConsensusBtn,
                              Control::CorrVectBtn,      Control::VariablesVectorsBtn, Control::OrdinationsBtn,
@@ -619,6 +626,7 @@ std::vector<LoadedInput> TkorvaneF::LoadedInputs() const
             inputs.push_back({path, role});
     };
     add(s.VarFileName, "variables file");
+    add(s.PartitionFileName, "partition file");
     add(s.Shape1.FileName, "data file");
     add(s.Shape2.FileName, "data file");
     add(s.LinksFileName, "links file");
@@ -674,6 +682,11 @@ void TkorvaneF::Bind()
             [this](bool on) {
                 if (on)
                     Run([this] { session_->ChooseShapeShape(); });
+            });
+    connect(qobject_cast<QRadioButton*>(ControlWidget(Control::BlocksRB)), &QRadioButton::toggled, this,
+            [this](bool on) {
+                if (on)
+                    Run([this] { session_->ChooseBlocks(); });
             });
 
     BindCommand(Command::LoadBlock1, [this, &s] {
@@ -755,6 +768,11 @@ void TkorvaneF::Bind()
             return;
         if (auto n = AskInteger(s.PermutationsRequest()))
             s.SetPermutations(*n);
+    });
+    BindAction(Control::RefitMenu, [&s] { s.ToggleRefit(); });
+    BindAction(Control::PairMenu, [this, &s] {
+        if (auto request = s.PairRequest())
+            AskPair(*request);
     });
     BindAction(Control::Windowsstyle1, [this] { WindowStyleOptions(); });
 
@@ -862,6 +880,18 @@ std::optional<int> TkorvaneF::AskInteger(const IntegerRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.done)
         return std::nullopt;
     return dialog.n;
+}
+
+void TkorvaneF::AskPair(const BlockPairRequest& request)
+{
+    TBlockPairF dialog(this);
+    dialog.SetUp(QString::fromStdString(request.caption), request.nBlocks, request.pair1, request.pair2,
+                 [this](int i, int j) {
+                     bool taken = false;
+                     Run([&] { taken = session_->SetPair(i, j); });
+                     return taken;
+                 });
+    dialog.exec();
 }
 
 // --- SessionUi --------------------------------------------------------------------------------

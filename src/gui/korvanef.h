@@ -122,6 +122,8 @@ private:
     std::optional<std::string> AskOpenFileName(const FileRequest& request);
     std::optional<std::string> AskSaveFileName(const FileRequest& request);
     std::optional<int> AskInteger(const IntegerRequest& request);
+    // The pair-of-blocks dialog, modal; its OK runs the session's SetPair.
+    void AskPair(const BlockPairRequest& request);
 
     // SessionUi
     void Show(Display what) override;

@@ -116,9 +116,39 @@ std::unique_ptr<TVect> EstimatePartialWarps(const OrdinationBlock& block, int xV
     return pw;
 }
 
+namespace {
+
+// The whole configuration a position of `block` predicts when both blocks
+// are landmarks of one configuration.
+std::unique_ptr<TSpecimen> EstimateWholeConfiguration(const OrdinationData& data, int block, int xVect, int yVect,
+                                                      Tcoords pos)
+{
+    const Tcoords pos1 = block == 1 ? pos : CarryToBlock1(data, pos, xVect, yVect);
+    const Tcoords pos2 = block == 2 ? pos : CarryToBlock2(data, pos, xVect, yVect);
+    std::unique_ptr<TSpecimen> out;
+    data.block2.Consensus->CopyTo(out);
+    Tcoords* points = out->xy()->data();
+    for (int b : {1, 2}) {
+        const OrdinationBlock& ob = data.Block(b);
+        const Tcoords at = b == 1 ? pos1 : pos2;
+        const std::vector<int>& landmarks = *ob.TangentLandmarks;
+        for (std::size_t l = 0; l < landmarks.size(); ++l) {
+            Tcoords& p = points[landmarks[l] - 1];
+            const int row = 2 * static_cast<int>(l) + 1;
+            p.x += Combination(*ob.Vectors, row, xVect, yVect, at);
+            p.y += Combination(*ob.Vectors, row + 1, xVect, yVect, at);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::unique_ptr<TSpecimen> EstimateBlockShape(const OrdinationData& data, int block, const Tmatrix* uvec, int xVect,
                                               int yVect, Tcoords pos)
 {
+    if (data.within)
+        return EstimateWholeConfiguration(data, block, xVect, yVect, pos);
     const OrdinationBlock& b = data.Block(block);
     const std::unique_ptr<TVect> pw = EstimatePartialWarps(b, xVect, yVect, pos);
     return EstimateShape(*b.Consensus, *pw, *b.PrincipalWarps, data.Alpha, *b.BendingEnergies, uvec);

@@ -58,6 +58,10 @@ struct OrdinationBlock {
     // the linearised Procrustes directions of the consensus (MakeUvec),
     // which are what that method measures.
     const Tmatrix* UniformCoeffs = nullptr;
+    // Blocks of one configuration: the vectors' rows are the x and y tangent
+    // coordinates of these landmarks (1-based) of Consensus, the whole
+    // configuration (LInverse is its spline's); there are no warps.
+    const std::vector<int>* TangentLandmarks = nullptr;
 
     bool IsShape() const { return Consensus != nullptr; }
     int nLM() const { return Consensus ? Consensus->nLM() : 0; }
@@ -74,6 +78,13 @@ struct OrdinationData {
     // each specimen: no linear measure of the landmarks, so a position has
     // no configuration to go back to and predictions are refused.
     bool affineStrainUniform = false;
+    // Both blocks are landmarks of one configuration (shapeShape is set as
+    // well): a position predicts the whole consensus with each block moved
+    // by its own estimate -- consensus + score x vector in tangent
+    // coordinates, the other block at the carried position -- and the
+    // landmarks in no block where they are. Both panes show that one
+    // configuration.
+    bool within = false;
     OrdinationBlock block1;      // variables (Var/Shape) or shape 1
     OrdinationBlock block2;      // shape (Var/Shape) or shape 2
 

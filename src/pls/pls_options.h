@@ -7,6 +7,7 @@ namespace korvane {
 enum class TAnalysisMode {
     VarShape = 0,   // block 1: measured variables; block 2: shape
     ShapeShape = 1, // block 1: shape dataset 1; block 2: shape dataset 2
+    Within = 2,     // blocks of the landmarks of one configuration, superimposed together
 };
 
 struct PlsOptions {

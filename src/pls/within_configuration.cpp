@@ -399,27 +399,69 @@ void CheckBlocks(const LandmarkBlocks& blocks, int nLandmarks, int pair1, int pa
         throw EzelException(Format("The pair %d,%d is not two different blocks of 1 to %d", pair1, pair2, K));
 }
 
-static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
-                                   Progress& progress);
+namespace {
+
+// What both forms of the analysis check before the superimposition.
+void CheckInputs(int nSpecimens, int nLandmarks, const LandmarkBlocks& blocks, const WithinOptions& options)
+{
+    if (nSpecimens < 3)
+        throw EzelException("Blocks of one configuration need at least three specimens");
+    CheckBlocks(blocks, nLandmarks, options.pair1, options.pair2);
+}
+
+WithinAnalysis AnalyseJointStages(JointSuperimposition joint, const LandmarkBlocks& blocks,
+                                  const WithinOptions& options, Progress& progress);
+
+} // namespace
 
 WithinAnalysis AnalyseWithin(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
                              Progress& progress)
 {
-    return Unwrapped([&] { return AnalyseWithinStages(data, blocks, options, progress); });
+    return Unwrapped([&] {
+        CheckInputs(data.Count(), data.Count() > 0 ? data.Item(1).nLM() : 0, blocks, options);
+        JointSuperimposition joint = SuperimposeJointly(data, options.consensus, progress);
+        CancelPoint(progress);
+        return AnalyseJointStages(std::move(joint), blocks, options, progress);
+    });
 }
 
-static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
-                                   Progress& progress)
+WithinAnalysis AnalyseWithin(JointSuperimposition joint, const LandmarkBlocks& blocks, const WithinOptions& options,
+                             Progress& progress)
 {
-    if (data.Count() < 3)
-        throw EzelException("Blocks of one configuration need at least three specimens");
-    CheckBlocks(blocks, data.Item(1).nLM(), options.pair1, options.pair2);
+    const TdataList& aligned = *joint.superimposition.aligned;
+    return Unwrapped([&] {
+        CheckInputs(aligned.Count(), aligned.Count() > 0 ? aligned.Item(1).nLM() : 0, blocks, options);
+        return AnalyseJointStages(std::move(joint), blocks, options, progress);
+    });
+}
+
+JointSuperimposition CopyOf(const JointSuperimposition& joint)
+{
+    JointSuperimposition out;
+    const Superimposition& from = joint.superimposition;
+    Superimposition& to = out.superimposition;
+    if (from.consensus)
+        from.consensus->CopyTo(to.consensus);
+    if (from.aligned)
+        from.aligned->CopyTo(to.aligned);
+    to.extent = from.extent;
+    to.changes = from.changes;
+    to.complete = from.complete;
+    if (joint.unprojected)
+        joint.unprojected->CopyTo(out.unprojected);
+    return out;
+}
+
+namespace {
+
+WithinAnalysis AnalyseJointStages(JointSuperimposition joint, const LandmarkBlocks& blocks,
+                                  const WithinOptions& options, Progress& progress)
+{
     WithinAnalysis a;
     a.blocks = blocks;
     a.pair1 = std::min(options.pair1, options.pair2);
     a.pair2 = std::max(options.pair1, options.pair2);
-    a.joint = SuperimposeJointly(data, options.consensus, progress);
-    CancelPoint(progress);
+    a.joint = std::move(joint);
     const TdataList& aligned = *a.joint.superimposition.aligned;
     const int K = static_cast<int>(blocks.size());
     RoundBlocks centred;
@@ -457,7 +499,7 @@ static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkB
         // Blocks centred on the means of k groups have rank n - k at most.
         const Tmatrix& X1 = *centred[static_cast<std::size_t>(a.pair1 - 1)];
         const Tmatrix& X2 = *centred[static_cast<std::size_t>(a.pair2 - 1)];
-        const int most = std::max(1, std::min({X1.nCols(), X2.nCols(), data.Count() - options.nGroups}));
+        const int most = std::max(1, std::min({X1.nCols(), X2.nCols(), X1.nRows() - options.nGroups}));
         nDims = nDims > 0 ? std::min(nDims, most) : most;
     }
     a.pls = BlockPairPLS(*centred[static_cast<std::size_t>(a.pair1 - 1)], *centred[static_cast<std::size_t>(a.pair2 - 1)],
@@ -477,9 +519,36 @@ static WithinAnalysis AnalyseWithinStages(const TdataList& data, const LandmarkB
     return a;
 }
 
+} // namespace
+
+void ReportWithinHeading(const ConsensusOptions& options, const AddProc& report, int nGroups,
+                         const std::string& groupColumn)
+{
+    if (nGroups > 0) {
+        Add(report, "@H..... Blocks of one configuration, within groups .....");
+        Add(report, Format("Every block centred on the means of the %d groups of column \"%s\"; the", nGroups,
+                           groupColumn.c_str()));
+        Add(report, "permutations stay within the groups.");
+    } else {
+        Add(report, "@H..... Blocks of one configuration .....");
+    }
+    Add(report, ScalingMethodText(options.scaling));
+    Add(report, ProjectionMethodText(options.projection));
+}
+
+void ReportWithinTestHeading(const AddProc& report, bool withinGroups)
+{
+    Add(report, withinGroups ? "@H..... Permutation tests within groups ....." : "@H..... Permutation tests .....");
+}
+
 void ReportWithinAnalysis(const WithinAnalysis& a, const WithinOptions& options, const AddProc& report)
 {
     ReportConsensus(a.joint.superimposition, options.consensus, report);
+    ReportWithinBlocks(a, options, report);
+}
+
+void ReportWithinBlocks(const WithinAnalysis& a, const WithinOptions& options, const AddProc& report)
+{
     Add(report, " ");
     Add(report, "--- Blocks of one configuration ---");
     Add(report, "");

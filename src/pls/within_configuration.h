@@ -118,10 +118,27 @@ void CheckBlocks(const LandmarkBlocks& blocks, int nLandmarks, int pair1, int pa
 
 WithinAnalysis AnalyseWithin(const TdataList& data, const LandmarkBlocks& blocks, const WithinOptions& options,
                              Progress& progress);
+// The same analysis of a joint superimposition computed before by
+// SuperimposeJointly with options.consensus (taken over, not computed again):
+// the window's Consensus command superimposes, its PLS command analyses.
+WithinAnalysis AnalyseWithin(JointSuperimposition joint, const LandmarkBlocks& blocks, const WithinOptions& options,
+                             Progress& progress);
+// A copy of a joint superimposition, the same bits.
+JointSuperimposition CopyOf(const JointSuperimposition& joint);
 
-// The report sections of the analysis: the blocks, the block statistics, the
-// PLS of the pair and, with more than two blocks, the pairwise table.
+// The heading of the analysis with the superimposition's scaling and
+// projection, written before it is computed; with nGroups > 0 it says that
+// every block is centred on the means of the groups of column groupColumn.
+void ReportWithinHeading(const ConsensusOptions& options, const AddProc& report, int nGroups = 0,
+                         const std::string& groupColumn = {});
+// The report sections of the analysis: the superimposition, the blocks, the
+// block statistics, the PLS of the pair and, with more than two blocks, the
+// pairwise table. It is ReportConsensus of the joint superimposition followed
+// by ReportWithinBlocks.
 void ReportWithinAnalysis(const WithinAnalysis& analysis, const WithinOptions& options, const AddProc& report);
+void ReportWithinBlocks(const WithinAnalysis& analysis, const WithinOptions& options, const AddProc& report);
+// The heading of the permutation test, written before it runs.
+void ReportWithinTestHeading(const AddProc& report, bool withinGroups = false);
 
 // --- the permutation test ------------------------------------------------------------
 

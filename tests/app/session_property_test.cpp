@@ -12,6 +12,7 @@
 #include "app/session_test_support.h"
 #include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
+#include "pls/within_configuration.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,18 @@ const char* const kFiles[] = {
     "vars.qmt",          "one_var.qmt",        "constant_var.qmt", "fifty_vars.qmt", "shapes.zel",
     "shapes1.zel",       "shapes7.zel",        "two_specimens.zel", "one_specimen.zel", "two_landmarks.zel",
     "abandoned.zel",     "empty.zel",          "shapes3d.zel",     "links.qmt",      "no_such_file.zel",
+    "blocks.txt",        "blocks3.txt",        "blocks_five.txt",
 };
 
 // The inputs and options a fresh session needs to compute what `s` holds.
 struct Recipe {
     bool shapeShape = false;
+    // Blocks of one configuration: the partition file read (block1 stays
+    // empty), the pair and the re-fit.
+    bool within = false;
+    std::string partition;
+    int pair1 = 1, pair2 = 2;
+    bool refit = true;
     std::string block1, data2; // files whose contents are loaded (empty: none)
     std::optional<std::vector<int>> selection;
     bool alignReference = true, flip = false, standardizeVariables = true, standardizeWarps = false;
@@ -48,7 +56,8 @@ struct Recipe {
     std::string Key() const
     {
         std::ostringstream k;
-        k << shapeShape << '|' << block1 << '|' << data2 << '|';
+        k << shapeShape << within << '|' << partition << '|' << pair1 << pair2 << refit << '|' << block1 << '|'
+          << data2 << '|';
         if (selection)
             for (int n : *selection)
                 k << n << ',';
@@ -64,7 +73,14 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     const ControlTable& c = s.controls();
     Recipe r;
     r.shapeShape = st.options.ShapeShape();
-    if (r.shapeShape ? st.Shape1.Data != nullptr : st.Variables != nullptr)
+    r.within = st.options.Within();
+    if (r.within) {
+        if (st.partition)
+            r.partition = st.PartitionFileName;
+        r.pair1 = st.options.pair1;
+        r.pair2 = st.options.pair2;
+        r.refit = st.options.refit;
+    } else if (r.shapeShape ? st.Shape1.Data != nullptr : st.Variables != nullptr)
         r.block1 = r.shapeShape ? st.Shape1.FileName : st.VarFileName;
     if (st.Shape2.Data)
         r.data2 = st.Shape2.FileName;
@@ -100,10 +116,19 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         s.ToggleStandardizePartialWarps();
     s.SetScaleAligned(static_cast<TScaleAlignedMethod>(r.scale));
     s.SetProjection(static_cast<TProjectionMethod>(r.projection));
+    if (r.within) {
+        s.ChooseBlocks();
+        if (!r.refit)
+            s.ToggleRefit();
+        if (!r.partition.empty())
+            f->Load1(r.partition);
+    }
     if (!r.block1.empty())
         f->Load1(r.block1);
     if (!r.data2.empty())
         f->Load2(r.data2);
+    if (r.within && (r.pair1 != 1 || r.pair2 != 2))
+        s.SetPair(r.pair1, r.pair2);
     if (r.selection)
         s.SelectVariables(*r.selection);
     s.state().options.alpha = r.alpha;
@@ -199,7 +224,8 @@ bool SamePlsResults(const AnalysisState& t, const AnalysisState& f)
            Same(t.pls->scores.Scores1.get(), f.pls->scores.Scores1.get()) &&
            Same(t.pls->scores.Scores2.get(), f.pls->scores.Scores2.get()) &&
            Same(a.VectorCorrs.get(), b.VectorCorrs.get()) &&
-           Same(t.pls->statistics.PWStdDev2.get(), f.pls->statistics.PWStdDev2.get());
+           ((!t.pls->statistics.PWStdDev2 && !f.pls->statistics.PWStdDev2) ||
+            Same(t.pls->statistics.PWStdDev2.get(), f.pls->statistics.PWStdDev2.get()));
 }
 
 // Runs the permutation tests on what the state holds, with the generator at `seed`.
@@ -217,6 +243,36 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
             out.push_back(row.observed);
             out.push_back(row.count);
         }
+    return out;
+}
+
+// The blocks of one configuration: the same partition, fitting the same
+// data, and the same pair.
+bool SamePartition(const AnalysisState& t, const AnalysisState& f)
+{
+    return t.PartitionFits() && f.PartitionFits() && t.partition->blocks == f.partition->blocks &&
+           t.partition->blockOf == f.partition->blockOf && t.options.pair1 == f.options.pair1 &&
+           t.options.pair2 == f.options.pair2;
+}
+
+// The counts of the test of the blocks of one configuration with the
+// generator at `seed`, under the scheme the state sets.
+std::vector<double> WithinOutcome(const AnalysisState& s, std::uint32_t seed)
+{
+    RandomGenerator generator(seed);
+    Progress quiet;
+    WithinOptions options;
+    options.consensus = {s.options.projection, s.options.scaling, s.options.alignReference, s.options.flip180};
+    options.nDims = s.options.dimensions;
+    options.pair1 = s.options.pair1;
+    options.pair2 = s.options.pair2;
+    const WithinPermutationResult r =
+        WithinPermutationTest(*s.within, options, {s.options.refit, s.options.permutations, 1}, generator, quiet);
+    std::vector<double> out{static_cast<double>(r.rvCount), static_cast<double>(r.meanCount)};
+    for (const PermutationRow& row : r.axes.correlations)
+        out.push_back(row.count);
+    for (const PairTest& p : r.pairs)
+        out.push_back(p.count);
     return out;
 }
 
@@ -249,9 +305,13 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
         if (c.Enabled(control) && !ok)
             out.emplace_back(ControlName(control));
     };
+    const bool within = t.options.Within();
     const bool data = SameData(t, f, ss);
-    const bool consensus = SameConsensus(t, f, ss);
-    const bool warps = SameWarps(t, f, ss) && (ss || Same(t.Variables.get(), f.Variables.get()));
+    const bool consensus = SameConsensus(t, f, ss) && (!within || (t.joint && f.joint));
+    // Blocks of one configuration have no partial warps; their PLS reads the
+    // partition instead.
+    const bool warps = within ? SamePartition(t, f)
+                              : SameWarps(t, f, ss) && (ss || Same(t.Variables.get(), f.Variables.get()));
     const bool results = SamePlsResults(t, f);
 
     require(Control::ConsensusBtn, data);
@@ -267,7 +327,14 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
         require(x, consensus && warps && results);
     require(Control::VariablesVectorsBtn, !ss && consensus && warps && results);
     require(Control::SelectVarsMenu, !ss && t.AllVariables && t.VarLabels && t.nVarsInFile >= 2);
-    if (c.Enabled(Control::PermutationTestBtn)) {
+    require(Control::RefitMenu, within);
+    require(Control::PairMenu, within && t.partition && t.partition->nBlocks() > 2);
+    if (c.Enabled(Control::PermutationTestBtn) && within) {
+        const bool inputs = consensus && warps && results && t.within && f.within;
+        const std::uint32_t seed = tested.generator().seed();
+        if (!inputs || t.options.refit != f.options.refit || WithinOutcome(t, seed) != WithinOutcome(f, seed))
+            out.emplace_back(ControlName(Control::PermutationTestBtn));
+    } else if (c.Enabled(Control::PermutationTestBtn)) {
         const bool inputs = consensus && warps && results && t.pls && f.pls;
         const std::uint32_t seed = tested.generator().seed();
         if (!inputs || PermutationOutcome(t, seed) != PermutationOutcome(f, seed))
@@ -285,8 +352,8 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
 class Sequence {
 public:
     Sequence(std::uint32_t seed, std::map<std::string, std::unique_ptr<SessionHarness>>& cache,
-             std::map<Control, int>& enabledSeen)
-        : rng_(seed), cache_(cache), enabledSeen_(enabledSeen)
+             std::map<Control, int>& enabledSeen, int& withinTestsSeen)
+        : rng_(seed), cache_(cache), enabledSeen_(enabledSeen), withinTestsSeen_(withinTestsSeen)
     {
     }
 
@@ -326,6 +393,13 @@ private:
         return variables ? vars[Pick(5)] : shapes[Pick(5)];
     }
 
+    // Mostly a partition that fits shapes.zel.
+    const char* PartitionFile()
+    {
+        const char* partitions[] = {"blocks.txt", "blocks.txt", "blocks3.txt", "blocks3.txt", "blocks_five.txt"};
+        return Pick(4) == 0 ? AnyFile() : partitions[Pick(5)];
+    }
+
     void Step()
     {
         Session& s = h_.s;
@@ -342,12 +416,13 @@ private:
                 }
             return;
         }
-        const int op = Pick(27);
+        const int op = Pick(32);
         switch (op) {
         case 0:
         case 1:
         case 2: {
-            const char* f = FileFor(s.state().options.mode == TAnalysisMode::VarShape);
+            const char* f = s.state().options.Within() ? PartitionFile()
+                                                       : FileFor(s.state().options.mode == TAnalysisMode::VarShape);
             trace_ << "  load block 1 " << f << "\n";
             if (s.state().options.mode == TAnalysisMode::VarShape)
                 selection_.reset();
@@ -364,7 +439,7 @@ private:
         }
         case 6:
             trace_ << "  Var/Shape\n";
-            if (s.state().options.ShapeShape())
+            if (s.state().options.mode != TAnalysisMode::VarShape)
                 selection_.reset();
             s.ChooseVarShape();
             break;
@@ -475,6 +550,32 @@ private:
             trace_ << "  reset to consensus\n";
             s.ResetToConsensus();
             break;
+        case 27:
+        case 31:
+            trace_ << "  Blocks\n";
+            if (s.state().options.mode == TAnalysisMode::VarShape)
+                selection_.reset();
+            s.ChooseBlocks();
+            break;
+        case 28: {
+            const char* f = PartitionFile();
+            trace_ << "  load partition " << f << "\n";
+            if (!s.state().options.Within())
+                break;
+            h_.Load1(f);
+            break;
+        }
+        case 29:
+            trace_ << "  re-fit\n";
+            s.ToggleRefit();
+            break;
+        case 30: {
+            const int i = 1 + Pick(3), j = 1 + Pick(3);
+            trace_ << "  pair " << i << "," << j << "\n";
+            if (s.PairRequest())
+                s.SetPair(i, j);
+            break;
+        }
         case 25: {
             const int item = Pick(9);
             trace_ << "  save item " << item << " (cancelled)\n";
@@ -506,6 +607,8 @@ private:
         for (int i = 0; i < kControlCount; ++i)
             if (h_.s.controls().Enabled(static_cast<Control>(i)))
                 ++enabledSeen_[static_cast<Control>(i)];
+        if (h_.s.state().options.Within() && h_.s.controls().Enabled(Control::PermutationTestBtn))
+            ++withinTestsSeen_;
         const std::vector<std::string> bad = Violations(h_.s, FreshFor().s);
         std::string out;
         for (const std::string& b : bad)
@@ -516,6 +619,7 @@ private:
     std::mt19937 rng_; // its raw output is the same on every standard library
     std::map<std::string, std::unique_ptr<SessionHarness>>& cache_;
     std::map<Control, int>& enabledSeen_;
+    int& withinTestsSeen_;
     SessionHarness h_;
     std::optional<std::vector<int>> selection_;
     std::ostringstream trace_;
@@ -528,10 +632,11 @@ TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
     std::mt19937 seeds(static_cast<std::uint32_t>(seed));
     std::map<std::string, std::unique_ptr<SessionHarness>> cache;
     std::map<Control, int> enabledSeen;
+    int withinTestsSeen = 0;
     constexpr int kSequences = 400;
     for (int i = 0; i < kSequences; ++i) {
         const std::uint32_t sequenceSeed = seeds();
-        Sequence sequence(sequenceSeed, cache, enabledSeen);
+        Sequence sequence(sequenceSeed, cache, enabledSeen, withinTestsSeen);
         const std::string failure = sequence.Run(25);
         ASSERT_TRUE(failure.empty()) << "sequence " << i << " (sequence seed " << sequenceSeed << "):\n" << failure;
         if (cache.size() > 2000)
@@ -542,8 +647,13 @@ TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
     for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::PermutationTestBtn,
                       Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
                       Control::OrdinationsBtn, Control::SaveWMenu, Control::SaveProjectionsofshapesMenu,
-                      Control::SelectVarsMenu})
+                      Control::SelectVarsMenu, Control::RefitMenu, Control::PairMenu})
         EXPECT_GE(enabledSeen[c], 20) << ControlName(c);
+    // The test of the blocks of one configuration was offered, and checked,
+    // often enough as well.
+    EXPECT_GE(withinTestsSeen, 20);
+    if (std::getenv("KORVANE_PROPERTY_STATS"))
+        std::printf("the blocks' permutation test offered after %d steps\n", withinTestsSeen);
     if (std::getenv("KORVANE_PROPERTY_STATS"))
         for (const auto& [c, n] : enabledSeen)
             std::printf("%s enabled after %d steps\n", std::string(ControlName(c)).c_str(), n);

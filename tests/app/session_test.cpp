@@ -62,6 +62,12 @@ void ExpectInvariants(const ControlTable& c)
                             Command::PlotConsensus, Command::CorrVect, Command::Ordinations})
             tracked = tracked || CommandControls(cmd)[1] == control;
         tracked = tracked || control == Control::ExtendedstatisticsMenu;
+        // The items of the blocks of one configuration are offered in that
+        // mode only (checked with it); the other modes never offer them.
+        if (control == Control::RefitMenu || control == Control::PairMenu) {
+            EXPECT_FALSE(c.Enabled(control)) << ControlName(control);
+            continue;
+        }
         if (!tracked && control != Control::VarVsVectorsMenu && control != Control::PrincipalwarpsMenu) {
             EXPECT_TRUE(c.Enabled(control)) << ControlName(control);
         }

@@ -1,0 +1,145 @@
+// The blocks of one configuration through the main window: the third mode
+// button, the load buttons' captions, the options that do not apply greyed,
+// the re-fit item and the pair dialog, and the displays of the results.
+
+#include "gui_test_support.h"
+
+#include "gui/plotwindows.h"
+#include "io/partition.h"
+#include "plots/consensusf.h"
+#include "plots/consensusopf.h"
+#include "plots/lrcorrf.h"
+#include "plots/ordvisf.h"
+#include "plots/plsordopf.h"
+#include "plots/varvectf.h"
+#include "plots/yxplotopf.h"
+#include "plots/plsordf.h"
+#include "ui/blockpair.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSpinBox>
+
+#include <fstream>
+
+namespace korvane::test {
+namespace {
+
+using Blocks = MainWindowTest;
+
+TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
+{
+    Click(Control::BlocksRB);
+    EXPECT_TRUE(session().state().options.Within());
+    EXPECT_EQ(window->ControlWidget(Control::ReadVariables1Btn)->property("text").toString(), "Partition");
+    EXPECT_EQ(window->ControlAction(Control::ReadvarMenu)->text(), "Open partition file...");
+    for (Control off : {Control::StandardizevariablesMenu, Control::StandardizePartialWarpsMenu,
+                        Control::AlphaZeroMenu, Control::AlphaOtherMenu, Control::IncludeUniformMenu})
+        EXPECT_FALSE(ShownEnabled(off)) << ControlName(off);
+    EXPECT_TRUE(ShownEnabled(Control::RefitMenu));
+    EXPECT_TRUE(window->ControlAction(Control::RefitMenu)->isChecked());
+
+    ClickWithFile(Control::ReadVariables1Btn, Example("papionin_modules.txt"));
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    ClickWithFile(Control::Openlinks2Menu, Example("papionin_links.qmt"));
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_FALSE(ShownEnabled(Control::PairMenu)); // two blocks: the pair is theirs
+    for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::PermutationTestBtn})
+        Click(c);
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    ASSERT_NE(session().state().withinTest, nullptr);
+    EXPECT_TRUE(Reported(QStringLiteral("--- Blocks of one configuration ---")));
+    EXPECT_TRUE(Reported(QStringLiteral("Block 2 (16 landmarks): 30 33 34 35 37 39 40 41 47 49 51 65 66 67 68 69")));
+    EXPECT_FALSE(ShownEnabled(Control::ExtendedstatisticsMenu));
+    ExpectWindowMirrorsSession(*window, "Blocks after the permutation test");
+
+    // The displays of the whole configuration and of the paired scores, and
+    // the prediction of a picked position.
+    for (Control c : {Control::PlotConsensusBtn, Control::CorrVectBtn, Control::OrdinationsBtn})
+        Click(c);
+    PlotWindows& plots = *window->plotWindows();
+    EXPECT_NE(plots.consensusF(), nullptr);
+    EXPECT_NE(plots.LRcorrF(), nullptr);
+    TPLSOrdF* ord = plots.PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    ord->PointsSB->click();
+    Settle();
+    EXPECT_NE(ord->OrdVisF(), nullptr);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+
+    const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const std::pair<QWidget*, const char*> shots[] = {{window.get(), "main"},
+                                                          {plots.consensusF(), "consensus"},
+                                                          {plots.LRcorrF(), "lrcorr"},
+                                                          {ord, "ordination"},
+                                                          {ord->OrdVisF(), "visualisation"}};
+        for (const auto& [w, name] : shots) {
+            if (!w)
+                continue;
+            w->raise();
+            QTest::qWait(200);
+            Settle();
+            EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/blocks-") + QLatin1String(name) +
+                                       QStringLiteral(".png")));
+        }
+    }
+
+    // The re-fit item drops the test and the windows stay on the PLS.
+    Click(Control::RefitMenu);
+    EXPECT_FALSE(window->ControlAction(Control::RefitMenu)->isChecked());
+    EXPECT_EQ(session().state().withinTest, nullptr);
+    EXPECT_NE(session().state().within, nullptr);
+    EXPECT_NE(plots.PLSOrdF(), nullptr);
+    // A new partition closes the windows of the results it drops.
+    ClickWithFile(Control::ReadvarMenu, Example("papionin_modules.txt"));
+    EXPECT_EQ(session().state().within, nullptr);
+    Settle();
+    EXPECT_EQ(plots.PLSOrdF(), nullptr);
+    EXPECT_EQ(plots.LRcorrF(), nullptr);
+    EXPECT_NE(plots.consensusF(), nullptr);
+}
+
+TEST_F(Blocks, ThePairDialogTakesTwoDifferentBlocks)
+{
+    // Three blocks of the skull.
+    const std::string path = (QDir(workDir.path()).filePath(QStringLiteral("three.txt"))).toStdString();
+    {
+        const LandmarkPartition p = ParsePartition("1-29/30-45/46-70", 70);
+        std::ofstream out(path);
+        for (int b : p.blockOf)
+            out << b << "\n";
+    }
+    Click(Control::BlocksRB);
+    ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+    ClickWithFile(Control::ReadVariables1Btn, path);
+    ASSERT_TRUE(ShownEnabled(Control::PairMenu));
+    int refusals = 0;
+    WhenModal<TBlockPairF>([&](TBlockPairF& d) {
+        EXPECT_EQ(d.windowTitle(), "Pair of blocks (1 to 3)");
+        EXPECT_EQ(d.Block1Edit()->maximum(), 3);
+        d.Block1Edit()->setValue(3);
+        d.Block2Edit()->setValue(3);
+        d.OKBtn()->click(); // refused: the dialog stays
+        refusals = static_cast<int>(boxes.boxes.size());
+        EXPECT_TRUE(d.isVisible());
+        d.Block2Edit()->setValue(2);
+        d.OKBtn()->click();
+    });
+    Click(Control::PairMenu);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(session().state().options.pair1, 2);
+    EXPECT_EQ(session().state().options.pair2, 3);
+    // The dimensions dialog offers what the pair allows.
+    EXPECT_EQ(session().DimensionsRequest().nmax, 32);
+    Click(Control::ConsensusBtn);
+    Click(Control::PLSBtn);
+    ASSERT_NE(session().state().within, nullptr);
+    EXPECT_EQ(session().state().within->pair1, 2);
+    EXPECT_TRUE(Reported(QStringLiteral("--- r-PLS of every pair of blocks ---")));
+}
+
+} // namespace
+} // namespace korvane::test
