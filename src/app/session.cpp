@@ -334,11 +334,6 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             ReportLoadedNothing(path);
             return;
         }
-        // Until a selection is made the columns are called V1, V2, ...
-        auto labels = std::make_unique<LabelList>();
-        for (int j = 1; j <= read->Variables->nCols(); ++j)
-            labels->push_back(Format("V%d", j));
-        read->Variables->ColLabs = std::move(labels);
         s.AllVariables = std::move(read->AllVariables);
         s.VarLabels = std::move(read->VarLabels);
         s.Variables = std::move(read->Variables);
@@ -353,6 +348,8 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
             controls_.SetCaption(Control::Var_lab2, Format("%d variables for %d specimens", s.nVars, s.nSpecimens));
         }
+        for (const std::string& note : read->nameNotes)
+            Add(note);
         ReportLabels(nullptr, path);
         Add(" ");
         ResetToConsensus();

@@ -398,7 +398,7 @@ TEST_F(SessionFixture, ConstantVariableStopsPLS)
     s.PartialWarps();
     s.PLS();
     ASSERT_EQ(errors.shown.size(), 1u);
-    EXPECT_EQ(errors.shown[0], "Variable V2 is invariant!");
+    EXPECT_EQ(errors.shown[0], "Variable flat is invariant!");
     EXPECT_TRUE(s.controls().CommandEnabled(Command::PLS)) << "the step can be retried";
 }
 
@@ -488,7 +488,8 @@ TEST_F(SessionFixture, VariableSelection)
     VariableChoices choices = s.CurrentVariableChoices();
     EXPECT_EQ(choices.labels, (std::vector<std::string>{"size", "shear", "noise"}));
     EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
+    // The file's labels name the variables before any selection is made.
+    EXPECT_EQ(*s.state().Variables->ColLabs, (std::vector<std::string>{"size", "shear", "noise"}));
 
     const std::optional<VariableChoices> asked = s.VariableSelectionRequest();
     ASSERT_TRUE(asked);
@@ -516,6 +517,30 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_TRUE(s.controls().Enabled(Control::SelectVarsMenu));
     s.ChooseShapeShape();
     EXPECT_FALSE(s.controls().Enabled(Control::SelectVarsMenu));
+}
+
+TEST_F(SessionFixture, TheFileLabelsNameTheVariablesInEveryResult)
+{
+    Load1("named_vars.qmt");
+    EXPECT_TRUE(Reported("Variable 3 has no label in the file; it is called V3."));
+    EXPECT_TRUE(Reported("Variable 4 repeats the label shear of variable 2; it is called V4."));
+    const std::vector<std::string> names{"ln size", "shear", "V3", "V4"};
+    EXPECT_EQ(*s.state().Variables->ColLabs, names);
+    EXPECT_EQ(s.CurrentVariableChoices().labels, names);
+    Load2("shapes.zel");
+    s.Consensus();
+    s.PartialWarps();
+    s.PLS();
+    ASSERT_TRUE(s.state().PLSCurrent()) << (errors.shown.empty() ? "" : errors.shown[0]);
+    // Whole in the results, with "_" for the blank in the report's tables.
+    EXPECT_EQ(*s.state().pls->decomposition.Vectors1->RowLabs, names);
+    EXPECT_TRUE(Reported("        ln_size     1.344575     0.239485   0.996000   1.702900"));
+    bool tableRow = false;
+    for (const std::string& line : report.lines)
+        tableRow = tableRow || line.rfind("  ln_size |", 0) == 0;
+    EXPECT_TRUE(tableRow);
+    for (const std::string& line : report.lines)
+        EXPECT_EQ(line.find("ln size"), std::string::npos) << line;
 }
 
 TEST_F(SessionFixture, VariablesAbove47AreRemembered)

@@ -84,6 +84,26 @@ void ExpectSections(const std::string& report, const std::vector<std::string>& h
 
 } // namespace
 
+TEST(Cli, TheVariablesFileLabelsNameTheResultsWhole)
+{
+    TempDir dir;
+    const std::string app = std::string(KORVANE_TEST_DATA) + "/app/";
+    CliRun r = Cli({"--variables", app + "named_vars.qmt", "--data", app + "shapes.zel", "--json", dir / "r.json",
+                    "--report", dir / "report.txt", "--save-vectors1", dir / "vectors1.qmt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    ASSERT_EQ(j["vectors1"]["rows"].items.size(), 4u);
+    const char* names[] = {"ln size", "shear", "V3", "V4"};
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(j["vectors1"]["rows"][k].text, names[k]);
+    const std::string report = ReadAll(dir / "report.txt");
+    EXPECT_TRUE(HasLine(report, "Variable 3 has no label in the file; it is called V3."));
+    EXPECT_TRUE(HasLine(report, "Variable 4 repeats the label shear of variable 2; it is called V4."));
+    EXPECT_NE(report.find("ln_size"), std::string::npos);
+    EXPECT_EQ(report.find("ln size"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "vectors1.qmt").find("\"ln size\" shear V3 V4"), std::string::npos);
+}
+
 TEST(Cli, VarShapeExampleReportAndJsonAgree)
 {
     TempDir dir;
@@ -116,7 +136,7 @@ TEST(Cli, VarShapeExampleReportAndJsonAgree)
     EXPECT_EQ(j["W2"]["rows"].items.size(), 67u);
     EXPECT_EQ(j["W2"]["cols"].items.size(), 136u);
     EXPECT_EQ(j["W2"]["cols"][134].text, "UniX");
-    EXPECT_EQ(j["vectors1"]["rows"][0].text, "V1");
+    EXPECT_EQ(j["vectors1"]["rows"][0].text, "lnCS");
     EXPECT_EQ(j["scores1"]["rows"].items.size(), 0u);
     EXPECT_EQ(j["scores1"]["values"].items.size(), 67u);
     ExpectJsonMatchesReport(j, report);
@@ -198,7 +218,7 @@ TEST(Cli, BadInputFailsWithTheReadersMessagesAndWritesNothing)
              "abandoned.zel."},
         {{"--variables", data + "vars.qmt", "--data", data + "shapes7.zel"},
          "Number of specimens in data\nand in variables do not match!"},
-        {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable V2 is invariant!"},
+        {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable flat is invariant!"},
         {{"--variables", data + "shapes.zel", "--data", data + "shapes.zel"},
          "Only QMT file extension allowed for independent variable file"},
     };
@@ -288,7 +308,7 @@ TEST(Cli, ResultsThatWouldNotBeNumbersStopTheRunAndWriteNothing)
         {{"--variables", app + "vars.qmt", "--data", cli + "identical.zel"}, 1, sameShape},
         {{"--variables", app + "vars.qmt", "--data", cli + "identical_moved.zel"}, 1, sameShape},
         {{"--variables", cli + "huge_variable.qmt", "--data", app + "shapes.zel"}, 1,
-         "Variable V2 is too large: its variance is beyond the range of numbers."},
+         "Variable huge is too large: its variance is beyond the range of numbers."},
         {{"--variables", app + "vars.qmt", "--data", app + "shapes.zel", "--alpha", "-1e308", "--no-uniform"}, 2,
          "--alpha takes a number from -10 to 10, not '-1e308'"},
         {{"--variables", app + "vars.qmt", "--data", app + "shapes.zel", "--alpha", "10.001"}, 2,
