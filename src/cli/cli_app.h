@@ -56,6 +56,9 @@ struct CliOptions {
     std::string predict, predictAxes = "1,2";
     int predictX = 1, predictY = 2;
     std::string savePredicted, savePredicted1;
+    // How many times the predicted shapes exaggerate their deformation from
+    // the consensus (--predict, --save-predicted and the figures).
+    double magnify = 1.0;
     bool quiet = false;
     bool help = false;
     bool version = false;

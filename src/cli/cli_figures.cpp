@@ -74,6 +74,15 @@ bool MeaningfulShape(const Txy& xy)
     return std::isfinite(size) && std::sqrt(size) > 1e-12;
 }
 
+// The comment of a saved prediction: its magnification when it has one.
+std::string EstimateComment(int block, double magnify)
+{
+    std::string comment = Format("Estimated shape %d from Korvane", block);
+    if (magnify != 1.0)
+        comment += ", deformation magnified x" + FloatToStr(magnify, '.');
+    return comment;
+}
+
 [[noreturn]] void TooFarOut(const CliOptions& o, const char* what)
 {
     throw EzelException(Format("--predict %s lies too far outside the scores of PLS dimensions %s:\n%s; nothing "
@@ -100,6 +109,12 @@ bool ParseFigureOption(CliOptions& o, const std::string& a, const std::function<
     } else if (a == "--predict-axes") {
         o.predictAxes = value();
         ParseAxes(o.predictAxes, o.predictX, o.predictY);
+    } else if (a == "--magnify") {
+        const std::string& text = value();
+        double factor = 0.0;
+        if (text.size() > 64 || !TryStrToFloat(text, factor, '.') || !std::isfinite(factor) || factor <= 0.0)
+            throw UsageError("--magnify takes a positive number (with the period), not '" + ShortToken(text) + "'");
+        o.magnify = factor;
     } else if (a == "--save-predicted") {
         o.savePredicted = value();
         RequireConfigurationExtension(a, o.savePredicted);
@@ -148,7 +163,10 @@ std::string FigureUsage()
            "  --save-predicted F             that configuration, superimposed on the consensus (.ZEL,\n"
            "                                 .QMT or .M)\n"
            "  --save-predicted1 F            Shape/Shape: the block-1 configuration at the position\n"
-           "                                 carried across\n";
+           "                                 carried across\n"
+           "  --magnify F                    the predicted shapes of --predict, --save-predicted and\n"
+           "                                 --figures with their deformation from the consensus F times\n"
+           "                                 (any positive number, default 1)\n";
 }
 
 void CheckFigureTargets(const CliOptions& o)
@@ -184,18 +202,18 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         Tcoords pos2;
         ParsePosition(o.predict, '.', oneDim, pos2);
         const Tcoords pos1 = CarryToBlock1(d, pos2, o.predictX, o.predictY);
-        const std::unique_ptr<Txy> shape2 = PredictConfiguration(d, 2, pos2, o.predictX, o.predictY);
+        const std::unique_ptr<Txy> shape2 = PredictConfiguration(d, 2, pos2, o.predictX, o.predictY, o.magnify);
         std::unique_ptr<Txy> shape1;
         if (d.shapeShape)
-            shape1 = PredictConfiguration(d, 1, pos2, o.predictX, o.predictY);
+            shape1 = PredictConfiguration(d, 1, pos2, o.predictX, o.predictY, o.magnify);
         if (!std::isfinite(pos1.x) || !std::isfinite(pos1.y))
             TooFarOut(o, "the position carried to block 1 is not finite");
         if (!MeaningfulShape(*shape2) || (shape1 && !MeaningfulShape(*shape1)))
             TooFarOut(o, "the predicted shape has no finite size");
         if (!o.savePredicted.empty())
-            Save(*shape2, o.savePredicted, "Estimated shape 2 from Korvane");
+            Save(*shape2, o.savePredicted, EstimateComment(2, o.magnify));
         if (!o.savePredicted1.empty())
-            Save(*shape1, o.savePredicted1, "Estimated shape 1 from Korvane");
+            Save(*shape1, o.savePredicted1, EstimateComment(1, o.magnify));
 
         JsonWriter j;
         j.BeginObject();
@@ -204,6 +222,8 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         Pair(j, pos2);
         j.Key("position1");
         Pair(j, pos1);
+        if (o.magnify != 1.0)
+            j.Key("magnify").Value(o.magnify);
         j.Key("shape2");
         Points(j, *shape2);
         if (shape1) {
@@ -225,7 +245,7 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty()) {
-        const std::vector<RenderedFigure> figures = RenderFigures(session, o.figureFormat);
+        const std::vector<RenderedFigure> figures = RenderFigures(session, o.figureFormat, o.magnify);
         // A folder that is missing is made under a temporary name and takes
         // its own name only with the other results.
         std::error_code ec;

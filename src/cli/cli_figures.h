@@ -52,6 +52,7 @@ struct RenderedFigure {
     std::string name;
     std::string bytes;
 };
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format);
+// `magnify` exaggerates the predicted shapes' deformation from the consensus.
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format, double magnify = 1.0);
 
 } // namespace korvane

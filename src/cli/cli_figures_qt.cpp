@@ -58,7 +58,7 @@ private:
 
 bool FiguresAvailable() { return true; }
 
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format)
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format, double magnify)
 {
     const std::optional<FigureFormat> f = FigureFormatNamed(format);
     if (!f)
@@ -83,7 +83,9 @@ std::vector<RenderedFigure> RenderFigures(const Session& session, const std::str
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     std::vector<RenderedFigure> files;
-    for (const FigureFile& file : RenderAnalysisFigures(FiguresInput(session.state()), *f))
+    AnalysisFigures input = FiguresInput(session.state());
+    input.magnify = magnify;
+    for (const FigureFile& file : RenderAnalysisFigures(input, *f))
         files.push_back({file.name, file.bytes.toStdString()});
     return files;
 }

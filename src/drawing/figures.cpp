@@ -6,6 +6,7 @@
 #include "drawing/plotdrawing.h"
 #include "drawing/plotsettings.h"
 #include "model/ezel_exception.h"
+#include "shape/shape_estimate.h"
 
 #include <QImage>
 #include <QPainter>
@@ -116,7 +117,7 @@ void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_Y
 
 // The predictions at the smallest and largest block-2 score of every
 // dimension.
-void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o)
+void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o, double magnify)
 {
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
@@ -137,9 +138,12 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
                     });
                     continue;
                 }
+                std::unique_ptr<Txy> coeffs;
+                ord.Coeffs(block)->CopyTo(coeffs);
+                MagnifySplineCoefficients(b.nLM(), magnify, *coeffs);
                 ShapePicture picture;
                 picture.consensus = b.Consensus;
-                picture.coeffs = ord.Coeffs(block);
+                picture.coeffs = coeffs.get();
                 picture.links = b.Links;
                 picture.nLinks = b.nLinks;
                 picture.showLinks = true;
@@ -180,7 +184,7 @@ std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, Figu
     CorrelationFigures(r, input.correlations, settings.LRcorrOptions());
     if (input.ordination.Complete()) {
         OrdinationFigures(r, input.ordination, settings.PLSOrdOptions1());
-        PredictionFigures(r, input.ordination, settings.OrdVisOptions());
+        PredictionFigures(r, input.ordination, settings.OrdVisOptions(), input.magnify);
     }
     return out;
 }

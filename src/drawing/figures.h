@@ -42,6 +42,8 @@ struct AnalysisFigures {
     ConsensusPlotInput consensus;
     LRcorrPlotInput correlations;
     OrdinationData ordination;
+    // The predicted shapes' deformation from the consensus, this many times.
+    double magnify = 1.0;
 };
 
 struct FigureFile {

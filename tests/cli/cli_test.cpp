@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -539,6 +541,76 @@ TEST(CliFigures, FiguresAndPredictionsJoinTheAllOrNothingResults)
     EXPECT_NE(file.err.find("this is no folder"), std::string::npos) << file.err;
 }
 
+TEST(CliFigures, MagnifyScalesThePredictedDeformationOnly)
+{
+    // The deformation from the consensus at each magnification, the saved
+    // file's comment, and the figures of every run.
+    struct Run {
+        std::vector<double> shape;
+        std::string comment;
+        std::map<std::string, std::string> figures;
+        bool hasMagnify = false;
+    };
+    std::vector<double> consensus;
+    auto run = [&](const std::vector<std::string>& extra) {
+        TempDir dir;
+        std::vector<std::string> args = {"--predict", "0.04,0.01", "--save-predicted", dir / "p.zel", "--json",
+                                         dir / "r.json", "--figures", dir / "f"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> all = VarShapeArgs();
+        all.insert(all.end(), args.begin(), args.end());
+        const CliRun r = Cli(all);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Run out;
+        const test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+        const test::Json& pred = j["prediction"];
+        out.hasMagnify = pred.has("magnify");
+        consensus.clear();
+        for (std::size_t i = 0; i < pred["shape2"].items.size(); ++i)
+            for (std::size_t d = 0; d < 2; ++d) {
+                out.shape.push_back(pred["shape2"][i][d].number);
+                consensus.push_back(j["gpa2"]["consensus"][i][d].number);
+            }
+        const std::string zel = ReadAll(dir / "p.zel");
+        out.comment = zel.substr(zel.find("ID="));
+        for (const std::string& name : Names(dir / "f"))
+            out.figures[name] = ReadAll(fs::path(dir / "f") / name);
+        return out;
+    };
+    const Run plain = run({});
+    const Run one = run({"--magnify", "1"});
+    const Run four = run({"--magnify", "4"});
+    EXPECT_EQ(one.shape, plain.shape);
+    EXPECT_EQ(one.figures, plain.figures);
+    EXPECT_FALSE(one.hasMagnify);
+    EXPECT_TRUE(four.hasMagnify);
+    EXPECT_EQ(plain.comment.substr(0, plain.comment.find('\n')), "ID=Estimated shape 2 from Korvane");
+    EXPECT_EQ(four.comment.substr(0, four.comment.find('\n')),
+              "ID=Estimated shape 2 from Korvane, deformation magnified x4");
+    // Four times as far from the consensus (the fit onto the consensus makes
+    // it nearly, not exactly, linear).
+    double d1 = 0, d4 = 0;
+    ASSERT_EQ(plain.shape.size(), consensus.size());
+    for (std::size_t k = 0; k < consensus.size(); ++k) {
+        d1 += (plain.shape[k] - consensus[k]) * (plain.shape[k] - consensus[k]);
+        d4 += (four.shape[k] - consensus[k]) * (four.shape[k] - consensus[k]);
+    }
+    ASSERT_GT(d1, 0.0);
+    EXPECT_NEAR(std::sqrt(d4 / d1), 4.0, 0.2);
+    // The predicted shapes' figures change; the others and the profiles stay.
+    ASSERT_EQ(four.figures.size(), plain.figures.size());
+    int changed = 0;
+    for (const auto& [name, bytes] : plain.figures) {
+        const bool predictedShape = name.rfind("pls", 0) == 0 && name.find("-shape-") != std::string::npos;
+        if (predictedShape) {
+            EXPECT_NE(four.figures.at(name), bytes) << name;
+            ++changed;
+        } else
+            EXPECT_EQ(four.figures.at(name), bytes) << name;
+    }
+    EXPECT_EQ(changed, 4 * 3);
+}
+
 TEST(CliFigures, UsageErrors)
 {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
@@ -548,6 +620,13 @@ TEST(CliFigures, UsageErrors)
         {{"--predict", "0,0", "--predict-axes", "0,1"}, "--predict-axes takes two PLS dimensions"},
         {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf or png"},
         {{"--predict", "0,0", "--save-predicted", "p.txt"}, "writes a .zel, .qmt or .m file"},
+        {{"--predict", "0,0", "--magnify", "0"}, "--magnify takes a positive number (with the period), not '0'"},
+        {{"--predict", "0,0", "--magnify", "-2"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "two"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "2,5"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "nan"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "1e999"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", ""}, "--magnify takes a positive number"},
     };
     for (const auto& [extra, message] : cases) {
         std::vector<std::string> args = VarShapeArgs();
