@@ -54,7 +54,8 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, QStyle::StandardPixm
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromUtf8(name));
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(parent->style()->standardIcon(icon, nullptr, b));
+    b->setProperty("korvaneStandardIcon", static_cast<int>(icon));
     b->setToolTip(QString::fromUtf8(hint));
     b->setCheckable(toggle);
     b->setFocusPolicy(Qt::NoFocus);
@@ -245,6 +246,21 @@ TOrdVisF::TOrdVisF(TPLSOrdF& ordination, PlotHost& host, TOptionsGrid& options, 
 }
 
 TOrdVisF::~TOrdVisF() = default;
+
+void TOrdVisF::RefreshIcons()
+{
+    for (QToolButton* b : {PlaySeqSB, LoopSeqSB, StopSeqSB})
+        if (b)
+            b->setIcon(style()->standardIcon(
+                static_cast<QStyle::StandardPixmap>(b->property("korvaneStandardIcon").toInt()), nullptr, b));
+}
+
+void TOrdVisF::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        RefreshIcons();
+}
 
 TOrdVisOpF* TOrdVisF::OptionsDialog() const { return opF_; }
 

@@ -136,6 +136,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A new style or palette draws the buttons' pictures anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     static std::size_t Index(int block) { return block == 1 ? 0 : 1; }
@@ -155,6 +157,8 @@ private:
     DrawProc PictureProc(int block, bool forPrinter);
     PlotExport Export(int block);
     void Start(int block, bool sequence);
+    // The Play, Loop and Stop pictures from the current style and palette.
+    void RefreshIcons();
     void StopPlaying();
     QString Caption(const char* varShape, const char* shapeShape) const;
 
