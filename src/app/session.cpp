@@ -12,6 +12,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/label_checks.h"
+#include "model/message_text.h"
 #include "model/stage.h"
 #include "pls/block_statistics.h"
 #include "pls/permutation_tests.h"
@@ -20,6 +21,7 @@
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -47,6 +49,34 @@ std::string FolderOf(const std::string& path)
 }
 
 bool HasExtension(const std::string& path) { return fs::path(path).has_extension(); }
+
+// The report's account of a file that could not be read: the message the
+// user was shown, line by line (nothing for a cancelled read).
+std::vector<std::string> NotReadLines(const std::string& message)
+{
+    std::vector<std::string> lines;
+    std::string rest = "File not read: " + message;
+    for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1))
+        lines.push_back(rest.substr(0, at));
+    lines.push_back(rest);
+    return lines;
+}
+std::vector<std::string> NotReadLines(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e))
+        return {};
+    return NotReadLines(dynamic_cast<const std::bad_alloc*>(&e) ? std::string("Out of memory") : CleanMessage(e.what()));
+}
+
+// The highest landmark number a links matrix names.
+int HighestLinkedLandmark(const Tmatrix& links)
+{
+    double highest = 0;
+    for (int i = 1; i <= links.nRows(); ++i)
+        for (int j = 1; j <= links.nCols(); ++j)
+            highest = std::max(highest, links.Getij(i, j));
+    return static_cast<int>(highest);
+}
 
 // A dataset and its links (the stages computed from it are dropped by the
 // caller); its file name and landmark count stay until they are replaced.
@@ -280,8 +310,11 @@ void Session::RememberFolder(const std::string& path)
 
 void Session::ReportLoadedNothing(const std::string& path)
 {
-    errors_.ShowError("Nothing could be read from the file\n" + path +
-                      "\n(it is empty or ends before its first complete entry).");
+    const std::string message =
+        "Nothing could be read from the file\n" + path + "\n(it is empty or ends before its first complete entry).";
+    errors_.ShowError(message);
+    for (const std::string& line : NotReadLines(message))
+        Add(line);
 }
 
 void Session::ReportLabels(const TdataList* loaded, const std::string& path)
@@ -355,6 +388,8 @@ void Session::LoadVariablesFileCommand(const std::string& path)
         ResetToConsensus();
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        for (const std::string& line : NotReadLines(e))
+            Add(line);
     }
 }
 
@@ -362,6 +397,9 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
 {
     AnalysisState& s = state_;
     ShapeBlock& block = s.Shape(dataset);
+    // The links of the dataset the file replaces stay when they fit it.
+    const std::shared_ptr<const Tmatrix> previousLinks = block.nLinks > 0 ? block.Links : nullptr;
+    const int previousCount = block.nLinks;
     try {
         ResetData(dataset);
         block.FileName = path;
@@ -372,6 +410,8 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
         if (!loaded.read) {
             ResetData(dataset);
             ReportLoadedNothing(path);
+            if (previousLinks)
+                Add(Format("The %d links of data %d are dropped with it.", previousCount, dataset));
             return;
         }
         block.nLM = loaded.nLM;
@@ -389,9 +429,27 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
         if (block.nLM < 3)
             throw EzelException("Need at least three landmarks!");
         offered_.superimpositionChoices = true;
+        if (previousLinks) {
+            const int highest = HighestLinkedLandmark(*previousLinks);
+            if (highest <= block.nLM) {
+                block.Links = previousLinks;
+                block.nLinks = previousCount;
+                Add(Format("The %d links of data %d are kept: the new file has the landmarks they join.",
+                           previousCount, dataset));
+            } else {
+                Add(Format("The %d links of data %d are dropped: they join landmark %d, the new file has %d "
+                           "landmarks.",
+                           previousCount, dataset, highest, block.nLM));
+            }
+            Add(" ");
+        }
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        for (const std::string& line : NotReadLines(e))
+            Add(line);
         ResetData(dataset);
+        if (previousLinks)
+            Add(Format("The %d links of data %d are dropped with it.", previousCount, dataset));
     }
 }
 
@@ -463,6 +521,8 @@ void Session::OpenLinks(int dataset, const std::string& path)
         links.reset();
         nLinks = 0;
         errors_.DefaultError(e.what());
+        for (const std::string& line : NotReadLines(e))
+            Add(line);
     }
     Changed();
 }

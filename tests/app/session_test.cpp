@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace korvane;
@@ -541,6 +543,86 @@ TEST_F(SessionFixture, TheFileLabelsNameTheVariablesInEveryResult)
     EXPECT_TRUE(tableRow);
     for (const std::string& line : report.lines)
         EXPECT_EQ(line.find("ln size"), std::string::npos) << line;
+}
+
+// Every file that cannot be read leaves its message in the report, under
+// the command's heading, as the user saw it.
+TEST_F(SessionFixture, AFileThatCannotBeReadSaysSoInTheReport)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"variables that are no QMT file", [&] { Load1("shapes.zel"); }},
+        {"a variables file that is missing", [&] { Load1("/nonexistent/vars.qmt"); }},
+        {"a dataset the reader abandons", [&] { Load2("abandoned.zel"); }},
+        {"a dataset with one specimen", [&] { Load2("one_specimen.zel"); }},
+        {"a dataset with two landmarks", [&] { Load2("two_landmarks.zel"); }},
+        {"an empty dataset", [&] { Load2("empty.zel"); }},
+        {"links that are no QMT file", [&] {
+             ui.files.push_back(AppData("shapes.zel"));
+             OpenLinks(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        report.lines.clear();
+        errors.shown.clear();
+        errors.defaults.clear();
+        c.load();
+        std::vector<std::string> messages = errors.shown;
+        messages.insert(messages.end(), errors.defaults.begin(), errors.defaults.end());
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        // The message's lines, the first after "File not read: ".
+        std::vector<std::string> expected;
+        std::string rest = "File not read: " + messages[0];
+        for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1))
+            expected.push_back(rest.substr(0, at));
+        expected.push_back(rest);
+        const auto first = std::find(report.lines.begin(), report.lines.end(), expected[0]);
+        ASSERT_NE(first, report.lines.end()) << c.what << ": " << messages[0];
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first, report.lines.end())) << c.what;
+    }
+}
+
+TEST_F(SessionFixture, ReloadingADatasetKeepsTheLinksThatFitItAndSaysWhichAreDropped)
+{
+    Load1("vars.qmt");
+    Load2("shapes.zel");
+    ui.files.push_back(AppData("links.qmt"));
+    OpenLinks(2);
+    ASSERT_EQ(s.state().Shape2.nLinks, 3);
+    const Tmatrix* links = s.state().Shape2.Links.get();
+
+    // Six landmarks again, then five: links up to landmark 4 still fit.
+    for (const char* name : {"shapes.zel", "shapes1.zel"}) {
+        report.lines.clear();
+        Load2(name);
+        EXPECT_EQ(s.state().Shape2.nLinks, 3) << name;
+        EXPECT_EQ(s.state().Shape2.Links.get(), links) << name;
+        EXPECT_TRUE(Reported("The 3 links of data 2 are kept: the new file has the landmarks they join.")) << name;
+    }
+    // Three landmarks: the links join landmark 4 and are dropped.
+    report.lines.clear();
+    Load2("two_specimens.zel");
+    EXPECT_EQ(s.state().Shape2.nLinks, 0);
+    EXPECT_EQ(s.state().Shape2.Links, nullptr);
+    EXPECT_TRUE(Reported("The 3 links of data 2 are dropped: they join landmark 4, the new file has 3 landmarks."));
+
+    // A file that fails takes the links with its dataset, and says so.
+    Load2("shapes.zel");
+    ui.files.push_back(AppData("links.qmt"));
+    OpenLinks(2);
+    ASSERT_EQ(s.state().Shape2.nLinks, 3);
+    report.lines.clear();
+    Load2("abandoned.zel");
+    EXPECT_EQ(s.state().Shape2.nLinks, 0);
+    EXPECT_TRUE(Reported("The 3 links of data 2 are dropped with it."));
+    // Without links nothing is said about them.
+    report.lines.clear();
+    Load2("shapes.zel");
+    for (const std::string& line : report.lines)
+        EXPECT_EQ(line.find("links"), std::string::npos) << line;
 }
 
 TEST_F(SessionFixture, VariablesAbove47AreRemembered)
