@@ -396,6 +396,76 @@ TEST_P(PlotWindowsTest, Screenshots)
     EXPECT_EQ(OpenCount(), 1);
 }
 
+namespace {
+
+// Waits until the window manager has framed and placed `w`.
+void WaitForFrame(QWidget* w)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (int i = 0; i < 50 && w->frameGeometry() == w->geometry(); ++i)
+        QTest::qWait(20);
+    QTest::qWait(30);
+    Settle();
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+} // namespace
+
+// A window comes back where it was, as large as it was, however often it is
+// closed and opened again, and so does the main window at every start. Only
+// a window manager frames the windows (offscreen has no frames), so the test
+// runs under Xvfb and openbox (gui.placement_under_a_window_manager).
+TEST_P(PlotWindowsTest, WindowsKeepTheirPlaceAndSizeAcrossReopeningsAndRestarts)
+{
+    if (qEnvironmentVariableIsEmpty("KORVANE_WINDOW_MANAGER"))
+        GTEST_SKIP() << "skipped: needs a window manager (gui.placement_under_a_window_manager runs it under Xvfb "
+                        "and openbox)";
+    Analyse();
+    struct Display {
+        const char* name;
+        Control command;
+        std::function<QWidget*()> window;
+    };
+    std::vector<Display> displays = {
+        {"consensus", Control::PlotConsensusBtn, [&] { return static_cast<QWidget*>(plots().consensusF()); }},
+        {"correlation", Control::CorrVectBtn, [&] { return static_cast<QWidget*>(plots().LRcorrF()); }},
+        {"ordination", Control::OrdinationsBtn, [&] { return static_cast<QWidget*>(plots().PLSOrdF()); }},
+    };
+    if (!ShapeShape())
+        displays.push_back(
+            {"variables", Control::VariablesVectorsBtn, [&] { return static_cast<QWidget*>(plots().VarVectF()); }});
+    for (const Display& d : displays) {
+        QRect first;
+        for (int opening = 0; opening <= 5; ++opening) {
+            Click(d.command);
+            QWidget* w = d.window();
+            ASSERT_NE(w, nullptr) << d.name;
+            WaitForFrame(w);
+            const QRect now = w->frameGeometry();
+            if (opening == 0)
+                first = now;
+            else
+                EXPECT_EQ(Text(now), Text(first)) << d.name << " opened again " << opening << " times";
+            w->close();
+            Settle();
+        }
+    }
+    // The main window, restarted with the settings it stored.
+    WaitForFrame(window.get());
+    const QRect main = window->frameGeometry();
+    for (int start = 1; start <= 3; ++start) {
+        CloseAndFree();
+        Start();
+        WaitForFrame(window.get());
+        EXPECT_EQ(Text(window->frameGeometry()), Text(main)) << "main window after " << start << " restarts";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothExamples, PlotWindowsTest, ::testing::Bool(), ModeName);
 
 TEST_F(MainWindowTest, APlotSettingThatIsNoNumberIsReportedAndKeepsThePlotsClosed)
