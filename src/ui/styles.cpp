@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -178,10 +180,12 @@ public:
         if (icon.isNull())
             return icon;
         const QPalette palette = widget ? widget->palette() : option ? option->palette : QApplication::palette();
+
         QList<QSize> sizes = icon.availableSizes();
         if (sizes.isEmpty())
             sizes = {QSize(16, 16), QSize(24, 24), QSize(32, 32)};
         const std::optional<QColor> ink = InkOf(icon.pixmap(sizes.constFirst()).toImage());
+
         if (!ink || std::min(Contrast(*ink, palette.color(QPalette::Window)),
                              Contrast(*ink, palette.color(QPalette::Button))) >= 3.0)
             return icon;
@@ -201,9 +205,9 @@ public:
         return redrawn;
     }
 
-    // The menu and tool bars take their extension buttons' pictures once,
-    // when they make them: a new style gives them the picture for the new
-    // palette as it polishes them.
+    // The menu and tool bars give their extension buttons the pictures of
+    // the style they had: once the new style is in place (after the bar's
+    // own handling of the change) the buttons get the new style's.
     void polish(QWidget* widget) override
     {
         QProxyStyle::polish(widget);
@@ -211,12 +215,16 @@ public:
         if (!button)
             return;
         const QString name = button->objectName();
-        if (name == QLatin1String("qt_menubar_ext_button"))
-            button->setIcon(standardIcon(SP_ToolBarHorizontalExtensionButton, nullptr, button));
-        else if (name == QLatin1String("qt_toolbar_ext_button"))
-            button->setIcon(standardIcon(button->arrowType() == Qt::DownArrow ? SP_ToolBarVerticalExtensionButton
-                                                                              : SP_ToolBarHorizontalExtensionButton,
-                                         nullptr, button));
+        if (name != QLatin1String("qt_menubar_ext_button") && name != QLatin1String("qt_toolbar_ext_button"))
+            return;
+        QPointer<QToolButton> guarded(button);
+        QTimer::singleShot(0, button, [guarded] {
+            if (!guarded)
+                return;
+            const bool vertical = guarded->arrowType() == Qt::DownArrow;
+            guarded->setIcon(guarded->style()->standardIcon(
+                vertical ? SP_ToolBarVerticalExtensionButton : SP_ToolBarHorizontalExtensionButton, nullptr, guarded));
+        });
     }
     using QProxyStyle::polish;
 };

@@ -336,7 +336,8 @@ double IconContrast(const QToolButton& b)
 // The Play and Loop buttons and every other tool button with a picture that
 // can be pressed can be seen in every style: the picture's ink stands out from
 // the button's background by a contrast of at least 3 (what the
-// accessibility guidelines ask of graphics), also after a change of style.
+// accessibility guidelines ask of graphics), also after a change of style,
+// the menu bar's extension button of a narrow window included.
 TEST_P(PlotWindowsTest, EveryToolButtonIconStandsOutInEveryStyle)
 {
     Analyse();
@@ -348,6 +349,12 @@ TEST_P(PlotWindowsTest, EveryToolButtonIconStandsOutInEveryStyle)
     Settle();
     ASSERT_NE(ord->OrdVisF(), nullptr);
     ASSERT_TRUE(ord->OrdVisF()->PlaySeqSB->isVisible());
+    // A window too narrow for its menus shows the menu bar's extension
+    // button.
+    QWidget* narrow = plots().consensusF();
+    ASSERT_NE(narrow, nullptr);
+    narrow->resize(110, narrow->height());
+    Settle();
     int checked = 0;
     for (const QString& style : AvailableStyleNames()) {
         ASSERT_TRUE(ApplyStyle(style));
