@@ -101,10 +101,21 @@ FrameSizeFixer::FrameSizeFixer(QWidget& window, QRect frame) : QObject(&window),
 {
     window.installEventFilter(this);
     timer_.setInterval(20);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    connect(&timer_, &QTimer::timeout, this, &FrameSizeFixer::Tick);
+}
+
+void FrameSizeFixer::Tick()
+{
+    if (settleTicks_ < 0) {
         if (!TryFix() && ++tries_ >= 100)
             Done();
-    });
+        return;
+    }
+    if (settleTicks_-- == 0) {
+        Done();
+        return;
+    }
+    TryFix();
 }
 
 bool FrameSizeFixer::TryFix()
@@ -115,13 +126,18 @@ bool FrameSizeFixer::TryFix()
     const QMargins m = FrameMargins(*window);
     if (m.isNull())
         return false;
-    Done();
+    if (settleTicks_ < 0) {
+        settleTicks_ = 10;
+        timer_.start();
+    }
     // Placed before it had a frame, the window may have its client area
     // where its frame belongs.
     if (window->frameGeometry().topLeft() != frame_.topLeft())
         window->move(frame_.topLeft());
-    window->resize(std::max(1, frame_.width() - m.left() - m.right()),
-                   std::max(1, frame_.height() - m.top() - m.bottom()));
+    const QSize client(std::max(1, frame_.width() - m.left() - m.right()),
+                       std::max(1, frame_.height() - m.top() - m.bottom()));
+    if (window->size() != client)
+        window->resize(client);
     return true;
 }
 
@@ -144,7 +160,10 @@ bool FrameSizeFixer::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Move:
     case QEvent::Resize:
-        TryFix();
+        // Before the correction only: afterwards the moves are the
+        // window's own (or the user's).
+        if (settleTicks_ < 0)
+            TryFix();
         break;
     case QEvent::Close:
         Done();

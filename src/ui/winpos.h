@@ -50,7 +50,9 @@ void ApplyPlacement(QWidget& window, const WindowPlacement& p);
 // The one-time correction of ApplyPlacement (a child of the window). The
 // window manager frames a window some time after it shows, and not always
 // with an event the window gets: after the show the margins are looked at
-// every 20 ms, for at most two seconds.
+// every 20 ms, for at most two seconds. The manager may still move the
+// window as it finishes placing it, so for 200 ms after the correction the
+// window is put back where it belongs.
 class FrameSizeFixer : public QObject {
     Q_OBJECT
 public:
@@ -62,11 +64,13 @@ protected:
 private:
     // Corrects the window once it has its margins; true when it did.
     bool TryFix();
+    void Tick();
     void Done();
 
     QRect frame_;
     QTimer timer_;
     int tries_ = 0;
+    int settleTicks_ = -1; // counts down after the correction
 };
 
 // Writes the placement of `window` under "WinPos"/key.

@@ -405,13 +405,20 @@ TEST_P(PlotWindowsTest, Screenshots)
 
 namespace {
 
-// Waits until the window manager has framed and placed `w`.
+// Waits until the window manager has framed and placed `w`: it has a frame,
+// and the frame has not moved for 100 ms.
 void WaitForFrame(QWidget* w)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    for (int i = 0; i < 50 && w->frameGeometry() == w->geometry(); ++i)
+    for (int i = 0; i < 100 && w->frameGeometry() == w->geometry(); ++i)
         QTest::qWait(20);
-    QTest::qWait(30);
+    QRect last = w->frameGeometry();
+    for (int still = 0, i = 0; still < 5 && i < 200; ++i) {
+        QTest::qWait(20);
+        const QRect now = w->frameGeometry();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
     Settle();
 }
 
