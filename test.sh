@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-korvane_install_deps
+korvane_install_deps "${korvane_test_packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 rm -rf build-test

@@ -12,6 +12,10 @@ korvane_packages=(
   libopenblas-dev liblapacke-dev
 )
 
+# What the tests need besides: the window placement test runs on a virtual
+# X display with a window manager that frames the windows.
+korvane_test_packages=(xvfb openbox)
+
 # What ./package.sh needs besides: CPack's DEB generator runs dpkg-shlibdeps
 # (dpkg-dev) on the programs it finds with file; lintian checks the package.
 korvane_package_tools=(dpkg-dev file lintian)

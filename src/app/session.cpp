@@ -13,6 +13,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/label_checks.h"
+#include "model/message_text.h"
 #include "model/stage.h"
 #include "pls/block_statistics.h"
 #include "pls/permutation_tests.h"
@@ -51,6 +52,34 @@ std::string FolderOf(const std::string& path)
 }
 
 bool HasExtension(const std::string& path) { return fs::path(path).has_extension(); }
+
+// The report's account of a file that could not be read: the message the
+// user was shown, line by line (nothing for a cancelled read).
+std::vector<std::string> NotReadLines(const std::string& message)
+{
+    std::vector<std::string> lines;
+    std::string rest = "File not read: " + message;
+    for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1))
+        lines.push_back(rest.substr(0, at));
+    lines.push_back(rest);
+    return lines;
+}
+std::vector<std::string> NotReadLines(const std::exception& e)
+{
+    if (dynamic_cast<const EAbort*>(&e))
+        return {};
+    return NotReadLines(dynamic_cast<const std::bad_alloc*>(&e) ? std::string("Out of memory") : CleanMessage(e.what()));
+}
+
+// The highest landmark number a links matrix names.
+int HighestLinkedLandmark(const Tmatrix& links)
+{
+    double highest = 0;
+    for (int i = 1; i <= links.nRows(); ++i)
+        for (int j = 1; j <= links.nCols(); ++j)
+            highest = std::max(highest, links.Getij(i, j));
+    return static_cast<int>(highest);
+}
 
 // A dataset and its links (the stages computed from it are dropped by the
 // caller); its file name and landmark count stay until they are replaced.
@@ -337,8 +366,11 @@ void Session::RememberFolder(const std::string& path)
 
 void Session::ReportLoadedNothing(const std::string& path)
 {
-    errors_.ShowError("Nothing could be read from the file\n" + path +
-                      "\n(it is empty or ends before its first complete entry).");
+    const std::string message =
+        "Nothing could be read from the file\n" + path + "\n(it is empty or ends before its first complete entry).";
+    errors_.ShowError(message);
+    for (const std::string& line : NotReadLines(message))
+        Add(line);
 }
 
 void Session::ReportLabels(const TdataList* loaded, const std::string& path)
@@ -399,11 +431,6 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             ReportLoadedNothing(path);
             return;
         }
-        // Until a selection is made the columns are called V1, V2, ...
-        auto labels = std::make_unique<LabelList>();
-        for (int j = 1; j <= read->Variables->nCols(); ++j)
-            labels->push_back(Format("V%d", j));
-        read->Variables->ColLabs = std::move(labels);
         s.AllVariables = std::move(read->AllVariables);
         s.VarLabels = std::move(read->VarLabels);
         s.Variables = std::move(read->Variables);
@@ -418,11 +445,15 @@ void Session::LoadVariablesFileCommand(const std::string& path)
             controls_.SetCaption(Control::Var_lab, FileNameOnly(path));
             controls_.SetCaption(Control::Var_lab2, Format("%d variables for %d specimens", s.nVars, s.nSpecimens));
         }
+        for (const std::string& note : read->nameNotes)
+            Add(note);
         ReportLabels(nullptr, path);
         Add(" ");
         ResetToConsensus();
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        for (const std::string& line : NotReadLines(e))
+            Add(line);
     }
 }
 
@@ -490,6 +521,9 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
 {
     AnalysisState& s = state_;
     ShapeBlock& block = s.Shape(dataset);
+    // The links of the dataset the file replaces stay when they fit it.
+    const std::shared_ptr<const Tmatrix> previousLinks = block.nLinks > 0 ? block.Links : nullptr;
+    const int previousCount = block.nLinks;
     try {
         ResetData(dataset);
         block.FileName = path;
@@ -500,6 +534,8 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
         if (!loaded.read) {
             ResetData(dataset);
             ReportLoadedNothing(path);
+            if (previousLinks)
+                Add(Format("The %d links of data %d are dropped with it.", previousCount, dataset));
             return;
         }
         block.nLM = loaded.nLM;
@@ -517,9 +553,27 @@ void Session::ReadShapeDataset(int dataset, const std::string& path)
         if (block.nLM < 3)
             throw EzelException("Need at least three landmarks!");
         offered_.superimpositionChoices = true;
+        if (previousLinks) {
+            const int highest = HighestLinkedLandmark(*previousLinks);
+            if (highest <= block.nLM) {
+                block.Links = previousLinks;
+                block.nLinks = previousCount;
+                Add(Format("The %d links of data %d are kept: the new file has the landmarks they join.",
+                           previousCount, dataset));
+            } else {
+                Add(Format("The %d links of data %d are dropped: they join landmark %d, the new file has %d "
+                           "landmarks.",
+                           previousCount, dataset, highest, block.nLM));
+            }
+            Add(" ");
+        }
     } catch (const std::exception& e) {
         ReportException(errors_, e);
+        for (const std::string& line : NotReadLines(e))
+            Add(line);
         ResetData(dataset);
+        if (previousLinks)
+            Add(Format("The %d links of data %d are dropped with it.", previousCount, dataset));
     }
 }
 
@@ -592,6 +646,8 @@ void Session::OpenLinks(int dataset, const std::string& path)
         links.reset();
         nLinks = 0;
         errors_.DefaultError(e.what());
+        for (const std::string& line : NotReadLines(e))
+            Add(line);
     }
     Changed();
 }

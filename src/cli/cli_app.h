@@ -62,6 +62,9 @@ struct CliOptions {
     std::optional<std::string> groupColumn;
     bool compareGroups = false, withinGroups = false, skipSmallGroups = false;
     bool sizeCorrect = false;
+    // How many times the predicted shapes exaggerate their deformation from
+    // the consensus (--predict, --save-predicted and the figures).
+    double magnify = 1.0;
     bool quiet = false;
     bool help = false;
     bool version = false;

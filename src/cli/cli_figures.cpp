@@ -75,6 +75,15 @@ bool MeaningfulShape(const Txy& xy)
     return std::isfinite(size) && std::sqrt(size) > 1e-12;
 }
 
+// The comment of a saved prediction: its magnification when it has one.
+std::string EstimateComment(int block, double magnify)
+{
+    std::string comment = Format("Estimated shape %d from Korvane", block);
+    if (magnify != 1.0)
+        comment += ", deformation magnified x" + FloatToStr(magnify, '.');
+    return comment;
+}
+
 [[noreturn]] void TooFarOut(const CliOptions& o, const char* what)
 {
     throw EzelException(Format("--predict %s lies too far outside the scores of PLS dimensions %s:\n%s; nothing "
@@ -122,6 +131,12 @@ bool ParseFigureOption(CliOptions& o, const std::string& a, const std::function<
     } else if (a == "--predict-axes") {
         o.predictAxes = value();
         ParseAxes(o.predictAxes, o.predictX, o.predictY);
+    } else if (a == "--magnify") {
+        const std::string& text = value();
+        double factor = 0.0;
+        if (text.size() > 64 || !TryStrToFloat(text, factor, '.') || !std::isfinite(factor) || factor <= 0.0)
+            throw UsageError("--magnify takes a positive number (with the period), not '" + ShortToken(text) + "'");
+        o.magnify = factor;
     } else if (a == "--save-predicted") {
         o.savePredicted = value();
         RequireConfigurationExtension(a, o.savePredicted);
@@ -172,7 +187,10 @@ std::string FigureUsage()
            "                                 .QMT or .M); within: the whole configuration, each block\n"
            "                                 of the pair moved by its own vectors, the others in place\n"
            "  --save-predicted1 F            Shape/Shape: the block-1 configuration at the position\n"
-           "                                 carried across\n";
+           "                                 carried across\n"
+           "  --magnify F                    the predicted shapes of --predict, --save-predicted and\n"
+           "                                 --figures with their deformation from the consensus F times\n"
+           "                                 (any positive number, default 1)\n";
 }
 
 void CheckFigureTargets(const CliOptions& o)
@@ -208,18 +226,18 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         Tcoords pos2;
         ParsePosition(o.predict, '.', oneDim, pos2);
         const Tcoords pos1 = CarryToBlock1(d, pos2, o.predictX, o.predictY);
-        const std::unique_ptr<Txy> shape2 = PredictConfiguration(d, 2, pos2, o.predictX, o.predictY);
+        const std::unique_ptr<Txy> shape2 = PredictConfiguration(d, 2, pos2, o.predictX, o.predictY, o.magnify);
         std::unique_ptr<Txy> shape1;
         if (d.shapeShape)
-            shape1 = PredictConfiguration(d, 1, pos2, o.predictX, o.predictY);
+            shape1 = PredictConfiguration(d, 1, pos2, o.predictX, o.predictY, o.magnify);
         if (!std::isfinite(pos1.x) || !std::isfinite(pos1.y))
             TooFarOut(o, "the position carried to block 1 is not finite");
         if (!MeaningfulShape(*shape2) || (shape1 && !MeaningfulShape(*shape1)))
             TooFarOut(o, "the predicted shape has no finite size");
         if (!o.savePredicted.empty())
-            Save(*shape2, o.savePredicted, "Estimated shape 2 from Korvane");
+            Save(*shape2, o.savePredicted, EstimateComment(2, o.magnify));
         if (!o.savePredicted1.empty())
-            Save(*shape1, o.savePredicted1, "Estimated shape 1 from Korvane");
+            Save(*shape1, o.savePredicted1, EstimateComment(1, o.magnify));
 
         JsonWriter j;
         j.BeginObject();
@@ -228,6 +246,8 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         Pair(j, pos2);
         j.Key("position1");
         Pair(j, pos1);
+        if (o.magnify != 1.0)
+            j.Key("magnify").Value(o.magnify);
         j.Key("shape2");
         Points(j, *shape2);
         if (shape1) {
@@ -249,7 +269,7 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderFigures(session, o.figureFormat, groups), o.figuresDir);
+        WriteFigures(RenderFigures(session, o.figureFormat, groups, o.magnify), o.figuresDir);
     return member;
 }
 
@@ -265,13 +285,15 @@ std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmat
         Tcoords pos2;
         ParsePosition(o.predict, '.', o.predictX == o.predictY, pos2);
         const Tcoords pos1 = CarryToBlock1(d, pos2, o.predictX, o.predictY);
-        const std::unique_ptr<Txy> shape = PredictWithin(a, pos2, o.predictX, o.predictY);
+        const std::unique_ptr<Txy> shape = PredictWithin(a, pos2, o.predictX, o.predictY, o.magnify);
         if (!std::isfinite(pos1.x) || !std::isfinite(pos1.y))
             TooFarOut(o, "the position carried to block 1 is not finite");
         if (!MeaningfulShape(*shape))
             TooFarOut(o, "the predicted shape has no finite size");
         if (!o.savePredicted.empty())
-            Save(*shape, o.savePredicted, "Estimated configuration from Korvane");
+            Save(*shape, o.savePredicted,
+                 "Estimated configuration from Korvane" +
+                     (o.magnify != 1.0 ? ", deformation magnified x" + FloatToStr(o.magnify, '.') : std::string()));
 
         JsonWriter j;
         j.BeginObject();
@@ -281,13 +303,15 @@ std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmat
         Pair(j, pos2);
         j.Key("position1");
         Pair(j, pos1);
+        if (o.magnify != 1.0)
+            j.Key("magnify").Value(o.magnify);
         j.Key("shape");
         Points(j, *shape);
         j.EndObject();
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderWithinFigures(a, links, nLinks, o.figureFormat, groups), o.figuresDir);
+        WriteFigures(RenderWithinFigures(a, links, nLinks, o.figureFormat, groups, o.magnify), o.figuresDir);
     return member;
 }
 

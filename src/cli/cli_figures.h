@@ -62,7 +62,9 @@ struct RenderedFigure {
     std::string name;
     std::string bytes;
 };
+// `groups` (may be null) colours the specimens; `magnify` exaggerates the
+// predicted shapes' deformation from the consensus.
 std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
-                                          const SpecimenGroups* groups = nullptr);
+                                          const SpecimenGroups* groups = nullptr, double magnify = 1.0);
 
 } // namespace korvane

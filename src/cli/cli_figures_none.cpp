@@ -6,13 +6,13 @@ namespace korvane {
 
 bool FiguresAvailable() { return false; }
 
-std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&, const SpecimenGroups*)
+std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&, const SpecimenGroups*, double)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }
 
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis&, const Tmatrix*, int, const std::string&,
-                                                const SpecimenGroups*)
+                                                const SpecimenGroups*, double)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }

@@ -111,20 +111,23 @@ PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data
 } // namespace
 
 std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
-                                          const SpecimenGroups* groups)
+                                          const SpecimenGroups* groups, double magnify)
 {
     AnalysisFigures input = FiguresInput(session.state());
+    input.magnify = magnify;
     input.colouring = GroupColouring(groups, session.state().Shape2.Data.get());
     return WithApplication(format, [&](FigureFormat f) { return RenderAnalysisFigures(input, f); });
 }
 
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                                const std::string& format, const SpecimenGroups* groups)
+                                                const std::string& format, const SpecimenGroups* groups,
+                                                double magnify)
 {
     WithinFigures input;
     input.analysis = &analysis;
     input.links = links;
     input.nLinks = nLinks;
+    input.magnify = magnify;
     input.colouring = GroupColouring(groups, analysis.joint.superimposition.aligned.get());
     input.colouring.blocks = LandmarkBlockNumbers(analysis.blocks, analysis.joint.superimposition.consensus->nLM());
     return WithApplication(format, [&](FigureFormat f) { return RenderWithinFigures(input, f); });

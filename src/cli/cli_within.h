@@ -22,6 +22,7 @@ std::string WithinResultsJson(const WithinAnalysis& analysis, const WithinOption
 struct RenderedFigure;
 struct SpecimenGroups;
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                                const std::string& format, const SpecimenGroups* groups = nullptr);
+                                                const std::string& format, const SpecimenGroups* groups = nullptr,
+                                                double magnify = 1.0);
 
 } // namespace korvane

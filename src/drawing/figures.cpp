@@ -124,7 +124,8 @@ void OrdinationFigures(Renderer& r, const OrdinationData& data, const TOptions_Y
 
 // The predictions at the smallest and largest block-2 score of every
 // dimension.
-void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o, const PlotColouring& colouring)
+void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGrid& o, const PlotColouring& colouring,
+                       double magnify)
 {
     const PlotCanvas canvas = PaperCanvas(o.BackgroundColor);
     for (int d = 1; d <= data.nDims; ++d) {
@@ -151,9 +152,12 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
                     });
                     continue;
                 }
+                std::unique_ptr<Txy> coeffs;
+                ord.Coeffs(block)->CopyTo(coeffs);
+                MagnifySplineCoefficients(b.nLM(), magnify, *coeffs);
                 ShapePicture picture;
                 picture.consensus = b.Consensus;
-                picture.coeffs = ord.Coeffs(block);
+                picture.coeffs = coeffs.get();
                 picture.links = b.Links;
                 picture.nLinks = b.nLinks;
                 picture.showLinks = true;
@@ -182,7 +186,7 @@ void WithinPredictionFigures(Renderer& r, const WithinFigures& input, const TOpt
     for (int d = 1; d <= a.pls.blocks.nDims; ++d) {
         for (const bool atMax : {false, true}) {
             const Tcoords pos2{atMax ? scores.Scores2Max->geti(d) : scores.Scores2Min->geti(d), 0.0};
-            const std::unique_ptr<Txy> predicted = PredictWithin(a, pos2, d, d);
+            const std::unique_ptr<Txy> predicted = PredictWithin(a, pos2, d, d, input.magnify);
             Txy coeffs(nLM + 3);
             SplineCoefficients(*predicted, *Linv, coeffs);
             ShapePicture picture;
@@ -229,7 +233,7 @@ std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, Figu
     CorrelationFigures(r, input.correlations, settings.LRcorrOptions(), input.colouring);
     if (input.ordination.Complete()) {
         OrdinationFigures(r, input.ordination, settings.PLSOrdOptions1(), input.colouring);
-        PredictionFigures(r, input.ordination, settings.OrdVisOptions(), input.colouring);
+        PredictionFigures(r, input.ordination, settings.OrdVisOptions(), input.colouring, input.magnify);
     }
     return out;
 }

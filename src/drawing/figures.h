@@ -56,6 +56,8 @@ struct AnalysisFigures {
     // figure that shows them (a consensus pane keeps a colouring of its own);
     // none: the figures as without groups.
     PlotColouring colouring;
+    // The predicted shapes' deformation from the consensus, this many times.
+    double magnify = 1.0;
 };
 
 struct FigureFile {
@@ -76,6 +78,8 @@ struct WithinFigures {
     // The blocks of the landmarks (and the groups of the specimens, if any),
     // for the pictures that tell them apart.
     PlotColouring colouring;
+    // The predicted shapes' deformation from the consensus, this many times.
+    double magnify = 1.0;
 };
 
 // The figures of blocks of one configuration, in the order listed above;

@@ -113,13 +113,22 @@ QImage RenderImage(int width, int height, qreal scale, const DrawProc& draw, boo
     QImage image(static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil(height * scale)),
                  QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
+    // The plot is laid out at the screen's 96 dots per inch: the device
+    // pixel ratio alone enlarges it, text included. (Fonts are sized in
+    // points by the image's resolution, so a resolution of 96 x scale while
+    // drawing would enlarge the text a second time.)
+    const int screenDpm = static_cast<int>(std::lround(96 / 0.0254));
+    image.setDotsPerMeterX(screenDpm);
+    image.setDotsPerMeterY(screenDpm);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Prepare(painter, antialias);
+        draw(painter, width, height);
+    }
     // Keeps the printed size of a larger image that of the plot on screen.
     image.setDotsPerMeterX(static_cast<int>(std::lround(96 * scale / 0.0254)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(96 * scale / 0.0254)));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    Prepare(painter, antialias);
-    draw(painter, width, height);
     return image;
 }
 

@@ -55,11 +55,15 @@ std::optional<VariablesRead> ReadVariables(TextReader& file, ErrorSink& errors)
     }
     auto labels = std::make_unique<LabelList>();
     if (colLabels) {
+        // Quoted items, so that a name may hold blanks: a variable's name is
+        // shown whole in the plots and the results.
+        std::vector<std::string> items;
         while (static_cast<long long>(labels->size()) < cols) {
             if (!file.ReadLine(line))
                 throw EzelException("End of file reading column labels.");
-            for (std::string& word : Words(line))
-                labels->push_back(std::move(word));
+            SplitLine(line, items);
+            for (std::string& item : items)
+                labels->push_back(std::move(item));
         }
         RefuseLabelsBeyond(file, "columns", cols, static_cast<long long>(labels->size()));
     } else {
@@ -67,6 +71,7 @@ std::optional<VariablesRead> ReadVariables(TextReader& file, ErrorSink& errors)
             labels->push_back(Format("V%d", j));
     }
     out.names = std::move(labels);
+    out.namedColumns = colLabels;
 
     TokenScanner scanner(file);
     std::string_view token;
@@ -80,6 +85,35 @@ std::optional<VariablesRead> ReadVariables(TextReader& file, ErrorSink& errors)
             matrix->Putij(i, j, value);
         }
     scanner.RefuseValuesBeyond(rows, cols);
+    return out;
+}
+
+NamedVariables NameVariables(const LabelList& fileLabels, bool namedColumns)
+{
+    NamedVariables out;
+    std::set<std::string> used;
+    for (std::size_t k = 0; k < fileLabels.size(); ++k) {
+        const int number = static_cast<int>(k) + 1;
+        const std::string fallback = Format("V%d", number);
+        if (!namedColumns) {
+            out.names.push_back(fallback);
+            continue;
+        }
+        const std::string& label = fileLabels[k];
+        if (Trim(label).empty()) {
+            out.notes.push_back(Format("Variable %d has no label in the file; it is called %s.", number, fallback));
+            out.names.push_back(fallback);
+        } else if (used.count(label) > 0) {
+            std::size_t first = 0;
+            while (out.names[first] != label)
+                ++first;
+            out.notes.push_back(Format("Variable %d repeats the label %s of variable %d; it is called %s.", number,
+                                       label, static_cast<int>(first) + 1, fallback));
+            out.names.push_back(fallback);
+        } else
+            out.names.push_back(label);
+        used.insert(out.names.back());
+    }
     return out;
 }
 
@@ -99,7 +133,9 @@ std::optional<VariablesFile> LoadVariablesFile(const std::string& fileName, Erro
 
     VariablesFile out;
     out.AllVariables = std::move(read->matrix);
-    out.VarLabels = std::move(read->names);
+    NamedVariables named = NameVariables(*read->names, read->namedColumns);
+    out.VarLabels = std::make_unique<LabelList>(std::move(named.names));
+    out.nameNotes = std::move(named.notes);
     const Tmatrix& all = *out.AllVariables;
     out.Variables =
         std::make_unique<Tmatrix>("Variables (working copy)", Tkind::Rectangular, all.nRows(), all.nCols());

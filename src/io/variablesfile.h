@@ -12,16 +12,30 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
 // What a variables file holds: the values (a Rectangular matrix "Variables"
 // with, when the file has them, its row labels: the specimens' names) and
-// the column labels ("V1", "V2", ... without them).
+// the column labels ("V1", "V2", ... without them). A column label may be
+// double-quoted to hold blanks ("ln CS"); "" is an empty label.
 struct VariablesRead {
     std::unique_ptr<Tmatrix> matrix;
     std::unique_ptr<LabelList> names;
+    bool namedColumns = false; // the file carries column labels
 };
+
+// The names the analysis gives the variables: the file's column labels as
+// they are, or "V1", "V2", ... when the file has none. A column whose label
+// is empty (or only blanks), or repeats the label of an earlier column, is
+// called V<i> after its number i instead; `notes` gets one report line for
+// each such column.
+struct NamedVariables {
+    LabelList names;
+    std::vector<std::string> notes;
+};
+NamedVariables NameVariables(const LabelList& fileLabels, bool namedColumns);
 
 // Nothing for an empty file (no header line before the end). More labels
 // than rows or columns, and any value after the declared rows x columns
@@ -31,13 +45,14 @@ struct VariablesRead {
 // input parameter line") before the next test fails.
 std::optional<VariablesRead> ReadVariables(TextReader& file, ErrorSink& errors);
 
-// A variables file as the analysis takes it: the matrix as read and its
-// column labels, a working copy "Variables (working copy)" labelled with
-// them (without the row labels), and every variable number
-// 1..AllVariables->nCols() selected.
+// A variables file as the analysis takes it: the matrix as read and the
+// variables' names (NameVariables, with its report lines in nameNotes), a
+// working copy "Variables (working copy)" labelled with them (without the
+// row labels), and every variable number 1..AllVariables->nCols() selected.
 struct VariablesFile {
     std::unique_ptr<Tmatrix> AllVariables;
     std::unique_ptr<LabelList> VarLabels;
+    std::vector<std::string> nameNotes;
     std::unique_ptr<Tmatrix> Variables;
     std::set<int> SelectedVars;
 };

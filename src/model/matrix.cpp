@@ -161,6 +161,12 @@ double* Tmatrix::col(int j)
 
 const double* Tmatrix::col(int j) const { return const_cast<Tmatrix*>(this)->col(j); }
 
+std::string TableLabel(std::string label)
+{
+    std::replace(label.begin(), label.end(), ' ', '_');
+    return label;
+}
+
 void Tmatrix::print(const AddProc& add, int width, int decimal) const
 {
     if (!add)
@@ -174,7 +180,7 @@ void Tmatrix::print(const AddProc& add, int width, int decimal) const
     add("");
     const std::string blank = Format("%*s |", width, " ");
     auto rowLead = [&](int r) {
-        return RowLabs && r <= static_cast<int>(RowLabs->size()) ? Format("%*s |", width, (*RowLabs)[static_cast<std::size_t>(r - 1)])
+        return RowLabs && r <= static_cast<int>(RowLabs->size()) ? Format("%*s |", width, TableLabel((*RowLabs)[static_cast<std::size_t>(r - 1)]))
                                                                  : Format("%*d |", width, r);
     };
     for (int b = 1; b <= columns; b += perBlock) {
@@ -182,7 +188,7 @@ void Tmatrix::print(const AddProc& add, int width, int decimal) const
         std::string header = blank;
         for (int c = b; c <= e; ++c)
             header += ColLabs && c <= static_cast<int>(ColLabs->size())
-                          ? Format("%*s ", width, (*ColLabs)[static_cast<std::size_t>(c - 1)])
+                          ? Format("%*s ", width, TableLabel((*ColLabs)[static_cast<std::size_t>(c - 1)]))
                           : Format("%*d ", width, c);
         add(header);
         add(blank + std::string(static_cast<std::size_t>((e - b + 1) * (width + 1)), '-'));

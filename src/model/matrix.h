@@ -29,6 +29,11 @@ bool IsPackedKind(Tkind kind);
 
 using LabelList = std::vector<std::string>;
 
+// A label as a report table shows it: a blank inside it would read as two
+// columns, so each blank is shown as "_". Plots and result files keep the
+// label whole.
+std::string TableLabel(std::string label);
+
 class Tmatrix {
 public:
     Tmatrix(std::string comment, Tkind kind, int nRows, int nCols);

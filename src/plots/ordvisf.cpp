@@ -8,6 +8,7 @@
 #include "io/settingsfile.h"
 #include "io/zelformat.h"
 #include "model/ezel_exception.h"
+#include "model/numfmt.h"
 #include "plots/ordvisopf.h"
 #include "plots/plotwidgets.h"
 #include "plots/plsordopf.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
@@ -31,6 +33,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace korvane {
 
@@ -49,7 +53,8 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, QStyle::StandardPixm
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromUtf8(name));
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(parent->style()->standardIcon(icon, nullptr, b));
+    b->setProperty("korvaneStandardIcon", static_cast<int>(icon));
     b->setToolTip(QString::fromUtf8(hint));
     b->setCheckable(toggle);
     b->setFocusPolicy(Qt::NoFocus);
@@ -93,6 +98,19 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(6, 6, 6, 0);
+    // The magnification of the predicted deformation, above the pictures.
+    auto* magnifyRow = new QHBoxLayout;
+    auto* magnifyLabel = new QLabel(QStringLiteral("Magnification: x"), central);
+    MagnifyEdit = new QLineEdit(QStringLiteral("1"), central);
+    MagnifyEdit->setObjectName(QStringLiteral("MagnifyEdit"));
+    MagnifyEdit->setToolTip(QStringLiteral("How many times the deformation from the consensus is drawn"));
+    MagnifyEdit->setMaximumWidth(80);
+    magnifyLabel->setBuddy(MagnifyEdit);
+    magnifyRow->addWidget(magnifyLabel);
+    magnifyRow->addWidget(MagnifyEdit);
+    magnifyRow->addStretch(1);
+    layout->addLayout(magnifyRow);
+    connect(MagnifyEdit, &QLineEdit::editingFinished, this, [this] { SetMagnification(MagnifyEdit->text()); });
     for (int block : {1, 2}) {
         auto* box = new QGroupBox(central);
         box->setObjectName(block == 1 ? QStringLiteral("VariablesBox") : QStringLiteral("ShapesBox"));
@@ -230,6 +248,21 @@ void TOrdVisF::SetLandmarkBlocks(std::vector<int> blocks)
     RepaintPictures();
 }
 
+void TOrdVisF::RefreshIcons()
+{
+    for (QToolButton* b : {PlaySeqSB, LoopSeqSB, StopSeqSB})
+        if (b)
+            b->setIcon(style()->standardIcon(
+                static_cast<QStyle::StandardPixmap>(b->property("korvaneStandardIcon").toInt()), nullptr, b));
+}
+
+void TOrdVisF::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        RefreshIcons();
+}
+
 TOrdVisOpF* TOrdVisF::OptionsDialog() const { return opF_; }
 
 QString TOrdVisF::Caption(const char* varShape, const char* shapeShape) const
@@ -310,12 +343,49 @@ void TOrdVisF::RepaintPictures()
 
 // --- drawing ------------------------------------------------------------------------------
 
+bool TOrdVisF::SetMagnification(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('x')) || t.startsWith(QLatin1Char('X')) || t.startsWith(QChar(0x00D7)))
+        t = t.mid(1).trimmed();
+    double factor = 0.0;
+    const std::string number = t.toStdString();
+    const bool ok = number.size() <= 64 && TryStrToFloat(number, factor, host_.DecimalCharacter()) &&
+                    std::isfinite(factor) && factor > 0.0;
+    if (ok && factor != magnify_) {
+        magnify_ = factor;
+        setWindowTitle(QStringLiteral("PLS visualization plot") + MagnificationNote());
+        RepaintPictures();
+    }
+    MagnifyEdit->setText(QString::fromStdString(FloatToStr(magnify_, host_.DecimalCharacter())));
+    return ok;
+}
+
+QString TOrdVisF::MagnificationNote() const
+{
+    if (magnify_ == 1.0)
+        return QString();
+    const std::string factor = FloatToStr(magnify_, host_.DecimalCharacter());
+    return QStringLiteral(" (deformation x%1)").arg(QString::fromStdString(factor));
+}
+
+const Txy* TOrdVisF::ShownCoeffs(int block) const
+{
+    const Txy* coeffs = ord_.Coeffs(block);
+    if (!coeffs || magnify_ == 1.0)
+        return coeffs;
+    std::unique_ptr<Txy>& shown = shownCoeffs_[Index(block)];
+    coeffs->CopyTo(shown);
+    MagnifySplineCoefficients(ord_.Data().Block(block).nLM(), magnify_, *shown);
+    return shown.get();
+}
+
 ShapePicture TOrdVisF::Picture(int block) const
 {
     const OrdinationBlock& b = ord_.Data().Block(block);
     ShapePicture p;
     p.consensus = b.Consensus;
-    p.coeffs = ord_.Coeffs(block);
+    p.coeffs = ShownCoeffs(block);
     p.links = b.Links;
     p.nLinks = b.nLinks;
     p.showLinks = ShowLinks();
@@ -378,9 +448,10 @@ DrawProc TOrdVisF::PictureProc(int block, bool forPrinter)
 
 std::unique_ptr<Txy> TOrdVisF::FittedEstimate(int block) const
 {
-    if (!IsShape(block) || !ord_.Coeffs(block))
+    const Txy* coeffs = IsShape(block) ? ShownCoeffs(block) : nullptr;
+    if (!coeffs)
         return nullptr;
-    return FittedSplineImage(*ord_.Data().Block(block).Consensus, *ord_.Coeffs(block)).fitted;
+    return FittedSplineImage(*ord_.Data().Block(block).Consensus, *coeffs).fitted;
 }
 
 // --- commands -----------------------------------------------------------------------------
@@ -401,8 +472,10 @@ void TOrdVisF::SaveEstimate(int block)
             return;
         const std::string fileName = QFile::encodeName(*name).toStdString();
         QtProgress busy;
-        Save(*fitted, fileName, block == 1 ? "Estimated shape 1 from Korvane" : "Estimated shape 2 from Korvane",
-             busy);
+        std::string comment = block == 1 ? "Estimated shape 1 from Korvane" : "Estimated shape 2 from Korvane";
+        if (magnify_ != 1.0)
+            comment += ", deformation magnified x" + FloatToStr(magnify_, '.');
+        Save(*fitted, fileName, comment, busy);
         WriteDataDirectory(ini, ExtractFilePath(fileName));
     });
 }
@@ -413,7 +486,7 @@ PlotExport TOrdVisF::Export(int block)
     parts.available = [this, block] { return Started(block); };
     parts.extent = [this, block] { return Extent(block); };
     parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
-    parts.caption = [] { return QStringLiteral("PLS visualization"); };
+    parts.caption = [this] { return QStringLiteral("PLS visualization") + MagnificationNote(); };
     // The vector picture keeps a margin on the right; the grid and the
     // profile use the page's width.
     parts.layout = [this, block](QSize page, double t) {
@@ -533,6 +606,7 @@ void TOrdVisF::WriteSequence(const SequenceExportChoice& choice)
         for (std::size_t f = 0; f < positions.size(); ++f) {
             auto c = std::make_unique<Txy>(b.nLM() + 3);
             ord_.CoefficientsAt(block, block == 1 ? positions[f].pos1 : positions[f].pos2, *c);
+            MagnifySplineCoefficients(b.nLM(), magnify_, *c);
             ShapePicture p = Picture(block);
             p.coeffs = c.get();
             const PictureRegion r = VectorsMode() ? VectorsRegion(p) : WarpRegion(p, options_);

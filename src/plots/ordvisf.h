@@ -37,6 +37,7 @@
 class QAction;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 
@@ -93,6 +94,15 @@ public:
     // now; null for the variables block.
     std::unique_ptr<Txy> FittedEstimate(int block) const;
 
+    // How many times the shape pictures, their copies, prints, saved
+    // estimates and exported frames exaggerate the predicted deformation
+    // from the consensus (the field MagnifyEdit, 1 at first).
+    double Magnification() const { return magnify_; }
+    // Takes the field's text: a positive number in the program's number
+    // format, optionally after an "x". Anything else puts the current
+    // factor back into the field and returns false.
+    bool SetMagnification(const QString& text);
+
     // Playing a sequence.
     int SeqFrame() const { return ia_->PlayedFrame(); }
     bool Playing() const { return timer_.isActive(); }
@@ -113,6 +123,7 @@ public:
     // (empty: one colour).
     void SetLandmarkBlocks(std::vector<int> blocks);
 
+    QLineEdit* MagnifyEdit = nullptr;
     QLabel* SeqLabel = nullptr;
     QWidget* ButtonPanel = nullptr;
     QToolButton *PlaySeqSB = nullptr, *LoopSeqSB = nullptr, *StopSeqSB = nullptr;
@@ -132,6 +143,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A new style or palette draws the buttons' pictures anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     static std::size_t Index(int block) { return block == 1 ? 0 : 1; }
@@ -139,6 +152,11 @@ private:
     bool IsShape(int block) const;
     bool AnyLinks() const;
     ShapePicture Picture(int block) const;
+    // The spline coefficients of block `block` as the pictures show them:
+    // the ordination's, magnified. Null when the block has none.
+    const Txy* ShownCoeffs(int block) const;
+    // " (deformation x3)" when magnified, else "".
+    QString MagnificationNote() const;
     QSize Draw(int block, QPainter& painter, int width, int height, const PlotCanvas& canvas,
                const std::optional<PictureRegion>& region);
     // The screen's canvas (the button face) or the paper's.
@@ -146,6 +164,8 @@ private:
     DrawProc PictureProc(int block, bool forPrinter);
     PlotExport Export(int block);
     void Start(int block, bool sequence);
+    // The Play, Loop and Stop pictures from the current style and palette.
+    void RefreshIcons();
     void StopPlaying();
     QString Caption(const char* varShape, const char* shapeShape) const;
 
@@ -163,6 +183,8 @@ private:
     std::array<bool, 2> started_{};
     std::array<QSize, 2> extent_{};
     QTimer timer_;
+    double magnify_ = 1.0;
+    mutable std::array<std::unique_ptr<Txy>, 2> shownCoeffs_;
     bool visClosing_ = false;
     PaintFailureReport reportFailure_{this, dialogs_.presenter};
     QPointer<TOrdVisOpF> opF_;

@@ -252,9 +252,9 @@ void ReportBlockStatistics(const BlockStatisticsOut& stats, const PlsOptions& op
     }
     for (const ColumnSummary& c : stats.columns1) {
         if (shapeShape)
-            Add(report, Format("%15s %12.6f %10.6f %10.6f", c.label, c.sd, c.min, c.max));
+            Add(report, Format("%15s %12.6f %10.6f %10.6f", TableLabel(c.label), c.sd, c.min, c.max));
         else
-            Add(report, Format("%15s %12.6f %12.6f %10.6f %10.6f", c.label, c.mean, c.sd, c.min, c.max));
+            Add(report, Format("%15s %12.6f %12.6f %10.6f %10.6f", TableLabel(c.label), c.mean, c.sd, c.min, c.max));
     }
     if (!stats.sum1)
         return;

@@ -175,7 +175,8 @@ std::unique_ptr<Tmatrix> UniformDirections(const OrdinationData& data, int block
     return uvec;
 }
 
-std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect)
+std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect,
+                                          double magnify)
 {
     RequireDimension(data, xVect);
     RequireDimension(data, yVect);
@@ -187,6 +188,7 @@ std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block,
     const std::unique_ptr<TSpecimen> estimate = EstimateBlockShape(data, block, uvec.get(), xVect, yVect, pos);
     Txy coeffs(b.nLM() + 3);
     SplineCoefficients(*estimate->xy(), *b.LInverse, coeffs);
+    MagnifySplineCoefficients(b.nLM(), magnify, coeffs);
     return FittedSplineImage(*b.Consensus, coeffs).fitted;
 }
 

@@ -140,9 +140,11 @@ std::unique_ptr<TSpecimen> EstimateBlockShape(const OrdinationData& data, int bl
 // The predicted configuration of `block` when block 2 sits at `pos2` on
 // dimensions (xVect, yVect) -- block 1 at the carried position -- as it is
 // saved: carried through the spline from the consensus and superimposed on
-// it. Raises EzelException for dimensions outside 1..nDims or a block that
-// is not a shape block.
-std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect);
+// it, its deformation from the consensus magnified `magnify` times. Raises
+// EzelException for dimensions outside 1..nDims or a block that is not a
+// shape block.
+std::unique_ptr<Txy> PredictConfiguration(const OrdinationData& data, int block, Tcoords pos2, int xVect, int yVect,
+                                          double magnify = 1.0);
 
 // The uniform directions a position of `block` is carried back through: null
 // without uniform columns or for a variables block, the block's

@@ -1092,16 +1092,19 @@ std::unique_ptr<Txy> PredictWithinConfiguration(const TSpecimen& consensus, cons
     return out;
 }
 
-std::unique_ptr<Txy> PredictWithin(const WithinAnalysis& a, Tcoords pos2, int xVect, int yVect)
+std::unique_ptr<Txy> PredictWithin(const WithinAnalysis& a, Tcoords pos2, int xVect, int yVect, double magnify)
 {
     const OrdinationData d = WithinOrdinationData(a);
     for (int dim : {xVect, yVect})
         if (dim < 1 || dim > d.nDims)
             throw EzelException(Format("There is no PLS dimension %d (1 to %d).", dim, d.nDims));
     const Tcoords pos1 = CarryToBlock1(d, pos2, xVect, yVect);
+    // The deformation is linear in the positions: magnifying it is moving
+    // both positions that many times as far from the origin.
     return PredictWithinConfiguration(*a.joint.superimposition.consensus, a.blocks[Size(a.pair1 - 1)],
-                                      *a.pls.decomposition.Vectors1, pos1, a.blocks[Size(a.pair2 - 1)],
-                                      *a.pls.decomposition.Vectors2, pos2, xVect, yVect);
+                                      *a.pls.decomposition.Vectors1, {pos1.x * magnify, pos1.y * magnify},
+                                      a.blocks[Size(a.pair2 - 1)], *a.pls.decomposition.Vectors2,
+                                      {pos2.x * magnify, pos2.y * magnify}, xVect, yVect);
 }
 
 } // namespace korvane

@@ -244,7 +244,9 @@ std::unique_ptr<Txy> PredictWithinConfiguration(const TSpecimen& consensus, cons
 
 // The prediction of the analysis with the second block of the pair at pos2
 // on dimensions (xVect, yVect) and the first at the position carried across
-// (CarryToBlock1). Raises EzelException for a dimension outside 1..nDims.
-std::unique_ptr<Txy> PredictWithin(const WithinAnalysis& analysis, Tcoords pos2, int xVect, int yVect);
+// (CarryToBlock1), its deformation from the consensus `magnify` times.
+// Raises EzelException for a dimension outside 1..nDims.
+std::unique_ptr<Txy> PredictWithin(const WithinAnalysis& analysis, Tcoords pos2, int xVect, int yVect,
+                                   double magnify = 1.0);
 
 } // namespace korvane

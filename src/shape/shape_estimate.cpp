@@ -117,6 +117,21 @@ void IdentitySplineCoefficients(int n, Txy& coeffs)
     c[n + 2].y = 1.0;
 }
 
+void MagnifySplineCoefficients(int n, double factor, Txy& coeffs)
+{
+    RequirePoints(coeffs, n + 3);
+    if (factor == 1.0)
+        return;
+    Txy identity(n + 3);
+    IdentitySplineCoefficients(n, identity);
+    Tcoords* c = coeffs.data();
+    const Tcoords* id = identity.data();
+    for (int b = 0; b < n + 3; ++b) {
+        c[b].x = id[b].x + factor * (c[b].x - id[b].x);
+        c[b].y = id[b].y + factor * (c[b].y - id[b].y);
+    }
+}
+
 SplineImage FittedSplineImage(const TSpecimen& reference, const Txy& coefficients)
 {
     const int n = reference.nLM();

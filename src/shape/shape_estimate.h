@@ -51,6 +51,13 @@ void SplineCoefficients(const Txy& target, const Tmatrix& Linv, Txy& coeffs);
 // the x coefficient of x (point n+2) and the y coefficient of y (point n+3).
 void IdentitySplineCoefficients(int n, Txy& coeffs);
 
+// The spline of the deformation magnified `factor` times: onto consensus +
+// factor (target - consensus) when `coeffs` maps the reference of n
+// landmarks onto target. The coefficients are linear in the target, so this
+// is identity + factor (coeffs - identity), in place. A factor of 1 leaves
+// the coefficients untouched.
+void MagnifySplineCoefficients(int n, double factor, Txy& coeffs);
+
 // Every landmark of `reference` carried through the spline with
 // `coefficients` (images), and those images superimposed on the reference by
 // the least-squares similarity fit (fitted): the predicted configuration as

@@ -2,11 +2,24 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 
 namespace korvane {
 
@@ -120,13 +133,114 @@ QString SystemStyleKey()
     return stored.toString();
 }
 
-void SetApplicationStyle(const QString& key)
+double Luminance(const QColor& c)
 {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The mean colour of the pixels a picture covers, weighted by how much it
+// covers them; nothing for a picture that covers none.
+std::optional<QColor> InkOf(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double a = c.alphaF();
+            r += a * c.redF();
+            g += a * c.greenF();
+            b += a * c.blueF();
+            weight += a;
+        }
+    if (weight <= 0)
+        return std::nullopt;
+    return QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight));
+}
+
+// The styles' own pictures (Play, Stop, the arrows, the menu bar's
+// extension) are drawn in one dark grey whatever the palette: on a dark
+// palette they vanish. Such a picture is redrawn in the palette's button
+// text colour, its shape kept, whenever its ink stands out by a contrast
+// below 3 from the window or the button colour.
+class LegibleIconStyle : public QProxyStyle {
+public:
+    explicit LegibleIconStyle(QStyle* base) : QProxyStyle(base) {}
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const QIcon icon = QProxyStyle::standardIcon(which, option, widget);
+        if (icon.isNull())
+            return icon;
+        const QPalette palette = widget ? widget->palette() : option ? option->palette : QApplication::palette();
+
+        QList<QSize> sizes = icon.availableSizes();
+        if (sizes.isEmpty())
+            sizes = {QSize(16, 16), QSize(24, 24), QSize(32, 32)};
+        const std::optional<QColor> ink = InkOf(icon.pixmap(sizes.constFirst()).toImage());
+
+        if (!ink || std::min(Contrast(*ink, palette.color(QPalette::Window)),
+                             Contrast(*ink, palette.color(QPalette::Button))) >= 3.0)
+            return icon;
+        const QColor legible = palette.color(QPalette::Active, QPalette::ButtonText);
+        QIcon redrawn;
+        for (const QSize& size : sizes)
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                QImage image = icon.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                QPainter p(&image);
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(image.rect(), mode == QIcon::Normal
+                                             ? legible
+                                             : palette.color(QPalette::Disabled, QPalette::ButtonText));
+                p.end();
+                redrawn.addPixmap(QPixmap::fromImage(image), mode);
+            }
+        return redrawn;
+    }
+
+    // The menu and tool bars give their extension buttons the pictures of
+    // the style they had: once the new style is in place (after the bar's
+    // own handling of the change) the buttons get the new style's.
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        auto* button = qobject_cast<QToolButton*>(widget);
+        if (!button)
+            return;
+        const QString name = button->objectName();
+        if (name != QLatin1String("qt_menubar_ext_button") && name != QLatin1String("qt_toolbar_ext_button"))
+            return;
+        QPointer<QToolButton> guarded(button);
+        QTimer::singleShot(0, button, [guarded] {
+            if (!guarded)
+                return;
+            const bool vertical = guarded->arrowType() == Qt::DownArrow;
+            guarded->setIcon(guarded->style()->standardIcon(
+                vertical ? SP_ToolBarVerticalExtensionButton : SP_ToolBarHorizontalExtensionButton, nullptr, guarded));
+        });
+    }
+    using QProxyStyle::polish;
+};
+
+// The palette goes first, so that the pictures the widgets take from the
+// new style as it arrives are drawn for that palette, and again after it
+// (a style may bring its own).
+void SetApplicationStyle(const QString& key, const QPalette& palette)
+{
+    QApplication::setPalette(palette);
     QStyle* style = QStyleFactory::create(key);
     if (!style)
         style = QStyleFactory::create(QStringLiteral("Fusion"));
     if (style)
-        QApplication::setStyle(style);
+        QApplication::setStyle(new LegibleIconStyle(style));
+    QApplication::setPalette(palette);
 }
 
 } // namespace
@@ -148,9 +262,8 @@ bool ApplyStyle(const QString& name)
     const QString systemKey = SystemStyleKey();
     if (name.compare(QString::fromUtf8(kSystemStyleName), Qt::CaseInsensitive) == 0) {
         qApp->setStyleSheet(QString());
-        SetApplicationStyle(systemKey);
         // An empty palette resolves to the one the desktop and style give.
-        QApplication::setPalette(QPalette());
+        SetApplicationStyle(systemKey, QPalette());
         qApp->setProperty(kActiveProperty, QString::fromUtf8(kSystemStyleName));
         return true;
     }
@@ -159,8 +272,7 @@ bool ApplyStyle(const QString& name)
         if (name.compare(own, Qt::CaseInsensitive) != 0)
             continue;
         qApp->setStyleSheet(QString());
-        SetApplicationStyle(QStringLiteral("Fusion"));
-        QApplication::setPalette(PaletteOf(s.colours));
+        SetApplicationStyle(QStringLiteral("Fusion"), PaletteOf(s.colours));
         qApp->setStyleSheet(QString::fromUtf8(s.styleSheet));
         qApp->setProperty(kActiveProperty, own);
         return true;

@@ -80,7 +80,10 @@ bool PlacementOnScreen(const WindowPlacement& p)
 
 void ApplyPlacement(QWidget& window, const WindowPlacement& p)
 {
-    const QMargins m = FrameMargins(window);
+    // A window not shown yet has no frame, whatever it reports: one whose
+    // native window exists already reports margins of its own (even
+    // negative ones), which the window manager's frame then replaces.
+    const QMargins m = window.isVisible() ? FrameMargins(window) : QMargins();
     const QRect frame = FrameRect(p);
     if (window.isMaximized() || window.isMinimized())
         window.setWindowState(window.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
@@ -88,39 +91,82 @@ void ApplyPlacement(QWidget& window, const WindowPlacement& p)
     window.move(frame.topLeft());
     window.resize(std::max(1, frame.width() - m.left() - m.right()),
                   std::max(1, frame.height() - m.top() - m.bottom()));
-    if (m.isNull() && !window.isVisible())
-        new FrameSizeFixer(window, frame.size());
+    if (!window.isVisible())
+        new FrameSizeFixer(window, frame);
     if (p.showCmd == 3)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
-FrameSizeFixer::FrameSizeFixer(QWidget& window, QSize frameSize) : QObject(&window), frameSize_(frameSize)
+FrameSizeFixer::FrameSizeFixer(QWidget& window, QRect frame) : QObject(&window), frame_(frame)
 {
     window.installEventFilter(this);
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, &FrameSizeFixer::Tick);
+}
+
+void FrameSizeFixer::Tick()
+{
+    if (settleTicks_ < 0) {
+        if (!TryFix() && ++tries_ >= 100)
+            Done();
+        return;
+    }
+    if (settleTicks_-- == 0) {
+        Done();
+        return;
+    }
+    TryFix();
+}
+
+bool FrameSizeFixer::TryFix()
+{
+    auto* window = qobject_cast<QWidget*>(parent());
+    if (!window || !window->isVisible() || window->isMaximized() || window->isMinimized())
+        return false;
+    const QMargins m = FrameMargins(*window);
+    if (m.isNull())
+        return false;
+    if (settleTicks_ < 0) {
+        settleTicks_ = 10;
+        timer_.start();
+    }
+    // Placed before it had a frame, the window may have its client area
+    // where its frame belongs.
+    if (window->frameGeometry().topLeft() != frame_.topLeft())
+        window->move(frame_.topLeft());
+    const QSize client(std::max(1, frame_.width() - m.left() - m.right()),
+                       std::max(1, frame_.height() - m.top() - m.bottom()));
+    if (window->size() != client)
+        window->resize(client);
+    return true;
+}
+
+void FrameSizeFixer::Done()
+{
+    timer_.stop();
+    if (parent())
+        parent()->removeEventFilter(this);
+    deleteLater();
 }
 
 bool FrameSizeFixer::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (!window || watched != parent())
+    if (watched != parent())
         return false;
     switch (event->type()) {
     case QEvent::Show:
+        if (!TryFix())
+            timer_.start();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
-        if (window->isVisible() && !window->isMaximized() && !window->isMinimized()) {
-            const QMargins m = FrameMargins(*window);
-            if (!m.isNull()) {
-                window->removeEventFilter(this);
-                window->resize(std::max(1, frameSize_.width() - m.left() - m.right()),
-                               std::max(1, frameSize_.height() - m.top() - m.bottom()));
-                deleteLater();
-            }
-        }
+        // Before the correction only: afterwards the moves are the
+        // window's own (or the user's).
+        if (settleTicks_ < 0)
+            TryFix();
         break;
     case QEvent::Close:
-        window->removeEventFilter(this);
-        deleteLater();
+        Done();
         break;
     default:
         break;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -40,23 +41,36 @@ bool PlacementOnScreen(const WindowPlacement& p);
 // Applies `p` to `window`: the frame moves to left/top and the client area
 // gets the frame's size less the frame margins; show command 3 maximises it.
 // A window that has not been shown yet does not know its margins: it gets
-// the frame's size now and is corrected once, when it shows and the window
-// system has framed it, so that a window does not grow by its title bar at
-// every start. A window stored minimised opens normal: a window that comes
+// the frame's place and size now and is corrected once, when it shows and
+// the window system has framed it, so that a window neither grows by its
+// frame nor moves by its title bar each time it opens. A window stored minimised opens normal: a window that comes
 // up as an icon at the start looks as if it had not opened at all.
 void ApplyPlacement(QWidget& window, const WindowPlacement& p);
 
-// The one-time size correction of ApplyPlacement (a child of the window).
+// The one-time correction of ApplyPlacement (a child of the window). The
+// window manager frames a window some time after it shows, and not always
+// with an event the window gets: after the show the margins are looked at
+// every 20 ms, for at most two seconds. The manager may still move the
+// window as it finishes placing it, so for 200 ms after the correction the
+// window is put back where it belongs.
 class FrameSizeFixer : public QObject {
     Q_OBJECT
 public:
-    FrameSizeFixer(QWidget& window, QSize frameSize);
+    FrameSizeFixer(QWidget& window, QRect frame);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QSize frameSize_;
+    // Corrects the window once it has its margins; true when it did.
+    bool TryFix();
+    void Tick();
+    void Done();
+
+    QRect frame_;
+    QTimer timer_;
+    int tries_ = 0;
+    int settleTicks_ = -1; // counts down after the correction
 };
 
 // Writes the placement of `window` under "WinPos"/key.

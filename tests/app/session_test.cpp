@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace korvane;
@@ -404,7 +406,7 @@ TEST_F(SessionFixture, ConstantVariableStopsPLS)
     s.PartialWarps();
     s.PLS();
     ASSERT_EQ(errors.shown.size(), 1u);
-    EXPECT_EQ(errors.shown[0], "Variable V2 is invariant!");
+    EXPECT_EQ(errors.shown[0], "Variable flat is invariant!");
     EXPECT_TRUE(s.controls().CommandEnabled(Command::PLS)) << "the step can be retried";
 }
 
@@ -494,7 +496,8 @@ TEST_F(SessionFixture, VariableSelection)
     VariableChoices choices = s.CurrentVariableChoices();
     EXPECT_EQ(choices.labels, (std::vector<std::string>{"size", "shear", "noise"}));
     EXPECT_EQ(choices.selected, (std::vector<bool>{true, true, true}));
-    EXPECT_EQ((*s.state().Variables->ColLabs)[0], "V1");
+    // The file's labels name the variables before any selection is made.
+    EXPECT_EQ(*s.state().Variables->ColLabs, (std::vector<std::string>{"size", "shear", "noise"}));
 
     const std::optional<VariableChoices> asked = s.VariableSelectionRequest();
     ASSERT_TRUE(asked);
@@ -522,6 +525,110 @@ TEST_F(SessionFixture, VariableSelection)
     EXPECT_TRUE(s.controls().Enabled(Control::SelectVarsMenu));
     s.ChooseShapeShape();
     EXPECT_FALSE(s.controls().Enabled(Control::SelectVarsMenu));
+}
+
+TEST_F(SessionFixture, TheFileLabelsNameTheVariablesInEveryResult)
+{
+    Load1("named_vars.qmt");
+    EXPECT_TRUE(Reported("Variable 3 has no label in the file; it is called V3."));
+    EXPECT_TRUE(Reported("Variable 4 repeats the label shear of variable 2; it is called V4."));
+    const std::vector<std::string> names{"ln size", "shear", "V3", "V4"};
+    EXPECT_EQ(*s.state().Variables->ColLabs, names);
+    EXPECT_EQ(s.CurrentVariableChoices().labels, names);
+    Load2("shapes.zel");
+    s.Consensus();
+    s.PartialWarps();
+    s.PLS();
+    ASSERT_TRUE(s.state().PLSCurrent()) << (errors.shown.empty() ? "" : errors.shown[0]);
+    // Whole in the results, with "_" for the blank in the report's tables.
+    EXPECT_EQ(*s.state().pls->decomposition.Vectors1->RowLabs, names);
+    EXPECT_TRUE(Reported("        ln_size     1.344575     0.239485   0.996000   1.702900"));
+    bool tableRow = false;
+    for (const std::string& line : report.lines)
+        tableRow = tableRow || line.rfind("  ln_size |", 0) == 0;
+    EXPECT_TRUE(tableRow);
+    for (const std::string& line : report.lines)
+        EXPECT_EQ(line.find("ln size"), std::string::npos) << line;
+}
+
+// Every file that cannot be read leaves its message in the report, under
+// the command's heading, as the user saw it.
+TEST_F(SessionFixture, AFileThatCannotBeReadSaysSoInTheReport)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"variables that are no QMT file", [&] { Load1("shapes.zel"); }},
+        {"a variables file that is missing", [&] { Load1("/nonexistent/vars.qmt"); }},
+        {"a dataset the reader abandons", [&] { Load2("abandoned.zel"); }},
+        {"a dataset with one specimen", [&] { Load2("one_specimen.zel"); }},
+        {"a dataset with two landmarks", [&] { Load2("two_landmarks.zel"); }},
+        {"an empty dataset", [&] { Load2("empty.zel"); }},
+        {"links that are no QMT file", [&] {
+             ui.files.push_back(AppData("shapes.zel"));
+             OpenLinks(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        report.lines.clear();
+        errors.shown.clear();
+        errors.defaults.clear();
+        c.load();
+        std::vector<std::string> messages = errors.shown;
+        messages.insert(messages.end(), errors.defaults.begin(), errors.defaults.end());
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        // The message's lines, the first after "File not read: ".
+        std::vector<std::string> expected;
+        std::string rest = "File not read: " + messages[0];
+        for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1))
+            expected.push_back(rest.substr(0, at));
+        expected.push_back(rest);
+        const auto first = std::find(report.lines.begin(), report.lines.end(), expected[0]);
+        ASSERT_NE(first, report.lines.end()) << c.what << ": " << messages[0];
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), first, report.lines.end())) << c.what;
+    }
+}
+
+TEST_F(SessionFixture, ReloadingADatasetKeepsTheLinksThatFitItAndSaysWhichAreDropped)
+{
+    Load1("vars.qmt");
+    Load2("shapes.zel");
+    ui.files.push_back(AppData("links.qmt"));
+    OpenLinks(2);
+    ASSERT_EQ(s.state().Shape2.nLinks, 3);
+    const Tmatrix* links = s.state().Shape2.Links.get();
+
+    // Six landmarks again, then five: links up to landmark 4 still fit.
+    for (const char* name : {"shapes.zel", "shapes1.zel"}) {
+        report.lines.clear();
+        Load2(name);
+        EXPECT_EQ(s.state().Shape2.nLinks, 3) << name;
+        EXPECT_EQ(s.state().Shape2.Links.get(), links) << name;
+        EXPECT_TRUE(Reported("The 3 links of data 2 are kept: the new file has the landmarks they join.")) << name;
+    }
+    // Three landmarks: the links join landmark 4 and are dropped.
+    report.lines.clear();
+    Load2("two_specimens.zel");
+    EXPECT_EQ(s.state().Shape2.nLinks, 0);
+    EXPECT_EQ(s.state().Shape2.Links, nullptr);
+    EXPECT_TRUE(Reported("The 3 links of data 2 are dropped: they join landmark 4, the new file has 3 landmarks."));
+
+    // A file that fails takes the links with its dataset, and says so.
+    Load2("shapes.zel");
+    ui.files.push_back(AppData("links.qmt"));
+    OpenLinks(2);
+    ASSERT_EQ(s.state().Shape2.nLinks, 3);
+    report.lines.clear();
+    Load2("abandoned.zel");
+    EXPECT_EQ(s.state().Shape2.nLinks, 0);
+    EXPECT_TRUE(Reported("The 3 links of data 2 are dropped with it."));
+    // Without links nothing is said about them.
+    report.lines.clear();
+    Load2("shapes.zel");
+    for (const std::string& line : report.lines)
+        EXPECT_EQ(line.find("links"), std::string::npos) << line;
 }
 
 TEST_F(SessionFixture, VariablesAbove47AreRemembered)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +86,26 @@ void ExpectSections(const std::string& report, const std::vector<std::string>& h
 
 } // namespace
 
+TEST(Cli, TheVariablesFileLabelsNameTheResultsWhole)
+{
+    TempDir dir;
+    const std::string app = std::string(KORVANE_TEST_DATA) + "/app/";
+    CliRun r = Cli({"--variables", app + "named_vars.qmt", "--data", app + "shapes.zel", "--json", dir / "r.json",
+                    "--report", dir / "report.txt", "--save-vectors1", dir / "vectors1.qmt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+    ASSERT_EQ(j["vectors1"]["rows"].items.size(), 4u);
+    const char* names[] = {"ln size", "shear", "V3", "V4"};
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(j["vectors1"]["rows"][k].text, names[k]);
+    const std::string report = ReadAll(dir / "report.txt");
+    EXPECT_TRUE(HasLine(report, "Variable 3 has no label in the file; it is called V3."));
+    EXPECT_TRUE(HasLine(report, "Variable 4 repeats the label shear of variable 2; it is called V4."));
+    EXPECT_NE(report.find("ln_size"), std::string::npos);
+    EXPECT_EQ(report.find("ln size"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "vectors1.qmt").find("\"ln size\" shear V3 V4"), std::string::npos);
+}
+
 TEST(Cli, VarShapeExampleReportAndJsonAgree)
 {
     TempDir dir;
@@ -116,7 +138,7 @@ TEST(Cli, VarShapeExampleReportAndJsonAgree)
     EXPECT_EQ(j["W2"]["rows"].items.size(), 67u);
     EXPECT_EQ(j["W2"]["cols"].items.size(), 136u);
     EXPECT_EQ(j["W2"]["cols"][134].text, "UniX");
-    EXPECT_EQ(j["vectors1"]["rows"][0].text, "V1");
+    EXPECT_EQ(j["vectors1"]["rows"][0].text, "lnCS");
     EXPECT_EQ(j["scores1"]["rows"].items.size(), 0u);
     EXPECT_EQ(j["scores1"]["values"].items.size(), 67u);
     ExpectJsonMatchesReport(j, report);
@@ -198,7 +220,7 @@ TEST(Cli, BadInputFailsWithTheReadersMessagesAndWritesNothing)
              "abandoned.zel."},
         {{"--variables", data + "vars.qmt", "--data", data + "shapes7.zel"},
          "Number of specimens in data\nand in variables do not match!"},
-        {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable V2 is invariant!"},
+        {{"--variables", data + "constant_var.qmt", "--data", data + "shapes.zel"}, "Variable flat is invariant!"},
         {{"--variables", data + "shapes.zel", "--data", data + "shapes.zel"},
          "Only QMT file extension allowed for independent variable file"},
     };
@@ -288,7 +310,7 @@ TEST(Cli, ResultsThatWouldNotBeNumbersStopTheRunAndWriteNothing)
         {{"--variables", app + "vars.qmt", "--data", cli + "identical.zel"}, 1, sameShape},
         {{"--variables", app + "vars.qmt", "--data", cli + "identical_moved.zel"}, 1, sameShape},
         {{"--variables", cli + "huge_variable.qmt", "--data", app + "shapes.zel"}, 1,
-         "Variable V2 is too large: its variance is beyond the range of numbers."},
+         "Variable huge is too large: its variance is beyond the range of numbers."},
         {{"--variables", app + "vars.qmt", "--data", app + "shapes.zel", "--alpha", "-1e308", "--no-uniform"}, 2,
          "--alpha takes a number from -10 to 10, not '-1e308'"},
         {{"--variables", app + "vars.qmt", "--data", app + "shapes.zel", "--alpha", "10.001"}, 2,
@@ -519,6 +541,76 @@ TEST(CliFigures, FiguresAndPredictionsJoinTheAllOrNothingResults)
     EXPECT_NE(file.err.find("this is no folder"), std::string::npos) << file.err;
 }
 
+TEST(CliFigures, MagnifyScalesThePredictedDeformationOnly)
+{
+    // The deformation from the consensus at each magnification, the saved
+    // file's comment, and the figures of every run.
+    struct Run {
+        std::vector<double> shape;
+        std::string comment;
+        std::map<std::string, std::string> figures;
+        bool hasMagnify = false;
+    };
+    std::vector<double> consensus;
+    auto run = [&](const std::vector<std::string>& extra) {
+        TempDir dir;
+        std::vector<std::string> args = {"--predict", "0.04,0.01", "--save-predicted", dir / "p.zel", "--json",
+                                         dir / "r.json", "--figures", dir / "f"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> all = VarShapeArgs();
+        all.insert(all.end(), args.begin(), args.end());
+        const CliRun r = Cli(all);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Run out;
+        const test::Json j = test::JsonParser(ReadAll(dir / "r.json")).Parse();
+        const test::Json& pred = j["prediction"];
+        out.hasMagnify = pred.has("magnify");
+        consensus.clear();
+        for (std::size_t i = 0; i < pred["shape2"].items.size(); ++i)
+            for (std::size_t d = 0; d < 2; ++d) {
+                out.shape.push_back(pred["shape2"][i][d].number);
+                consensus.push_back(j["gpa2"]["consensus"][i][d].number);
+            }
+        const std::string zel = ReadAll(dir / "p.zel");
+        out.comment = zel.substr(zel.find("ID="));
+        for (const std::string& name : Names(dir / "f"))
+            out.figures[name] = ReadAll(fs::path(dir / "f") / name);
+        return out;
+    };
+    const Run plain = run({});
+    const Run one = run({"--magnify", "1"});
+    const Run four = run({"--magnify", "4"});
+    EXPECT_EQ(one.shape, plain.shape);
+    EXPECT_EQ(one.figures, plain.figures);
+    EXPECT_FALSE(one.hasMagnify);
+    EXPECT_TRUE(four.hasMagnify);
+    EXPECT_EQ(plain.comment.substr(0, plain.comment.find('\n')), "ID=Estimated shape 2 from Korvane");
+    EXPECT_EQ(four.comment.substr(0, four.comment.find('\n')),
+              "ID=Estimated shape 2 from Korvane, deformation magnified x4");
+    // Four times as far from the consensus (the fit onto the consensus makes
+    // it nearly, not exactly, linear).
+    double d1 = 0, d4 = 0;
+    ASSERT_EQ(plain.shape.size(), consensus.size());
+    for (std::size_t k = 0; k < consensus.size(); ++k) {
+        d1 += (plain.shape[k] - consensus[k]) * (plain.shape[k] - consensus[k]);
+        d4 += (four.shape[k] - consensus[k]) * (four.shape[k] - consensus[k]);
+    }
+    ASSERT_GT(d1, 0.0);
+    EXPECT_NEAR(std::sqrt(d4 / d1), 4.0, 0.2);
+    // The predicted shapes' figures change; the others and the profiles stay.
+    ASSERT_EQ(four.figures.size(), plain.figures.size());
+    int changed = 0;
+    for (const auto& [name, bytes] : plain.figures) {
+        const bool predictedShape = name.rfind("pls", 0) == 0 && name.find("-shape-") != std::string::npos;
+        if (predictedShape) {
+            EXPECT_NE(four.figures.at(name), bytes) << name;
+            ++changed;
+        } else
+            EXPECT_EQ(four.figures.at(name), bytes) << name;
+    }
+    EXPECT_EQ(changed, 4 * 3);
+}
+
 TEST(CliFigures, UsageErrors)
 {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
@@ -528,6 +620,13 @@ TEST(CliFigures, UsageErrors)
         {{"--predict", "0,0", "--predict-axes", "0,1"}, "--predict-axes takes two PLS dimensions"},
         {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf or png"},
         {{"--predict", "0,0", "--save-predicted", "p.txt"}, "writes a .zel, .qmt or .m file"},
+        {{"--predict", "0,0", "--magnify", "0"}, "--magnify takes a positive number (with the period), not '0'"},
+        {{"--predict", "0,0", "--magnify", "-2"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "two"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "2,5"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "nan"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", "1e999"}, "--magnify takes a positive number"},
+        {{"--predict", "0,0", "--magnify", ""}, "--magnify takes a positive number"},
     };
     for (const auto& [extra, message] : cases) {
         std::vector<std::string> args = VarShapeArgs();

@@ -239,3 +239,38 @@ TEST(CliWithin, WhatHasNoMeaningHereIsStillRefused)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
+
+TEST(CliWithin, MagnifyScalesThePredictedDeformationOfTheWholeConfiguration)
+{
+    // consensus + F x deformation: the steps from F = 1 to 2 and from 2 to 3
+    // are equal, landmarks in no block of the pair do not move, and the
+    // comment of the saved shape says how much it was magnified.
+    std::vector<Json> shapes;
+    std::string saved;
+    for (const char* f : {"1", "2", "3"}) {
+        TempDir dir;
+        const CliRun r = Cli(Within({"--partition", kThree, "--pair", "3,1", "--perms", "0", "--dims", "2",
+                                     "--predict", "0.01,0.02", "--magnify", f, "--save-predicted", dir / "p.qmt",
+                                     "--json", dir / "r.json", "--quiet"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Json j = JsonParser(ReadAll(dir / "r.json")).Parse();
+        shapes.push_back(j["prediction"]["shape"]);
+        if (std::string(f) == "3") {
+            EXPECT_EQ(j["prediction"]["magnify"].number, 3);
+            saved = ReadAll(dir / "p.qmt");
+        }
+    }
+    ASSERT_EQ(shapes[0].items.size(), 70u);
+    bool moved = false;
+    for (std::size_t l = 0; l < 70; ++l)
+        for (std::size_t d = 0; d < 2; ++d) {
+            const double s1 = shapes[0][l][d].number, s2 = shapes[1][l][d].number, s3 = shapes[2][l][d].number;
+            EXPECT_NEAR(s3 - s2, s2 - s1, 1e-12) << "landmark " << l + 1;
+            moved = moved || s2 != s1;
+            if (l == 29) { // landmark 30 lies in block 2, outside the pair
+                EXPECT_EQ(s3, s1);
+            }
+        }
+    EXPECT_TRUE(moved);
+    EXPECT_NE(saved.find("deformation magnified x3"), std::string::npos) << saved.substr(0, 120);
+}

@@ -16,13 +16,16 @@
 #include "plots/plsordopf.h"
 #include "plots/varvectf.h"
 #include "plots/yxplotopf.h"
+#include "ui/styles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QPainter>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -289,6 +292,89 @@ TEST_P(PlotWindowsTest, ShutdownClosesTheWindowsBeforeTheirSettingsGo)
 // Pictures to look at, written only when KORVANE_SCREENSHOTS names a folder:
 // the main window with every plot window opened from its command, and the
 // visualisation of a pick.
+namespace {
+
+// The relative luminance of a colour and the contrast ratio of two, as the
+// accessibility guidelines define them (1 to 21).
+double Luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a tool button's icon with what lies behind it: the icon
+// drawn over the background, and the mean colour of the pixels it covers
+// (weighted by how much it covers them) against the background.
+double IconContrast(const QToolButton& b)
+{
+    const QColor background = b.palette().color(b.autoRaise() ? b.backgroundRole() : QPalette::Button);
+    const QPixmap pm = b.icon().pixmap(b.iconSize(), 1.0, b.isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                                       b.isChecked() ? QIcon::On : QIcon::Off);
+    const QImage icon = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, bl = 0, weight = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor c = icon.pixelColor(x, y);
+            const double a = c.alphaF();
+            r += a * c.redF();
+            g += a * c.greenF();
+            bl += a * c.blueF();
+            weight += a;
+        }
+    if (weight <= 0)
+        return 1.0;
+    return Contrast(QColor::fromRgbF(float(r / weight), float(g / weight), float(bl / weight)), background);
+}
+
+} // namespace
+
+// The Play and Loop buttons and every other tool button with a picture that
+// can be pressed can be seen in every style: the picture's ink stands out from
+// the button's background by a contrast of at least 3 (what the
+// accessibility guidelines ask of graphics), also after a change of style,
+// the menu bar's extension button of a narrow window included.
+TEST_P(PlotWindowsTest, EveryToolButtonIconStandsOutInEveryStyle)
+{
+    Analyse();
+    OpenAll();
+    TPLSOrdF* ord = plots().PLSOrdF();
+    ASSERT_NE(ord, nullptr);
+    // Sequence mode shows the Play, Loop and Stop buttons.
+    ord->SequenceSB->click();
+    Settle();
+    ASSERT_NE(ord->OrdVisF(), nullptr);
+    ASSERT_TRUE(ord->OrdVisF()->PlaySeqSB->isVisible());
+    // A window too narrow for its menus shows the menu bar's extension
+    // button.
+    QWidget* narrow = plots().consensusF();
+    ASSERT_NE(narrow, nullptr);
+    narrow->resize(110, narrow->height());
+    Settle();
+    int checked = 0;
+    for (const QString& style : AvailableStyleNames()) {
+        ASSERT_TRUE(ApplyStyle(style));
+        Settle();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (const QToolButton* b : top->findChildren<QToolButton*>()) {
+                if (!b->isEnabled() || !b->isVisibleTo(top) || b->icon().isNull())
+                    continue;
+                ++checked;
+                EXPECT_GE(IconContrast(*b), 3.0) << style.toStdString() << ": " << b->objectName().toStdString()
+                                                 << " " << b->toolTip().toStdString() << " in "
+                                                 << top->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(checked, 2 * static_cast<int>(AvailableStyleNames().size())) << "Play and Loop at least";
+}
+
 TEST_P(PlotWindowsTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
@@ -315,6 +401,83 @@ TEST_P(PlotWindowsTest, Screenshots)
     QTest::qWait(200);
     EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + mode + QStringLiteral("main-after-reset.png")));
     EXPECT_EQ(OpenCount(), 1);
+}
+
+namespace {
+
+// Waits until the window manager has framed and placed `w`: it has a frame,
+// and the frame has not moved for 100 ms.
+void WaitForFrame(QWidget* w)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (int i = 0; i < 100 && w->frameGeometry() == w->geometry(); ++i)
+        QTest::qWait(20);
+    QRect last = w->frameGeometry();
+    for (int still = 0, i = 0; still < 5 && i < 200; ++i) {
+        QTest::qWait(20);
+        const QRect now = w->frameGeometry();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    Settle();
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+} // namespace
+
+// A window comes back where it was, as large as it was, however often it is
+// closed and opened again, and so does the main window at every start. Only
+// a window manager frames the windows (offscreen has no frames), so the test
+// runs under Xvfb and openbox (gui.placement_under_a_window_manager).
+TEST_P(PlotWindowsTest, WindowsKeepTheirPlaceAndSizeAcrossReopeningsAndRestarts)
+{
+    if (qEnvironmentVariableIsEmpty("KORVANE_WINDOW_MANAGER"))
+        GTEST_SKIP() << "skipped: needs a window manager (gui.placement_under_a_window_manager runs it under Xvfb "
+                        "and openbox)";
+    Analyse();
+    struct Display {
+        const char* name;
+        Control command;
+        std::function<QWidget*()> window;
+    };
+    std::vector<Display> displays = {
+        {"consensus", Control::PlotConsensusBtn, [&] { return static_cast<QWidget*>(plots().consensusF()); }},
+        {"correlation", Control::CorrVectBtn, [&] { return static_cast<QWidget*>(plots().LRcorrF()); }},
+        {"ordination", Control::OrdinationsBtn, [&] { return static_cast<QWidget*>(plots().PLSOrdF()); }},
+    };
+    if (!ShapeShape())
+        displays.push_back(
+            {"variables", Control::VariablesVectorsBtn, [&] { return static_cast<QWidget*>(plots().VarVectF()); }});
+    for (const Display& d : displays) {
+        QRect first;
+        for (int opening = 0; opening <= 5; ++opening) {
+            Click(d.command);
+            QWidget* w = d.window();
+            ASSERT_NE(w, nullptr) << d.name;
+            WaitForFrame(w);
+            const QRect now = w->frameGeometry();
+            if (opening == 0)
+                first = now;
+            else
+                EXPECT_EQ(Text(now), Text(first)) << d.name << " opened again " << opening << " times";
+            w->close();
+            Settle();
+        }
+    }
+    // The main window, restarted with the settings it stored.
+    WaitForFrame(window.get());
+    const QRect main = window->frameGeometry();
+    for (int start = 1; start <= 3; ++start) {
+        CloseAndFree();
+        Start();
+        WaitForFrame(window.get());
+        EXPECT_EQ(Text(window->frameGeometry()), Text(main)) << "main window after " << start << " restarts";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothExamples, PlotWindowsTest, ::testing::Bool(), ModeName);

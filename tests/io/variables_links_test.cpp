@@ -115,6 +115,59 @@ TEST(VariablesFile, RowLabelsAreKeptAndColumnLabelsSpreadOverLines)
     EXPECT_EQ(v.matrix->Getij(3, 4), 12.0);
 }
 
+TEST(VariablesFile, QuotedColumnLabelsHoldBlanksAndMayBeEmpty)
+{
+    Variables v;
+    ReadVars("1 2 4L 0\n\"ln CS\" \"\" Macaca\n\"say \"\"hi\"\"\"\n1 2 3 4\n5 6 7 8\n", v);
+    ASSERT_TRUE(v.read);
+    EXPECT_EQ(*v.names, (Labels{"ln CS", "", "Macaca", "say \"hi\""}));
+    EXPECT_EQ(v.matrix->Getij(2, 4), 8.0);
+}
+
+TEST(VariablesFile, NamesAreTheFileLabelsWithVNumbersForEmptyAndRepeatedOnes)
+{
+    struct Case {
+        Labels labels;
+        bool named;
+        Labels names;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {{"lnCS", "Macaca", "Papio"}, true, {"lnCS", "Macaca", "Papio"}, {}},
+        {{"V1", "V2", "V3"}, false, {"V1", "V2", "V3"}, {}},
+        {{"ln CS", "b"}, true, {"ln CS", "b"}, {}},
+        {{"a", "", "c"}, true, {"a", "V2", "c"}, {"Variable 2 has no label in the file; it is called V2."}},
+        {{"a", "  ", "c"}, true, {"a", "V2", "c"}, {"Variable 2 has no label in the file; it is called V2."}},
+        {{"a", "b", "a", "b", "a"},
+         true,
+         {"a", "b", "V3", "V4", "V5"},
+         {"Variable 3 repeats the label a of variable 1; it is called V3.",
+          "Variable 4 repeats the label b of variable 2; it is called V4.",
+          "Variable 5 repeats the label a of variable 1; it is called V5."}},
+    };
+    for (const Case& c : cases) {
+        NamedVariables named = NameVariables(c.labels, c.named);
+        EXPECT_EQ(named.names, c.names) << c.labels.size();
+        EXPECT_EQ(named.notes, c.notes) << c.labels.size();
+    }
+}
+
+TEST(VariablesFile, LoadNamesTheWorkingCopyAndNotesTheFallbacks)
+{
+    TempFolder dir;
+    const std::string path = dir.File("named.qmt");
+    WriteAll(path, "1 2 3L 0\n\"ln CS\" \"\" \"ln CS\"\n1 2 3\n4 5 6\n");
+    RecordingErrors errors;
+    RecordingProgress progress;
+    std::optional<VariablesFile> file = LoadVariablesFile(path, errors, progress);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file->VarLabels, (Labels{"ln CS", "V2", "V3"}));
+    EXPECT_EQ(*file->Variables->ColLabs, *file->VarLabels);
+    EXPECT_EQ(file->nameNotes, (std::vector<std::string>{
+                                   "Variable 2 has no label in the file; it is called V2.",
+                                   "Variable 3 repeats the label ln CS of variable 1; it is called V3."}));
+}
+
 TEST(VariablesFile, Messages)
 {
     struct Case {

@@ -319,6 +319,55 @@ TEST_P(OrdinationWindow, TypedPositionsWithEitherDecimalCharacter)
     EXPECT_EQ(w_->Ordination().VarPos, (Tcoords{0.5, -0.25}));
 }
 
+TEST_P(OrdinationWindow, TheMagnificationScalesThePredictedDeformation)
+{
+    w_->PointsSB->click();
+    Paint();
+    TOrdVisF* vis = w_->OrdVisF();
+    ASSERT_NE(vis, nullptr);
+    EXPECT_EQ(vis->MagnifyEdit->text(), "1");
+    EXPECT_EQ(vis->Magnification(), 1.0);
+    w_->ShapeVisPointEdit->setText(QStringLiteral("0.02,-0.01"));
+    QTest::keyClick(w_->ShapeVisPointEdit, Qt::Key_Return);
+    Paint();
+    const Tcoords pos{0.02, -0.01};
+
+    vis->MagnifyEdit->setText(QStringLiteral("3"));
+    QTest::keyClick(vis->MagnifyEdit, Qt::Key_Return);
+    EXPECT_EQ(vis->Magnification(), 3.0);
+    EXPECT_EQ(vis->windowTitle(), "PLS visualization plot (deformation x3)");
+    ExpectSameConfiguration(*vis->FittedEstimate(2), *PredictConfiguration(data_, 2, pos, 1, 2, 3.0), 1e-9);
+    if (GetParam())
+        ExpectSameConfiguration(*vis->FittedEstimate(1), *PredictConfiguration(data_, 1, pos, 1, 2, 3.0), 1e-9);
+    // The position itself does not move.
+    EXPECT_EQ(w_->Ordination().ShapePos, pos);
+    answers_.estimateFile = QString::fromStdString(Path("magnified.zel"));
+    vis->Saveestimate2Menu->trigger();
+    test::RecordingErrors errors;
+    const LoadedDataset back = LoadDataset2(Path("magnified.zel"), errors, NoProgress());
+    ASSERT_TRUE(back.read && back.data);
+    EXPECT_EQ(back.data->Item(1).ID(), "Estimated shape 2 from Korvane, deformation magnified x3");
+
+    // Anything but a positive number keeps the factor; "x" may lead.
+    for (const char* bad : {"0", "-2", "big", "", "1e999"}) {
+        EXPECT_FALSE(vis->SetMagnification(QString::fromUtf8(bad))) << bad;
+        EXPECT_EQ(vis->Magnification(), 3.0) << bad;
+        EXPECT_EQ(vis->MagnifyEdit->text(), "3") << bad;
+    }
+    EXPECT_TRUE(vis->SetMagnification(QStringLiteral("x 0.5")));
+    EXPECT_EQ(vis->Magnification(), 0.5);
+    EXPECT_EQ(vis->MagnifyEdit->text(), "0.5");
+    host_.decimal = ',';
+    EXPECT_TRUE(vis->SetMagnification(QStringLiteral("2,5")));
+    EXPECT_EQ(vis->windowTitle(), "PLS visualization plot (deformation x2,5)");
+    ExpectSameConfiguration(*vis->FittedEstimate(2), *PredictConfiguration(data_, 2, pos, 1, 2, 2.5), 1e-9);
+    // Back to 1: the plain prediction and caption.
+    EXPECT_TRUE(vis->SetMagnification(QStringLiteral("1")));
+    EXPECT_EQ(vis->windowTitle(), "PLS visualization plot");
+    ExpectSameConfiguration(*vis->FittedEstimate(2), *PredictConfiguration(data_, 2, pos, 1, 2), 1e-9);
+    EXPECT_TRUE(answers_.presenter.boxes.empty());
+}
+
 TEST_P(OrdinationWindow, ASequenceOfThreePicksPlaysOnceLoopsAndStops)
 {
     w_->SequenceSB->click();

@@ -3,6 +3,8 @@
 // clipboard formats.
 #include "common/test_support.h"
 #include "drawing/consensusplot.h"
+#include "drawing/corrplots.h"
+#include "drawing/ordvisplot.h"
 #include "drawing/picturefiles.h"
 #include "drawing/plotdrawing.h"
 #include "io/settingsfile.h"
@@ -10,6 +12,7 @@
 #include "plots/picturecommands.h"
 #include "plots_test_support.h"
 #include "report/pdf_text.h"
+#include "shape/shape_estimate.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -58,6 +61,79 @@ bool SvgParses(const QByteArray& svg, int& texts)
     }
     return root && !xml.hasError() && QSvgRenderer(svg).isValid();
 }
+
+// The ink of a plot's labels in its PNG at `scale`: how far the grey levels
+// of the picture with labels differ from those of the picture without (so
+// that a half-covered edge pixel counts half).
+long LabelInk(const std::function<DrawProc(bool labels)>& plot, int w, int h, int scale)
+{
+    QImage with, without;
+    with.loadFromData(RenderPicture(PictureKind::PNG, w, h, plot(true), scale), "PNG");
+    without.loadFromData(RenderPicture(PictureKind::PNG, w, h, plot(false), scale), "PNG");
+    EXPECT_EQ(with.size(), QSize(w * scale, h * scale));
+    // The file places at the plot's size on screen: 96 dots per inch at 1x.
+    EXPECT_NEAR(with.dotsPerMeterX() * 0.0254, 96.0 * scale, 0.5);
+    const QImage a = with.convertToFormat(QImage::Format_RGB32), b = without.convertToFormat(QImage::Format_RGB32);
+    long ink = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            ink += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return ink;
+}
+
+} // namespace
+
+// A PNG at 2x or 4x is the plot enlarged as a whole: its labels cover 4 or
+// 16 times the pixels they cover at 1x, like everything else, in the
+// pictures of the consensus, correlation and visualisation windows.
+TEST(PictureFiles, LabelTextGrowsWithThePngScaleOnce)
+{
+    const test::ExampleAnalysis& a = test::VarShapeExample();
+    TempIni t;
+    TOptionsConsen consensus{t.ini()};
+    TOptions_YX correlation(t.ini(), "LRcorr");
+    TOptionsGrid grid(t.ini(), "OrdVis");
+    const ConsensusPaneData pane = a.shape2.Pane();
+    const LRcorrPlotInput lr = a.LRcorrInput();
+    Txy identity(a.shape2.consensus->nLM() + 3);
+    IdentitySplineCoefficients(a.shape2.consensus->nLM(), identity);
+    ShapePicture shape;
+    shape.consensus = a.shape2.consensus.get();
+    shape.coeffs = &identity;
+    const std::pair<const char*, std::function<DrawProc(bool)>> plots[] = {
+        {"consensus",
+         [&](bool labels) -> DrawProc {
+             return [&, labels](QPainter& p, int w, int h) {
+                 consensus.LabelPoints = labels;
+                 DrawConsensusPlot(p, w, h, PaperCanvas(consensus.BackgroundColor), pane, consensus, {});
+             };
+         }},
+        {"correlation",
+         [&](bool labels) -> DrawProc {
+             return [&, labels](QPainter& p, int w, int h) {
+                 correlation.LabelPoints = labels;
+                 plot_LRcorr(p, w, h, PaperCanvas(correlation.BackgroundColor), lr, 1, true, correlation);
+             };
+         }},
+        {"visualisation",
+         [&](bool labels) -> DrawProc {
+             return [&, labels](QPainter& p, int w, int h) {
+                 grid.LabelPoints = labels;
+                 plot_Warp(p, w, h, PaperCanvas(grid.BackgroundColor), shape, grid);
+             };
+         }},
+    };
+    for (const auto& [name, plot] : plots) {
+        const long ink1 = LabelInk(plot, 240, 200, 1);
+        ASSERT_GT(ink1, 20000) << name;
+        for (const int scale : {2, 4}) {
+            const double ratio = static_cast<double>(LabelInk(plot, 240, 200, scale)) / ink1;
+            EXPECT_NEAR(ratio / (scale * scale), 1.0, 0.15) << name << " at " << scale << "x: " << ratio;
+        }
+    }
+}
+
+namespace {
 
 TEST(PictureFiles, EveryTypeIsWrittenAndReadsBack)
 {

@@ -250,3 +250,36 @@ TEST(SplineCoefficients, TheSplineCarriesTheReferenceOntoTheTarget)
         EXPECT_NEAR(fitted->GetXY(i).y, direct->GetXY(i).y, 1e-9);
     }
 }
+
+TEST(SplineCoefficients, MagnifyingScalesTheDeformationFromTheReference)
+{
+    std::mt19937_64 rng(ShapeSeed() + 2);
+    SCOPED_TRACE(ShapeSeedNote());
+    const Points p = RandomPoints(rng, 8);
+    const Points target = Jitter(rng, p, 0.05);
+    const Spline s = SplineOf(p);
+    const auto t = Specimen(target);
+    for (const double factor : {1.0, 0.25, 3.0, 10.0}) {
+        Txy coeffs(11);
+        SplineCoefficients(*t->xy(), *s.Linv, coeffs);
+        Txy plain(11);
+        SplineCoefficients(*t->xy(), *s.Linv, plain);
+        MagnifySplineCoefficients(8, factor, coeffs);
+        // Every landmark goes factor times as far from where it was, and so
+        // does every other point the spline carries.
+        Points probes = p;
+        for (const Tcoords q : RandomPoints(rng, 6))
+            probes.push_back(q);
+        for (const Tcoords q : probes) {
+            double x = 0, y = 0, x1 = 0, y1 = 0;
+            SplineMap(*s.reference, &coeffs, q.x, q.y, x, y);
+            SplineMap(*s.reference, &plain, q.x, q.y, x1, y1);
+            EXPECT_NEAR(x, q.x + factor * (x1 - q.x), 1e-9) << factor;
+            EXPECT_NEAR(y, q.y + factor * (y1 - q.y), 1e-9) << factor;
+        }
+        if (factor == 1.0) {
+            for (int b = 1; b <= 11; ++b)
+                EXPECT_EQ(coeffs.GetXY(b).x, plain.GetXY(b).x) << "a factor of 1 changes nothing";
+        }
+    }
+}
