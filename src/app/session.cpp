@@ -129,6 +129,8 @@ void Session::ApplyControlStates()
         {Control::AlignreferenceMenu, o.alignReference},
         {Control::Flip180Menu, o.flip180},
         {Control::CurvesAsLandmarksMenu, o.curvesAsLandmarks},
+        {Control::WithinGroupsMenu, o.withinGroups},
+        {Control::SizeCorrectMenu, o.sizeCorrect},
         {Control::cosrhoMenu, o.scaling == TScaleAlignedMethod::CosRho},
         {Control::N1Menu, o.scaling != TScaleAlignedMethod::CosRho},
         {Control::OrthogonalMenu, o.projection == TProjectionMethod::Orthogonal},
@@ -152,7 +154,10 @@ void Session::ApplyControlStates()
     controls_.EnableCommand(Command::PartialWarps, consensus && !warps);
     controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
     controls_.EnableCommand(Command::PermutationTests, pls);
-    controls_.Enable(Control::ExtendedstatisticsMenu, pls);
+    // The extended statistics know neither group-centred blocks nor
+    // permutations within groups.
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !s.AdjustedBlocks());
+    controls_.Enable(Control::CompareGroupsMenu, pls && s.groups);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
@@ -175,6 +180,10 @@ void Session::ApplyControlStates()
     // Alpha is fixed at 0 while the partial warps are standardised.
     controls_.Enable(Control::AlphaZeroMenu, !o.standardizeWarps);
     controls_.Enable(Control::AlphaOtherMenu, !o.standardizeWarps);
+    // The groups go with the data of dataset 2; the item stays to switch
+    // the option off when the groups went.
+    controls_.Enable(Control::ReadGroupsMenu, s.Shape2.Data != nullptr);
+    controls_.Enable(Control::WithinGroupsMenu, s.groups || o.withinGroups);
 }
 
 // --- resets ------------------------------------------------------------------------
@@ -205,6 +214,8 @@ void Session::ResetData(int dataset)
     ClearDataset(s.Shape(dataset));
     if (dataset == 1)
         s.nVarsInFile = 0;
+    else
+        s.groups.reset();
     Changed();
 }
 
@@ -763,6 +774,8 @@ void Session::SetResultSaveCaptions()
 
 void Session::PLS()
 {
+    if (state_.AdjustedBlocks())
+        return AdjustedPLS();
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
     const Tmatrix* source1 = ss ? (s.Shape1.warps ? s.Shape1.warps->W.get() : nullptr) : s.Variables.get();
@@ -836,10 +849,14 @@ void Session::PermutationTests()
     // when the test has run: a cancelled test leaves the generator as it was.
     RandomGenerator generator = generator_;
     PermutationResult result;
+    // Group-centred blocks are permuted only within their groups.
+    PermutationOptions restriction;
+    if (s.WithinGroups())
+        restriction.groupOf = s.groups->groups.groupOf;
     RunStage({
         !running_ && controls_.CommandEnabled(Command::PermutationTests) && s.pls,
         [&] {
-            Add("@H..... Permutation tests .....");
+            Add(s.WithinGroups() ? "@H..... Permutation tests within groups ....." : "@H..... Permutation tests .....");
             return true;
         },
         [&](Progress& progress, ErrorSink&, const AddProc& report) {
@@ -850,7 +867,8 @@ void Session::PermutationTests()
                     return korvane::PermutationTests({*b.Block1, *b.Block2, *pls.statistics.AllCovariances,
                                                       b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock,
                                                       s.options.ShapeShape(), true},
-                                                     s.options.dimensions, s.options.permutations, generator, progress);
+                                                     s.options.dimensions, s.options.permutations, generator, progress,
+                                                     restriction);
                 },
                 [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
         },
@@ -1105,6 +1123,9 @@ int Session::MaxDimensions() const
     int nmax = std::min(a, b);
     if (nmax >= s.nSpecimens)
         nmax = s.nSpecimens - 1;
+    // Blocks centred on the means of k groups have rank n - k at most.
+    if (s.WithinGroups())
+        nmax = std::min(nmax, static_cast<int>(s.groups->groups.groupOf.size()) - s.groups->groups.nGroups());
     return nmax;
 }
 
@@ -1154,6 +1175,10 @@ bool Session::ApplyOptions(const AnalysisOptions& wanted)
         SetUniformMethod(wanted.uniformMethod);
     if (wanted.standardizeVariables != now.standardizeVariables)
         ToggleStandardizeVariables();
+    if (wanted.withinGroups != now.withinGroups)
+        ToggleWithinGroups();
+    if (wanted.sizeCorrect != now.sizeCorrect)
+        ToggleSizeCorrect();
     if (wanted.alignReference != now.alignReference)
         ToggleAlignReference();
     if (wanted.flip180 != now.flip180)
