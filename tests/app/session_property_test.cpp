@@ -44,6 +44,8 @@ struct Recipe {
     int scale = 1, projection = 0, nDims = 0, nPerms = 99;
     double alpha = 0;
     TUniformMethod uniform = TUniformMethod::uni_Bookstein96;
+    std::string groups, groupColumn; // the groups file read (empty: none) and its column
+    bool withinGroups = false, sizeCorrect = false;
 
     std::string Key() const
     {
@@ -53,7 +55,8 @@ struct Recipe {
             for (int n : *selection)
                 k << n << ',';
         k << '|' << alignReference << flip << standardizeVariables << standardizeWarps << scale << projection << '|'
-          << nDims << '|' << nPerms << '|' << alpha << '|' << static_cast<int>(uniform);
+          << nDims << '|' << nPerms << '|' << alpha << '|' << static_cast<int>(uniform) << '|' << groups << '|'
+          << groupColumn << '|' << withinGroups << sizeCorrect;
         return k.str();
     }
 };
@@ -80,6 +83,12 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     r.nPerms = st.options.permutations;
     r.alpha = st.options.alpha;
     r.uniform = st.options.uniformMethod;
+    if (st.groups) {
+        r.groups = st.groups->fileName;
+        r.groupColumn = st.groups->groups.column;
+    }
+    r.withinGroups = c.Checked(Control::WithinGroupsMenu);
+    r.sizeCorrect = c.Checked(Control::SizeCorrectMenu);
     return r;
 }
 
@@ -100,12 +109,18 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         s.ToggleStandardizePartialWarps();
     s.SetScaleAligned(static_cast<TScaleAlignedMethod>(r.scale));
     s.SetProjection(static_cast<TProjectionMethod>(r.projection));
+    if (r.withinGroups)
+        s.ToggleWithinGroups();
+    if (r.sizeCorrect)
+        s.ToggleSizeCorrect();
     if (!r.block1.empty())
         f->Load1(r.block1);
     if (!r.data2.empty())
         f->Load2(r.data2);
     if (r.selection)
         s.SelectVariables(*r.selection);
+    if (!r.groups.empty())
+        s.ReadGroups(r.groups, r.groupColumn);
     s.state().options.alpha = r.alpha;
     s.state().options.uniformMethod = r.uniform;
     s.state().options.dimensions = r.nDims;
@@ -208,9 +223,12 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
     RandomGenerator generator(seed);
     Progress quiet;
     const BlockPreparation& b = s.pls->blocks;
+    PermutationOptions restriction;
+    if (s.WithinGroups())
+        restriction.groupOf = s.groups->groups.groupOf;
     PermutationResult r = PermutationTests(
         {*b.Block1, *b.Block2, *s.pls->statistics.AllCovariances, b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock},
-        s.options.dimensions, s.options.permutations, generator, quiet);
+        s.options.dimensions, s.options.permutations, generator, quiet, restriction);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
         for (const PermutationRow& row : *table) {
@@ -273,6 +291,13 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
         if (!inputs || PermutationOutcome(t, seed) != PermutationOutcome(f, seed))
             out.emplace_back(ControlName(Control::PermutationTestBtn));
     }
+    // The groups: read for the data of dataset 2, compared on the current
+    // PLS result of the same groups.
+    require(Control::ReadGroupsMenu, t.Shape2.Data != nullptr);
+    const bool groups = t.groups && f.groups && t.groups->groups.groupOf == f.groups->groups.groupOf &&
+                        t.groups->groups.names == f.groups->groups.names;
+    require(Control::CompareGroupsMenu, consensus && warps && results && groups);
+    require(Control::WithinGroupsMenu, t.groups || t.options.withinGroups);
     if (c.Enabled(Control::ExtendedstatisticsMenu)) {
         const bool inputs = consensus && warps && results && t.pls && f.pls;
         if (!inputs || ExtendedOutcome(t) != ExtendedOutcome(f))
@@ -342,7 +367,7 @@ private:
                 }
             return;
         }
-        const int op = Pick(27);
+        const int op = Pick(33);
         switch (op) {
         case 0:
         case 1:
@@ -481,6 +506,28 @@ private:
             h_.Save(static_cast<SaveItem>(item));
             break;
         }
+        case 27:
+        case 31:
+        case 32: {
+            const char* columns[] = {"sex", "site", "", "nosuch"};
+            const char* column = columns[Pick(4)];
+            const std::string f = AppData(Pick(4) ? "shapes_groups.csv" : AnyFile());
+            trace_ << "  read groups " << f << " column '" << column << "'\n";
+            s.ReadGroups(f, column);
+            break;
+        }
+        case 28:
+            trace_ << "  toggle remove group differences\n";
+            s.ToggleWithinGroups();
+            break;
+        case 29:
+            trace_ << "  toggle size correction\n";
+            s.ToggleSizeCorrect();
+            break;
+        case 30:
+            trace_ << "  Compare groups\n";
+            s.CompareGroups();
+            break;
         default: {
             trace_ << "  displays\n";
             s.PlotConsensus();
@@ -542,7 +589,7 @@ TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
     for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::PermutationTestBtn,
                       Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
                       Control::OrdinationsBtn, Control::SaveWMenu, Control::SaveProjectionsofshapesMenu,
-                      Control::SelectVarsMenu})
+                      Control::SelectVarsMenu, Control::ReadGroupsMenu, Control::CompareGroupsMenu})
         EXPECT_GE(enabledSeen[c], 20) << ControlName(c);
     if (std::getenv("KORVANE_PROPERTY_STATS"))
         for (const auto& [c, n] : enabledSeen)
