@@ -6,9 +6,6 @@
 #include "io/filenames.h"
 #include "io/safefile.h"
 #include "model/numfmt.h"
-#include "model/stage.h"
-#include "pls/group_blocks.h"
-#include "pls/permutation_tests.h"
 
 #include <algorithm>
 #include <cctype>
