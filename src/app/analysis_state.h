@@ -13,6 +13,8 @@
 #include "model/matrix.h"
 #include "model/dataset.h"
 #include "model/vectors.h"
+#include "io/groupsfile.h"
+#include "pls/group_comparison.h"
 #include "pls/extended_statistics.h"
 #include "pls/permutation_tests.h"
 #include "pls/pls_options.h"
@@ -55,6 +57,12 @@ struct AnalysisOptions {
     // superimposed again.
     int pair1 = 1, pair2 = 2;
     bool refit = true;
+    // With groups read: both blocks are centred on their group means before
+    // the PLS, and the permutations stay within the groups.
+    bool withinGroups = false;
+    // The shape blocks are replaced by their residuals from the regression
+    // on log centroid size (pooled within the groups with withinGroups).
+    bool sizeCorrect = false;
 
     bool ShapeShape() const { return mode == TAnalysisMode::ShapeShape; }
     bool Within() const { return mode == TAnalysisMode::Within; }
@@ -81,6 +89,15 @@ struct ShapeBlock {
 
     // Columns of W: partial warps and uniform components (0 without warps).
     int nPW() const { return warps ? warps->W->nCols() : 0; }
+};
+
+// The groups of the specimens of shape dataset 2, as read from a groups
+// file, with the identifiers the rows were matched to (without the blanks at
+// their ends), in data order.
+struct GroupsInput {
+    std::string fileName;
+    SpecimenGroups groups;
+    std::vector<std::string> ids;
 };
 
 // The stages in the order the analysis computes them; each is computed from
@@ -136,6 +153,15 @@ struct AnalysisState {
     // The last Extended statistics of this PLS result and permutation test.
     std::shared_ptr<const ExtendedStatistics> extended;
 
+    // --- groups of specimens: an input read with the data of dataset 2 (it
+    // goes with them), and the comparison of the integration between the
+    // groups of this PLS result.
+    std::shared_ptr<const GroupsInput> groups;
+    std::shared_ptr<const GroupComparison> groupComparison;
+    // Whether the PLS command centres on group means / corrects for size.
+    bool WithinGroups() const { return options.withinGroups && groups; }
+    bool AdjustedBlocks() const { return WithinGroups() || options.sizeCorrect; }
+
     // --- which results match the data and options in force
     // A stage is current from the moment the command that computes it
     // succeeds until an input it was computed from changes (a dataset, the
@@ -166,7 +192,7 @@ struct AnalysisState {
         if (from <= Stage::PartialWarps)
             Shape1.warps.reset(), Shape2.warps.reset();
         if (from <= Stage::PLS)
-            pls.reset(), within.reset();
+            pls.reset(), within.reset(), groupComparison.reset();
         if (from <= Stage::PermutationTest)
             permutations.reset(), withinTest.reset();
         extended.reset();

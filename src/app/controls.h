@@ -25,14 +25,17 @@ enum class Control {
     SaveConsensusMenu, SaveAligneddataMenu, PrincipalwarpsMenu, SaveWMenu,
     SaveStandarddeviationsofpartialwaprsMenu, SaveVariablesVectorsMenu, SaveShapeVectorsMenu,
     SaveProjectionsofvariablesMenu, SaveProjectionsofshapesMenu, eXit1,
+    ReadGroupsMenu,
     // Options menu
     DecimalMenuPeriod, DecimalMenuComma, SelectVarsMenu, DimensionsMenu, AlphaZeroMenu, AlphaOtherMenu,
     DetailedlistingMenu, IncludeUniformMenu, StandardizevariablesMenu, StandardizePartialWarpsMenu,
     AlignreferenceMenu, Flip180Menu, cosrhoMenu, N1Menu, OrthogonalMenu, StereographicMenu,
     PermutationsMenu, Windowsstyle1,
     CurvesAsLandmarksMenu, RefitMenu, PairMenu,
+    WithinGroupsMenu, SizeCorrectMenu,
     // Actions menu
     ConsensusMenu, PartialwarpsMenu, PLSMenu, PermutationtestsMenu, ExtendedstatisticsMenu,
+    CompareGroupsMenu,
     // Display menu
     PlotConsensusMenu, LRcorrMenu, VarVsVectorsMenu, OrdinationsMenu,
     // Help menu

@@ -165,6 +165,8 @@ void Session::ApplyControlStates()
         {Control::AlignreferenceMenu, o.alignReference},
         {Control::Flip180Menu, o.flip180},
         {Control::CurvesAsLandmarksMenu, o.curvesAsLandmarks},
+        {Control::WithinGroupsMenu, o.withinGroups},
+        {Control::SizeCorrectMenu, o.sizeCorrect},
         {Control::cosrhoMenu, o.scaling == TScaleAlignedMethod::CosRho},
         {Control::N1Menu, o.scaling != TScaleAlignedMethod::CosRho},
         {Control::OrthogonalMenu, o.projection == TProjectionMethod::Orthogonal},
@@ -191,7 +193,11 @@ void Session::ApplyControlStates()
     controls_.EnableCommand(Command::PartialWarps, !within && consensus && !warps);
     controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
     controls_.EnableCommand(Command::PermutationTests, pls);
-    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !within);
+    // The extended statistics know neither group-centred blocks nor
+    // permutations within groups.
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !within && !s.AdjustedBlocks());
+    // Blocks of one configuration compare groups from the command line only.
+    controls_.Enable(Control::CompareGroupsMenu, pls && s.groups && !within);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
@@ -221,6 +227,11 @@ void Session::ApplyControlStates()
     controls_.Enable(Control::AlphaOtherMenu, !o.standardizeWarps && !within);
     controls_.Enable(Control::RefitMenu, within);
     controls_.Enable(Control::PairMenu, within && s.partition && s.partition->nBlocks() > 2);
+    // The groups go with the data of dataset 2; an option's item stays to
+    // switch it off when the groups went or the mode does not take it.
+    controls_.Enable(Control::ReadGroupsMenu, s.Shape2.Data != nullptr);
+    controls_.Enable(Control::WithinGroupsMenu, (s.groups && !within) || o.withinGroups);
+    controls_.Enable(Control::SizeCorrectMenu, !within || o.sizeCorrect);
 }
 
 // --- resets ------------------------------------------------------------------------
@@ -251,6 +262,8 @@ void Session::ResetData(int dataset)
     ClearDataset(s.Shape(dataset));
     if (dataset == 1)
         s.nVarsInFile = 0;
+    else
+        s.groups.reset();
     Changed();
 }
 
@@ -957,6 +970,8 @@ void Session::PLS()
 {
     if (Within())
         return PLSWithin();
+    if (state_.AdjustedBlocks())
+        return AdjustedPLS();
     AnalysisState& s = state_;
     const bool ss = ShapeShape();
     const Tmatrix* source1 = ss ? (s.Shape1.warps ? s.Shape1.warps->W.get() : nullptr) : s.Variables.get();
@@ -1032,10 +1047,14 @@ void Session::PermutationTests()
     // when the test has run: a cancelled test leaves the generator as it was.
     RandomGenerator generator = generator_;
     PermutationResult result;
+    // Group-centred blocks are permuted only within their groups.
+    PermutationOptions restriction;
+    if (s.WithinGroups())
+        restriction.groupOf = s.groups->groups.groupOf;
     RunStage({
         !running_ && controls_.CommandEnabled(Command::PermutationTests) && s.pls,
         [&] {
-            Add("@H..... Permutation tests .....");
+            Add(s.WithinGroups() ? "@H..... Permutation tests within groups ....." : "@H..... Permutation tests .....");
             return true;
         },
         [&](Progress& progress, ErrorSink&, const AddProc& report) {
@@ -1046,7 +1065,8 @@ void Session::PermutationTests()
                     return korvane::PermutationTests({*b.Block1, *b.Block2, *pls.statistics.AllCovariances,
                                                       b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock,
                                                       s.options.ShapeShape(), true},
-                                                     s.options.dimensions, s.options.permutations, generator, progress);
+                                                     s.options.dimensions, s.options.permutations, generator, progress,
+                                                     restriction);
                 },
                 [&](const PermutationResult& v) { ReportPermutationTests(v, report); });
         },
@@ -1134,6 +1154,12 @@ void Session::PLSWithin()
             return true;
         },
         [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            // Refused as on the command line, rather than left out unsaid.
+            if (s.options.sizeCorrect)
+                throw EzelException("Size correction does not apply to blocks of one configuration.");
+            if (s.WithinGroups())
+                throw EzelException("Removing group differences from blocks of one configuration is offered by "
+                                    "korvane-cli --within-groups only.");
             analysis = AnalyseWithin(CopyOf(*s.joint), s.partition->blocks, options, progress);
             ReportWithinBlocks(*analysis, options, report);
         },
@@ -1432,6 +1458,9 @@ int Session::MaxDimensions() const
     int nmax = std::min(a, b);
     if (nmax >= s.nSpecimens)
         nmax = s.nSpecimens - 1;
+    // Blocks centred on the means of k groups have rank n - k at most.
+    if (s.WithinGroups())
+        nmax = std::min(nmax, static_cast<int>(s.groups->groups.groupOf.size()) - s.groups->groups.nGroups());
     return nmax;
 }
 
@@ -1526,6 +1555,10 @@ bool Session::ApplyOptions(const AnalysisOptions& wanted)
         SetUniformMethod(wanted.uniformMethod);
     if (wanted.standardizeVariables != now.standardizeVariables)
         ToggleStandardizeVariables();
+    if (wanted.withinGroups != now.withinGroups)
+        ToggleWithinGroups();
+    if (wanted.sizeCorrect != now.sizeCorrect)
+        ToggleSizeCorrect();
     if (wanted.alignReference != now.alignReference)
         ToggleAlignReference();
     if (wanted.flip180 != now.flip180)

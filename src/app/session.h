@@ -30,6 +30,13 @@ enum class SaveItem {
     Consensus, AlignedData, PrincipalWarps, WeightMatrix, PWStdDev, Vectors1, Vectors2, Scores1, Scores2,
 };
 
+// The column dialog of a groups file: its header's names and the one
+// offered first (0-based; the second column).
+struct GroupColumnChoices {
+    std::vector<std::string> columns;
+    int initial = 1;
+};
+
 // What the variables dialog shows: the file's labels and which are selected.
 struct VariableChoices {
     std::vector<std::string> labels;
@@ -77,6 +84,27 @@ public:
     VariableChoices CurrentVariableChoices() const;
     // The chosen variable numbers (1-based).
     void SelectVariables(const std::vector<int>& chosen);
+
+    // --- groups of specimens (session_groups.cpp)
+    // File -> Read groups: the file dialog's request, then the columns of
+    // the chosen file's header for the column dialog (nothing, with the
+    // message shown, when the file cannot be read), then the command with
+    // the column chosen (empty: the second). The groups go with the data of
+    // dataset 2; a file that does not fit them is refused with one message
+    // and changes nothing.
+    FileRequest GroupsRequest() const;
+    std::optional<GroupColumnChoices> GroupColumnsRequest(const std::string& path);
+    void ReadGroups(const std::string& path, const std::string& column = {});
+    // Actions -> Compare groups: the strength of integration compared
+    // between the groups, drawing from the generator (which a cancel leaves
+    // as it was). skipRefused leaves out the groups that cannot be analysed;
+    // otherwise `refusalHint` (the front end's way to do so) follows the
+    // message that refuses one.
+    void CompareGroups(bool skipRefused = false, const std::string& refusalHint = {});
+    // Options: "Remove group differences" and "Size correction"; either
+    // makes the PLS stale.
+    void ToggleWithinGroups();
+    void ToggleSizeCorrect();
 
     // --- computations
     void Consensus();
@@ -227,6 +255,9 @@ private:
     void RunStage(const StageCommand& command);
     void RequireTwoDimensions(const TdataList* data, const std::string& fileName) const;
     void SetResultSaveCaptions();
+    // The PLS command on blocks centred on their group means or corrected
+    // for size (session_groups.cpp).
+    void AdjustedPLS();
 
     SessionUi& ui_;
     ErrorSink& errors_;

@@ -10,17 +10,19 @@
 //    groups that cannot be analysed;
 //  --within-groups centres both blocks on their group means and permutes
 //    only within groups; --size-correct replaces the shape block by its
-//    residuals from log centroid size (pls/group_blocks.h). These two take the
-//    place of the PLS command and the permutation test of the session.
+//    residuals from log centroid size (pls/group_blocks.h): options of the
+//    session's PLS command.
 
 #include "cli/cli_app.h"
 #include "cli/result_json_parts.h"
+#include "app/analysis_state.h"
 #include "io/groupsfile.h"
 #include "model/report_lines.h"
 #include "pls/group_comparison.h"
 #include "pls/within_configuration.h"
 
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 
@@ -38,44 +40,31 @@ std::string GroupUsage();
 // Whether the PLS and its test are the adjusted ones of this file.
 bool AdjustedAnalysis(const CliOptions& o);
 
-struct CliGroups {
-    std::string fileName;
-    SpecimenGroups groups;
-    std::vector<std::string> ids; // the specimens' identifiers, in data order
-    ScoreRows Rows() const;
-};
+// The session's groups as the JSON and the saved scores name their rows.
+ScoreRows GroupRows(const GroupsInput& groups);
 
-// Reads the groups of the landmark data's specimens; raises the reader's
-// errors, which name the file and the line.
-CliGroups ReadCliGroups(const CliOptions& o, const TdataList& data);
-void ReportGroups(const CliGroups& groups, const AddProc& add);
+// Reads the groups (--groups, --group-column) through the session's Read
+// groups command once the landmark data are read; false, with the message
+// on `err` or from the session, when they were not read.
+bool ReadCliGroups(Session& session, const CliOptions& o, std::ostream& err);
 
-// The PLS command and the permutation test on the adjusted blocks, with
-// their report sections; the results go into the session's state as the
-// session's own commands leave them. Raise what the computations raise.
-void RunAdjustedPls(Session& session, const CliOptions& o, const CliGroups* groups, Progress& progress,
-                    const AddProc& add);
-void RunAdjustedPermutationTests(Session& session, const CliOptions& o, const CliGroups* groups, Progress& progress,
-                                 const AddProc& add);
-
-// --compare-groups after the analysis, drawing from the session's generator.
-GroupComparison RunGroupComparison(Session& session, const CliOptions& o, const CliGroups& groups,
-                                   Progress& progress, const AddProc& add);
+// --compare-groups after the analysis: the session's Compare groups command.
+void RunGroupComparison(Session& session, const CliOptions& o);
 
 // --compare-groups in the blocks-of-one-configuration mode: the chosen
 // pair compared between the groups, with its report section.
 GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const WithinOptions& wo,
-                                       const WithinTestOptions& test, const CliOptions& o, const CliGroups& groups,
+                                       const WithinTestOptions& test, const CliOptions& o, const GroupsInput& groups,
                                        RandomGenerator& generator, Progress& progress, const AddProc& add);
 
 // The JSON members of the groups ("groups", "groupColumn", and with the
 // comparison "pairwiseGroups", with --within-groups "withinGroups"),
 // joined for WithMember.
-std::string GroupsJsonMembers(const CliOptions& o, const CliGroups& groups, const GroupComparison* comparison);
+std::string GroupsJsonMembers(const CliOptions& o, const GroupsInput& groups, const GroupComparison* comparison);
 
 // Whether the saved scores get their rows' identifiers and groups: a CSV
 // file with groups read. SaveScoresWithGroups writes it (through SafeFile).
 bool ScoresWithGroups(const std::string& fileName);
-void SaveScoresWithGroups(const Session& session, bool block1, const CliGroups& groups, const std::string& fileName);
+void SaveScoresWithGroups(const Session& session, bool block1, const GroupsInput& groups, const std::string& fileName);
 
 } // namespace korvane

@@ -265,6 +265,8 @@ AnalysisOptions OptionsFromFlags(const CliOptions& o, AnalysisOptions options)
     options.scaling = o.scaleCosRho ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize;
     options.projection = o.stereographic ? TProjectionMethod::Stereographic : TProjectionMethod::Orthogonal;
     options.detailedListing = o.detailed;
+    options.withinGroups = o.withinGroups;
+    options.sizeCorrect = o.sizeCorrect;
     if (o.dims)
         options.dimensions = *o.dims;
     if (o.perms > 0)
@@ -420,18 +422,9 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
             return finish(1);
         const AnalysisState& st = session.state();
-        std::optional<CliGroups> groups;
-        if (!o.groups.empty()) {
-            try {
-                if (!st.Shape2.Data)
-                    throw EzelException("The groups need the landmark data.\n" + FileLocation(o.groups, 0));
-                groups = ReadCliGroups(o, *st.Shape2.Data);
-            } catch (const std::exception& e) {
-                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-                return finish(1);
-            }
-            ReportGroups(*groups, report.proc());
-        }
+        if (!ReadCliGroups(session, o, err))
+            return finish(1);
+        const GroupsInput* groups = st.groups.get();
         const int nLM = st.Shape2.nLM;
         LandmarkPartition partition;
         if (!o.partition.empty()) {
@@ -629,27 +622,14 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
         return finish(1);
     // The groups of the specimens of the landmark data (dataset 2).
-    std::optional<CliGroups> groups;
-    if (!o.groups.empty()) {
-        try {
-            const TdataList* data = session.state().Shape2.Data.get();
-            if (!data)
-                throw EzelException("The groups need the landmark data.\n" + FileLocation(o.groups, 0));
-            groups = ReadCliGroups(o, *data);
-        } catch (const std::exception& e) {
-            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-            return finish(1);
-        }
-        ReportGroups(*groups, report.proc());
-    }
+    if (!ReadCliGroups(session, o, err))
+        return finish(1);
 
     // The options, through the commands of the menus.
     if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
         return finish(1);
-    int nmax = session.DimensionsRequest().nmax;
-    // Blocks centred on the means of k groups have rank n - k at most.
-    if (groups && o.withinGroups)
-        nmax = std::min(nmax, static_cast<int>(groups->groups.groupOf.size()) - groups->groups.nGroups());
+    // (Blocks centred on the means of k groups have rank n - k at most.)
+    const int nmax = session.DimensionsRequest().nmax;
     if (o.dims) {
         if (*o.dims < 1 || *o.dims > nmax) {
             err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
@@ -681,14 +661,9 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     };
     std::vector<Step> steps = {{Command::Consensus, "Consensus", &Session::Consensus},
                                {Command::PartialWarps, "Partial warps", &Session::PartialWarps}};
-    // The PLS on group-centred or size-corrected blocks is run below in
-    // place of the session's PLS and test.
-    if (!AdjustedAnalysis(o)) {
-        steps.push_back({Command::PLS, "PLS", &Session::PLS});
-        if (o.perms > 0)
-            steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
-    }
-    std::optional<GroupComparison> comparison;
+    steps.push_back({Command::PLS, "PLS", &Session::PLS});
+    if (o.perms > 0)
+        steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
     {
         // A computation that fails on the numbers of the data says which file held them.
         ErrorContext where(errors, {o.shapeShape ? o.data1 : o.variables, o.data});
@@ -709,23 +684,17 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             if (errors.failed())
                 return finish(1);
         }
-        try {
-            const CliGroups* g = groups ? &*groups : nullptr;
-            if (AdjustedAnalysis(o)) {
-                RunAdjustedPls(session, o, g, progress, report.proc());
-                if (o.perms > 0)
-                    RunAdjustedPermutationTests(session, o, g, progress, report.proc());
+        if (o.compareGroups) {
+            if (!session.controls().Enabled(Control::CompareGroupsMenu)) {
+                err << "korvane-cli: Compare groups cannot run with these inputs\n";
+                return finish(1);
             }
-            if (o.compareGroups)
-                comparison = RunGroupComparison(session, o, *groups, progress, report.proc());
-        } catch (const OperationCanceled&) {
-            CancelOnSignals::EndBySignal();
-        } catch (const std::exception& e) {
-            errors.ShowError(e.what());
-            return finish(1);
+            RunGroupComparison(session, o);
+            if (gCancelSignal)
+                CancelOnSignals::EndBySignal();
+            if (errors.failed())
+                return finish(1);
         }
-        if (gCancelSignal)
-            CancelOnSignals::EndBySignal();
     }
     if (!RunExtendedStatistics(session, o, err) || errors.failed())
         return finish(1);
@@ -735,6 +704,8 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     // output get their text next, and the names are switched only once
     // every one of them succeeded.
     SafeFileSet results;
+    const GroupsInput* groups = session.state().groups.get();
+    const GroupComparison* comparison = session.state().groupComparison.get();
     const std::pair<const std::string*, SaveItem> saves[] = {
         {&o.saveConsensus, SaveItem::Consensus}, {&o.saveAligned, SaveItem::AlignedData},
         {&o.saveWeights, SaveItem::WeightMatrix}, {&o.savePwSd, SaveItem::PWStdDev},
@@ -779,9 +750,9 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         [&](bool& finite) {
             std::string json;
             if (groups) {
-                const ScoreRows rows = groups->Rows();
+                const ScoreRows rows = GroupRows(*groups);
                 json = WithMember(ResultsJson(session, &finite, &rows), prediction);
-                json = WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr));
+                json = WithMember(json, GroupsJsonMembers(o, *groups, comparison));
             } else {
                 json = WithMember(ResultsJson(session, &finite), prediction);
             }

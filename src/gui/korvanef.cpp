@@ -1,6 +1,7 @@
 #include "gui/korvanef.h"
 
 #include "gui/filedialogs.h"
+#include "gui/groupcolumn.h"
 #include "io/settingsfile.h"
 #include "model/numfmt.h"
 #include "report/zellstf.h"
@@ -139,6 +140,8 @@ TkorvaneF::TkorvaneF(const StartupPlaces& places, MainWindowHooks hooks)
         hooks_.closeNotice = ShowCloseNotice;
     if (!hooks_.openUrl)
         hooks_.openUrl = DesktopUrlOpener();
+    if (!hooks_.groupColumn)
+        hooks_.groupColumn = AskGroupColumn;
 
     setObjectName(QStringLiteral("korvaneF"));
     BuildControls();
@@ -394,7 +397,8 @@ void TkorvaneF::BuildMenus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    for (Control c : {Control::ReadvarMenu, Control::ReadData2Menu, Control::Openlinks1Menu, Control::Openlinks2Menu})
+    for (Control c : {Control::ReadvarMenu, Control::ReadData2Menu, Control::Openlinks1Menu, Control::Openlinks2Menu,
+                      Control::ReadGroupsMenu})
         item(file, c);
     file->addSeparator();
     item(file, Control::ViewreportMenu);
@@ -415,6 +419,8 @@ void TkorvaneF::BuildMenus()
     item(decimal, Control::DecimalMenuComma, true);
     radioGroup(Control::DecimalMenuPeriod, Control::DecimalMenuComma);
     item(options, Control::CurvesAsLandmarksMenu, true);
+    item(options, Control::WithinGroupsMenu, true);
+    item(options, Control::SizeCorrectMenu, true);
     item(options, Control::SelectVarsMenu);
     item(options, Control::DimensionsMenu);
     item(options, Control::AlphaZeroMenu, true);
@@ -438,7 +444,7 @@ void TkorvaneF::BuildMenus()
     QMenu* actions = menuBar()->addMenu(QStringLiteral("Actions"));
     actions->setObjectName(QStringLiteral("ActionsMenu"));
     for (Control c : {Control::ConsensusMenu, Control::PartialwarpsMenu, Control::PLSMenu,
-                      Control::PermutationtestsMenu, Control::ExtendedstatisticsMenu})
+                      Control::PermutationtestsMenu, Control::ExtendedstatisticsMenu, Control::CompareGroupsMenu})
         item(actions, c);
 
     QMenu* display = menuBar()->addMenu(QStringLiteral("Display"));
@@ -702,6 +708,13 @@ void TkorvaneF::Bind()
     BindCommand(Command::PLS, [&s] { s.PLS(); });
     BindCommand(Command::PermutationTests, [&s] { s.PermutationTests(); });
     BindAction(Control::ExtendedstatisticsMenu, [&s] { s.ExtendedStatistics(); });
+    BindAction(Control::CompareGroupsMenu, [&s] { s.CompareGroups(); });
+    BindAction(Control::ReadGroupsMenu, [this, &s] {
+        if (auto path = AskOpenFileName(s.GroupsRequest()))
+            if (auto choices = s.GroupColumnsRequest(*path))
+                if (auto column = hooks_.groupColumn(this, *choices))
+                    s.ReadGroups(*path, *column);
+    });
     BindCommand(Command::PlotConsensus, [&s] { s.PlotConsensus(); });
     BindCommand(Command::CorrVect, [&s] { s.CorrelationsBetweenVectors(); });
     BindCommand(Command::Ordinations, [&s] { s.Ordinations(); });
@@ -759,6 +772,8 @@ void TkorvaneF::Bind()
     BindAction(Control::AlignreferenceMenu, [&s] { s.ToggleAlignReference(); });
     BindAction(Control::Flip180Menu, [&s] { s.ToggleFlip180(); });
     BindAction(Control::CurvesAsLandmarksMenu, [&s] { s.ToggleCurvesAsLandmarks(); });
+    BindAction(Control::WithinGroupsMenu, [&s] { s.ToggleWithinGroups(); });
+    BindAction(Control::SizeCorrectMenu, [&s] { s.ToggleSizeCorrect(); });
     BindAction(Control::cosrhoMenu, [&s] { s.SetScaleAligned(TScaleAlignedMethod::CosRho); });
     BindAction(Control::N1Menu, [&s] { s.SetScaleAligned(TScaleAlignedMethod::UnitCentroidSize); });
     BindAction(Control::OrthogonalMenu, [&s] { s.SetProjection(TProjectionMethod::Orthogonal); });

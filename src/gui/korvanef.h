@@ -63,6 +63,8 @@ struct MainWindowHooks {
     // Must not block: it is shown while a computation goes on.
     std::function<void(QWidget* parent, const QString& text)> closeNotice;
     UrlOpener openUrl;
+    // The column of the groups file's labels (AskGroupColumn).
+    std::function<std::optional<std::string>(QWidget* parent, const GroupColumnChoices&)> groupColumn;
     MessagePresenter* presenter = nullptr; // not owned; null: the real boxes
 };
 

@@ -252,4 +252,16 @@ SpecimenGroups ReadGroupsFile(const std::string& fileName, const TdataList& data
     return ReadGroups(reader, IdentifiersOf(data), column);
 }
 
+std::vector<std::string> GroupsFileColumns(const std::string& fileName)
+{
+    std::ifstream in;
+    OpenInputFile(fileName, in);
+    TextReader reader(in, fileName);
+    std::vector<std::string> names;
+    std::string line;
+    if (NextRow(reader, line))
+        ScanCsvFields(line, TextTableSeparatorOf(line), [&](int, const std::string& name) { names.push_back(name); });
+    return names;
+}
+
 } // namespace korvane

@@ -55,4 +55,10 @@ SpecimenGroups ReadGroups(TextReader& file, const SpecimenIdentifiers& specimens
 // it.
 SpecimenGroups ReadGroupsFile(const std::string& fileName, const TdataList& data, const std::string& column = {});
 
+// The names of the columns of fileName's header line, in order, for the
+// user to choose the column of the labels from; empty when the file holds no
+// header line. Nothing else of the file is checked (ReadGroupsFile does). A
+// file that cannot be opened raises EInOutError naming it.
+std::vector<std::string> GroupsFileColumns(const std::string& fileName);
+
 } // namespace korvane

@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
+#include "model/stage.h"
 #include "pls/covariances.h"
 #include "pls/permutation_tests.h"
 
@@ -126,8 +127,16 @@ GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, Rando
         Tmatrix R("Covariances among all variables", Tkind::HalfsSymmetric, p + q, p + q);
         pls_detail::FillCovariances(*b1, *b2, n, n - 1.0, R);
         const int nLarger = std::min(std::max(p, q), n - 1);
-        const PermutationResult test = PermutationTests({*b1, *b2, R, p, q, nLarger, !input.variables1, true}, 1,
-                                                        out.nPerms, generator, progress);
+        // The comparison reports nothing of a group's test stopped part way:
+        // only the cause (a cancel, a failure) goes on.
+        const PermutationResult test = [&] {
+            try {
+                return PermutationTests({*b1, *b2, R, p, q, nLarger, !input.variables1, true}, 1, out.nPerms,
+                                        generator, progress);
+            } catch (const StageStopped<PermutationResult>& stopped) {
+                stopped.RaiseCause();
+            }
+        }();
         GroupIntegration gi;
         gi.group = g;
         gi.name = input.names[static_cast<std::size_t>(g)];

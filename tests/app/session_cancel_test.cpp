@@ -75,7 +75,8 @@ std::string Fingerprint(const Session& session)
                               static_cast<const void*>(b->superimposition.get()),
                               static_cast<const void*>(b->warps.get())})
             f << p << ' ';
-    for (const void* p : {static_cast<const void*>(s.pls.get()), static_cast<const void*>(s.permutations.get())})
+    for (const void* p : {static_cast<const void*>(s.pls.get()), static_cast<const void*>(s.permutations.get()),
+                          static_cast<const void*>(s.groups.get()), static_cast<const void*>(s.groupComparison.get())})
         f << p << ' ';
     f << '|' << s.ConsensusCurrent() << s.WarpsCurrent() << s.PLSCurrent() << '|' << s.nSpecimens << ' '
       << s.Shape1.nPW() << ' ' << s.Shape2.nPW() << ' ' << s.nVars << ' ' << (s.pls ? s.pls->blocks.nLargerBlock : 0)

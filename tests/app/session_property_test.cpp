@@ -52,6 +52,8 @@ struct Recipe {
     int scale = 1, projection = 0, nDims = 0, nPerms = 99;
     double alpha = 0;
     TUniformMethod uniform = TUniformMethod::uni_Bookstein96;
+    std::string groups, groupColumn; // the groups file read (empty: none) and its column
+    bool withinGroups = false, sizeCorrect = false;
 
     std::string Key() const
     {
@@ -62,7 +64,8 @@ struct Recipe {
             for (int n : *selection)
                 k << n << ',';
         k << '|' << alignReference << flip << standardizeVariables << standardizeWarps << scale << projection << '|'
-          << nDims << '|' << nPerms << '|' << alpha << '|' << static_cast<int>(uniform);
+          << nDims << '|' << nPerms << '|' << alpha << '|' << static_cast<int>(uniform) << '|' << groups << '|'
+          << groupColumn << '|' << withinGroups << sizeCorrect;
         return k.str();
     }
 };
@@ -96,6 +99,12 @@ Recipe RecipeOf(const Session& s, const std::optional<std::vector<int>>& selecti
     r.nPerms = st.options.permutations;
     r.alpha = st.options.alpha;
     r.uniform = st.options.uniformMethod;
+    if (st.groups) {
+        r.groups = st.groups->fileName;
+        r.groupColumn = st.groups->groups.column;
+    }
+    r.withinGroups = c.Checked(Control::WithinGroupsMenu);
+    r.sizeCorrect = c.Checked(Control::SizeCorrectMenu);
     return r;
 }
 
@@ -123,6 +132,10 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         if (!r.partition.empty())
             f->Load1(r.partition);
     }
+    if (r.withinGroups)
+        s.ToggleWithinGroups();
+    if (r.sizeCorrect)
+        s.ToggleSizeCorrect();
     if (!r.block1.empty())
         f->Load1(r.block1);
     if (!r.data2.empty())
@@ -131,6 +144,8 @@ std::unique_ptr<SessionHarness> Fresh(const Recipe& r)
         s.SetPair(r.pair1, r.pair2);
     if (r.selection)
         s.SelectVariables(*r.selection);
+    if (!r.groups.empty())
+        s.ReadGroups(r.groups, r.groupColumn);
     s.state().options.alpha = r.alpha;
     s.state().options.uniformMethod = r.uniform;
     s.state().options.dimensions = r.nDims;
@@ -234,9 +249,12 @@ std::vector<double> PermutationOutcome(const AnalysisState& s, std::uint32_t see
     RandomGenerator generator(seed);
     Progress quiet;
     const BlockPreparation& b = s.pls->blocks;
+    PermutationOptions restriction;
+    if (s.WithinGroups())
+        restriction.groupOf = s.groups->groups.groupOf;
     PermutationResult r = PermutationTests(
         {*b.Block1, *b.Block2, *s.pls->statistics.AllCovariances, b.Block1->nCols(), b.Block2->nCols(), b.nLargerBlock},
-        s.options.dimensions, s.options.permutations, generator, quiet);
+        s.options.dimensions, s.options.permutations, generator, quiet, restriction);
     std::vector<double> out;
     for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
         for (const PermutationRow& row : *table) {
@@ -340,6 +358,13 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
         if (!inputs || PermutationOutcome(t, seed) != PermutationOutcome(f, seed))
             out.emplace_back(ControlName(Control::PermutationTestBtn));
     }
+    // The groups: read for the data of dataset 2, compared on the current
+    // PLS result of the same groups.
+    require(Control::ReadGroupsMenu, t.Shape2.Data != nullptr);
+    const bool groups = t.groups && f.groups && t.groups->groups.groupOf == f.groups->groups.groupOf &&
+                        t.groups->groups.names == f.groups->groups.names;
+    require(Control::CompareGroupsMenu, consensus && warps && results && groups);
+    require(Control::WithinGroupsMenu, t.groups || t.options.withinGroups);
     if (c.Enabled(Control::ExtendedstatisticsMenu)) {
         const bool inputs = consensus && warps && results && t.pls && f.pls;
         if (!inputs || ExtendedOutcome(t) != ExtendedOutcome(f))
@@ -416,7 +441,7 @@ private:
                 }
             return;
         }
-        const int op = Pick(32);
+        const int op = Pick(39);
         switch (op) {
         case 0:
         case 1:
@@ -582,6 +607,29 @@ private:
             h_.Save(static_cast<SaveItem>(item));
             break;
         }
+        case 32:
+        case 36:
+        case 37:
+        case 38: {
+            const char* columns[] = {"sex", "site", "", "nosuch"};
+            const char* column = columns[Pick(4)];
+            const std::string f = AppData(Pick(4) ? "shapes_groups.csv" : AnyFile());
+            trace_ << "  read groups " << f << " column '" << column << "'\n";
+            s.ReadGroups(f, column);
+            break;
+        }
+        case 33:
+            trace_ << "  toggle remove group differences\n";
+            s.ToggleWithinGroups();
+            break;
+        case 34:
+            trace_ << "  toggle size correction\n";
+            s.ToggleSizeCorrect();
+            break;
+        case 35:
+            trace_ << "  Compare groups\n";
+            s.CompareGroups();
+            break;
         default: {
             trace_ << "  displays\n";
             s.PlotConsensus();
@@ -647,7 +695,8 @@ TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
     for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::PermutationTestBtn,
                       Control::PlotConsensusBtn, Control::CorrVectBtn, Control::VariablesVectorsBtn,
                       Control::OrdinationsBtn, Control::SaveWMenu, Control::SaveProjectionsofshapesMenu,
-                      Control::SelectVarsMenu, Control::RefitMenu, Control::PairMenu})
+                      Control::SelectVarsMenu, Control::RefitMenu, Control::PairMenu, Control::ReadGroupsMenu,
+                      Control::CompareGroupsMenu})
         EXPECT_GE(enabledSeen[c], 20) << ControlName(c);
     // The test of the blocks of one configuration was offered, and checked,
     // often enough as well.

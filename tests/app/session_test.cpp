@@ -53,8 +53,15 @@ void ExpectInvariants(const ControlTable& c)
     }
     EXPECT_FALSE(c.Enabled(Control::VarVsVectorsMenu));
     EXPECT_FALSE(c.Enabled(Control::PrincipalwarpsMenu));
-    // Extended statistics reads what the permutation test reads.
-    EXPECT_EQ(c.Enabled(Control::ExtendedstatisticsMenu), c.Enabled(Control::PermutationTestBtn));
+    // Extended statistics reads what the permutation test reads, unless the
+    // blocks are group-centred or size-corrected.
+    if (!c.Checked(Control::WithinGroupsMenu) && !c.Checked(Control::SizeCorrectMenu)) {
+        EXPECT_EQ(c.Enabled(Control::ExtendedstatisticsMenu), c.Enabled(Control::PermutationTestBtn));
+    }
+    // Groups are compared on the current PLS result.
+    if (c.Enabled(Control::CompareGroupsMenu)) {
+        EXPECT_TRUE(c.Enabled(Control::PermutationTestBtn));
+    }
     // Every other control is enabled in every state, so the tracked set
     // below is the whole enabled state of the window.
     for (int i = 0; i < kControlCount; ++i) {
@@ -63,7 +70,10 @@ void ExpectInvariants(const ControlTable& c)
         for (Command cmd : {Command::Consensus, Command::PartialWarps, Command::PLS, Command::PermutationTests,
                             Command::PlotConsensus, Command::CorrVect, Command::Ordinations})
             tracked = tracked || CommandControls(cmd)[1] == control;
-        tracked = tracked || control == Control::ExtendedstatisticsMenu;
+        // The groups' items have the rules above.
+        for (Control g : {Control::ExtendedstatisticsMenu, Control::ReadGroupsMenu, Control::WithinGroupsMenu,
+                          Control::CompareGroupsMenu, Control::SizeCorrectMenu})
+            tracked = tracked || control == g;
         // The items of the blocks of one configuration are offered in that
         // mode only (checked with it); the other modes never offer them.
         if (control == Control::RefitMenu || control == Control::PairMenu) {

@@ -90,6 +90,20 @@ TEST(CliGroups, WithinGroupsCentresOnGroupMeansAndSaysSo)
     EXPECT_NE(csv.find("\nid,group,D1\nCercocebus_agilis_1,Cercocebus-Mandrillus,"), std::string::npos) << csv;
 }
 
+TEST(CliGroups, TheSavesOfAGroupCentredOrSizeCorrectedAnalysisAreWritten)
+{
+    for (const char* option : {"--within-groups", "--size-correct"}) {
+        SCOPED_TRACE(option);
+        TempDir dir;
+        CliRun r = Cli(Example1({"--groups", Example("papionin_groups.csv"), "--group-column", "clade", option,
+                                 "--save-scores2", dir / "s2.qmt", "--save-vectors2", dir / "v2.qmt"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        // One row of scores per specimen.
+        EXPECT_NE(ReadAll(dir / "s2.qmt").find("\n1 67 1L 0\n"), std::string::npos);
+        EXPECT_FALSE(ReadAll(dir / "v2.qmt").empty());
+    }
+}
+
 TEST(CliGroups, GroupOptionsWithoutGroupsAreUsageErrors)
 {
     for (std::vector<std::string> extra : {std::vector<std::string>{"--group-column", "clade"},
