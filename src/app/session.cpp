@@ -162,7 +162,7 @@ void Session::ApplyControlStates()
     controls_.EnableCommand(Command::PartialWarps, !within && consensus && !warps);
     controls_.EnableCommand(Command::PLS, warps && block1 && !pls);
     controls_.EnableCommand(Command::PermutationTests, pls);
-    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !within);
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
