@@ -25,6 +25,14 @@ ConsensusPaneData ShapeOf(const ShapeBlock& b)
 
 } // namespace
 
+PlotColouring BlockColouring(const AnalysisState& s)
+{
+    PlotColouring colouring;
+    if (s.options.Within() && s.PartitionFits())
+        colouring.blocks = s.partition->blockOf;
+    return colouring;
+}
+
 ConsensusPlotInput ConsensusInput(const AnalysisState& s)
 {
     ConsensusPlotInput in;
@@ -32,6 +40,7 @@ ConsensusPlotInput ConsensusInput(const AnalysisState& s)
     if (in.shapeShape)
         in.shape1 = ShapeOf(s.Shape1);
     in.shape2 = ShapeOf(s.Shape2);
+    in.shape2.colouring = BlockColouring(s);
     in.held = std::make_shared<const std::tuple<std::shared_ptr<const Superimposition>,
                                                 std::shared_ptr<const Superimposition>, std::shared_ptr<const Tmatrix>,
                                                 std::shared_ptr<const Tmatrix>>>(
@@ -64,6 +73,10 @@ LRcorrPlotInput LRcorrInput(const AnalysisState& s)
 {
     LRcorrPlotInput in;
     in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
+    if (s.options.Within() && s.within) {
+        in.pair1 = s.within->pair1;
+        in.pair2 = s.within->pair2;
+    }
     in.scores = ScoresInput(s);
     in.VectorCorrs = s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr;
     in.held = s.pls;
