@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSpinBox>
@@ -115,6 +116,16 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     EXPECT_EQ(ord->OrdVisF()->VariablesBox->title(), QStringLiteral("Block 1 visualization"));
     EXPECT_EQ(ord->OrdVisF()->ShapesBox->title(), QStringLiteral("Block 2 visualization"));
     EXPECT_EQ(plots.LRcorrF()->windowTitle(), QStringLiteral("Correlation between block 1 and block 2 vectors"));
+
+    // A typed position of block 2 (its largest score on the first
+    // dimension) moves the prediction; the blocks keep their colours.
+    const double most = session().state().within->pls.scores.Scores2Max->geti(1);
+    ord->ShapeVisPointEdit->setText(QString::number(most, 'f', 6) + QStringLiteral(",0"));
+    QTest::keyClick(ord->ShapeVisPointEdit, Qt::Key_Return);
+    Settle();
+    EXPECT_DOUBLE_EQ(ord->Ordination().ShapePos.x, std::stod(QString::number(most, 'f', 6).toStdString()));
+    ord->OrdVisF()->VisualPB->repaint();
+    EXPECT_TRUE(Shows(ord->OrdVisF()->VisualPB, BlockColour(settings.OrdVisOptions().BlockColors, 2, none)));
 
     const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
     if (!folder.isEmpty()) {
