@@ -77,7 +77,13 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     ASSERT_NE(session().state().withinTest, nullptr);
     EXPECT_TRUE(Reported(QStringLiteral("--- Blocks of one configuration ---")));
     EXPECT_TRUE(Reported(QStringLiteral("Block 2 (16 landmarks): 30 33 34 35 37 39 40 41 47 49 51 65 66 67 68 69")));
-    EXPECT_TRUE(ShownEnabled(Control::ExtendedstatisticsMenu));
+    // Extended statistics of the pair, in the words of the blocks.
+    ASSERT_TRUE(ShownEnabled(Control::ExtendedstatisticsMenu));
+    window->ControlAction(Control::ExtendedstatisticsMenu)->trigger();
+    Settle();
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    ASSERT_NE(session().state().extended, nullptr);
+    EXPECT_TRUE(Reported(QStringLiteral("RV coefficient of blocks 1 and 2 =   0.866984")));
     ExpectWindowMirrorsSession(*window, "Blocks after the permutation test");
 
     // The displays of the whole configuration and of the paired scores, and
