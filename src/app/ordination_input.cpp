@@ -69,7 +69,8 @@ OrdinationData WithinOrdinationInput(const AnalysisState& s)
         ob.LInverse = linv.get();
         ob.Links = s.Shape2.Links.get();
         ob.nLinks = s.Shape2.Links ? s.Shape2.nLinks : 0;
-        ob.TangentLandmarks = &a.blocks[static_cast<std::size_t>((b == 1 ? a.pair1 : a.pair2) - 1)];
+        ob.blockNumber = b == 1 ? a.pair1 : a.pair2;
+        ob.TangentLandmarks = &a.blocks[static_cast<std::size_t>(ob.blockNumber - 1)];
     }
     return d;
 }

@@ -195,7 +195,7 @@ void Session::ApplyControlStates()
     controls_.EnableCommand(Command::PermutationTests, pls);
     // The extended statistics know neither group-centred blocks nor
     // permutations within groups.
-    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !within && !s.AdjustedBlocks());
+    controls_.Enable(Control::ExtendedstatisticsMenu, pls && !s.AdjustedBlocks());
     // Blocks of one configuration compare groups from the command line only.
     controls_.Enable(Control::CompareGroupsMenu, pls && s.groups && !within);
     // What shows or saves a result needs that result current.

@@ -212,7 +212,7 @@ void CheckFigureTargets(const CliOptions& o)
         throw EzelException("--figures " + o.figuresDir + ": the folder " + parent.string() + " does not exist");
 }
 
-std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o, const SpecimenGroups* groups)
+std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o)
 {
     std::string member;
     if (!o.predict.empty()) {
@@ -269,7 +269,7 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderFigures(session, o.figureFormat, groups, o.magnify), o.figuresDir);
+        WriteFigures(RenderFigures(session, o.figureFormat, o.magnify), o.figuresDir);
     return member;
 }
 

@@ -43,12 +43,12 @@ void CheckFigureTargets(const CliOptions& o);
 // JSON member for the prediction ("" when there is none). Raises UsageError
 // for a dimension the analysis does not have, EzelException (or the
 // writer's errors) otherwise.
-// `groups` (may be null) colours the specimens of every figure.
-struct SpecimenGroups;
-std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o, const SpecimenGroups* groups);
+std::string WriteFiguresAndPredictions(const Session& session, const CliOptions& o);
 // The same for blocks of one configuration: the prediction is the whole
-// configuration (PredictWithin), the figures those of RenderWithinFigures.
+// configuration (PredictWithin), the figures those of RenderWithinFigures,
+// the specimens in the colours of `groups` (may be null).
 struct WithinAnalysis;
+struct SpecimenGroups;
 class Tmatrix;
 std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
                                              const CliOptions& o, const SpecimenGroups* groups);
@@ -62,9 +62,8 @@ struct RenderedFigure {
     std::string name;
     std::string bytes;
 };
-// `groups` (may be null) colours the specimens; `magnify` exaggerates the
-// predicted shapes' deformation from the consensus.
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
-                                          const SpecimenGroups* groups = nullptr, double magnify = 1.0);
+// The session's groups and blocks colour the figures; `magnify` exaggerates
+// the predicted shapes' deformation from the consensus.
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format, double magnify = 1.0);
 
 } // namespace korvane

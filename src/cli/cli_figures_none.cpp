@@ -6,7 +6,7 @@ namespace korvane {
 
 bool FiguresAvailable() { return false; }
 
-std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&, const SpecimenGroups*, double)
+std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&, double)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }

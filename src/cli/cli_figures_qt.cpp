@@ -110,12 +110,11 @@ PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data
 
 } // namespace
 
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
-                                          const SpecimenGroups* groups, double magnify)
+std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format, double magnify)
 {
+    // The session's groups and blocks colour the figures.
     AnalysisFigures input = FiguresInput(session.state());
     input.magnify = magnify;
-    input.colouring = GroupColouring(groups, session.state().Shape2.Data.get());
     return WithApplication(format, [&](FigureFormat f) { return RenderAnalysisFigures(input, f); });
 }
 

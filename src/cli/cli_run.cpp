@@ -737,7 +737,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     }
     std::string prediction;
     try {
-        prediction = WriteFiguresAndPredictions(session, o, groups ? &groups->groups : nullptr);
+        prediction = WriteFiguresAndPredictions(session, o);
     } catch (const UsageError& e) {
         err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return finish(2);

@@ -25,13 +25,41 @@ ConsensusPaneData ShapeOf(const ShapeBlock& b)
 
 } // namespace
 
+PlotColouring BlockColouring(const AnalysisState& s)
+{
+    PlotColouring colouring;
+    if (s.options.Within() && s.PartitionFits())
+        colouring.blocks = s.partition->blockOf;
+    return colouring;
+}
+
+PlotColouring GroupColouring(const AnalysisState& s)
+{
+    PlotColouring colouring;
+    if (s.groups) {
+        colouring.groups = std::shared_ptr<const SpecimenGroups>(s.groups, &s.groups->groups);
+        colouring.specimenIds = s.groups->ids;
+    }
+    return colouring;
+}
+
+PlotColouring AnalysisColouring(const AnalysisState& s)
+{
+    PlotColouring colouring = GroupColouring(s);
+    colouring.blocks = BlockColouring(s).blocks;
+    return colouring;
+}
+
 ConsensusPlotInput ConsensusInput(const AnalysisState& s)
 {
     ConsensusPlotInput in;
     in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
-    if (in.shapeShape)
+    if (in.shapeShape) {
         in.shape1 = ShapeOf(s.Shape1);
+        in.shape1.colouring = GroupColouring(s);
+    }
     in.shape2 = ShapeOf(s.Shape2);
+    in.shape2.colouring = AnalysisColouring(s);
     in.held = std::make_shared<const std::tuple<std::shared_ptr<const Superimposition>,
                                                 std::shared_ptr<const Superimposition>, std::shared_ptr<const Tmatrix>,
                                                 std::shared_ptr<const Tmatrix>>>(
@@ -64,9 +92,14 @@ LRcorrPlotInput LRcorrInput(const AnalysisState& s)
 {
     LRcorrPlotInput in;
     in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
+    if (s.options.Within() && s.within) {
+        in.pair1 = s.within->pair1;
+        in.pair2 = s.within->pair2;
+    }
     in.scores = ScoresInput(s);
     in.VectorCorrs = s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr;
     in.held = s.pls;
+    in.colouring = GroupColouring(s);
     return in;
 }
 
@@ -77,6 +110,7 @@ VarVectPlotInput VarVectInput(const AnalysisState& s)
     in.nVars = s.nVars;
     in.Variables = s.Variables.get();
     in.standardized = s.options.standardizeVariables;
+    in.colouring = GroupColouring(s);
     in.held = std::make_shared<const std::pair<std::shared_ptr<const PlsResult>, std::shared_ptr<const Tmatrix>>>(
         s.pls, s.Variables);
     if (!s.pls)
@@ -94,7 +128,7 @@ VarVectPlotInput VarVectInput(const AnalysisState& s)
 
 AnalysisFigures FiguresInput(const AnalysisState& s)
 {
-    return AnalysisFigures{ConsensusInput(s), LRcorrInput(s), OrdinationInput(s), {}};
+    return AnalysisFigures{ConsensusInput(s), LRcorrInput(s), OrdinationInput(s), AnalysisColouring(s)};
 }
 
 } // namespace korvane

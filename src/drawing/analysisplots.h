@@ -10,6 +10,16 @@
 
 namespace korvane {
 
+// Blocks of one configuration: every landmark's block as the partition read
+// gives it (while it fits the data), for the plots that colour the blocks;
+// empty in the other modes.
+PlotColouring BlockColouring(const AnalysisState& s);
+// The groups of the specimens read (none when no groups file was read).
+PlotColouring GroupColouring(const AnalysisState& s);
+// Both: the blocks colour the landmarks and links, the groups the
+// specimens' points.
+PlotColouring AnalysisColouring(const AnalysisState& s);
+// With the blocks coloured in the mode of blocks of one configuration.
 ConsensusPlotInput ConsensusInput(const AnalysisState& s);
 PlsScoresData ScoresInput(const AnalysisState& s);
 LRcorrPlotInput LRcorrInput(const AnalysisState& s);

@@ -92,6 +92,8 @@ QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal)
 
 QString LRcorrCaption(const LRcorrPlotInput& input)
 {
+    if (input.pair1 > 0)
+        return QStringLiteral("Correlation between block %1 and block %2 vectors").arg(input.pair1).arg(input.pair2);
     return input.shapeShape ? QStringLiteral("Correlation between shape1 and shape2 vectors")
                             : QStringLiteral("Correlation between var. and shape vectors");
 }

@@ -43,6 +43,9 @@ struct PlsScoresData {
 
 struct LRcorrPlotInput {
     bool shapeShape = false;
+    // Blocks of one configuration: the numbers of the pair's blocks (0: the
+    // other modes).
+    int pair1 = 0, pair2 = 0;
     PlsScoresData scores;
     const TVect* VectorCorrs = nullptr; // one correlation per dimension
     PlotColouring colouring;            // the specimens' groups

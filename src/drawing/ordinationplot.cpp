@@ -207,6 +207,14 @@ std::vector<Ticoords> SpecimenPixels(const TOrdination& ord, int block, const Or
 QString OrdinationCaption(const TOrdination& ord, int block, char decimal)
 {
     const bool ss = ord.ShapeShape();
+    if (ord.Data().within) {
+        // Blocks of one configuration: each plot is named by its block's number.
+        const QString name = QStringLiteral("Block %1").arg(ord.Data().Block(block).blockNumber);
+        if (ord.OneDimensional())
+            return name;
+        const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect, ord.YVect);
+        return name + QString::fromStdString(FormatWith(decimal, ", r=%6.3f ", {r}));
+    }
     if (ord.OneDimensional()) {
         if (block == 1)
             return ss ? QStringLiteral("Shape1") : QStringLiteral("Variables");

@@ -72,7 +72,8 @@ std::vector<Ticoords> SpecimenPixels(const TOrdination& ord, int block, const Or
 // The caption of a plot's group box: "Variables, r=  0.812 " with the
 // correlation of the two plotted scores, or the block's name alone in a
 // one-dimensional plot (Shape/Shape: "Shape1, r=...", "Shape2, r=...",
-// "Shape1", "Shapes2").
+// "Shape1", "Shapes2"; blocks of one configuration: "Block 3, r=..." by the
+// block's number in the partition).
 QString OrdinationCaption(const TOrdination& ord, int block, char decimal);
 
 } // namespace korvane

@@ -58,6 +58,9 @@ struct PlotWindows::Open {
     // The stage values each window was fed (identities only: the window
     // itself holds them).
     std::pair<const void*, const void*> consensusShows{};
+    // The partition whose blocks the consensus colours (blocks of one
+    // configuration): another partition colours them anew.
+    const void* consensusBlocks = nullptr;
     const void* LRcorrShows = nullptr;
     const void* VarVectShows = nullptr;
     const void* PLSOrdShows = nullptr;
@@ -108,6 +111,7 @@ void PlotWindows::Show(Display what, const Session& session)
         ShowPlot(open_->consensusF, *this, settings_->ConsensusOptions(), ConsensusInput(s), &main_,
                  &TconsensusF::plot_consen);
         open_->consensusShows = ConsensusValues(s);
+        open_->consensusBlocks = s.partition.get();
         break;
     case Display::CorrelationsBetweenVectors:
         ShowPlot(open_->LRcorrF, *this, settings_->LRcorrOptions(), LRcorrInput(s), &main_, &TLRcorrF::do_Plot_YX);
@@ -128,6 +132,11 @@ void PlotWindows::Show(Display what, const Session& session)
             open_->PLSOrdF = new TPLSOrdF(*this, settings_->PLSOrdOptions1(), settings_->PLSOrdOptions2(),
                                     settings_->OrdVisOptions(), in, &main_);
             open_->PLSOrdShows = s.pls.get();
+            // The specimens in their groups' colours; blocks of one
+            // configuration: the predictions show each block's landmarks and
+            // links in its colour.
+            if (PlotColouring colouring = AnalysisColouring(s); !colouring.Empty())
+                open_->PLSOrdF->SetColouring(std::move(colouring));
             ToFront(*open_->PLSOrdF);
             open_->PLSOrdF->StartPlot();
         } else {
@@ -143,8 +152,15 @@ void PlotWindows::CloseReplaced(const AnalysisState& s)
 {
     // A result is current exactly while the state holds it; a window whose
     // values are no longer there shows what is not current.
-    if (open_->consensusShows != ConsensusValues(s))
+    if (open_->consensusShows != ConsensusValues(s)) {
         CloseIfOpen(open_->consensusF);
+    } else if (open_->consensusF && open_->consensusBlocks != s.partition.get()) {
+        // The same consensus, another partition of its landmarks: the
+        // window stays and colours the new blocks.
+        open_->consensusF->SetInput(ConsensusInput(s));
+        open_->consensusF->plot_consen();
+        open_->consensusBlocks = s.partition.get();
+    }
     if (open_->LRcorrShows != s.pls.get())
         CloseIfOpen(open_->LRcorrF);
     if (open_->VarVectShows != s.pls.get())

@@ -68,6 +68,11 @@ DrawnPlot TLRcorrF::Plot(QPainter& painter, int width, int height, const PlotCan
 
 QString TLRcorrF::PrintCaption() const
 {
+    if (input_.pair1 > 0)
+        return QStringLiteral("Vector %1 block %2 vs. block %3.")
+            .arg(current <= Ynames.size() ? Ynames[current - 1] : QString())
+            .arg(input_.pair2)
+            .arg(input_.pair1);
     return QStringLiteral("Vector ") + (current <= Ynames.size() ? Ynames[current - 1] : QString()) +
            QStringLiteral(" variables vs. shape.");
 }

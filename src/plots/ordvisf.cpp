@@ -236,6 +236,24 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
     Saveestimate1Menu->setEnabled(ss);
     Saveestimate1Menu->setText(QStringLiteral("Save estimated shape 1"));
     Saveestimate2Menu->setText(ss ? QStringLiteral("Save estimated shape 2") : QStringLiteral("Save estimated shape"));
+    if (ord_.Data().within) {
+        // Blocks of one configuration: each picture is the whole
+        // configuration a position of one block's ordination predicts,
+        // named by the block's number in the partition.
+        for (int block : {1, 2}) {
+            const QString name = QStringLiteral("Block %1").arg(ord_.Data().Block(block).blockNumber);
+            const QString lower = name.toLower();
+            (block == 1 ? VariablesBox : ShapesBox)->setTitle(name + QStringLiteral(" visualization"));
+            (block == 1 ? SaveVarPlotMenu : SaveShapePlotMenu)->setText(QStringLiteral("Save %1 plot...").arg(lower));
+            (block == 1 ? PrintVarPlotMenu : PrintShapePlotMenu)->setText(QStringLiteral("Print %1 plot...").arg(lower));
+            (block == 1 ? CopyVarBitmapMenu : CopyShapeBitmapMenu)
+                ->setText(QStringLiteral("Copy %1 plot bitmap").arg(lower));
+            (block == 1 ? CopyVarMetafileMenu : CopyShapeMetafileMenu)
+                ->setText(QStringLiteral("Copy %1 plot metafile").arg(lower));
+            (block == 1 ? Saveestimate1Menu : Saveestimate2Menu)
+                ->setText(QStringLiteral("Save estimated shape (%1)").arg(lower));
+        }
+    }
 
     new WinPosKeeper(*this, &host_.SettingsFile(), "OrdVisF");
 }

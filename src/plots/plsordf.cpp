@@ -231,6 +231,26 @@ void TPLSOrdF::BuildMenus()
 
 void TPLSOrdF::ApplyModeCaptions()
 {
+    const OrdinationData& od = ia_->Ordination().Data();
+    if (od.within) {
+        // Blocks of one configuration: each plot is named by its block's
+        // number in the partition.
+        for (int block : {1, 2}) {
+            const QString name = QStringLiteral("Block %1").arg(od.Block(block).blockNumber);
+            const QString lower = name.toLower();
+            EditLabel(block)->setText(name + QStringLiteral(" pos."));
+            (block == 1 ? VariablesGB : ShapesGB)->setTitle(name);
+            (block == 1 ? ShowVariablesMenu : ShowShapeMenu)->setText(QStringLiteral("Show ") + lower);
+            (block == 1 ? SaveVarPlotMenu : SaveShapePlotMenu)->setText(QStringLiteral("Save %1 plot...").arg(lower));
+            (block == 1 ? PrintVarPlotMenu : PrintShapePlotMenu)->setText(QStringLiteral("Print %1 plot...").arg(lower));
+            (block == 1 ? CopyVarBitmapMenu : CopyShapeBitmapMenu)
+                ->setText(QStringLiteral("Copy %1 plot bitmap").arg(lower));
+            (block == 1 ? CopyVarMetafileMenu : CopyShapeMetafileMenu)
+                ->setText(QStringLiteral("Copy %1 plot metafile").arg(lower));
+            (block == 1 ? SaveVarProjMenu : SaveShapeProjMenu)->setText(name + QStringLiteral(" projections..."));
+        }
+        return;
+    }
     const bool ss = ia_->Ordination().ShapeShape();
     auto set = [ss](QAction* a, const char* varShape, const char* shapeShape) {
         a->setText(QString::fromUtf8(ss ? shapeShape : varShape));
@@ -398,8 +418,12 @@ PlotExport TPLSOrdF::Export(int block)
     parts.extent = [this, block] { return Extent(block); };
     parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
     parts.caption = [this, block] {
+        const OrdinationData& od = ia_->Ordination().Data();
+        const QString name = od.within ? QStringLiteral("Block %1 ordination: ").arg(od.Block(block).blockNumber)
+                             : block == 1 ? QStringLiteral("Variables ordination: ")
+                                          : QStringLiteral("Shape ordination: ");
         return QStringLiteral("%1%2, %3")
-            .arg(block == 1 ? QStringLiteral("Variables ordination: ") : QStringLiteral("Shape ordination: "))
+            .arg(name)
             .arg(ia_->XVect())
             .arg(ia_->YVect());
     };

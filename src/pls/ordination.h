@@ -62,6 +62,9 @@ struct OrdinationBlock {
     // coordinates of these landmarks (1-based) of Consensus, the whole
     // configuration (LInverse is its spline's); there are no warps.
     const std::vector<int>* TangentLandmarks = nullptr;
+    // Blocks of one configuration: the block's number in the partition (the
+    // windows name the block by it); 0 in the other modes.
+    int blockNumber = 0;
 
     bool IsShape() const { return Consensus != nullptr; }
     int nLM() const { return Consensus ? Consensus->nLM() : 0; }

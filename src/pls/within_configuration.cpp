@@ -1058,6 +1058,8 @@ OrdinationData WithinOrdinationData(const WithinAnalysis& a)
          sc.Scores1StdDev.get(), v.CorrAmongVectors1.get());
     fill(d.block2, v.Vectors2.get(), sc.Scores2.get(), sc.Scores2Min.get(), sc.Scores2Max.get(),
          sc.Scores2StdDev.get(), v.CorrAmongVectors2.get());
+    d.block1.blockNumber = a.pair1;
+    d.block2.blockNumber = a.pair2;
     return d;
 }
 

@@ -301,6 +301,20 @@ std::vector<double> ExtendedOutcome(const AnalysisState& s)
     BootstrapOptions options;
     options.replicates = 5;
     Progress quiet;
+    if (s.options.Within()) {
+        // Every resample superimposed again, under the options of the state.
+        WithinOptions within;
+        within.consensus = {s.options.projection, s.options.scaling, s.options.alignReference, s.options.flip180};
+        within.nDims = s.options.dimensions;
+        within.pair1 = s.options.pair1;
+        within.pair2 = s.options.pair2;
+        // A few small resamples on this thread: the threads change nothing.
+        options.threads = 1;
+        const auto x = WithinExtendedStatistics(*s.within, within, nullptr, options, quiet);
+        std::vector<double> out = x->bootstrap.values;
+        out.push_back(x->rv);
+        return out;
+    }
     const BlockPreparation& b = s.pls->blocks;
     const auto x = ComputeExtendedStatistics(
         {*b.Block1, *b.Block2, b.standardize.block1, b.standardize.block2, s.options.dimensions}, nullptr, options,
@@ -366,7 +380,7 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
     require(Control::CompareGroupsMenu, consensus && warps && results && groups);
     require(Control::WithinGroupsMenu, t.groups || t.options.withinGroups);
     if (c.Enabled(Control::ExtendedstatisticsMenu)) {
-        const bool inputs = consensus && warps && results && t.pls && f.pls;
+        const bool inputs = consensus && warps && results && t.pls && f.pls && (!within || (t.within && f.within));
         if (!inputs || ExtendedOutcome(t) != ExtendedOutcome(f))
             out.emplace_back(ControlName(Control::ExtendedstatisticsMenu));
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <tuple>
 
@@ -53,7 +54,8 @@ std::string Fingerprint(const Session& session)
          {static_cast<const void*>(s.Shape2.Data.get()), static_cast<const void*>(s.Shape2.superimposition.get()),
           static_cast<const void*>(s.joint.get()), static_cast<const void*>(s.partition.get()),
           static_cast<const void*>(s.within.get()), static_cast<const void*>(s.pls.get()),
-          static_cast<const void*>(s.withinTest.get()), static_cast<const void*>(s.permutations.get())})
+          static_cast<const void*>(s.withinTest.get()), static_cast<const void*>(s.permutations.get()),
+          static_cast<const void*>(s.extended.get())})
         f << p << ' ';
     f << '|' << s.options.dimensions << ' ' << s.options.permutations << ' ' << s.options.pair1 << s.options.pair2
       << s.options.refit << '|' << session.generator().seed() << '|';
@@ -106,12 +108,21 @@ TEST(SessionWithin, TheModeOffersItsStepsAndNoOptionThatDoesNotApply)
     EXPECT_TRUE(c.CommandEnabled(Command::Ordinations));
     EXPECT_TRUE(c.CommandEnabled(Command::CorrVect));
     EXPECT_FALSE(c.Enabled(Control::VariablesVectorsBtn));
-    EXPECT_FALSE(c.Enabled(Control::ExtendedstatisticsMenu));
+    EXPECT_TRUE(c.Enabled(Control::ExtendedstatisticsMenu));
     EXPECT_FALSE(c.Enabled(Control::SaveWMenu));
     EXPECT_EQ(c[Control::SaveVariablesVectorsMenu].caption, "Block 1 vectors...");
     b.s.PermutationTests();
     ASSERT_NE(b.s.state().withinTest, nullptr);
     EXPECT_EQ(b.s.state().permutations.get(), &b.s.state().withinTest->axes);
+    // Extended statistics in the words of the blocks, with the figures of
+    // the test that ran and a bootstrap that superimposes every resample.
+    b.s.ExtendedStatistics(9);
+    ASSERT_NE(b.s.state().extended, nullptr);
+    EXPECT_EQ(b.s.state().extended->lastTestPermutations, b.s.state().options.permutations);
+    EXPECT_EQ(b.s.state().extended->bootstrap.replicates, 9);
+    EXPECT_NE(std::find_if(b.report.lines.begin(), b.report.lines.end(),
+                           [](const std::string& l) { return l.rfind("RV coefficient of blocks 1 and 2", 0) == 0; }),
+              b.report.lines.end());
     EXPECT_TRUE(b.errors.shown.empty() && b.errors.defaults.empty());
 
     // The options that do not apply are not taken either.
@@ -265,6 +276,52 @@ TEST(SessionWithin, ACancelledCommandLeavesStateControlsAndGeneratorAsTheyWere)
         EXPECT_EQ(std::vector<std::string>(b.report.lines.begin() + static_cast<long>(rerunStart), b.report.lines.end()),
                   std::vector<std::string>(reference.report.lines.begin() + static_cast<long>(referenceStart),
                                            reference.report.lines.end()));
+        EXPECT_EQ(b.s.generator().seed(), reference.s.generator().seed());
+    }
+}
+
+// Extended statistics computes everything before it writes: a cancel leaves
+// the report, the state and the generator as they were, and the next run
+// writes what an uninterrupted one writes.
+TEST(SessionWithin, CancelledExtendedStatisticsLeaveEverythingAsItWas)
+{
+    for (int cancelAt : {1, 3}) {
+        SCOPED_TRACE(cancelAt);
+        auto prepare = [](Bench& b) {
+            b.Load("blocks3.txt");
+            b.s.Consensus();
+            b.s.PLS();
+            b.s.SetPermutations(19);
+            b.s.PermutationTests();
+            b.s.ExtendedStatistics(0);
+        };
+        Bench b;
+        prepare(b);
+        ASSERT_NE(b.s.state().extended, nullptr);
+        const std::string before = Fingerprint(b.s);
+        const std::vector<std::string> lines = b.report.lines;
+        b.progress.gauge.clear();
+        b.progress.cancelAtGauge = cancelAt;
+        b.s.ExtendedStatistics(500);
+        EXPECT_TRUE(b.progress.requested);
+        EXPECT_EQ(Fingerprint(b.s), before);
+        EXPECT_EQ(b.report.lines, lines);
+        EXPECT_EQ(b.s.state().extended->bootstrap.replicates, 0);
+        EXPECT_TRUE(b.errors.shown.empty() && b.errors.defaults.empty());
+        EXPECT_FALSE(b.s.Running());
+
+        b.progress.cancelAtGauge = -1;
+        b.progress.requested = false;
+        b.s.ExtendedStatistics(7);
+        Bench reference;
+        prepare(reference);
+        const std::size_t referenceStart = reference.report.lines.size();
+        reference.s.ExtendedStatistics(7);
+        EXPECT_EQ(std::vector<std::string>(b.report.lines.begin() + static_cast<long>(lines.size()), b.report.lines.end()),
+                  std::vector<std::string>(reference.report.lines.begin() + static_cast<long>(referenceStart),
+                                           reference.report.lines.end()));
+        ASSERT_NE(b.s.state().extended, nullptr);
+        EXPECT_EQ(b.s.state().extended->bootstrap.values, reference.s.state().extended->bootstrap.values);
         EXPECT_EQ(b.s.generator().seed(), reference.s.generator().seed());
     }
 }

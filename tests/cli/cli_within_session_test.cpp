@@ -54,6 +54,7 @@ struct Case {
     bool refit;
     int pair1, pair2;
     bool detailed;
+    int bootstrap; // -1: no extended statistics
 };
 
 } // namespace
@@ -61,9 +62,12 @@ struct Case {
 TEST(CliWithinSession, TheSessionWritesTheCommandLinesReportForTheSameInputs)
 {
     const Case cases[] = {
-        {"partition file, re-fit", nullptr, 19, true, 1, 2, false},
-        {"partition file, no re-fit, detailed", nullptr, 9, false, 1, 2, true},
-        {"three blocks, pair 2,3", kThree, 9, true, 2, 3, false},
+        {"partition file, re-fit", nullptr, 19, true, 1, 2, false, -1},
+        {"partition file, no re-fit, detailed", nullptr, 9, false, 1, 2, true, -1},
+        {"three blocks, pair 2,3", kThree, 9, true, 2, 3, false, -1},
+        {"extended statistics after a re-fit test", nullptr, 9, true, 1, 2, false, 7},
+        {"extended statistics, three blocks, no re-fit", kThree, 9, false, 1, 3, false, 5},
+        {"extended statistics without a test", nullptr, 0, true, 1, 2, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +80,11 @@ TEST(CliWithinSession, TheSessionWritesTheCommandLinesReportForTheSameInputs)
                                       "--report", dir / "r.txt"};
         if (c.detailed)
             args.push_back("--detailed");
+        if (c.bootstrap >= 0) {
+            args.push_back("--extended");
+            args.push_back("--bootstrap");
+            args.push_back(std::to_string(c.bootstrap));
+        }
         const CliRun r = Cli(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> expected = Body(Lines(ReadAll(dir / "r.txt")));
@@ -100,13 +109,20 @@ TEST(CliWithinSession, TheSessionWritesTheCommandLinesReportForTheSameInputs)
             s.ToggleDetailedListing();
         if (!c.refit)
             s.ToggleRefit();
-        s.SetPermutations(c.perms);
+        if (c.perms > 0)
+            s.SetPermutations(c.perms);
         const std::size_t analysis = report.lines().size();
         s.Consensus();
         s.PLS();
-        s.PermutationTests();
+        if (c.perms > 0)
+            s.PermutationTests();
+        if (c.bootstrap >= 0) {
+            ASSERT_TRUE(s.controls().Enabled(Control::ExtendedstatisticsMenu));
+            s.ExtendedStatistics(c.bootstrap);
+            ASSERT_NE(s.state().extended, nullptr);
+        }
         EXPECT_TRUE(errors.shown.empty() && errors.defaults.empty());
-        ASSERT_NE(s.state().withinTest, nullptr);
+        EXPECT_EQ(s.state().withinTest != nullptr, c.perms > 0);
 
         std::vector<std::string> got(report.lines().begin(), report.lines().begin() + static_cast<long>(before));
         got.insert(got.end(), report.lines().begin() + static_cast<long>(analysis), report.lines().end());

@@ -4,6 +4,7 @@
 
 #include "gui_test_support.h"
 
+#include "drawing/plotcolouring.h"
 #include "gui/plotwindows.h"
 #include "io/partition.h"
 #include "plots/consensusf.h"
@@ -17,6 +18,9 @@
 #include "ui/blockpair.h"
 
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSpinBox>
@@ -27,6 +31,28 @@ namespace korvane::test {
 namespace {
 
 using Blocks = MainWindowTest;
+
+// Whether the box shows a pixel of `colour`.
+bool Shows(QWidget* box, const QColor& colour)
+{
+    const QImage image = box->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
+// A partition of the skull's 70 landmarks written as a partition file.
+std::string WritePartition(const QTemporaryDir& dir, const char* name, const char* blocks)
+{
+    const std::string path = QDir(dir.path()).filePath(QString::fromUtf8(name)).toStdString();
+    const LandmarkPartition p = ParsePartition(blocks, 70);
+    std::ofstream out(path);
+    for (int b : p.blockOf)
+        out << b << "\n";
+    return path;
+}
 
 TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
 {
@@ -51,7 +77,13 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     ASSERT_NE(session().state().withinTest, nullptr);
     EXPECT_TRUE(Reported(QStringLiteral("--- Blocks of one configuration ---")));
     EXPECT_TRUE(Reported(QStringLiteral("Block 2 (16 landmarks): 30 33 34 35 37 39 40 41 47 49 51 65 66 67 68 69")));
-    EXPECT_FALSE(ShownEnabled(Control::ExtendedstatisticsMenu));
+    // Extended statistics of the pair, in the words of the blocks.
+    ASSERT_TRUE(ShownEnabled(Control::ExtendedstatisticsMenu));
+    window->ControlAction(Control::ExtendedstatisticsMenu)->trigger();
+    Settle();
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    ASSERT_NE(session().state().extended, nullptr);
+    EXPECT_TRUE(Reported(QStringLiteral("RV coefficient of blocks 1 and 2 =   0.866984")));
     ExpectWindowMirrorsSession(*window, "Blocks after the permutation test");
 
     // The displays of the whole configuration and of the paired scores, and
@@ -67,6 +99,39 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     Settle();
     EXPECT_NE(ord->OrdVisF(), nullptr);
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+
+    // The consensus and the predicted configurations draw each block's
+    // landmarks in its colour; the blocks name the windows' parts.
+    PlotSettings& settings = *plots.Settings();
+    const QColor none(Qt::black);
+    for (int k : {1, 2}) {
+        plots.consensusF()->ConsensusPB()->repaint();
+        EXPECT_TRUE(Shows(plots.consensusF()->ConsensusPB(), BlockColour(settings.ConsensusOptions().BlockColors, k, none)))
+            << "consensus, block " << k;
+        TOrdVisF* vis = ord->OrdVisF();
+        vis->VisualPB->repaint();
+        EXPECT_TRUE(Shows(vis->VisualPB, BlockColour(settings.OrdVisOptions().BlockColors, k, none)))
+            << "visualisation, block " << k;
+    }
+    EXPECT_EQ(ord->Colouring().blocks, session().state().partition->blockOf);
+    EXPECT_TRUE(ord->VariablesGB->title().startsWith(QStringLiteral("Block 1, r="))) << ord->VariablesGB->title().toStdString();
+    EXPECT_TRUE(ord->ShapesGB->title().startsWith(QStringLiteral("Block 2, r="))) << ord->ShapesGB->title().toStdString();
+    EXPECT_EQ(ord->VariableLab->text(), QStringLiteral("Block 1 pos."));
+    EXPECT_EQ(ord->ShapeLab->text(), QStringLiteral("Block 2 pos."));
+    EXPECT_EQ(ord->SaveShapeProjMenu->text(), QStringLiteral("Block 2 projections..."));
+    EXPECT_EQ(ord->OrdVisF()->VariablesBox->title(), QStringLiteral("Block 1 visualization"));
+    EXPECT_EQ(ord->OrdVisF()->ShapesBox->title(), QStringLiteral("Block 2 visualization"));
+    EXPECT_EQ(plots.LRcorrF()->windowTitle(), QStringLiteral("Correlation between block 1 and block 2 vectors"));
+
+    // A typed position of block 2 (its largest score on the first
+    // dimension) moves the prediction; the blocks keep their colours.
+    const double most = session().state().within->pls.scores.Scores2Max->geti(1);
+    ord->ShapeVisPointEdit->setText(QString::number(most, 'f', 6) + QStringLiteral(",0"));
+    QTest::keyClick(ord->ShapeVisPointEdit, Qt::Key_Return);
+    Settle();
+    EXPECT_DOUBLE_EQ(ord->Ordination().ShapePos.x, std::stod(QString::number(most, 'f', 6).toStdString()));
+    ord->OrdVisF()->VisualPB->repaint();
+    EXPECT_TRUE(Shows(ord->OrdVisF()->VisualPB, BlockColour(settings.OrdVisOptions().BlockColors, 2, none)));
 
     const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOTS");
     if (!folder.isEmpty()) {
@@ -100,18 +165,22 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     EXPECT_EQ(plots.PLSOrdF(), nullptr);
     EXPECT_EQ(plots.LRcorrF(), nullptr);
     EXPECT_NE(plots.consensusF(), nullptr);
+
+    // The consensus is the same for any partition: its window stays and
+    // colours the blocks of the new one.
+    const QColor block3 = BlockColour(settings.ConsensusOptions().BlockColors, 3, Qt::black);
+    EXPECT_FALSE(Shows(plots.consensusF()->ConsensusPB(), block3));
+    ClickWithFile(Control::ReadvarMenu, WritePartition(workDir, "three.txt", "1-29/30-45/46-70"));
+    Settle();
+    ASSERT_NE(plots.consensusF(), nullptr);
+    plots.consensusF()->ConsensusPB()->repaint();
+    EXPECT_TRUE(Shows(plots.consensusF()->ConsensusPB(), block3));
 }
 
 TEST_F(Blocks, ThePairDialogTakesTwoDifferentBlocks)
 {
     // Three blocks of the skull.
-    const std::string path = (QDir(workDir.path()).filePath(QStringLiteral("three.txt"))).toStdString();
-    {
-        const LandmarkPartition p = ParsePartition("1-29/30-45/46-70", 70);
-        std::ofstream out(path);
-        for (int b : p.blockOf)
-            out << b << "\n";
-    }
+    const std::string path = WritePartition(workDir, "three.txt", "1-29/30-45/46-70");
     Click(Control::BlocksRB);
     ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
     ClickWithFile(Control::ReadVariables1Btn, path);
