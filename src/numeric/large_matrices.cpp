@@ -11,6 +11,7 @@
 #include "numeric/large_matrices.h"
 
 #include "model/ezel_exception.h"
+#include "model/large_storage.h"
 #include "numeric/internal.h"
 #include "numeric/parallel_tasks.h"
 
@@ -286,22 +287,29 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     SingleThreadedLibrary();
     const std::size_t nn = static_cast<std::size_t>(n);
     // The reduction reads the upper triangle: mirror a's lower one into it.
-    std::vector<double> h(nn * nn);
+    LargeVector<double> h(nn * nn);
     const auto src = ColumnsOf(a);
-    // (In tiles, so that the rows read stay in the cache.)
+    // (In tiles, so that the rows read stay in the cache; a column of tiles
+    // per piece of work.)
     constexpr int kTile = 64;
-    for (int j0 = 1; j0 <= n; j0 += kTile)
-        for (int i0 = 1; i0 <= j0; i0 += kTile)
-            for (int i = i0; i < std::min(i0 + kTile, n + 1); ++i) {
-                const double* column = src.col(i);
-                for (int j = std::max(j0, i); j < std::min(j0 + kTile, n + 1); ++j)
-                    h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
-            }
+    numeric_detail::RunTasks(
+        (n + kTile - 1) / kTile,
+        [&](int tile) {
+            const int j0 = 1 + tile * kTile;
+            for (int i0 = 1; i0 <= j0; i0 += kTile)
+                for (int i = i0; i < std::min(i0 + kTile, n + 1); ++i) {
+                    const double* column = src.col(i);
+                    for (int j = std::max(j0, i); j < std::min(j0 + kTile, n + 1); ++j)
+                        h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
+                }
+        },
+        [&] { CancelPoint(progress); }, static_cast<double>(nn) * static_cast<double>(nn));
     // Householder reduction of the last column first, as Tridiagonalize:
     // the same reflectors, so the same tridiagonal matrix and the same
     // orthogonal matrix, to rounding.
     std::vector<double> d(nn), e(nn), tau(nn);
-    std::vector<double> w, z(nn * nn);
+    std::vector<double> w;
+    LargeVector<double> z(nn * nn);
     lapack_int ln = n, info = 0, lwork = -1;
     std::optional<LibraryThreads> library(std::in_place);
     const char upper = 'U';
@@ -341,7 +349,7 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
             out[i] = col[i];
         values.data()[j - 1] = w[static_cast<std::size_t>(n - j)];
     }
-    z = std::vector<double>();
+    z = LargeVector<double>();
     ApplyReflectors(h.data(), n, tau.data(), vectors.data(), ldv, progress);
     for (int j = 1; j <= n; ++j)
         FixSign(vectors.data() + static_cast<std::ptrdiff_t>(j - 1) * ldv, n);
