@@ -3,6 +3,7 @@
 // block, and the evaluation of splines (interpolation, identity, extent).
 #include "common/test_support.h"
 #include "model/ezel_exception.h"
+#include "numeric/parallel.h"
 #include "shape/thin_plate_spline.h"
 #include "shape_test_support.h"
 
@@ -131,6 +132,30 @@ TEST(ThinPlateSpline, CoincidentLandmarksAreNamed)
 {
     const auto p = Specimen({{0, 0}, {1, 2}, {3, 1}, {2, 4}, {1, 2}, {5, 5}});
     EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }), "Landmarks 2 and 5 are identical in position.");
+}
+
+TEST(ThinPlateSpline, TheFirstCoincidentPairOfALargeConfigurationIsNamedForAnyThreadCount)
+{
+    // The kernel of many landmarks is filled on several threads: the pair
+    // named is still the first in the order of the landmarks.
+    const int n = 400;
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2.0 * 3.141592653589793 * i / n;
+        points.push_back({std::cos(t) * (1.0 + 0.1 * std::sin(3.0 * t)), std::sin(t)});
+    }
+    points[299] = points[119]; // landmarks 120 and 300
+    points[389] = points[9];   // landmarks 10 and 390: the first pair
+    const auto p = Specimen(points);
+    for (const int threads : {1, 2, 0}) {
+        SetNumericThreads(threads);
+        EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }), "Landmarks 10 and 390 are identical in position.")
+            << threads << " threads";
+    }
+    points[389] = {std::nan(""), 0.0}; // a coordinate that is not a number meets every other landmark
+    const auto q = Specimen(points);
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*q); }), "Landmarks 1 and 390 are identical in position.");
+    SetNumericThreads(0);
 }
 
 TEST(ThinPlateSpline, AZeroRowIsReportedAsCollinearLandmarks)
