@@ -289,21 +289,15 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     // The reduction reads the upper triangle: mirror a's lower one into it.
     LargeVector<double> h(nn * nn);
     const auto src = ColumnsOf(a);
-    // (In tiles, so that the rows read stay in the cache; a column of tiles
-    // per piece of work.)
+    // (In tiles, so that the rows read stay in the cache.)
     constexpr int kTile = 64;
-    numeric_detail::RunTasks(
-        (n + kTile - 1) / kTile,
-        [&](int tile) {
-            const int j0 = 1 + tile * kTile;
-            for (int i0 = 1; i0 <= j0; i0 += kTile)
-                for (int i = i0; i < std::min(i0 + kTile, n + 1); ++i) {
-                    const double* column = src.col(i);
-                    for (int j = std::max(j0, i); j < std::min(j0 + kTile, n + 1); ++j)
-                        h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
-                }
-        },
-        [&] { CancelPoint(progress); }, static_cast<double>(nn) * static_cast<double>(nn));
+    for (int j0 = 1; j0 <= n; j0 += kTile)
+        for (int i0 = 1; i0 <= j0; i0 += kTile)
+            for (int i = i0; i < std::min(i0 + kTile, n + 1); ++i) {
+                const double* column = src.col(i);
+                for (int j = std::max(j0, i); j < std::min(j0 + kTile, n + 1); ++j)
+                    h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
+            }
     // Householder reduction of the last column first, as Tridiagonalize:
     // the same reflectors, so the same tridiagonal matrix and the same
     // orthogonal matrix, to rounding.

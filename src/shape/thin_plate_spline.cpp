@@ -7,11 +7,9 @@
 #include "numeric/decompositions.h"
 #include "numeric/large_matrices.h"
 #include "numeric/matrix_algebra.h"
-#include "numeric/parallel.h"
 #include "shape/internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -38,41 +36,17 @@ LFactors BuildLMatrix(const TSpecimen& reference)
     for (int i = n + 1; i <= size; ++i)
         for (int j = n + 1; j <= size; ++j)
             l.col(j)[i - 1] = 0.0;
-    // Each column of the kernel block on its own, both sides of the diagonal
-    // (the same products in either order, so the block is exactly
-    // symmetric): the columns are independent, and a large configuration's
-    // logarithms are taken on the numeric threads. Coinciding landmarks are
-    // named afterwards, the first pair in the order i, j.
-    std::atomic<bool> coincide{false};
-    ForEachPiece(
-        n,
-        [&](int piece) {
-            const int j = piece + 1;
-            double* column = l.col(j);
-            for (int i = 1; i <= n; ++i) {
-                if (i == j) {
-                    column[i - 1] = 0.0;
-                    continue;
-                }
-                const double dx = p[i - 1].x - p[j - 1].x, dy = p[i - 1].y - p[j - 1].y;
-                const double s = dx * dx + dy * dy;
-                if (!(s > 0.0)) {
-                    coincide.store(true);
-                    return;
-                }
-                column[i - 1] = s * std::log(s);
-            }
-        },
-        // A logarithm costs some twenty multiply-adds.
-        20.0 * static_cast<double>(n) * static_cast<double>(n));
-    if (coincide.load())
-        for (int i = 1; i <= n; ++i)
-            for (int j = i + 1; j <= n; ++j) {
-                const double dx = p[i - 1].x - p[j - 1].x, dy = p[i - 1].y - p[j - 1].y;
-                if (!(dx * dx + dy * dy > 0.0))
-                    throw EzelException(Format("Landmarks %d and %d are identical in position.", i, j));
-            }
     for (int i = 1; i <= n; ++i) {
+        l.col(i)[i - 1] = 0.0;
+        for (int j = i + 1; j <= n; ++j) {
+            const double dx = p[i - 1].x - p[j - 1].x, dy = p[i - 1].y - p[j - 1].y;
+            const double s = dx * dx + dy * dy;
+            if (!(s > 0.0))
+                throw EzelException(Format("Landmarks %d and %d are identical in position.", i, j));
+            const double u = s * std::log(s);
+            l.col(j)[i - 1] = u;
+            l.col(i)[j - 1] = u;
+        }
         l.col(n + 1)[i - 1] = l.col(i)[n] = 1.0;
         l.col(n + 2)[i - 1] = l.col(i)[n + 1] = p[i - 1].x;
         l.col(n + 3)[i - 1] = l.col(i)[n + 2] = p[i - 1].y;

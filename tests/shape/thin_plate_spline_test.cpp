@@ -3,7 +3,6 @@
 // block, and the evaluation of splines (interpolation, identity, extent).
 #include "common/test_support.h"
 #include "model/ezel_exception.h"
-#include "numeric/parallel.h"
 #include "shape/thin_plate_spline.h"
 #include "shape_test_support.h"
 
@@ -134,10 +133,10 @@ TEST(ThinPlateSpline, CoincidentLandmarksAreNamed)
     EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }), "Landmarks 2 and 5 are identical in position.");
 }
 
-TEST(ThinPlateSpline, TheFirstCoincidentPairOfALargeConfigurationIsNamedForAnyThreadCount)
+TEST(ThinPlateSpline, TheFirstCoincidentPairOfALargeConfigurationIsNamed)
 {
-    // The kernel of many landmarks is filled on several threads: the pair
-    // named is still the first in the order of the landmarks.
+    // Of two coinciding pairs among many landmarks, the one named is the
+    // first in the order of the landmarks.
     const int n = 400;
     Points points;
     for (int i = 0; i < n; ++i) {
@@ -146,16 +145,9 @@ TEST(ThinPlateSpline, TheFirstCoincidentPairOfALargeConfigurationIsNamedForAnyTh
     }
     points[299] = points[119]; // landmarks 120 and 300
     points[389] = points[9];   // landmarks 10 and 390: the first pair
-    const auto p = Specimen(points);
-    for (const int threads : {1, 2, 0}) {
-        SetNumericThreads(threads);
-        EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }), "Landmarks 10 and 390 are identical in position.")
-            << threads << " threads";
-    }
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*Specimen(points)); }), "Landmarks 10 and 390 are identical in position.");
     points[389] = {std::nan(""), 0.0}; // a coordinate that is not a number meets every other landmark
-    const auto q = Specimen(points);
-    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*q); }), "Landmarks 1 and 390 are identical in position.");
-    SetNumericThreads(0);
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*Specimen(points)); }), "Landmarks 1 and 390 are identical in position.");
 }
 
 TEST(ThinPlateSpline, AZeroRowIsReportedAsCollinearLandmarks)
