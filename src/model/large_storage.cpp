@@ -7,13 +7,25 @@
 #include <sys/mman.h>
 #endif
 
+// Under AddressSanitizer large arrays stay on the heap, where overruns of
+// them are caught.
+#if defined(__linux__) && defined(MAP_POPULATE) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define KORVANE_POPULATED_MAPPINGS 1
+#endif
+#else
+#define KORVANE_POPULATED_MAPPINGS 1
+#endif
+#endif
+
 namespace korvane::storage_detail {
 
 namespace {
 
 constexpr std::size_t kPage = std::size_t{4} << 10;
 
-std::size_t WholePages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+[[maybe_unused]] std::size_t WholePages(std::size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
 
 } // namespace
 
@@ -24,7 +36,7 @@ std::size_t WholePages(std::size_t bytes) { return (bytes + kPage - 1) / kPage *
 // for up to a tenth of a second.
 void* Allocate(std::size_t bytes)
 {
-#if defined(__linux__) && defined(MAP_POPULATE)
+#if defined(KORVANE_POPULATED_MAPPINGS)
     if (bytes >= kLargeStorageBytes) {
         if (bytes > static_cast<std::size_t>(-1) - kPage)
             throw std::bad_alloc();
@@ -40,9 +52,9 @@ void* Allocate(std::size_t bytes)
     throw std::bad_alloc();
 }
 
-void Release(void* p, std::size_t bytes) noexcept
+void Release(void* p, [[maybe_unused]] std::size_t bytes) noexcept
 {
-#if defined(__linux__) && defined(MAP_POPULATE)
+#if defined(KORVANE_POPULATED_MAPPINGS)
     if (bytes >= kLargeStorageBytes) {
         (void)munmap(p, WholePages(bytes));
         return;
