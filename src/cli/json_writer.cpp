@@ -199,7 +199,10 @@ JsonWriter& JsonWriter::NumberRows(int rows, int cols, const std::function<doubl
     std::size_t bytes = out_.size();
     for (const std::string& text : texts)
         bytes += text.size() + 2;
-    out_.reserve(bytes + 1);
+    // Room for what usually follows a large block (the smaller members of
+    // a results document), so that the text is not moved again.
+    if (bytes > out_.capacity())
+        out_.reserve(bytes + bytes / 4);
     for (int piece = 0; piece < pieces; ++piece) {
         Separate();
         out_ += texts[static_cast<std::size_t>(piece)];
