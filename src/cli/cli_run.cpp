@@ -335,7 +335,8 @@ int CommitResults(const CliOptions& o, SafeFileSet& results, const std::function
         };
         if (!o.json.empty()) {
             bool finite = true;
-            const std::string json = makeJson(finite) + "\n";
+            std::string json = makeJson(finite); // megabytes for a large configuration: no copy
+            json += '\n';
             if (!finite) {
                 err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
                                                                 "finite numbers;\nnothing was written.")

@@ -95,7 +95,7 @@ std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, c
     j.EndObject();
     if (allFinite)
         *allFinite = j.AllFinite();
-    return j.str();
+    return std::move(j).Take();
 }
 
 } // namespace korvane

@@ -1,24 +1,41 @@
 #include "cli/json_writer.h"
 
+#include "numeric/parallel.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace korvane {
 
-std::string JsonWriter::Number(double v)
+namespace {
+
+// Appends the shortest text that reads back to v, or null.
+void AppendNumber(std::string& out, double v)
 {
-    if (!std::isfinite(v))
-        return "null";
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
 }
 
-std::string JsonWriter::Quote(std::string_view s)
+void AppendQuoted(std::string& out, std::string_view s)
 {
-    std::string out = "\"";
-    for (unsigned char c : s) {
+    out += '"';
+    // The usual text has nothing to escape: it goes in one piece.
+    std::size_t plain = 0;
+    while (plain < s.size()) {
+        const auto c = static_cast<unsigned char>(s[plain]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            break;
+        ++plain;
+    }
+    out.append(s.substr(0, plain));
+    for (unsigned char c : s.substr(plain)) {
         switch (c) {
         case '"':
             out += "\\\"";
@@ -45,7 +62,23 @@ std::string JsonWriter::Quote(std::string_view s)
             }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+} // namespace
+
+std::string JsonWriter::Number(double v)
+{
+    std::string out;
+    AppendNumber(out, v);
+    return out;
+}
+
+std::string JsonWriter::Quote(std::string_view s)
+{
+    std::string out;
+    AppendQuoted(out, s);
+    return out;
 }
 
 void JsonWriter::Separate()
@@ -94,7 +127,8 @@ JsonWriter& JsonWriter::EndArray()
 JsonWriter& JsonWriter::Key(std::string_view key)
 {
     Separate();
-    out_ += Quote(key) + ": ";
+    AppendQuoted(out_, key);
+    out_ += ": ";
     afterKey_ = true;
     return *this;
 }
@@ -102,7 +136,7 @@ JsonWriter& JsonWriter::Key(std::string_view key)
 JsonWriter& JsonWriter::Value(double v)
 {
     Separate();
-    out_ += Number(v);
+    AppendNumber(out_, v);
     allFinite_ = allFinite_ && (std::isfinite(v) || missingAllowed_ > 0);
     return *this;
 }
@@ -110,7 +144,9 @@ JsonWriter& JsonWriter::Value(double v)
 JsonWriter& JsonWriter::Value(int v)
 {
     Separate();
-    out_ += std::to_string(v);
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, r.ptr);
     return *this;
 }
 
@@ -124,8 +160,55 @@ JsonWriter& JsonWriter::Value(bool v)
 JsonWriter& JsonWriter::Value(std::string_view v)
 {
     Separate();
-    out_ += Quote(v);
+    AppendQuoted(out_, v);
     return *this;
+}
+
+JsonWriter& JsonWriter::NumberRows(int rows, int cols, const std::function<double(int, int)>& value)
+{
+    BeginArray();
+    // Rows per piece: enough numbers that a piece outweighs handing it out.
+    constexpr int kNumbersPerPiece = 4096;
+    // Formatting a number costs about as much as this many multiply-adds.
+    constexpr double kNumberCost = 50.0;
+    const int perPiece = std::max(1, kNumbersPerPiece / std::max(1, cols));
+    const int pieces = rows <= 0 ? 0 : (rows + perPiece - 1) / perPiece;
+    std::vector<std::string> texts(static_cast<std::size_t>(pieces));
+    std::vector<char> finite(static_cast<std::size_t>(pieces), 1);
+    ForEachPiece(
+        pieces,
+        [&](int piece) {
+            std::string& text = texts[static_cast<std::size_t>(piece)];
+            const int r0 = piece * perPiece, r1 = std::min(rows, r0 + perPiece);
+            for (int r = r0; r < r1; ++r) {
+                if (r > r0)
+                    text += ", ";
+                text += '[';
+                for (int c = 0; c < cols; ++c) {
+                    if (c > 0)
+                        text += ", ";
+                    const double v = value(r, c);
+                    if (!std::isfinite(v))
+                        finite[static_cast<std::size_t>(piece)] = 0;
+                    AppendNumber(text, v);
+                }
+                text += ']';
+            }
+        },
+        kNumberCost * static_cast<double>(rows) * static_cast<double>(cols));
+    std::size_t bytes = out_.size();
+    for (const std::string& text : texts)
+        bytes += text.size() + 2;
+    // Room for what usually follows a large block (the smaller members of
+    // a results document), so that the text is not moved again.
+    if (bytes > out_.capacity())
+        out_.reserve(bytes + bytes / 4);
+    for (int piece = 0; piece < pieces; ++piece) {
+        Separate();
+        out_ += texts[static_cast<std::size_t>(piece)];
+        allFinite_ = allFinite_ && (finite[static_cast<std::size_t>(piece)] || missingAllowed_ > 0);
+    }
+    return EndArray();
 }
 
 JsonWriter& JsonWriter::Null()

@@ -3,8 +3,10 @@
 // written at full double precision (the shortest text that reads back to the
 // same double); a non-finite number is written as null.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -22,7 +24,15 @@ public:
     JsonWriter& Value(std::string_view v);
     JsonWriter& Value(const char* v) { return Value(std::string_view(v)); }
     JsonWriter& Null();
+    // An array of `rows` arrays of `cols` numbers each, value(r, c) the
+    // number in row r, column c (both from 0): the text of Value() calls in
+    // the same order. A large one is formatted on the numeric threads, a
+    // piece of rows each, and joined in its order.
+    JsonWriter& NumberRows(int rows, int cols, const std::function<double(int, int)>& value);
     const std::string& str() const { return out_; }
+    // The text, taken out of the writer without a copy (a results document
+    // of a large configuration runs to many megabytes).
+    std::string Take() && { return std::move(out_); }
     // False once a number that is not finite was written (as null): such a
     // result is no result. Inside a part where null stands for a figure
     // that does not exist (AllowMissing(true) ... (false)), it is no fault.

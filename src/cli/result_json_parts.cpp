@@ -29,14 +29,7 @@ void Matrix(JsonWriter& j, const Tmatrix& m, bool withRowLabels)
     Labels(j, withRowLabels ? m.RowLabs.get() : nullptr);
     j.Key("cols");
     Labels(j, m.ColLabs.get());
-    j.Key("values").BeginArray();
-    for (int r = 1; r <= m.nRows(); ++r) {
-        j.BeginArray();
-        for (int c = 1; c <= m.nCols(); ++c)
-            j.Value(m.Getij(r, c));
-        j.EndArray();
-    }
-    j.EndArray();
+    j.Key("values").NumberRows(m.nRows(), m.nCols(), [&m](int r, int c) { return m.Getij(r + 1, c + 1); });
     j.EndObject();
 }
 

@@ -130,7 +130,7 @@ std::string ResultsJson(const Session& session, bool* allFinite, const ScoreRows
     j.EndObject();
     if (allFinite)
         *allFinite = j.AllFinite();
-    return j.str();
+    return std::move(j).Take();
 }
 
 } // namespace korvane

@@ -466,6 +466,13 @@ void SafeFile::Write(std::string_view text)
 {
     if (mode_ == Mode::Replace && fd_ < 0)
         WriteFailed(fileName_, EBADF);
+    if (mode_ == Mode::Replace && buffer_.empty() && text.size() >= kFlushSize) {
+        // A large text (the results document of a large configuration) goes
+        // out as it is, without a copy into the buffer first.
+        if (int error = WriteAll(fd_, text); error != 0)
+            Fail(error);
+        return;
+    }
     buffer_.append(text);
     if (mode_ == Mode::Replace && buffer_.size() >= kFlushSize)
         Flush();

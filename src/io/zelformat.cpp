@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace korvane {
 
@@ -49,10 +50,33 @@ void ReadCoordinateLine(TextReader& file, std::string& line, std::vector<std::st
 {
     file.ReadLine(line); // at the end of the file the line is empty, and refused below
     rule.CheckNoBetrayer(line);
+    constexpr const char* question = "Bad decimal character in coordinates?";
+    // Without quotes a line's items are its runs of bytes above the blank
+    // (what SplitLine finds): they are taken in place, without copies --
+    // outlines of thousands of points have hundreds of thousands of lines.
+    if (count <= 3 && line.find('"') == std::string::npos) {
+        std::string_view item[4];
+        int found = 0;
+        const std::size_t n = line.size();
+        for (std::size_t i = 0; i < n && found <= count;) {
+            while (i < n && static_cast<unsigned char>(line[i]) <= ' ')
+                ++i;
+            const std::size_t start = i;
+            while (i < n && static_cast<unsigned char>(line[i]) > ' ')
+                ++i;
+            if (i > start)
+                item[found++] = std::string_view(line).substr(start, i - start);
+        }
+        if (found != count)
+            throw EzelException("Error in reading coordinates: " + ShownText(line));
+        for (int k = 0; k < count; ++k)
+            values[k] = rule.Convert(item[k], question);
+        return;
+    }
     if (SplitLine(line, items) != count)
         throw EzelException("Error in reading coordinates: " + ShownText(line));
     for (int k = 0; k < count; ++k)
-        values[k] = rule.Convert(items[static_cast<std::size_t>(k)], "Bad decimal character in coordinates?");
+        values[k] = rule.Convert(items[static_cast<std::size_t>(k)], question);
 }
 
 void ReadPoints(TextReader& file, Txy& points, const NumberRule& rule)

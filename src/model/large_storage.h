@@ -1,14 +1,13 @@
 #pragma once
-// Storage for large arrays of numbers (matrices of many landmarks), placed
-// on huge pages where the system offers them.
+// Storage for large arrays of numbers (matrices of many landmarks), with
+// all their pages in place from the start where the system allows it.
 //
 // Every page of memory costs a page fault the first time it is touched; for
 // matrices of tens of megabytes, and on virtual machines in particular, those
 // faults can cost more than the arithmetic done on the matrix. Arrays of at
-// least kLargeStorageBytes are therefore aligned to 2 MB and marked for
-// transparent huge pages (madvise), which the kernel honours when it is
-// configured to ("madvise" or "always") and ignores otherwise. Smaller arrays
-// come from the ordinary heap. Only where the numbers live changes.
+// least kLargeStorageBytes are therefore mapped with their pages populated in
+// one system call (on Linux); smaller arrays come from the ordinary heap.
+// Only where the numbers live changes.
 
 #include <cstddef>
 #include <vector>
@@ -37,7 +36,7 @@ struct LargeStorageAllocator {
     friend bool operator==(const LargeStorageAllocator&, const LargeStorageAllocator&) { return true; }
 };
 
-// A std::vector whose large buffers live on huge pages.
+// A std::vector whose large buffers come with their pages in place.
 template <class T>
 using LargeVector = std::vector<T, LargeStorageAllocator<T>>;
 

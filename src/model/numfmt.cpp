@@ -310,10 +310,9 @@ bool TryStrToFloat(std::string_view text, double& value, char decimal)
         negative = text[i] == '-';
         ++i;
     }
-    // Rebuild the number in the one form std::from_chars reads, checking the
-    // grammar as we go.
-    std::string norm;
-    norm.reserve(n - i + 1);
+    // Check the grammar; the number is then rebuilt in the one form
+    // std::from_chars reads, unless it has that form already.
+    const size_t mantissaStart = i;
     int mantissaDigits = 0, marks = 0;
     int leadingIntZeros = 0, intDigits = 0, fracZerosBeforeFirst = 0;
     bool seenNonZero = false;
@@ -330,19 +329,19 @@ bool TryStrToFloat(std::string_view text, double& value, char decimal)
             }
             if (c != '0')
                 seenNonZero = true;
-            norm += c;
         } else if (c == decimal) {
             if (++marks > 1)
                 return false;
-            norm += '.';
         } else {
             break;
         }
     }
     if (mantissaDigits == 0)
         return false;
+    const size_t mantissaEnd = i;
     long long exponent = 0;
-    if (i < n) {
+    const bool hasExponent = i < n;
+    if (hasExponent) {
         if (text[i] != 'e' && text[i] != 'E')
             return false;
         ++i;
@@ -362,12 +361,24 @@ bool TryStrToFloat(std::string_view text, double& value, char decimal)
         }
         if (expNeg)
             exponent = -exponent;
-        norm += 'e';
-        norm += std::to_string(exponent);
     }
+    // Digits and a period only (a landmark file's usual number): already
+    // in the form from_chars reads.
+    const std::string_view plain = text.substr(mantissaStart, mantissaEnd - mantissaStart);
+    std::string norm;
+    if (hasExponent || (decimal != '.' && marks > 0)) {
+        norm.reserve(plain.size() + 8);
+        for (char c : plain)
+            norm += c == decimal ? '.' : c;
+        if (hasExponent) {
+            norm += 'e';
+            norm += std::to_string(exponent);
+        }
+    }
+    const std::string_view number = norm.empty() ? plain : std::string_view(norm);
     double v = 0.0;
-    auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v, std::chars_format::general);
-    if (r.ptr != norm.data() + norm.size())
+    auto r = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::general);
+    if (r.ptr != number.data() + number.size())
         return false;
     if (r.ec == std::errc::result_out_of_range) {
         if (!seenNonZero) {

@@ -11,6 +11,7 @@
 #include "numeric/large_matrices.h"
 
 #include "model/ezel_exception.h"
+#include "model/large_storage.h"
 #include "numeric/internal.h"
 #include "numeric/parallel_tasks.h"
 
@@ -286,7 +287,7 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     SingleThreadedLibrary();
     const std::size_t nn = static_cast<std::size_t>(n);
     // The reduction reads the upper triangle: mirror a's lower one into it.
-    std::vector<double> h(nn * nn);
+    LargeVector<double> h(nn * nn);
     const auto src = ColumnsOf(a);
     // (In tiles, so that the rows read stay in the cache.)
     constexpr int kTile = 64;
@@ -301,7 +302,8 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     // the same reflectors, so the same tridiagonal matrix and the same
     // orthogonal matrix, to rounding.
     std::vector<double> d(nn), e(nn), tau(nn);
-    std::vector<double> w, z(nn * nn);
+    std::vector<double> w;
+    LargeVector<double> z(nn * nn);
     lapack_int ln = n, info = 0, lwork = -1;
     std::optional<LibraryThreads> library(std::in_place);
     const char upper = 'U';
@@ -341,7 +343,7 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
             out[i] = col[i];
         values.data()[j - 1] = w[static_cast<std::size_t>(n - j)];
     }
-    z = std::vector<double>();
+    z = LargeVector<double>();
     ApplyReflectors(h.data(), n, tau.data(), vectors.data(), ldv, progress);
     for (int j = 1; j <= n; ++j)
         FixSign(vectors.data() + static_cast<std::ptrdiff_t>(j - 1) * ldv, n);

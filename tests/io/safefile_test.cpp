@@ -106,6 +106,44 @@ TEST(SafeFile, ReplacesTheTargetOnlyOnCommit)
     EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
+TEST(SafeFile, LargeAndSmallPiecesArriveInTheirOrder)
+{
+    // A large piece on an empty buffer is written as it is; one after small
+    // pieces follows them; either fails as the buffered writes do.
+    TempFolder dir;
+    const std::string target = dir.File("out.json");
+    const std::string large(200 * 1024, 'x'), small = "small\n";
+    const std::vector<std::vector<std::string>> orders = {
+        {large}, {large, small, large}, {small, large, small}, {small, small, large, large}};
+    for (const auto& pieces : orders) {
+        std::string expected;
+        {
+            SafeFile out(target);
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                std::string piece = pieces[i];
+                piece[0] = static_cast<char>('a' + i); // every piece its own first letter
+                out.Write(piece);
+                expected += piece;
+            }
+            out.Commit();
+        }
+        EXPECT_EQ(ReadAll(target), expected) << pieces.size() << " pieces";
+    }
+    WriteAll(target, "the user's old file");
+    std::string message;
+    {
+        FileSizeLimit limit(4096);
+        message = MessageOf<EInOutError>([&] {
+            SafeFile out(target);
+            out.Write(large);
+            out.Commit();
+        });
+    }
+    EXPECT_EQ(message.rfind("Cannot write file " + target + ": ", 0), 0u) << message;
+    EXPECT_EQ(ReadAll(target), "the user's old file");
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
 TEST(SafeFile, KeepsPermissionsAndSymbolicLinks)
 {
     TempFolder dir;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <limits>
 
 using namespace korvane;
@@ -118,6 +122,8 @@ TEST(NumFmt, ParsingAcceptsTheGrammar)
         {"1E-2", 0.01},  {"2.5e+2", 250.0},    {".5", 0.5},       {"5.", 5.0},
         {"0", 0.0},      {"-0.0", -0.0},       {"1e-400", 0.0},   {"000123", 123.0},
     };
+    // Below the smallest double without an exponent: zero, as with one.
+    const std::string tiny = "0." + std::string(400, '0') + "1";
     for (auto [text, value] : accepted) {
         double got = -99;
         EXPECT_TRUE(TryStrToFloat(text, got, '.')) << text;
@@ -126,6 +132,36 @@ TEST(NumFmt, ParsingAcceptsTheGrammar)
         std::string comma = Swap(text);
         EXPECT_TRUE(TryStrToFloat(comma, got, ',')) << comma;
         EXPECT_DOUBLE_EQ(got, value) << comma;
+    }
+    for (const char decimal : {'.', ','}) {
+        std::string text = tiny;
+        text[1] = decimal;
+        double got = -99;
+        EXPECT_TRUE(TryStrToFloat(text, got, decimal));
+        EXPECT_EQ(got, 0.0);
+    }
+}
+
+TEST(NumFmt, ParsingReadsBackEveryShortestFormExactly)
+{
+    const std::uint64_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    const std::chars_format forms[] = {std::chars_format::general, std::chars_format::fixed,
+                                       std::chars_format::scientific};
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(random),
+                                    static_cast<int>(random() % 200) - 120);
+        char buffer[512];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, forms[random() % 3]).ptr;
+        std::string text(buffer, end);
+        if (random() % 4 == 0)
+            text = (text[0] == '-' ? "-00" + text.substr(1) : "00" + text) + "  ";
+        double got = 0.0;
+        ASSERT_TRUE(TryStrToFloat(text, got, '.')) << text;
+        ASSERT_EQ(got, v) << text;
+        ASSERT_TRUE(TryStrToFloat(Swap(text), got, ',')) << text;
+        ASSERT_EQ(got, v) << text;
     }
 }
 
@@ -139,6 +175,9 @@ TEST(NumFmt, ParsingRefusesEverythingElse)
         EXPECT_FALSE(TryStrToFloat(text, got, '.')) << "'" << text << "'";
     }
     double got = 0;
+    // Beyond the largest double without an exponent, as with one.
+    EXPECT_FALSE(TryStrToFloat("1" + std::string(400, '0'), got, '.'));
+    EXPECT_FALSE(TryStrToFloat("1" + std::string(400, '0') + ",5", got, ','));
     EXPECT_FALSE(TryStrToFloat("1.5", got, ',')); // period while comma is in effect
     EXPECT_FALSE(TryStrToFloat("1,5", got, '.'));
     try {

@@ -133,6 +133,23 @@ TEST(ThinPlateSpline, CoincidentLandmarksAreNamed)
     EXPECT_EQ(MessageOf([&] { BuildLMatrix(*p); }), "Landmarks 2 and 5 are identical in position.");
 }
 
+TEST(ThinPlateSpline, TheFirstCoincidentPairOfALargeConfigurationIsNamed)
+{
+    // Of two coinciding pairs among many landmarks, the one named is the
+    // first in the order of the landmarks.
+    const int n = 400;
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2.0 * 3.141592653589793 * i / n;
+        points.push_back({std::cos(t) * (1.0 + 0.1 * std::sin(3.0 * t)), std::sin(t)});
+    }
+    points[299] = points[119]; // landmarks 120 and 300
+    points[389] = points[9];   // landmarks 10 and 390: the first pair
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*Specimen(points)); }), "Landmarks 10 and 390 are identical in position.");
+    points[389] = {std::nan(""), 0.0}; // a coordinate that is not a number meets every other landmark
+    EXPECT_EQ(MessageOf([&] { BuildLMatrix(*Specimen(points)); }), "Landmarks 1 and 390 are identical in position.");
+}
+
 TEST(ThinPlateSpline, AZeroRowIsReportedAsCollinearLandmarks)
 {
     // Every x = 0 empties row n+2 of L; the decomposition refuses it.
