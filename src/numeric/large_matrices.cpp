@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <optional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace korvane {
@@ -67,10 +66,11 @@ void SingleThreadedLibrary()
 
 // The Householder reduction and the divide and conquer have long serial
 // stretches of matrix-vector products that only the library can share out;
-// it does so over a fixed number of threads (at most the cores), whatever
-// the numeric threads are, so that the sums and hence the results stay the
-// same. Beyond four threads these memory-bound steps gain little, and on a
-// busy machine the library's spinning threads lose much.
+// it does so over a fixed number of threads, whatever the numeric threads
+// and the machine's cores are, so that the sums and hence the results stay
+// the same on every machine (a machine with fewer cores runs them in turn).
+// Beyond four threads these memory-bound steps gain little, and on a busy
+// machine the library's spinning threads lose much.
 constexpr int kLibraryThreads = 4;
 
 class LibraryThreads {
@@ -78,8 +78,7 @@ public:
     LibraryThreads()
     {
         SingleThreadedLibrary();
-        openblas_set_num_threads(
-            std::min(kLibraryThreads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+        openblas_set_num_threads(kLibraryThreads);
     }
     // The library's threads would spin on for a while, taking cores from the
     // work that follows: they are stopped.
