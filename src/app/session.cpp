@@ -10,6 +10,7 @@
 #include "io/settings.h"
 #include "io/settingsfile.h"
 #include "io/variablesfile.h"
+#include "io/textinput.h"
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "model/label_checks.h"
@@ -1661,11 +1662,21 @@ void Session::Save(SaveItem item, const std::string& name)
             SaveMatrix(*s.pls->decomposition.Vectors2, fileName, progress_);
             break;
         case SaveItem::Scores1:
-            SaveMatrix(*s.pls->scores.Scores1, fileName, progress_);
+        case SaveItem::Scores2: {
+            // Each row names its specimen, and its group when groups are read.
+            std::vector<std::string> ids, groups;
+            if (s.groups) {
+                ids = s.groups->ids;
+                for (int g : s.groups->groups.groupOf)
+                    groups.push_back(s.groups->groups.names[static_cast<std::size_t>(g)]);
+            } else if (const TdataList* data = s.Shape2.Data.get()) {
+                for (int i = 1; i <= data->Count(); ++i)
+                    ids.push_back(Trim(data->Item(i).ID()));
+            }
+            SaveScores(item == SaveItem::Scores1 ? *s.pls->scores.Scores1 : *s.pls->scores.Scores2, ids, groups,
+                       fileName, progress_);
             break;
-        case SaveItem::Scores2:
-            SaveMatrix(*s.pls->scores.Scores2, fileName, progress_);
-            break;
+        }
         }
     } catch (const std::exception& e) {
         errors_.DefaultError(e.what());

@@ -62,9 +62,4 @@ GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const Wit
 // joined for WithMember.
 std::string GroupsJsonMembers(const CliOptions& o, const GroupsInput& groups, const GroupComparison* comparison);
 
-// Whether the saved scores get their rows' identifiers and groups: a CSV
-// file with groups read. SaveScoresWithGroups writes it (through SafeFile).
-bool ScoresWithGroups(const std::string& fileName);
-void SaveScoresWithGroups(const Session& session, bool block1, const GroupsInput& groups, const std::string& fileName);
-
 } // namespace korvane

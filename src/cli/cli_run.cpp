@@ -722,16 +722,6 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 << "\n";
             return finish(1);
         }
-        if (groups && (item == SaveItem::Scores1 || item == SaveItem::Scores2) && ScoresWithGroups(*file)) {
-            // The rows name their specimens and groups.
-            try {
-                SaveScoresWithGroups(session, item == SaveItem::Scores1, *groups, *file);
-            } catch (const std::exception& e) {
-                err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-                return finish(1);
-            }
-            continue;
-        }
         session.Save(item, *file);
         if (errors.failed())
             return finish(1);

@@ -49,7 +49,8 @@ std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, c
     j.EndArray();
     j.EndObject();
 
-    PlsMembers(j, a.pls, a.pls.blocks.nDims);
+    const ScoreRows ids = SpecimenRows(*a.joint.superimposition.aligned);
+    PlsMembers(j, a.pls, a.pls.blocks.nDims, &ids);
     j.Key("rv").Value(RVCoefficient(a.pls));
     if (test) {
         j.Key("permutation").BeginObject();

@@ -1,6 +1,8 @@
 #include "cli/result_json_parts.h"
 
 #include "cli/json_writer.h"
+#include "io/textinput.h"
+#include "model/dataset.h"
 
 namespace korvane {
 
@@ -69,10 +71,12 @@ void Scores(JsonWriter& j, const Tmatrix& m, const ScoreRows& rows)
     for (const std::string& id : rows.ids)
         j.Value(id);
     j.EndArray();
-    j.Key("groups").BeginArray();
-    for (const std::string& g : rows.groups)
-        j.Value(g);
-    j.EndArray();
+    if (!rows.groups.empty()) {
+        j.Key("groups").BeginArray();
+        for (const std::string& g : rows.groups)
+            j.Value(g);
+        j.EndArray();
+    }
     j.Key("cols");
     Labels(j, m.ColLabs.get());
     j.Key("values").BeginArray();
@@ -87,6 +91,14 @@ void Scores(JsonWriter& j, const Tmatrix& m, const ScoreRows& rows)
 }
 
 } // namespace
+
+ScoreRows SpecimenRows(const TdataList& data)
+{
+    ScoreRows rows;
+    for (int i = 1; i <= data.Count(); ++i)
+        rows.ids.push_back(Trim(data.Item(i).ID()));
+    return rows;
+}
 
 void PlsMembers(JsonWriter& j, const PlsResult& pls, int k, const ScoreRows* rows)
 {

@@ -15,11 +15,15 @@ namespace korvane {
 
 class JsonWriter;
 
-// What the rows of the scores are when the specimens fall into groups: each
-// row's specimen identifier and group.
+// What the rows of the scores are: each row's specimen identifier and, when
+// the specimens fall into groups, its group (empty without groups).
 struct ScoreRows {
     std::vector<std::string> ids, groups;
 };
+class TdataList;
+// The identifiers of the specimens (blanks at their ends left out), in data
+// order, without groups.
+ScoreRows SpecimenRows(const TdataList& data);
 
 // The first `count` elements of v (at most all of them) as an array.
 void VectorValues(JsonWriter& j, const TVect& v, int count);
@@ -35,7 +39,7 @@ void PermutationRows(JsonWriter& j, const std::vector<PermutationRow>& rows);
 // The members of a two-block PLS of k dimensions: vectors1/2, scores1/2,
 // singularValues, crossSet, totalSquaredCovariance, vectorCorrs and
 // scores1Stats/scores2Stats. With rows, the scores' "rows" are the
-// specimens' identifiers and "groups" their groups.
+// specimens' identifiers and "groups" (with groups only) their groups.
 void PlsMembers(JsonWriter& j, const PlsResult& pls, int k, const ScoreRows* rows = nullptr);
 
 } // namespace korvane

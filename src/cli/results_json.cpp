@@ -107,8 +107,11 @@ std::string ResultsJson(const Session& session, bool* allFinite, const ScoreRows
         j.Key("W2");
         Matrix(j, *s.Shape2.warps->W);
     }
-    if (s.pls)
-        PlsMembers(j, *s.pls, o.dimensions, rows);
+    if (s.pls) {
+        // The scores' rows are named by the specimens' identifiers.
+        const ScoreRows ids = !rows && s.Shape2.Data ? SpecimenRows(*s.Shape2.Data) : ScoreRows{};
+        PlsMembers(j, *s.pls, o.dimensions, rows ? rows : s.Shape2.Data ? &ids : nullptr);
+    }
     if (s.permutations) {
         j.Key("permutation").BeginObject();
         j.Key("proportions");

@@ -366,6 +366,53 @@ void WriteMatrixCSV(const Tmatrix& m, const std::string& fileName, SafeFile& out
 
 } // namespace
 
+namespace {
+
+// A field of the separated values, quoted when it holds the separator, a
+// quote or a line break.
+std::string Field(const std::string& text, char separator)
+{
+    if (text.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+void SaveScores(const Tmatrix& m, const std::vector<std::string>& ids, const std::vector<std::string>& groups,
+                const std::string& fileName, Progress& progress)
+{
+    if (FormOf(fileName) != MatrixForm::CSV)
+        return SaveMatrix(m, fileName, progress);
+    BusyGuard busy(progress);
+    SafeFile out(fileName);
+    out.WriteLine("' " + BlanksToUnderscores(LowerCase(ExtractFileName(fileName))));
+    const char separator = OutputSeparator();
+    std::string header = "id";
+    if (!groups.empty())
+        header += separator + std::string("group");
+    for (int c = 1; c <= m.nCols(); ++c)
+        header += separator + (m.ColLabs ? Field(m.ColLabel(c), separator) : Format("D%d", c));
+    out.WriteLine(header);
+    for (int i = 1; i <= m.nRows(); ++i) {
+        const std::size_t r = static_cast<std::size_t>(i - 1);
+        std::string row = Field(r < ids.size() ? ids[r] : std::to_string(i), separator);
+        if (!groups.empty())
+            row += separator + Field(r < groups.size() ? groups[r] : std::string(), separator);
+        for (int c = 1; c <= m.nCols(); ++c)
+            row += separator + Format("%e", m.Getij(i, c));
+        out.WriteLine(row);
+    }
+    out.WriteLine("");
+    out.Commit();
+}
+
 void SaveMatrix(const Tmatrix& m, const std::string& fileName, Progress& progress)
 {
     MatrixForm form = FormOf(fileName); // before anything is created

@@ -72,6 +72,13 @@ TQMTMatrix ReadQMTMatrix(TextReader& file, Progress& progress = NoProgress());
 // extension before anything is created. Shows the busy cursor.
 void SaveMatrix(const Tmatrix& m, const std::string& fileName, Progress& progress);
 
+// The scores of the specimens: as SaveMatrix, except that the ".CSV" form
+// has a header row ("id", "group" when `groups` is not empty, then the
+// columns' labels or D1, D2, ...) and begins each row with the specimen's
+// identifier and group, so that the rows can be matched in other programs.
+void SaveScores(const Tmatrix& m, const std::vector<std::string>& ids, const std::vector<std::string>& groups,
+                const std::string& fileName, Progress& progress);
+
 // The "saveRev" writer: the QMT form whatever the extension, columns in
 // reverse order, no labels, values in the "%*.*f" form.
 void SaveMatrixRev(const Tmatrix& m, const std::string& fileName, int width, int decimal,

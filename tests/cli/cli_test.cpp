@@ -139,12 +139,17 @@ TEST(Cli, VarShapeExampleReportAndJsonAgree)
     EXPECT_EQ(j["W2"]["cols"].items.size(), 136u);
     EXPECT_EQ(j["W2"]["cols"][134].text, "UniX");
     EXPECT_EQ(j["vectors1"]["rows"][0].text, "lnCS");
-    EXPECT_EQ(j["scores1"]["rows"].items.size(), 0u);
+    // The scores' rows are named by the specimens (no groups were read).
+    ASSERT_EQ(j["scores1"]["rows"].items.size(), 67u);
+    EXPECT_EQ(j["scores1"]["rows"][0].text, "Cercocebus_agilis_1");
+    EXPECT_FALSE(j["scores1"].has("groups"));
     EXPECT_EQ(j["scores1"]["values"].items.size(), 67u);
     ExpectJsonMatchesReport(j, report);
 
     std::string csv = ReadAll(dir / "scores2.csv");
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "' scores2.csv");
+    // A header row, then each row begins with its specimen's identifier.
+    EXPECT_NE(csv.find("\nid,D1,D2,D3\nCercocebus_agilis_1,"), std::string::npos) << csv.substr(0, 120);
 }
 
 TEST(Cli, ShapeShapeExample)
@@ -189,7 +194,8 @@ TEST(Cli, CommaAsDecimalCharacter)
     std::string m = ReadAll(dir / "v.m");
     EXPECT_EQ(m.substr(0, m.find('[')), "v.mMx = ");
     std::string csv = ReadAll(dir / "s.csv");
-    std::string row = csv.substr(csv.find('\n') + 1);
+    // The comment line, the header row, then the first row of values.
+    std::string row = csv.substr(csv.find('\n', csv.find('\n') + 1) + 1);
     row = row.substr(0, row.find('\n'));
     EXPECT_NE(row.find(';'), std::string::npos) << row;
     EXPECT_NE(row.find(','), std::string::npos) << row;
