@@ -93,7 +93,7 @@ bool ReadCliGroups(Session& session, const CliOptions& o, std::ostream& err)
 
 void RunGroupComparison(Session& session, const CliOptions& o)
 {
-    session.CompareGroups(o.skipSmallGroups, "(--skip-small-groups compares the other groups.)");
+    session.CompareGroups(o.skipSmallGroups, "(--skip-small-groups leaves such groups out.)");
 }
 
 GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const WithinOptions& wo,
@@ -110,7 +110,7 @@ GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const Wit
     } catch (const EzelException& e) {
         if (o.skipSmallGroups)
             throw;
-        throw EzelException(std::string(e.what()) + "\n(--skip-small-groups compares the other groups.)");
+        throw EzelException(std::string(e.what()) + "\n(--skip-small-groups leaves such groups out.)");
     }
     ReportGroupComparison(c, add);
     return c;

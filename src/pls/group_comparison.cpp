@@ -115,8 +115,10 @@ GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, Rando
             throw EzelException(why);
     }
     if (compared.size() < 2)
+        // Why the first group was left out, which is often why all were.
         throw EzelException(Format("Only %d group%s can be analysed; comparing groups needs two.",
-                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s"));
+                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s") +
+                            (out.leftOut.empty() ? std::string() : "\n" + out.leftOut.front().second));
     const int p = input.block1.nCols(), q = input.block2.nCols();
     for (int g : compared) {
         const std::vector<int> rows = RowsOf(input.groupOf, g);

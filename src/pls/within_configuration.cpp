@@ -938,8 +938,10 @@ GroupComparison CompareGroupsWithin(const WithinAnalysis& a, const WithinOptions
             throw EzelException(why);
     }
     if (compared.size() < 2)
+        // Why the first group was left out, which is often why all were.
         throw EzelException(Format("Only %d group%s can be analysed; comparing groups needs two.",
-                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s"));
+                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s") +
+                            (out.leftOut.empty() ? std::string() : "\n" + out.leftOut.front().second));
     GaugeGuard gauge(progress);
     BusyGuard busy(progress);
     progress.SetGauge(0);

@@ -354,6 +354,9 @@ TEST(CliProcess, AFailingDeviceOrStandardOutputLeavesEveryFileAndTheFiguresAsThe
         const char* message;
     };
     const std::string stdoutFile = dir / "stdout";
+    // The standard error goes outside the folder compared, to a folder of
+    // its own: a fixed name would be shared with every other run of the test.
+    const Folder errDir;
     const Case cases[] = {
         {"report on /dev/full, figures in their folder",
          Plus(files, {"--quiet", "--report", "/dev/full", "--figures", dir / "figs"}), stdoutFile,
@@ -372,9 +375,9 @@ TEST(CliProcess, AFailingDeviceOrStandardOutputLeavesEveryFileAndTheFiguresAsThe
     };
     for (const Case& c : cases) {
         const auto before = Tree(dir.path);
-        Child child = Start(Plus(SmallRun(), c.args), {}, c.out, dir / "../stderr-of-full-test");
+        Child child = Start(Plus(SmallRun(), c.args), {}, c.out, errDir / "stderr");
         child.Wait();
-        const std::string err = ReadFile(dir.path.parent_path() / "stderr-of-full-test");
+        const std::string err = ReadFile(errDir.path / "stderr");
         EXPECT_TRUE(child.Exited(1)) << c.what << ": " << child.Describe() << "\n" << err;
         EXPECT_EQ(err, c.message) << c.what;
         auto after = Tree(dir.path);
@@ -384,7 +387,6 @@ TEST(CliProcess, AFailingDeviceOrStandardOutputLeavesEveryFileAndTheFiguresAsThe
         EXPECT_TRUE(after == expected) << c.what;
         EXPECT_TRUE(dir.Temporaries().empty()) << c.what;
     }
-    fs::remove(dir.path.parent_path() / "stderr-of-full-test");
 }
 
 TEST(CliProcess, ARefusedCommandLineStopsBeforeAnyComputation)
