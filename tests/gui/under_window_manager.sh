@@ -29,9 +29,15 @@ if [ ! -s "$dir/display" ]; then
   echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1
 fi
 export DISPLAY=:$(cat "$dir/display")
-openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+# openbox runs the --startup command once it manages the screen; windows
+# opened before that get no frame, so the test waits for it (a fixed pause
+# is too short on a busy machine).
+openbox --sm-disable --startup "touch $dir/wm-ready" >"$dir/openbox.log" 2>&1 &
 wm=$!
-sleep 0.5
+for _ in $(seq 200); do [ -e "$dir/wm-ready" ] && break; sleep 0.05; done
+if [ ! -e "$dir/wm-ready" ]; then
+  echo "openbox did not start:"; cat "$dir/openbox.log"; exit 1
+fi
 echo "Xvfb on $DISPLAY with openbox"
 QT_QPA_PLATFORM=xcb KORVANE_WINDOW_MANAGER=openbox XDG_RUNTIME_DIR=$dir \
   "$exe" --gtest_filter='*WindowsKeepTheirPlaceAndSizeAcrossReopeningsAndRestarts/VarShape'
