@@ -136,7 +136,7 @@ TEST(ConsensusWindow, VarShapeShowsOnePaneCalledShape)
     EXPECT_TRUE(w.PaneGroup(2)->isVisible());
     EXPECT_EQ(w.PaneGroup(2)->title(), "Shape");
     EXPECT_FALSE(w.DisplayShape1Menu->isVisible());
-    EXPECT_FALSE(w.SavePlot1Menu->isVisible());
+    EXPECT_FALSE(w.PaneItems(1).save->isVisible());
     EXPECT_TRUE(w.ShowLinksMenu->isEnabled());
     EXPECT_TRUE(w.ShowLinksMenu->isChecked());
     EXPECT_EQ(w.ConsensusPB()->toolTip(), "Right click for options");
@@ -315,13 +315,13 @@ TEST(ConsensusWindow, EverySaveItemWritesPicturesThatReadBack)
     w.VectorsMenu->trigger();
     for (int pane : {1, 2}) {
         const QSize extent = w.PaneExtent(pane);
-        QAction* item = pane == 1 ? w.SavePlot1Menu : w.SavePlot2Menu;
+        QAction* item = w.PaneItems(pane).save;
         ExpectEverySaveReadsBack(c.d, extent, [&] { item->trigger(); });
     }
     // A refused type: the message, nothing written.
     QTemporaryDir dir;
     c.d.picture = PictureFileChoice{dir.filePath(QStringLiteral("p.jpeg")), 1};
-    w.SavePlot2Menu->trigger();
+    w.PaneItems(2).save->trigger();
     ASSERT_EQ(c.d.presenter.boxes.size(), 1u);
     EXPECT_EQ(c.d.presenter.boxes[0].title, "Error");
     EXPECT_EQ(c.d.presenter.boxes[0].text, "Unsupported file type for pictures of screen");
@@ -333,12 +333,12 @@ TEST(ConsensusWindow, PrintsEachPaneWithItsCaption)
     ConsensusWindow c(test::ShapeShapeExample());
     TconsensusF& w = *c.w;
     ShowAndPaint(w);
-    for (QAction* item : {w.PrintPlot1Menu, w.PrintPlot2Menu})
+    for (QAction* item : {w.PaneItems(1).print, w.PaneItems(2).print})
         EXPECT_EQ(PrintedText(c.d, [&] { item->trigger(); }).remove(QLatin1Char(' ')),
                   QStringLiteral("Consensusconfiguration"));
     // Cancelled: nothing printed.
     const int asked = c.d.printAsked;
-    w.PrintPlot2Menu->trigger();
+    w.PaneItems(2).print->trigger();
     EXPECT_EQ(c.d.printAsked, asked + 1);
 }
 
@@ -348,11 +348,11 @@ TEST(ConsensusWindow, CopiesPutTheirFormatsOnTheClipboard)
     TconsensusF& w = *c.w;
     ShowAndPaint(w);
     const QSize extent = w.PaneExtent(2);
-    w.CopyBitmap2Menu->trigger();
+    w.PaneItems(2).copyBitmap->trigger();
     const QMimeData* m = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(m->hasImage());
     EXPECT_EQ(qvariant_cast<QImage>(m->imageData()).size(), extent * w.devicePixelRatioF());
-    w.CopyMetafile2Menu->trigger();
+    w.PaneItems(2).copyMetafile->trigger();
     m = QGuiApplication::clipboard()->mimeData();
     EXPECT_TRUE(test::WalkEmf(m->data(QStringLiteral("image/x-emf"))).valid);
     EXPECT_TRUE(m->hasFormat(QStringLiteral("image/svg+xml")));
@@ -678,10 +678,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             c.d.picture = PictureFileChoice{folder + QStringLiteral("/consensus-") + mode + QStringLiteral(".emf"), 1};
             for (const char* ext : {".emf", ".svg", ".pdf", ".bmp"}) {
                 c.d.picture->fileName = folder + QStringLiteral("/consensus-") + mode + QString::fromUtf8(ext);
-                c.w->SavePlot2Menu->trigger();
+                c.w->PaneItems(2).save->trigger();
             }
             c.d.printFile = folder + QStringLiteral("/consensus-printed-") + mode + QStringLiteral(".pdf");
-            c.w->PrintPlot2Menu->trigger();
+            c.w->PaneItems(2).print->trigger();
         }
         {
             LRcorrWindow c(*a);
