@@ -566,9 +566,9 @@ TEST_P(OrdinationWindow, OrdinationOptionsApplyToBothPlots)
     TPLSOrdOpF* dlg = w_->OptionsDialog();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->windowTitle(), "PLS ordination plot options");
-    EXPECT_EQ(dlg->XMargSpin->maximum(), 999);
-    dlg->XMargSpin->setValue(150);
-    dlg->RadiusSpin->setValue(5);
+    EXPECT_EQ(dlg->Base.xMargin->maximum(), 999);
+    dlg->Base.xMargin->setValue(150);
+    dlg->Base.radius->setValue(5);
     dlg->AxesWidthSpin->setValue(3);
     EXPECT_EQ(dlg->AxesStyleCombo->currentText(), "Solid");
     dlg->LabelVectsCheck->setChecked(true);
@@ -599,7 +599,7 @@ TEST_P(OrdinationWindow, OrdinationOptionsApplyToBothPlots)
     w_->DefaultsMenu->trigger();
     EXPECT_EQ(settings_->PLSOrdOptions1().radius, 3);
     EXPECT_EQ(settings_->PLSOrdOptions2().xMargin, 15);
-    EXPECT_EQ(dlg->RadiusSpin->value(), 3);
+    EXPECT_EQ(dlg->Base.radius->value(), 3);
     EXPECT_FALSE(ini.SectionExists("PLSOrd"));
 }
 
