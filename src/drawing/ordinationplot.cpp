@@ -23,14 +23,14 @@ struct Limits {
 Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
 {
     Limits l{};
-    l.min_x = b.ScoresMin->geti(ord.XVect);
-    l.max_x = b.ScoresMax->geti(ord.XVect);
+    l.min_x = b.ScoresMin->geti(ord.XVect());
+    l.max_x = b.ScoresMax->geti(ord.XVect());
     if (ord.OneDimensional()) {
         l.min_y = 0;
         l.max_y = (l.max_x - l.min_x) / 20;
     } else {
-        l.min_y = b.ScoresMin->geti(ord.YVect);
-        l.max_y = b.ScoresMax->geti(ord.YVect);
+        l.min_y = b.ScoresMin->geti(ord.YVect());
+        l.max_y = b.ScoresMax->geti(ord.YVect());
     }
     return l;
 }
@@ -46,8 +46,8 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
     const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
     for (int i = 1; i <= n; ++i) {
         try {
-            const double x = b.Scores->Getij(i, ord.XVect);
-            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
+            const double x = b.Scores->Getij(i, ord.XVect());
+            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect());
             const Ticoords p = ToScreen(scaling, x, y);
             if (o.radius > 0)
                 DrawSpecimenMark(painter, p.x, p.y, o.radius, colouring, i - 1, o.GroupColors, o.GroupMarkers, color,
@@ -74,10 +74,10 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
     const Tmatrix& v = *b.Vectors;
     double loX = 0, hiX = 0, loY = 0, hiY = 0;
     for (int k = 1; k <= v.nRows(); ++k) {
-        loX = std::min(loX, v.Getij(k, ord.XVect));
-        hiX = std::max(hiX, v.Getij(k, ord.XVect));
-        loY = std::min(loY, v.Getij(k, ord.YVect));
-        hiY = std::max(hiY, v.Getij(k, ord.YVect));
+        loX = std::min(loX, v.Getij(k, ord.XVect()));
+        hiX = std::max(hiX, v.Getij(k, ord.XVect()));
+        loY = std::min(loY, v.Getij(k, ord.YVect()));
+        hiY = std::max(hiY, v.Getij(k, ord.YVect()));
     }
     double s = 999;
     if (hiX > 0)
@@ -92,7 +92,7 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
         painter.setFont(PlotFont(o.VectLabelSize));
     for (int k = 1; k <= v.nRows(); ++k) {
         try {
-            const Ticoords p = ToScreen(scaling, s * v.Getij(k, ord.XVect), s * v.Getij(k, ord.YVect));
+            const Ticoords p = ToScreen(scaling, s * v.Getij(k, ord.XVect()), s * v.Getij(k, ord.YVect()));
             DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y);
             if (o.LabelVects && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
                 DrawPointLabel(painter, p.x, p.y, o.radius, QString::fromStdString(v.RowLabel(k)), rightEdge);
@@ -194,8 +194,8 @@ std::vector<Ticoords> SpecimenPixels(const TOrdination& ord, int block, const Or
     const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
     for (int i = 1; i <= n; ++i) {
         try {
-            const double x = b.Scores->Getij(i, ord.XVect);
-            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
+            const double x = b.Scores->Getij(i, ord.XVect());
+            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect());
             at.push_back(pixels.PixelOf({x, y}));
         } catch (const EPlatformError&) {
             at.push_back({-1000000, -1000000});
@@ -212,7 +212,7 @@ QString OrdinationCaption(const TOrdination& ord, int block, char decimal)
             return ss ? QStringLiteral("Shape1") : QStringLiteral("Variables");
         return ss ? QStringLiteral("Shapes2") : QStringLiteral("Shapes");
     }
-    const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect, ord.YVect);
+    const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect(), ord.YVect());
     const char* form = block == 1 ? (ss ? "Shape1, r=%6.3f " : "Variables, r=%6.3f ")
                                   : (ss ? "Shape2, r=%6.3f " : "Shape, r=%6.3f ");
     return QString::fromStdString(FormatWith(decimal, form, {r}));
