@@ -208,7 +208,8 @@ PlotCanvas TconsensusF::Canvas(bool forPrinter) const
 
 void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
 {
-    const DrawnPlot drawn = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View());
+    const DrawnPlot drawn = DrawConsensusPlot(painter, width, height, OnScreen(Canvas(false), *pb_[static_cast<std::size_t>(pane - 1)]),
+                                              Pane(pane), options_, View());
     pane_[static_cast<std::size_t>(pane - 1)]->SetExtent(drawn.extent);
     scaling_[static_cast<std::size_t>(pane - 1)] = drawn.scaling;
     lastExtent_ = drawn.extent;

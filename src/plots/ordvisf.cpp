@@ -330,7 +330,7 @@ QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const 
 QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Draw(block, painter, width, height, Canvas(false), std::nullopt);
+        const QSize extent = Draw(block, painter, width, height, OnScreen(Canvas(false), *Box(block)), std::nullopt);
         pane_[Index(block)]->SetExtent(extent);
         return extent;
     } catch (const std::exception& e) {

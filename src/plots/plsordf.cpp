@@ -310,8 +310,8 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, Canvas(block, false), ia_->Ordination(), block, Options(block),
-                           Biplot(), overlay, colouring_);
+            DrawOrdination(painter, width, height, OnScreen(Canvas(block, false), *Box(block)), ia_->Ordination(),
+                           block, Options(block), Biplot(), overlay, colouring_);
         if (live) {
             pixels_[Index(block)] = r.pixels;
             pane_[Index(block)]->SetExtent(r.pixels.extent);

@@ -146,7 +146,7 @@ PlotCanvas TYXPlotF::Canvas(bool forPrinter) const
 void TYXPlotF::DrawPlot(QPainter& painter, int width, int height)
 {
     try {
-        const DrawnPlot drawn = Plot(painter, width, height, Canvas(false));
+        const DrawnPlot drawn = Plot(painter, width, height, OnScreen(Canvas(false), *PlotYXPB));
         if (!drawn.extent.isEmpty()) {
             pane_->SetExtent(drawn.extent);
             scaling_ = drawn.scaling;
