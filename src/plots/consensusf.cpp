@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
 #include <QShortcut>
 #include <QVBoxLayout>
 

@@ -1,4 +1,3 @@
-#include "plots/picturecommands.h"
 #include "plots/yxplotf.h"
 
 #include "drawing/plotdrawing.h"
@@ -6,6 +5,7 @@
 #include "model/ezel_exception.h"
 #include "plots/plotwidgets.h"
 #include "plots/yxplotopf.h"
+#include "ui/qt_sinks.h"
 #include "ui/help.h"
 #include "ui/winpos.h"
 
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
