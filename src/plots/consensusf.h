@@ -63,7 +63,7 @@ public:
     QString PointTip(int pane, QPoint at) const;
 
     // The commands of the Options menu (Save, Print and the copies go
-    // through the pane's PlotExport).
+    // through each pane's PlotPane).
     void ShowOptions();
     void Defaults();
 
