@@ -32,22 +32,15 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
 
-    const BasePointLook look{QStringLiteral("Points"),
-                             0,
-                             99,
-                             nullptr,
-                             nullptr,
-                             0,
-                             99,
-                             nullptr,
-                             "Button1",
-                             nullptr,
-                             QStringLiteral("Label points?"),
-                             nullptr,
-                             QStringLiteral("Fill"),
-                             true,
-                             "Button3",
-                             nullptr};
+    const BasePointLook look{
+        .pointsTitle = QStringLiteral("Points"),
+        .marginMin = 0, .marginMax = 99,
+        .xMarginHint = nullptr, .yMarginHint = nullptr,
+        .radiusMin = 0, .radiusMax = 99, .radiusHint = nullptr,
+        .pointColorName = "Button1", .pointColorHint = nullptr,
+        .labelCaption = QStringLiteral("Label points?"), .labelSizeHint = nullptr,
+        .fillCaption = QStringLiteral("Fill"), .pointColorLast = true,
+        .backgroundName = "Button3", .backgroundHint = nullptr};
     const auto [margins, points] = AddMarginAndPointBoxes(*this, dialogs_.color, look, Base);
 
     auto* arrows = new QGroupBox(QStringLiteral("Arrows"), this);

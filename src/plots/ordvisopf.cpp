@@ -55,22 +55,15 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, true);
 
-    const BasePointLook look{QStringLiteral("Landmarks"),
-                             1,
-                             999,
-                             "X margin around plot",
-                             "Y margin around plot",
-                             1,
-                             20,
-                             "Radius of dot at landmark",
-                             "Button1",
-                             "Color of landmark points",
-                             QStringLiteral("Label?"),
-                             "Size of labels",
-                             QStringLiteral("Fill?"),
-                             false,
-                             "Button3",
-                             "Color of background"};
+    const BasePointLook look{
+        .pointsTitle = QStringLiteral("Landmarks"),
+        .marginMin = 1, .marginMax = 999,
+        .xMarginHint = "X margin around plot", .yMarginHint = "Y margin around plot",
+        .radiusMin = 1, .radiusMax = 20, .radiusHint = "Radius of dot at landmark",
+        .pointColorName = "Button1", .pointColorHint = "Color of landmark points",
+        .labelCaption = QStringLiteral("Label?"), .labelSizeHint = "Size of labels",
+        .fillCaption = QStringLiteral("Fill?"), .pointColorLast = false,
+        .backgroundName = "Button3", .backgroundHint = "Color of background"};
     const auto [margins, points] = AddMarginAndPointBoxes(*this, dialogs_.color, look, Base);
     QGroupBox* background = AddBackgroundBox(*this, dialogs_.color, look, Base);
 

@@ -31,22 +31,15 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, true);
 
-    const BasePointLook look{QStringLiteral("Points"),
-                             0,
-                             99,
-                             "Change amount of space in X margins",
-                             "Change amount of space in Y margins",
-                             1,
-                             99,
-                             "Radius of dot at landmark",
-                             "PointsColorBtn",
-                             "Color of landmark points",
-                             QStringLiteral("Label points"),
-                             "Size of labels in points",
-                             QStringLiteral("Fill"),
-                             false,
-                             "BackgroundColorBtn",
-                             "Color of background"};
+    const BasePointLook look{
+        .pointsTitle = QStringLiteral("Points"),
+        .marginMin = 0, .marginMax = 99,
+        .xMarginHint = "Change amount of space in X margins", .yMarginHint = "Change amount of space in Y margins",
+        .radiusMin = 1, .radiusMax = 99, .radiusHint = "Radius of dot at landmark",
+        .pointColorName = "PointsColorBtn", .pointColorHint = "Color of landmark points",
+        .labelCaption = QStringLiteral("Label points"), .labelSizeHint = "Size of labels in points",
+        .fillCaption = QStringLiteral("Fill"), .pointColorLast = false,
+        .backgroundName = "BackgroundColorBtn", .backgroundHint = "Color of background"};
     const auto [margins, points] = AddMarginAndPointBoxes(*this, dialogs_.color, look, Base);
 
     auto* axes = new QGroupBox(QStringLiteral("Axes"), this);
