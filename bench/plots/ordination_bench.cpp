@@ -165,13 +165,14 @@ BENCHMARK(BM_PredictionOnly)->Unit(benchmark::kMillisecond);
 
 void BM_OrdinationPaint(benchmark::State& state)
 {
-    TOrdination ord(TheAnalysis().data);
-    ord.StartPointMode();
+    OrdinationInteraction ia(TheAnalysis().data);
+    ia.PointsButton(true, '.');
+    const TOrdination& ord = ia.Ordination();
     Screen screen;
     const PlotCanvas canvas{Qt::lightGray, QFont()};
     OrdinationOverlay overlay;
     for (auto _ : state) {
-        overlay.pick = ord.ShapePos;
+        overlay.pick = ord.ShapePos();
         Screen::Paint(screen.ord2, [&](QPainter& p, int w, int h) {
             DrawOrdination(p, w, h, canvas, ord, 2, screen.settings.PLSOrdOptions2(), false, overlay);
         });
@@ -181,10 +182,11 @@ BENCHMARK(BM_OrdinationPaint)->Unit(benchmark::kMillisecond);
 
 void BM_GridPaint(benchmark::State& state)
 {
-    TOrdination ord(TheAnalysis().data);
-    ord.StartPointMode();
-    ord.ShapePos = PositionAt(TheAnalysis(), 3);
-    ord.UpdateEstimate(2);
+    OrdinationInteraction ia(TheAnalysis().data);
+    ia.PointsButton(true, '.');
+    ia.Place(2, PositionAt(TheAnalysis(), 3), '.');
+    ia.Deliver();
+    const TOrdination& ord = ia.Ordination();
     Screen screen;
     const PlotCanvas canvas{Qt::lightGray, QFont()};
     ShapePicture picture{TheAnalysis().consensus.get(), ord.Coeffs(2), TheAnalysis().links.get(),

@@ -54,6 +54,7 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
     const QSize extent = drawn.extent;
     const PlotColouring& colouring = pane.colouring;
     const PlotScaling& s = drawn.scaling;
+    const double ratio = canvas.devicePixelRatio;
     painter.fillRect(0, 0, width, height, canvas.background);
     painter.fillRect(0, 0, extent.width(), extent.height(), ColorFromPacked(o.BackgroundColor));
 
@@ -71,9 +72,9 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
         painter.setPen(plain);
         if (colouring.HasBlocks())
             DrawLinkLines(painter, *pane.links, pane.nLinks, at,
-                          [&](int a, int b) { return LinkPen(colouring, o.BlockColors, a, b, plain); });
+                          [&](int a, int b) { return LinkPen(colouring, o.BlockColors, a, b, plain); }, ratio);
         else
-            DrawLinkLines(painter, *pane.links, pane.nLinks, at);
+            DrawLinkLines(painter, *pane.links, pane.nLinks, at, ratio);
     }
 
     const QColor pointColor = ColorFromPacked(o.PointColor);
@@ -81,7 +82,7 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
         const Ticoords c = at[static_cast<std::size_t>(i)];
         if (o.radius > 0)
             DrawPointCircle(painter, c.x, c.y, o.radius, BlockColour(o.BlockColors, colouring.BlockOf(i), pointColor),
-                            o.PointFill);
+                            o.PointFill, ratio);
         if (!ShowsSpecimens(pane, view))
             continue;
         int k = 0;
@@ -95,12 +96,12 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
             // hollow, and the other way round.
             if (view.points && o.radius > 0)
                 DrawSpecimenMark(painter, a.x, a.y, o.radius, colouring, index, o.GroupColors, o.GroupMarkers,
-                                 pointColor, !o.PointFill);
+                                 pointColor, !o.PointFill, ratio);
             if (view.vectors && o.ArrowWidth > 0) {
                 const auto g = colouring.GroupOf(index);
                 const std::int32_t arrow = g ? PackedFromColor(GroupColour(o.GroupColors, *g)) : o.ArrowColor;
                 DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, arrow, o.MaxArrowProp.PixelsOn(width), c.x, c.y, a.x,
-                          a.y);
+                          a.y, ratio);
             }
         }
     }
@@ -110,14 +111,14 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
     if (!colouring.Empty() && o.radius > 0)
         for (int i = 0; i < n; ++i)
             DrawPointCircle(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y,
-                            o.radius + 1, BlockColour(o.BlockColors, colouring.BlockOf(i), pointColor), true);
+                            o.radius + 1, BlockColour(o.BlockColors, colouring.BlockOf(i), pointColor), true, ratio);
     // The numbers go on top of everything, so that the specimens drawn after
     // a landmark do not hide its number.
     if (o.LabelPoints)
         for (int i = 0; i < n; ++i)
             DrawPointLabel(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y, o.radius,
                            QString::number(i + 1), extent.width());
-    drawn.extent = legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), !o.PointFill);
+    drawn.extent = legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), !o.PointFill, ratio);
     return drawn;
 }
 

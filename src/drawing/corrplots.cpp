@@ -38,7 +38,8 @@ DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCa
     painter.setFont(canvas.font);
     const Ticoords corner = ToScreen(s, s.max_x, s.min_y);
     const QSize extent(corner.x + s.xMargin, corner.y + s.yMargin);
-    DrawFramedAxes(painter, o, s, extent.width(), extent.height(), data.xmin, data.ymin, data.xmax, data.ymax);
+    const double ratio = canvas.devicePixelRatio;
+    DrawFramedAxes(painter, o, s, extent.width(), extent.height(), data.xmin, data.ymin, data.xmax, data.ymax, ratio);
 
     const QColor pointColor = ColorFromPacked(o.PointColor);
     const std::size_t n = std::min(data.x.size(), data.y.size());
@@ -46,11 +47,11 @@ DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCa
         const Ticoords p = ToScreen(s, data.x[i], data.y[i]);
         if (o.radius > 0)
             DrawSpecimenMark(painter, p.x, p.y, o.radius, colouring, static_cast<int>(i), o.GroupColors,
-                             o.GroupMarkers, pointColor, o.PointFill);
+                             o.GroupMarkers, pointColor, o.PointFill, ratio);
         if (o.LabelPoints)
             DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i + 1), extent.width());
     }
-    return {legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), o.PointFill), s};
+    return {legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), o.PointFill, ratio), s};
 }
 
 ScatterData LRcorrData(const LRcorrPlotInput& input, int d, bool fixedScale)

@@ -23,14 +23,14 @@ struct Limits {
 Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
 {
     Limits l{};
-    l.min_x = b.ScoresMin->geti(ord.XVect);
-    l.max_x = b.ScoresMax->geti(ord.XVect);
+    l.min_x = b.ScoresMin->geti(ord.XVect());
+    l.max_x = b.ScoresMax->geti(ord.XVect());
     if (ord.OneDimensional()) {
         l.min_y = 0;
         l.max_y = (l.max_x - l.min_x) / 20;
     } else {
-        l.min_y = b.ScoresMin->geti(ord.YVect);
-        l.max_y = b.ScoresMax->geti(ord.YVect);
+        l.min_y = b.ScoresMin->geti(ord.YVect());
+        l.max_y = b.ScoresMax->geti(ord.YVect());
     }
     return l;
 }
@@ -38,7 +38,8 @@ Limits PlotLimits(const TOrdination& ord, const OrdinationBlock& b)
 // The specimens, each as a circle (and its number); a point without a pixel
 // is skipped and reported.
 void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                   const PlotColouring& colouring, const PlotScaling& scaling, int rightEdge, QString& failure)
+                   const PlotColouring& colouring, const PlotScaling& scaling, int rightEdge, double ratio,
+                   QString& failure)
 {
     const QColor color = ColorFromPacked(o.PointColor);
     if (o.LabelPoints)
@@ -46,12 +47,12 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
     const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
     for (int i = 1; i <= n; ++i) {
         try {
-            const double x = b.Scores->Getij(i, ord.XVect);
-            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
+            const double x = b.Scores->Getij(i, ord.XVect());
+            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect());
             const Ticoords p = ToScreen(scaling, x, y);
             if (o.radius > 0)
                 DrawSpecimenMark(painter, p.x, p.y, o.radius, colouring, i - 1, o.GroupColors, o.GroupMarkers, color,
-                                 o.PointFill);
+                                 o.PointFill, ratio);
             if (o.LabelPoints) {
                 if (ord.OneDimensional()) {
                     painter.setPen(QPen(Qt::black));
@@ -69,15 +70,16 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
 // The singular vectors as arrows from the origin, scaled so that the
 // longest reaches the edge of the plot on its side.
 void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock& b, const TOptions_YX& o,
-                const PlotScaling& scaling, const Limits& l, Ticoords origin, int rightEdge, QString& failure)
+                const PlotScaling& scaling, const Limits& l, Ticoords origin, int rightEdge, double ratio,
+                QString& failure)
 {
     const Tmatrix& v = *b.Vectors;
     double loX = 0, hiX = 0, loY = 0, hiY = 0;
     for (int k = 1; k <= v.nRows(); ++k) {
-        loX = std::min(loX, v.Getij(k, ord.XVect));
-        hiX = std::max(hiX, v.Getij(k, ord.XVect));
-        loY = std::min(loY, v.Getij(k, ord.YVect));
-        hiY = std::max(hiY, v.Getij(k, ord.YVect));
+        loX = std::min(loX, v.Getij(k, ord.XVect()));
+        hiX = std::max(hiX, v.Getij(k, ord.XVect()));
+        loY = std::min(loY, v.Getij(k, ord.YVect()));
+        hiY = std::max(hiY, v.Getij(k, ord.YVect()));
     }
     double s = 999;
     if (hiX > 0)
@@ -92,8 +94,8 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
         painter.setFont(PlotFont(o.VectLabelSize));
     for (int k = 1; k <= v.nRows(); ++k) {
         try {
-            const Ticoords p = ToScreen(scaling, s * v.Getij(k, ord.XVect), s * v.Getij(k, ord.YVect));
-            DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y);
+            const Ticoords p = ToScreen(scaling, s * v.Getij(k, ord.XVect()), s * v.Getij(k, ord.YVect()));
+            DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y, ratio);
             if (o.LabelVects && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
                 DrawPointLabel(painter, p.x, p.y, o.radius, QString::fromStdString(v.RowLabel(k)), rightEdge);
         } catch (const EPlatformError&) {
@@ -105,7 +107,7 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
 // The frames of a sequence in red: circles numbered from 1, each joined to
 // the one before by an arrow.
 void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TOptions_YX& o,
-                  const PlotScaling& scaling)
+                  const PlotScaling& scaling, double ratio)
 {
     const QColor red(Qt::red);
     painter.setFont(PlotFont(o.LabelSize));
@@ -117,8 +119,8 @@ void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TO
         const Ticoords p = ToScreen(scaling, pos.x, pos.y);
         if (previous)
             DrawArrow(painter, 1, TPenStyle::psSolid, PackedFromColor(red), kFrameHead, previous->x, previous->y, p.x,
-                      p.y);
-        DrawPointCircle(painter, p.x, p.y, kMarkRadius, red, false);
+                      p.y, ratio);
+        DrawPointCircle(painter, p.x, p.y, kMarkRadius, red, false, ratio);
         painter.setPen(red);
         DrawTextAt(painter, p.x + o.radius, p.y - 2 * o.radius, QString::number(f));
         previous = p;
@@ -152,20 +154,21 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
     px.extent = QSize(corner.x + s.xMargin, corner.y + s.yMargin);
     px.origin = ToScreen(s, 0, 0);
 
+    const double ratio = canvas.devicePixelRatio;
     painter.fillRect(0, 0, width, height, canvas.background);
-    DrawAxes(painter, o, s, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y);
-    DrawSpecimens(painter, ord, b, o, colouring, s, px.extent.width(), result.failure);
+    DrawAxes(painter, o, s, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y, ratio);
+    DrawSpecimens(painter, ord, b, o, colouring, s, px.extent.width(), ratio, result.failure);
     if (biplot && !ord.OneDimensional())
-        DrawBiplot(painter, ord, b, o, s, l, px.origin, px.extent.width(), result.failure);
+        DrawBiplot(painter, ord, b, o, s, l, px.origin, px.extent.width(), ratio, result.failure);
 
-    px.extent = legend.Draw(painter, px.extent, ColorFromPacked(o.BackgroundColor), o.PointFill);
+    px.extent = legend.Draw(painter, px.extent, ColorFromPacked(o.BackgroundColor), o.PointFill, ratio);
 
     if (overlay.pick) {
         try {
             const Ticoords p = ToScreen(s, overlay.pick->x, overlay.pick->y);
             result.pick = p;
             if (p.x >= 0 && p.x < width && p.y >= 0 && p.y < height)
-                DrawPointCircle(painter, p.x, p.y, kMarkRadius, Qt::red, false);
+                DrawPointCircle(painter, p.x, p.y, kMarkRadius, Qt::red, false, ratio);
             if (overlay.focus) {
                 painter.setPen(QPen(QColor(0, 0, 0, 160), 1, Qt::DotLine));
                 painter.setBrush(Qt::NoBrush);
@@ -177,7 +180,7 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
     }
     if (overlay.sequence && b.IsShape()) {
         try {
-            DrawSequence(painter, *overlay.sequence, block, o, s);
+            DrawSequence(painter, *overlay.sequence, block, o, s, ratio);
         } catch (const EPlatformError&) {
             result.failure = kInvalidOperation;
         }
@@ -194,8 +197,8 @@ std::vector<Ticoords> SpecimenPixels(const TOrdination& ord, int block, const Or
     const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
     for (int i = 1; i <= n; ++i) {
         try {
-            const double x = b.Scores->Getij(i, ord.XVect);
-            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect);
+            const double x = b.Scores->Getij(i, ord.XVect());
+            const double y = ord.OneDimensional() ? 0.0 : b.Scores->Getij(i, ord.YVect());
             at.push_back(pixels.PixelOf({x, y}));
         } catch (const EPlatformError&) {
             at.push_back({-1000000, -1000000});
@@ -212,7 +215,7 @@ QString OrdinationCaption(const TOrdination& ord, int block, char decimal)
         const QString name = QStringLiteral("Block %1").arg(ord.Data().Block(block).blockNumber);
         if (ord.OneDimensional())
             return name;
-        const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect, ord.YVect);
+        const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect(), ord.YVect());
         return name + QString::fromStdString(FormatWith(decimal, ", r=%6.3f ", {r}));
     }
     if (ord.OneDimensional()) {
@@ -220,7 +223,7 @@ QString OrdinationCaption(const TOrdination& ord, int block, char decimal)
             return ss ? QStringLiteral("Shape1") : QStringLiteral("Variables");
         return ss ? QStringLiteral("Shapes2") : QStringLiteral("Shapes");
     }
-    const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect, ord.YVect);
+    const double r = ord.Data().Block(block).CorrAmongVectors->Getij(ord.XVect(), ord.YVect());
     const char* form = block == 1 ? (ss ? "Shape1, r=%6.3f " : "Variables, r=%6.3f ")
                                   : (ss ? "Shape2, r=%6.3f " : "Shape, r=%6.3f ");
     return QString::fromStdString(FormatWith(decimal, form, {r}));

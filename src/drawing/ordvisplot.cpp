@@ -54,7 +54,8 @@ std::vector<Ticoords> Pixels(const PlotScaling& s, const Txy& points, int n)
     return at;
 }
 
-void DrawLinksOf(QPainter& painter, const ShapePicture& p, const TOptionsGrid& o, const std::vector<Ticoords>& at)
+void DrawLinksOf(QPainter& painter, const ShapePicture& p, const TOptionsGrid& o, const std::vector<Ticoords>& at,
+                 double ratio)
 {
     if (!p.showLinks || !p.links || p.nLinks <= 0)
         return;
@@ -62,9 +63,9 @@ void DrawLinksOf(QPainter& painter, const ShapePicture& p, const TOptionsGrid& o
     painter.setPen(plain);
     if (p.colouring.HasBlocks())
         DrawLinkLines(painter, *p.links, p.nLinks, at,
-                      [&](int a, int b) { return LinkPen(p.colouring, o.BlockColors, a, b, plain); });
+                      [&](int a, int b) { return LinkPen(p.colouring, o.BlockColors, a, b, plain); }, ratio);
     else
-        DrawLinkLines(painter, *p.links, p.nLinks, at);
+        DrawLinkLines(painter, *p.links, p.nLinks, at, ratio);
 }
 
 QColor LandmarkColour(const ShapePicture& p, const TOptionsGrid& o, int landmark)
@@ -81,15 +82,15 @@ LegendBeside BlockLegend(const QPainter& painter, const ShapePicture& p, const T
 // A landmark: its circle (filled with the point colour, or with the
 // background so that grid lines do not run through it) and its number.
 void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid& o, int rightEdge,
-                  const QColor& color)
+                  const QColor& color, double ratio)
 {
     if (o.radius > 0) {
         if (o.PointFill) {
-            DrawPointCircle(painter, at.x, at.y, o.radius, color, true);
+            DrawPointCircle(painter, at.x, at.y, o.radius, color, true, ratio);
         } else {
             painter.setPen(PlotPen(color, 1, TPenStyle::psSolid));
             painter.setBrush(ColorFromPacked(o.BackgroundColor));
-            painter.drawEllipse(StrokePoint(painter, at.x, at.y), o.radius, o.radius);
+            painter.drawEllipse(StrokePoint(painter, at.x, at.y, ratio), o.radius, o.radius);
         }
     }
     if (o.LabelPoints) {
@@ -101,7 +102,7 @@ void DrawLandmark(QPainter& painter, Ticoords at, int number, const TOptionsGrid
 // The consensus's curves, each point carried through the spline when
 // `coeffs` is given.
 void DrawCurves(QPainter& painter, const TSpecimen& consensus, const Txy* coeffs, const TOptionsGrid& o,
-                const PlotScaling& s)
+                const PlotScaling& s, double ratio)
 {
     if (consensus.nCurves() == 0)
         return;
@@ -114,7 +115,7 @@ void DrawCurves(QPainter& painter, const TSpecimen& consensus, const Txy* coeffs
             if (coeffs)
                 SplineMap(consensus, coeffs, x, y, x, y);
             const Ticoords p = ToScreen(s, x, y);
-            line << StrokePoint(painter, p.x, p.y);
+            line << StrokePoint(painter, p.x, p.y, ratio);
         }
         painter.drawPolyline(line);
     }
@@ -189,22 +190,23 @@ PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanv
     result.scaling = s;
     result.extent = BeginPicture(painter, width, height, canvas, o, s);
 
+    const double ratio = canvas.devicePixelRatio;
     const PictureRegion box = ConsensusBox(*p.consensus);
-    DrawSplineGrid(o, s, *p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, painter);
+    DrawSplineGrid(o, s, *p.consensus, p.coeffs, box.xmin, box.ymin, box.xmax, box.ymax, painter, ratio);
     try {
         MappedLandmarks m = MapLandmarks(p);
         const int n = p.consensus->nLM();
         const std::vector<Ticoords> at = Pixels(s, *m.images, n);
-        DrawLinksOf(painter, p, o, at);
+        DrawLinksOf(painter, p, o, at, ratio);
         for (int i = 0; i < n; ++i)
             DrawLandmark(painter, at[static_cast<std::size_t>(i)], i + 1, o, result.extent.width(),
-                         LandmarkColour(p, o, i));
-        DrawCurves(painter, *p.consensus, p.coeffs, o, s);
+                         LandmarkColour(p, o, i), ratio);
+        DrawCurves(painter, *p.consensus, p.coeffs, o, s, ratio);
         result.fitted = std::move(m.fitted);
     } catch (const EPlatformError&) {
         result.failure = kInvalidOperation;
     }
-    result.extent = legend.Draw(painter, result.extent, ColorFromPacked(o.BackgroundColor), true);
+    result.extent = legend.Draw(painter, result.extent, ColorFromPacked(o.BackgroundColor), true, ratio);
     return result;
 }
 
@@ -219,23 +221,24 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
     PictureResult result;
     result.scaling = s;
     result.extent = BeginPicture(painter, width, height, canvas, o, s);
+    const double ratio = canvas.devicePixelRatio;
     try {
         const int n = p.consensus->nLM();
         const std::vector<Ticoords> from = Pixels(s, *p.consensus->xy(), n);
         const std::vector<Ticoords> to = Pixels(s, *m.fitted, n);
-        DrawLinksOf(painter, p, o, from);
+        DrawLinksOf(painter, p, o, from, ratio);
         const double head = o.MaxArrowProp.PixelsOn(width);
         for (int i = 0; i < n; ++i) {
             const Ticoords a = from[static_cast<std::size_t>(i)], b = to[static_cast<std::size_t>(i)];
             const QColor colour = LandmarkColour(p, o, i);
-            DrawLandmark(painter, a, i + 1, o, result.extent.width(), colour);
-            DrawArrow(painter, 1, TPenStyle::psSolid, PackedFromColor(colour), head, a.x, a.y, b.x, b.y);
+            DrawLandmark(painter, a, i + 1, o, result.extent.width(), colour, ratio);
+            DrawArrow(painter, 1, TPenStyle::psSolid, PackedFromColor(colour), head, a.x, a.y, b.x, b.y, ratio);
         }
-        DrawCurves(painter, *p.consensus, nullptr, o, s);
+        DrawCurves(painter, *p.consensus, nullptr, o, s, ratio);
     } catch (const EPlatformError&) {
         result.failure = kInvalidOperation;
     }
-    result.extent = legend.Draw(painter, result.extent, ColorFromPacked(o.BackgroundColor), true);
+    result.extent = legend.Draw(painter, result.extent, ColorFromPacked(o.BackgroundColor), true, ratio);
     result.fitted = std::move(m.fitted);
     return result;
 }
@@ -255,6 +258,7 @@ DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCa
     }
     const PlotScaling s = IndependentScale(o, width, height, 0, 1.4 * lo, nVars + 1, 1.4 * hi);
     const QSize extent = BeginPicture(painter, width, height, canvas, o, s);
+    const double ratio = canvas.devicePixelRatio;
 
     const QColor color = ColorFromPacked(o.PointColor);
     const QPen pen = PlotPen(color, 1, TPenStyle::psSolid);
@@ -263,7 +267,7 @@ DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCa
     auto line = [&](double x1, double y1, double x2, double y2) {
         const Ticoords a = ToScreen(s, x1, y1), b = ToScreen(s, x2, y2);
         painter.setPen(pen);
-        DrawPixelLine(painter, a.x, a.y, b.x, b.y);
+        DrawPixelLine(painter, a.x, a.y, b.x, b.y, ratio);
     };
     line(0, 0, nVars + 1, 0);
     for (int i = 1; i <= nVars; ++i) {
@@ -271,7 +275,7 @@ DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCa
         line(i, 0, i, v);
         const Ticoords tip = ToScreen(s, i, v);
         if (o.radius > 0)
-            DrawPointCircle(painter, tip.x, tip.y, o.radius, color, o.PointFill);
+            DrawPointCircle(painter, tip.x, tip.y, o.radius, color, o.PointFill, ratio);
         if (o.LabelPoints) {
             painter.setPen(QPen(Qt::black));
             const int y = v > 0 ? tip.y - 6 * o.radius : tip.y + o.radius;

@@ -60,15 +60,16 @@ QColor BlockColour(const PaletteColours& colours, int k, const QColor& none)
     return ColorFromPacked(colours[static_cast<std::size_t>((k - 1) % kPaletteColours)]);
 }
 
-void DrawMarker(QPainter& painter, int x, int y, int r, MarkerShape shape, const QColor& color, bool filled)
+void DrawMarker(QPainter& painter, int x, int y, int r, MarkerShape shape, const QColor& color, bool filled,
+                double pixelRatio)
 {
     if (shape == MarkerShape::Circle) {
-        DrawPointCircle(painter, x, y, r, color, filled);
+        DrawPointCircle(painter, x, y, r, color, filled, pixelRatio);
         return;
     }
     painter.setPen(PlotPen(color, 1, TPenStyle::psSolid));
     painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
-    const QPointF c = StrokePoint(painter, x, y);
+    const QPointF c = StrokePoint(painter, x, y, pixelRatio);
     // The corners lie a little further out than a circle's edge, so that
     // every mark covers about the same area.
     const double d = r * 1.3;
@@ -147,7 +148,7 @@ LegendLayout LayOutLegend(const Legend& legend, const QFont& font, int radius, i
 }
 
 void DrawLegend(QPainter& painter, const Legend& legend, const LegendLayout& l, const QFont& font, QRect area,
-                const QColor& background, bool filled)
+                const QColor& background, bool filled, double pixelRatio)
 {
     if (legend.Empty())
         return;
@@ -167,21 +168,23 @@ void DrawLegend(QPainter& painter, const Legend& legend, const LegendLayout& l, 
         const int cy = top + row * l.rowHeight + l.rowHeight / 2;
         if (e.line) {
             painter.setPen(PlotPen(e.color, 1, TPenStyle::psSolid));
-            DrawPixelLine(painter, x, cy, x + SwatchWidth(l) - 4, cy);
+            DrawPixelLine(painter, x, cy, x + SwatchWidth(l) - 4, cy, pixelRatio);
         }
-        DrawMarker(painter, x + SwatchWidth(l) / 2, cy, l.markerRadius, e.marker, e.color, filled || e.line);
+        DrawMarker(painter, x + SwatchWidth(l) / 2, cy, l.markerRadius, e.marker, e.color, filled || e.line,
+                   pixelRatio);
         painter.setPen(QPen(Qt::black));
         DrawTextAt(painter, x + SwatchWidth(l), cy - m.height() / 2, e.text);
     }
 }
 
 void DrawSpecimenMark(QPainter& painter, int x, int y, int r, const PlotColouring& colouring, int specimen,
-                      const PaletteColours& colours, const PaletteMarkers& markers, const QColor& plain, bool filled)
+                      const PaletteColours& colours, const PaletteMarkers& markers, const QColor& plain, bool filled,
+                      double pixelRatio)
 {
     if (const auto g = colouring.GroupOf(specimen))
-        DrawMarker(painter, x, y, r, GroupMarker(markers, *g), GroupColour(colours, *g), filled);
+        DrawMarker(painter, x, y, r, GroupMarker(markers, *g), GroupColour(colours, *g), filled, pixelRatio);
     else
-        DrawPointCircle(painter, x, y, r, plain, filled);
+        DrawPointCircle(painter, x, y, r, plain, filled, pixelRatio);
 }
 
 QFont LegendFont(int labelSize)
@@ -223,14 +226,16 @@ QPen LinkPen(const PlotColouring& colouring, const PaletteColours& blockColours,
     return pen;
 }
 
-QSize LegendBeside::Draw(QPainter& painter, QSize plotExtent, const QColor& background, bool filled) const
+QSize LegendBeside::Draw(QPainter& painter, QSize plotExtent, const QColor& background, bool filled,
+                         double pixelRatio) const
 {
     if (legend.Empty())
         return plotExtent;
     const int height = std::max(plotExtent.height(), layout.height);
     if (height > plotExtent.height())
         painter.fillRect(QRect(0, plotExtent.height(), plotExtent.width(), height - plotExtent.height()), background);
-    DrawLegend(painter, legend, layout, font, QRect(plotExtent.width(), 0, layout.width, height), background, filled);
+    DrawLegend(painter, legend, layout, font, QRect(plotExtent.width(), 0, layout.width, height), background, filled,
+               pixelRatio);
     return {plotExtent.width() + layout.width, height};
 }
 

@@ -62,12 +62,14 @@ extern const char* const kRepeatedStylesNote;
 
 // A mark of "radius" r around the pixel (x, y) with pen `color`, solid,
 // width 1, filled with `color` when `filled`. A circle is DrawPointCircle's.
-void DrawMarker(QPainter& painter, int x, int y, int r, MarkerShape shape, const QColor& color, bool filled);
+void DrawMarker(QPainter& painter, int x, int y, int r, MarkerShape shape, const QColor& color, bool filled,
+                double pixelRatio = 1.0);
 
 // Specimen i's point: its group's colour and mark, or a circle in `plain`
 // without a group.
 void DrawSpecimenMark(QPainter& painter, int x, int y, int r, const PlotColouring& colouring, int specimen,
-                      const PaletteColours& colours, const PaletteMarkers& markers, const QColor& plain, bool filled);
+                      const PaletteColours& colours, const PaletteMarkers& markers, const QColor& plain, bool filled,
+                      double pixelRatio = 1.0);
 
 // The pen of the link between landmarks a and b (1-based): `plain` in the
 // colour of their block when both lie in the same block.
@@ -112,7 +114,7 @@ LegendLayout LayOutLegend(const Legend& legend, const QFont& font, int radius, i
 // Draws the legend in `area` (its left part as wide as the layout), on the
 // settings' background colour.
 void DrawLegend(QPainter& painter, const Legend& legend, const LegendLayout& layout, const QFont& font, QRect area,
-                const QColor& background, bool filled);
+                const QColor& background, bool filled, double pixelRatio = 1.0);
 
 // The legend's font: the plots' font at `labelSize` points of a 96 dpi
 // screen, sized in pixels.
@@ -133,7 +135,8 @@ struct LegendBeside {
     // Draws the legend and returns the extent with the legend: as high as
     // the plot's extent, or as the legend where it runs below the plot (the
     // room below the plot then in the background colour).
-    QSize Draw(QPainter& painter, QSize plotExtent, const QColor& background, bool filled) const;
+    QSize Draw(QPainter& painter, QSize plotExtent, const QColor& background, bool filled,
+               double pixelRatio = 1.0) const;
 };
 
 // The tip of specimen i (0-based): its identifier (or "Specimen N") and,

@@ -17,35 +17,35 @@ namespace {
 // The tick marks of one axis, across it: `vertical` axes get horizontal
 // ticks. `at` is the axis's other coordinate in data units.
 void DrawTicks(QPainter& painter, const TOptions& o, const PlotScaling& s, bool vertical, double at, double step,
-               double min, double max)
+               double min, double max, double pixelRatio)
 {
     const double pixels = std::abs((max - min) * (vertical ? s.FactY : s.FactX));
     for (const Tick& t : TickMarks(ReadableTickStep(step, max - min, pixels), min, max)) {
         const int half = t.isLong ? 2 * o.radius : o.radius;
         const Ticoords p = vertical ? ToScreen(s, at, t.value) : ToScreen(s, t.value, at);
         if (vertical)
-            DrawPixelLine(painter, p.x - half, p.y, p.x + half, p.y);
+            DrawPixelLine(painter, p.x - half, p.y, p.x + half, p.y, pixelRatio);
         else
-            DrawPixelLine(painter, p.x, p.y - half, p.x, p.y + half);
+            DrawPixelLine(painter, p.x, p.y - half, p.x, p.y + half, pixelRatio);
     }
 }
 
 void DrawVerticalAxis(QPainter& painter, const TOptions& o, const PlotScaling& s, double x, double ymin, double ymax,
-                      double step)
+                      double step, double pixelRatio)
 {
     const Ticoords a = ToScreen(s, x, ymin);
     const Ticoords b = ToScreen(s, x, ymax);
-    DrawPixelLine(painter, a.x, a.y, b.x, b.y);
-    DrawTicks(painter, o, s, true, x, step, ymin, ymax);
+    DrawPixelLine(painter, a.x, a.y, b.x, b.y, pixelRatio);
+    DrawTicks(painter, o, s, true, x, step, ymin, ymax, pixelRatio);
 }
 
 void DrawHorizontalAxis(QPainter& painter, const TOptions& o, const PlotScaling& s, double y, double xmin,
-                        double xmax, double step)
+                        double xmax, double step, double pixelRatio)
 {
     const Ticoords a = ToScreen(s, xmin, y);
     const Ticoords b = ToScreen(s, xmax, y);
-    DrawPixelLine(painter, a.x, a.y, b.x, b.y);
-    DrawTicks(painter, o, s, false, y, step, xmin, xmax);
+    DrawPixelLine(painter, a.x, a.y, b.x, b.y, pixelRatio);
+    DrawTicks(painter, o, s, false, y, step, xmin, xmax, pixelRatio);
 }
 
 // The landmark a links cell names, or 0 when it names none of 1..n.
@@ -91,23 +91,31 @@ QPen PlotPen(std::int32_t packedColor, int width, TPenStyle style)
     return PlotPen(ColorFromPacked(packedColor), width, style);
 }
 
-QPointF StrokePoint(const QPainter& painter, int x, int y)
+QPointF StrokePoint(const QPainter& painter, int x, int y, double pixelRatio)
 {
+    if (!painter.testRenderHint(QPainter::Antialiasing))
+        return {static_cast<double>(x), static_cast<double>(y)};
+    // A pen of width 0 is one device pixel wide at any ratio.
     const int w = painter.pen().width();
-    const double o = painter.testRenderHint(QPainter::Antialiasing) && (w <= 1 || w % 2 == 1) ? 0.5 : 0.0;
-    return {x + o, y + o};
+    const long devicePixels = w <= 0 ? 1 : std::lround(w * pixelRatio);
+    const double half = devicePixels % 2 == 1 ? 0.5 : 0.0;
+    if (pixelRatio == 1.0)
+        return {x + half, y + half};
+    // The device pixel the position falls in, then its centre or its edge.
+    const auto snapped = [&](int v) { return (std::floor(v * pixelRatio) + half) / pixelRatio; };
+    return {snapped(x), snapped(y)};
 }
 
-void DrawPixelLine(QPainter& painter, int x1, int y1, int x2, int y2)
+void DrawPixelLine(QPainter& painter, int x1, int y1, int x2, int y2, double pixelRatio)
 {
-    painter.drawLine(StrokePoint(painter, x1, y1), StrokePoint(painter, x2, y2));
+    painter.drawLine(StrokePoint(painter, x1, y1, pixelRatio), StrokePoint(painter, x2, y2, pixelRatio));
 }
 
-void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color, bool filled)
+void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color, bool filled, double pixelRatio)
 {
     painter.setPen(PlotPen(color, 1, TPenStyle::psSolid));
     painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
-    painter.drawEllipse(StrokePoint(painter, x, y), r, r);
+    painter.drawEllipse(StrokePoint(painter, x, y, pixelRatio), r, r);
 }
 
 void DrawTextAt(QPainter& painter, int x, int y, const QString& text)
@@ -117,13 +125,14 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text)
     painter.drawText(QPointF(x, y + metrics.ascent()), text);
 }
 
-void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at)
+void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at,
+                   double pixelRatio)
 {
-    DrawLinkLines(painter, links, nLinks, at, {});
+    DrawLinkLines(painter, links, nLinks, at, {}, pixelRatio);
 }
 
 void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at,
-                   const std::function<QPen(int, int)>& penOf)
+                   const std::function<QPen(int, int)>& penOf, double pixelRatio)
 {
     if (links.nCols() < 2)
         return;
@@ -136,7 +145,7 @@ void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const st
             continue;
         if (penOf)
             painter.setPen(penOf(a, b));
-        DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y);
+        DrawPixelLine(painter, at[a - 1].x, at[a - 1].y, at[b - 1].x, at[b - 1].y, pixelRatio);
     }
 }
 
@@ -150,27 +159,27 @@ void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text,
 }
 
 void DrawAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height, double xmin,
-              double ymin, double xmax, double ymax)
+              double ymin, double xmax, double ymax, double pixelRatio)
 {
     BeginAxes(painter, s, width, height);
     const double step = AxesTickStep(xmax - xmin, ymax - ymin);
     if (xmin * xmax <= 0)
-        DrawVerticalAxis(painter, s, scaling, 0.0, ymin, ymax, step);
+        DrawVerticalAxis(painter, s, scaling, 0.0, ymin, ymax, step, pixelRatio);
     if (ymin * ymax <= 0)
-        DrawHorizontalAxis(painter, s, scaling, 0.0, xmin, xmax, step);
+        DrawHorizontalAxis(painter, s, scaling, 0.0, xmin, xmax, step, pixelRatio);
 }
 
 void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height,
-                    double xmin, double ymin, double xmax, double ymax)
+                    double xmin, double ymin, double xmax, double ymax, double pixelRatio)
 {
     BeginAxes(painter, s, width, height);
     const FramedAxesSteps steps = FramedAxesTickSteps(xmax - xmin, ymax - ymin);
-    DrawVerticalAxis(painter, s, scaling, xmin * xmax <= 0 ? 0.0 : xmin, ymin, ymax, steps.vertical);
-    DrawHorizontalAxis(painter, s, scaling, ymin * ymax <= 0 ? 0.0 : ymin, xmin, xmax, steps.horizontal);
+    DrawVerticalAxis(painter, s, scaling, xmin * xmax <= 0 ? 0.0 : xmin, ymin, ymax, steps.vertical, pixelRatio);
+    DrawHorizontalAxis(painter, s, scaling, ymin * ymax <= 0 ? 0.0 : ymin, xmin, xmax, steps.horizontal, pixelRatio);
 }
 
 void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const TSpecimen& reference, const Txy* coefficients, double xmin,
-                    double ymin, double xmax, double ymax, QPainter& painter)
+                    double ymin, double xmax, double ymax, QPainter& painter, double pixelRatio)
 {
     const SplineGridLayout g = SplineGridLines(grid.nX, grid.nY, grid.Square, xmax - xmin, ymax - ymin);
     painter.setPen(PlotPen(grid.GridColor, grid.GridWidth, grid.GridStyle));
@@ -179,7 +188,7 @@ void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const 
         double mx = x, my = y;
         SplineMap(reference, coefficients, x, y, mx, my);
         const Ticoords p = ToScreen(scaling, mx, my);
-        return StrokePoint(painter, p.x, p.y);
+        return StrokePoint(painter, p.x, p.y, pixelRatio);
     };
     QPolygonF line;
     for (int i = 0; i < g.nVertical; ++i) {
@@ -199,14 +208,14 @@ void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const 
 }
 
 void DrawArrow(QPainter& painter, int penWidth, TPenStyle penStyle, std::int32_t packedColor, double headLength,
-               int x1, int y1, int x2, int y2)
+               int x1, int y1, int x2, int y2, double pixelRatio)
 {
     painter.setPen(PlotPen(packedColor, penWidth, penStyle));
-    DrawPixelLine(painter, x1, y1, x2, y2);
+    DrawPixelLine(painter, x1, y1, x2, y2, pixelRatio);
     if (const std::optional<ArrowHead> head = ArrowHeadFor(x1, y1, x2, y2, headLength)) {
-        const QPointF points[3] = {StrokePoint(painter, head->left.x, head->left.y),
-                                   StrokePoint(painter, head->tip.x, head->tip.y),
-                                   StrokePoint(painter, head->right.x, head->right.y)};
+        const QPointF points[3] = {StrokePoint(painter, head->left.x, head->left.y, pixelRatio),
+                                   StrokePoint(painter, head->tip.x, head->tip.y, pixelRatio),
+                                   StrokePoint(painter, head->right.x, head->right.y, pixelRatio)};
         painter.drawPolyline(points, 3);
     }
 }

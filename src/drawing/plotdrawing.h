@@ -3,10 +3,12 @@
 // printer, an image, an SVG or PDF file and our metafile writer.
 //
 // Positions are whole pixels, as ToScreen gives them. When the painter
-// anti-aliases, strokes of odd width are drawn through the centres of the
-// pixels (half a pixel to the right and down), so that a one-pixel line
-// covers one row of pixels instead of smearing over two; without
-// anti-aliasing the pixel grid takes the positions as they are.
+// anti-aliases, strokes that are an odd number of device pixels wide are
+// drawn through the centres of the device pixels (half a device pixel to the
+// right and down), so that a one-pixel line covers one row of pixels instead
+// of smearing over two; without anti-aliasing the pixel grid takes the
+// positions as they are. `pixelRatio` is the canvas's device pixel ratio
+// (PlotCanvas::devicePixelRatio): 1 on paper and in files.
 
 #include "drawing/plotgeometry.h"
 #include "drawing/plotoptions.h"
@@ -44,14 +46,15 @@ QPen PlotPen(std::int32_t packedColor, int width, TPenStyle style);
 QPen PlotPen(const QColor& color, int width, TPenStyle style);
 
 // The point to stroke through for the pixel (x, y) with the painter's pen.
-QPointF StrokePoint(const QPainter& painter, int x, int y);
+QPointF StrokePoint(const QPainter& painter, int x, int y, double pixelRatio = 1.0);
 
 // A line between two pixels with the painter's pen.
-void DrawPixelLine(QPainter& painter, int x1, int y1, int x2, int y2);
+void DrawPixelLine(QPainter& painter, int x1, int y1, int x2, int y2, double pixelRatio = 1.0);
 
 // A circle of radius r around the pixel (x, y) with pen `color`, solid,
 // width 1; filled with `color` when `filled`.
-void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color, bool filled);
+void DrawPointCircle(QPainter& painter, int x, int y, int r, const QColor& color, bool filled,
+                     double pixelRatio = 1.0);
 
 // `text` with its top left corner at (x, y), in the painter's font and pen
 // colour, on a transparent background.
@@ -61,11 +64,12 @@ void DrawTextAt(QPainter& painter, int x, int y, const QString& text);
 // pixels `at` of the two landmarks that each of the first nLinks rows of
 // `links` names (its two values rounded to integers). A row that names a
 // landmark outside 1..n (n = at.size()) is left out.
-void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at);
+void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at,
+                   double pixelRatio = 1.0);
 // The same, each link with the pen `penOf` gives for its two landmarks
 // (1-based).
 void DrawLinkLines(QPainter& painter, const Tmatrix& links, int nLinks, const std::vector<Ticoords>& at,
-                   const std::function<QPen(int, int)>& penOf);
+                   const std::function<QPen(int, int)>& penOf, double pixelRatio = 1.0);
 
 // The number of a point of radius r at (x, y): its top left corner at
 // (x + r, y - 2 r), black, on a transparent background; a label that would
@@ -79,23 +83,23 @@ void DrawPointLabel(QPainter& painter, int x, int y, int r, const QString& text,
 // the horizontal axis y = 0 from xmin to xmax, with tick marks, mapped with
 // `scaling`.
 void DrawAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height, double xmin,
-              double ymin, double xmax, double ymax);
+              double ymin, double xmax, double ymax, double pixelRatio = 1.0);
 
 // The axes of the correlation plots: through the origin where a range holds
 // 0, otherwise along the left (x = xmin) and lower (y = ymin) edge.
 void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height,
-                    double xmin, double ymin, double xmax, double ymax);
+                    double xmin, double ymin, double xmax, double ymax, double pixelRatio = 1.0);
 
 // The deformation grid of the rectangle xmin..xmax, ymin..ymax: every line
 // of the grid traced through the thin-plate spline of `reference` with
 // `coefficients` and mapped to pixels with `scaling`.
 void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const TSpecimen& reference, const Txy* coefficients, double xmin,
-                    double ymin, double xmax, double ymax, QPainter& painter);
+                    double ymin, double xmax, double ymax, QPainter& painter, double pixelRatio = 1.0);
 
 // A line from (x1, y1) to (x2, y2) with its head at (x2, y2): the head is
 // `headLength` pixels long, at most a quarter of the line, and not drawn
 // when that is 3 pixels or less.
 void DrawArrow(QPainter& painter, int penWidth, TPenStyle penStyle, std::int32_t packedColor, double headLength,
-               int x1, int y1, int x2, int y2);
+               int x1, int y1, int x2, int y2, double pixelRatio = 1.0);
 
 } // namespace korvane

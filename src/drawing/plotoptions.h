@@ -44,10 +44,14 @@ QString PenStyleName(TPenStyle style);
 // background colour (the windows' button face on the screen and the
 // clipboard; the settings' background colour on paper and in figures), and
 // the font of the texts whose size the settings do not give (the point
-// numbers of the scatter plots).
+// numbers of the scatter plots), and the device pixels a pixel of the plot
+// takes: the screen's device pixel ratio, so that strokes lie on the
+// device's pixels of a high-density screen; 1 on paper, in picture files and
+// in the clipboard's copies.
 struct PlotCanvas {
     QColor background;
     QFont font;
+    double devicePixelRatio = 1.0;
 };
 
 // The canvas of paper and figures: the background colour `packed` and the

@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -62,6 +61,7 @@ TconsensusF::TconsensusF(PlotHost& host, TOptionsConsen& options, const Consensu
         });
         connect(pb_[k], &PlotBox::RightButtonReleased, this, &TconsensusF::ShowOptions);
         pb_[k]->SetPointTip([this, pane](QPoint at) { return PointTip(pane, at); });
+        pane_[k] = std::make_unique<PlotPane>(*this, host_, dialogs_, *pb_[k], PaneParts(pane));
     }
     pb_[1]->setToolTip(QStringLiteral("Right click for options"));
     setCentralWidget(central);
@@ -79,20 +79,23 @@ TconsensusF::~TconsensusF() = default;
 void TconsensusF::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    SavePlot1Menu = Item(file, QStringLiteral("Save plot1..."), "Saveplot1Menu");
-    SavePlot2Menu = Item(file, QStringLiteral("Save plot2..."), "Saveplot2Menu");
-    PrintPlot1Menu = Item(file, QStringLiteral("Print plot1..."), "Printplot1Menu");
-    PrintPlot2Menu = Item(file, QStringLiteral("Print plot2..."), "Printplot2Menu");
+    // The Edit menu follows the File menu on the bar; its items come here
+    // with the File menu's first items.
+    QMenu* edit = new QMenu(QStringLiteral("&Edit"), this);
+    items_ = AddPaneItems(*file, *edit,
+                          {{"Saveplot1Menu", "Printplot1Menu", "Copybitmap1Menu", "Copymetafile1Menu",
+                            QStringLiteral("Save plot1..."), QStringLiteral("Print plot1..."),
+                            QStringLiteral("Copy bitmap 1"), QStringLiteral("Copy metafile 1")},
+                           {"Saveplot2Menu", "Printplot2Menu", "Copybitmap2Menu", "Copymetafile2Menu",
+                            QStringLiteral("Save plot2..."), QStringLiteral("Print plot2..."),
+                            QStringLiteral("Copy bitmap 2"), QStringLiteral("Copy metafile 2")}},
+                          CopyItemOrder::ByCommand);
     file->addSeparator();
     ViewReportMenu = Item(file, QStringLiteral("View report..."), "ViewreportMenu");
     file->addSeparator();
     ExitMenu = Item(file, QStringLiteral("e&Xit"), "eXitMenu");
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    CopyBitmap1Menu = Item(edit, QStringLiteral("Copy bitmap 1"), "Copybitmap1Menu");
-    CopyBitmap2Menu = Item(edit, QStringLiteral("Copy bitmap 2"), "Copybitmap2Menu");
-    CopyMetafile1Menu = Item(edit, QStringLiteral("Copy metafile 1"), "Copymetafile1Menu");
-    CopyMetafile2Menu = Item(edit, QStringLiteral("Copy metafile 2"), "Copymetafile2Menu");
+    menuBar()->addMenu(edit);
 
     QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
     DisplayShape1Menu = Item(opts, QStringLiteral("Display shape1"), "Displayshape1Menu", true, true);
@@ -112,10 +115,8 @@ void TconsensusF::BuildMenus()
     help->addSeparator();
     AboutMenu = Item(help, QStringLiteral("About..."), "AboutMenu");
 
-    ConnectExportItems(*this, {SavePlot1Menu, PrintPlot1Menu, CopyBitmap1Menu, CopyMetafile1Menu},
-                       [this] { return Export(1); });
-    ConnectExportItems(*this, {SavePlot2Menu, PrintPlot2Menu, CopyBitmap2Menu, CopyMetafile2Menu},
-                       [this] { return Export(2); });
+    for (int k = 0; k < 2; ++k)
+        pane_[k]->Connect(items_[k]);
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
     connect(DisplayShape1Menu, &QAction::toggled, this, &TconsensusF::Relayout);
@@ -149,7 +150,8 @@ void TconsensusF::ApplyMode()
     if (!ss)
         DisplayShape1Menu->setChecked(false);
     // Pane 1 has nothing to show, save or copy in Var/Shape mode.
-    for (QAction* a : {SavePlot1Menu, PrintPlot1Menu, CopyBitmap1Menu, CopyMetafile1Menu})
+    const PlotExportItems& one = PaneItems(1);
+    for (QAction* a : {one.save, one.print, one.copyBitmap, one.copyMetafile})
         a->setVisible(ss);
     const bool links = AnyLinks();
     ShowLinksMenu->setEnabled(links);
@@ -165,7 +167,8 @@ void TconsensusF::SetInput(const ConsensusPlotInput& input)
     input_ = input;
     if (modeChanged && input_.shapeShape)
         DisplayShape1Menu->setChecked(true);
-    extent_ = {};
+    for (const auto& p : pane_)
+        p->SetExtent({});
     ApplyMode();
     if (opF_)
         opF_->LinksGroup->setEnabled(AnyLinks());
@@ -204,11 +207,11 @@ PlotCanvas TconsensusF::Canvas(bool forPrinter) const
 
 void TconsensusF::DrawPane(int pane, QPainter& painter, int width, int height)
 {
-    const DrawnPlot drawn = DrawConsensusPlot(painter, width, height, Canvas(false), Pane(pane), options_, View());
-    const QSize extent = drawn.extent;
-    extent_[static_cast<std::size_t>(pane - 1)] = extent;
+    const DrawnPlot drawn = DrawConsensusPlot(painter, width, height, OnScreen(Canvas(false), *pb_[static_cast<std::size_t>(pane - 1)]),
+                                              Pane(pane), options_, View());
+    pane_[static_cast<std::size_t>(pane - 1)]->SetExtent(drawn.extent);
     scaling_[static_cast<std::size_t>(pane - 1)] = drawn.scaling;
-    lastExtent_ = extent;
+    lastExtent_ = drawn.extent;
 }
 
 QString TconsensusF::PointTip(int pane, QPoint at) const
@@ -234,34 +237,25 @@ QString TconsensusF::PointTip(int pane, QPoint at) const
     return hit ? SpecimenTip(shown.colouring, specimenOf[static_cast<std::size_t>(*hit)]) : QString();
 }
 
-QSize TconsensusF::PaneExtent(int pane) const
-{
-    const QSize stored = extent_[static_cast<std::size_t>(pane - 1)];
-    if (!stored.isEmpty())
-        return stored;
-    // A pane that has not drawn (hidden): the extent it would get at its size.
-    const PlotBox* pb = pb_[static_cast<std::size_t>(pane - 1)];
-    const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 300);
-    return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_, View());
-}
+QSize TconsensusF::PaneExtent(int pane) const { return pane_[static_cast<std::size_t>(pane - 1)]->Extent(); }
 
-DrawProc TconsensusF::PictureProc(int pane, bool forPrinter)
+PlotPaneParts TconsensusF::PaneParts(int pane)
 {
-    return [this, pane, forPrinter](QPainter& p, int w, int h) {
-        DrawConsensusPlot(p, w, h, Canvas(forPrinter), Pane(pane), options_, View());
-    };
-}
-
-PlotExport TconsensusF::Export(int pane)
-{
-    PlotExportParts parts;
+    PlotPaneParts parts;
     parts.available = [this, pane] { return Pane(pane).HasConsensus(); };
-    parts.extent = [this, pane] { return PaneExtent(pane); };
-    parts.picture = [this, pane](bool forPrinter) { return PictureProc(pane, forPrinter); };
+    parts.draw = [this, pane](QPainter& p, int w, int h, const PlotCanvas& canvas) {
+        DrawConsensusPlot(p, w, h, canvas, Pane(pane), options_, View());
+    };
+    parts.canvas = [this](bool forPrinter) { return Canvas(forPrinter); };
+    // A pane that has not drawn (hidden): the extent it would get at its size.
+    parts.undrawnExtent = [this, pane] {
+        const QSize size = pane_[static_cast<std::size_t>(pane - 1)]->MeasuringSize(QSize(400, 300));
+        return ConsensusPlotExtent(size.width(), size.height(), Pane(pane), options_, View());
+    };
     parts.caption = [] { return QStringLiteral("Consensus configuration"); };
     parts.layout = CaptionBelowLayout(CaptionRoom::Once);
     parts.plainPrintFailure = true;
-    return PlotExport(*this, host_, dialogs_, std::move(parts));
+    return parts;
 }
 
 void TconsensusF::ShowOptions()

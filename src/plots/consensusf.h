@@ -14,14 +14,16 @@
 #include "drawing/consensusplot.h"
 #include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotexport.h"
+#include "plots/plotpane.h"
 #include "plots/plothost.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -61,7 +63,7 @@ public:
     QString PointTip(int pane, QPoint at) const;
 
     // The commands of the Options menu (Save, Print and the copies go
-    // through the pane's PlotExport).
+    // through each pane's PlotPane).
     void ShowOptions();
     void Defaults();
 
@@ -79,8 +81,9 @@ public:
     // A menu item by its caption ("Save plot1...", "Points", ...).
     QAction* MenuItem(const QString& caption) const;
 
-    QAction *SavePlot1Menu, *SavePlot2Menu, *PrintPlot1Menu, *PrintPlot2Menu, *ViewReportMenu, *ExitMenu;
-    QAction *CopyBitmap1Menu, *CopyBitmap2Menu, *CopyMetafile1Menu, *CopyMetafile2Menu;
+    // Save, Print and the copies of pane 1 or 2.
+    const PlotExportItems& PaneItems(int pane) const { return items_.at(static_cast<std::size_t>(pane - 1)); }
+    QAction *ViewReportMenu, *ExitMenu;
     QAction *DisplayShape1Menu, *DisplayShape2Menu, *OptionsMenu, *DefaultsMenu, *PointsMenu, *VectorsMenu,
         *ShowLinksMenu;
     QAction *ContentsMenu, *AboutMenu;
@@ -94,8 +97,7 @@ private:
     void Relayout();
     void RepaintPanes();
     const ConsensusPaneData& Pane(int pane) const { return pane == 1 ? input_.shape1 : input_.shape2; }
-    DrawProc PictureProc(int pane, bool forPrinter);
-    PlotExport Export(int pane);
+    PlotPaneParts PaneParts(int pane);
     bool AnyLinks() const;
 
     PlotHost& host_;
@@ -104,7 +106,8 @@ private:
     PlotDialogs dialogs_;
     std::array<PlotBox*, 2> pb_{};
     std::array<QGroupBox*, 2> group_{};
-    std::array<QSize, 2> extent_{};
+    std::array<std::unique_ptr<PlotPane>, 2> pane_{};
+    std::vector<PlotExportItems> items_;
     std::array<std::optional<PlotScaling>, 2> scaling_{};
     QSize lastExtent_;
     QPointer<TconsensusOpF> opF_;

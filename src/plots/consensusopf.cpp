@@ -32,27 +32,16 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
 
-    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    XMargSpin = NamedSpin(margins, "XMargSpin", 0, 99);
-    YMargSpin = NamedSpin(margins, "YMargSpin", 0, 99);
-    auto* marginsForm = new QFormLayout(margins);
-    marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
-    marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
-
-    auto* points = new QGroupBox(QStringLiteral("Points"), this);
-    RadiusSpin = NamedSpin(points, "RadiusSpin", 0, 99);
-    LabelPointsCheck = new QCheckBox(QStringLiteral("Label points?"), points);
-    LabelPointsCheck->setObjectName(QStringLiteral("LabelPointsCheck"));
-    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72);
-    PointFillCheck = new QCheckBox(QStringLiteral("Fill"), points);
-    PointFillCheck->setObjectName(QStringLiteral("PointFillCheck"));
-    Button1 = new ColorButton("Button1", nullptr, dialogs_.color, points);
-    auto* pointsForm = new QFormLayout(points);
-    pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
-    pointsForm->addRow(LabelPointsCheck);
-    pointsForm->addRow(QStringLiteral("Label size:"), LabelSizeSpin);
-    pointsForm->addRow(PointFillCheck);
-    pointsForm->addRow(Button1);
+    const BasePointLook look{
+        .pointsTitle = QStringLiteral("Points"),
+        .marginMin = 0, .marginMax = 99,
+        .xMarginHint = nullptr, .yMarginHint = nullptr,
+        .radiusMin = 0, .radiusMax = 99, .radiusHint = nullptr,
+        .pointColorName = "Button1", .pointColorHint = nullptr,
+        .labelCaption = QStringLiteral("Label points?"), .labelSizeHint = nullptr,
+        .fillCaption = QStringLiteral("Fill"), .pointColorLast = true,
+        .backgroundName = "Button3", .backgroundHint = nullptr};
+    const auto [margins, points] = AddMarginAndPointBoxes(*this, dialogs_.color, look, Base);
 
     auto* arrows = new QGroupBox(QStringLiteral("Arrows"), this);
     WidthSpin = NamedSpin(arrows, "WidthSpin", 0, 9);
@@ -67,9 +56,7 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     arrowsForm->addRow(QStringLiteral("Maximum length of arrowhead:"), MaxArrowEdit);
     arrowsForm->addRow(Button2);
 
-    auto* background = new QGroupBox(QStringLiteral("Background"), this);
-    Button3 = new ColorButton("Button3", nullptr, dialogs_.color, background);
-    (new QVBoxLayout(background))->addWidget(Button3);
+    QGroupBox* background = AddBackgroundBox(*this, dialogs_.color, look, Base);
 
     LinksGroup = new QGroupBox(QStringLiteral("Links"), this);
     LinksGroup->setObjectName(QStringLiteral("LinksGroup"));
@@ -117,15 +104,10 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     LoadControls();
 }
 
-BasePointFields TconsensusOpF::BaseFields() const
-{
-    return {XMargSpin, YMargSpin, RadiusSpin, PointFillCheck, LabelPointsCheck, LabelSizeSpin, Button1, Button3};
-}
-
 void TconsensusOpF::LoadControls()
 {
     const TOptionsConsen& o = options_;
-    BaseFields().Load(o);
+    Base.Load(o);
     // The width first: its rule would otherwise overrule the stored style.
     WidthSpin->setValue(o.ArrowWidth);
     ArrowStyleCombo->setCurrentText(PenStyleName(o.ArrowStyle));
@@ -157,7 +139,7 @@ bool TconsensusOpF::Apply()
         if (WidthSpin->value() != 1)
             ArrowStyleCombo->setCurrentText(PenStyleNames()[0]);
         TOptionsConsen& o = options_;
-        BaseFields().Apply(o);
+        Base.Apply(o);
         o.ArrowWidth = WidthSpin->value();
         o.ArrowStyle = PenStyleFromName(ArrowStyleCombo->currentText());
         o.MaxArrowProp = o.MaxArrowProp.WithStored(maxArrow);

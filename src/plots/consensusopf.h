@@ -42,19 +42,18 @@ public:
     // shows it.
     void Setup(bool anyLinks);
     // Loads the controls from the settings without showing the dialog.
-    BasePointFields BaseFields() const;
     void LoadControls();
     // Copies the controls into the settings, saves them and repaints; false
     // (nothing changed, an error shown) when the arrowhead length is no
     // number or the settings file cannot be written.
     bool Apply();
 
-    QSpinBox *XMargSpin = nullptr, *YMargSpin = nullptr, *RadiusSpin = nullptr, *LabelSizeSpin = nullptr,
-             *WidthSpin = nullptr, *LinksWidthSpin = nullptr;
-    QCheckBox *LabelPointsCheck = nullptr, *PointFillCheck = nullptr;
+    // The margins, the points and the background (Button1, Button3).
+    BasePointFields Base;
+    QSpinBox *WidthSpin = nullptr, *LinksWidthSpin = nullptr;
     QComboBox *ArrowStyleCombo = nullptr, *LinksStyleCombo = nullptr;
     QLineEdit* MaxArrowEdit = nullptr;
-    ColorButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *LinksColorBtn = nullptr;
+    ColorButton *Button2 = nullptr, *LinksColorBtn = nullptr;
     QGroupBox* LinksGroup = nullptr;
     // The colours and marks of the groups of specimens, and the colours of
     // the blocks of landmarks.

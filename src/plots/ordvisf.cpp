@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -130,6 +129,7 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
             DrawPicture(block, p, w, h);
         });
         connect(pb, &PlotBox::RightButtonReleased, this, &TOrdVisF::ShowOptions);
+        pane_[Index(block)] = std::make_unique<PlotPane>(*this, host_, dialogs_, *pb, PaneParts(block));
     }
 
     ButtonPanel = new QWidget(central);
@@ -173,21 +173,17 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
     Saveestimate1Menu->setToolTip(QStringLiteral("Requires vector mode"));
     Saveestimate2Menu->setToolTip(QStringLiteral("Requires vector mode"));
     file->addSeparator();
-    SaveVarPlotMenu = Item(file, QString(), "SavevariablesplotMenu");
-    SaveShapePlotMenu = Item(file, QString(), "SaveshapeplotMenu");
-    PrintVarPlotMenu = Item(file, QString(), "PrintvariablesplotMenu");
-    PrintShapePlotMenu = Item(file, QString(), "PrintshapeplotMenu");
+    // The Edit menu follows the File menu on the bar; its items come here
+    // with the File menu's plot items.
+    QMenu* edit = new QMenu(QStringLiteral("&Edit"), this);
+    AddPaneItems(*file, *edit, "variables");
     file->addSeparator();
     ExportSequenceMenu = Item(file, QStringLiteral("Export sequence..."), "ExportsequenceMenu");
     file->addSeparator();
     ViewReportMenu = Item(file, QStringLiteral("View report..."), "ViewreportMenu");
     ExitMenu = Item(file, QStringLiteral("e&Xit"), "eXitMenu");
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    CopyVarBitmapMenu = Item(edit, QString(), "CopyvariablesplotbitmapMenu");
-    CopyVarMetafileMenu = Item(edit, QString(), "CopyvariablesplotmetafileMenu");
-    CopyShapeBitmapMenu = Item(edit, QString(), "CopyshapeplotbitmapMenu");
-    CopyShapeMetafileMenu = Item(edit, QString(), "CopyshapeplotmetafileMenu");
+    menuBar()->addMenu(edit);
 
     QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
     PlotOptionsMenu = Item(opts, QStringLiteral("Plot options..."), "PlotoptionsMenu");
@@ -202,10 +198,8 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
 
     connect(Saveestimate1Menu, &QAction::triggered, this, [this] { SaveEstimate(1); });
     connect(Saveestimate2Menu, &QAction::triggered, this, [this] { SaveEstimate(2); });
-    ConnectExportItems(*this, {SaveVarPlotMenu, PrintVarPlotMenu, CopyVarBitmapMenu, CopyVarMetafileMenu},
-                       [this] { return Export(1); });
-    ConnectExportItems(*this, {SaveShapePlotMenu, PrintShapePlotMenu, CopyShapeBitmapMenu, CopyShapeMetafileMenu},
-                       [this] { return Export(2); });
+    for (int block : {1, 2})
+        pane_[Index(block)]->Connect(PaneItems(block));
     connect(ExportSequenceMenu, &QAction::triggered, this, &TOrdVisF::ExportSequence);
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
@@ -222,14 +216,7 @@ TOrdVisF::TOrdVisF(std::shared_ptr<OrdinationInteraction> interaction, PlotHost&
     const bool ss = ord_.ShapeShape();
     VariablesBox->setTitle(ss ? QStringLiteral("Shape1 visualization") : QStringLiteral("Variables profile"));
     ShapesBox->setTitle(ss ? QStringLiteral("Shape2 visualization") : QStringLiteral("Shape visualization"));
-    SaveVarPlotMenu->setText(Caption("Save variable plot...", "Save shape1 plot..."));
-    SaveShapePlotMenu->setText(Caption("Save shape plot...", "Save shape2 plot..."));
-    PrintVarPlotMenu->setText(Caption("Print variable plot...", "Print shape1 plot..."));
-    PrintShapePlotMenu->setText(Caption("Print shape plot...", "Print shape2 plot..."));
-    CopyVarBitmapMenu->setText(Caption("Copy variable plot bitmap", "Copy shape1 plot bitmap"));
-    CopyVarMetafileMenu->setText(Caption("Copy variable plot metafile", "Copy shape1 plot metafile"));
-    CopyShapeBitmapMenu->setText(Caption("Copy shape plot bitmap", "Copy shape2 plot bitmap"));
-    CopyShapeMetafileMenu->setText(Caption("Copy shape plot metafile", "Copy shape2 plot metafile"));
+    NamePaneItems(ss);
     ShowLinksMenu->setEnabled(AnyLinks());
     ShowLinksMenu->setChecked(AnyLinks());
     Saveestimate1Menu->setVisible(ss);
@@ -282,11 +269,6 @@ void TOrdVisF::changeEvent(QEvent* event)
 }
 
 TOrdVisOpF* TOrdVisF::OptionsDialog() const { return opF_; }
-
-QString TOrdVisF::Caption(const char* varShape, const char* shapeShape) const
-{
-    return QString::fromUtf8(ord_.ShapeShape() ? shapeShape : varShape);
-}
 
 bool TOrdVisF::IsShape(int block) const { return ord_.Data().Block(block).IsShape(); }
 
@@ -435,8 +417,8 @@ QSize TOrdVisF::Draw(int block, QPainter& painter, int width, int height, const 
 QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
 {
     try {
-        const QSize extent = Draw(block, painter, width, height, Canvas(false), std::nullopt);
-        extent_[Index(block)] = extent;
+        const QSize extent = Draw(block, painter, width, height, OnScreen(Canvas(false), *Box(block)), std::nullopt);
+        pane_[Index(block)]->SetExtent(extent);
         return extent;
     } catch (const std::exception& e) {
         reportFailure_(QString::fromUtf8(e.what()));
@@ -444,25 +426,7 @@ QSize TOrdVisF::DrawPicture(int block, QPainter& painter, int width, int height)
     return {};
 }
 
-QSize TOrdVisF::Extent(int block)
-{
-    const QSize stored = extent_[Index(block)];
-    if (!stored.isEmpty())
-        return stored;
-    const PlotBox* pb = Box(block);
-    const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
-    QImage scratch(size, QImage::Format_RGB32);
-    QPainter p(&scratch);
-    const QSize extent = DrawPicture(block, p, size.width(), size.height());
-    return extent.isEmpty() ? size : extent;
-}
-
-DrawProc TOrdVisF::PictureProc(int block, bool forPrinter)
-{
-    return [this, block, forPrinter](QPainter& p, int w, int h) {
-        Draw(block, p, w, h, Canvas(forPrinter), std::nullopt);
-    };
-}
+QSize TOrdVisF::Extent(int block) { return pane_[Index(block)]->Extent(); }
 
 std::unique_ptr<Txy> TOrdVisF::FittedEstimate(int block) const
 {
@@ -498,12 +462,22 @@ void TOrdVisF::SaveEstimate(int block)
     });
 }
 
-PlotExport TOrdVisF::Export(int block)
+PlotPaneParts TOrdVisF::PaneParts(int block)
 {
-    PlotExportParts parts;
+    PlotPaneParts parts;
     parts.available = [this, block] { return Started(block); };
-    parts.extent = [this, block] { return Extent(block); };
-    parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
+    parts.draw = [this, block](QPainter& p, int w, int h, const PlotCanvas& canvas) {
+        Draw(block, p, w, h, canvas, std::nullopt);
+    };
+    parts.canvas = [this](bool forPrinter) { return Canvas(forPrinter); };
+    // Not drawn yet: the extent the screen's drawing gets at the box's size.
+    parts.undrawnExtent = [this, block] {
+        const QSize size = pane_[Index(block)]->MeasuringSize(QSize(400, 400));
+        QImage scratch(size, QImage::Format_RGB32);
+        QPainter p(&scratch);
+        const QSize extent = DrawPicture(block, p, size.width(), size.height());
+        return extent.isEmpty() ? size : extent;
+    };
     parts.caption = [this] { return QStringLiteral("PLS visualization") + MagnificationNote(); };
     // The vector picture keeps a margin on the right; the grid and the
     // profile use the page's width.
@@ -517,7 +491,7 @@ PlotExport TOrdVisF::Export(int block)
     parts.metafileSize = [this, block] {
         return block == 1 && VarVisualPB->isVisible() ? VarVisualPB->size() : Extent(block);
     };
-    return PlotExport(*this, host_, dialogs_, std::move(parts));
+    return parts;
 }
 
 void TOrdVisF::ShowOptions()

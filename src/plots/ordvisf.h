@@ -19,7 +19,7 @@
 #include "drawing/ordvisplot.h"
 #include "drawing/picturefiles.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotexport.h"
+#include "plots/plotpane.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 #include "plots/sequenceexport.h"
@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -59,7 +60,7 @@ struct VisDialogs {
 };
 VisDialogs DefaultVisDialogs();
 
-class TOrdVisF : public QMainWindow {
+class TOrdVisF : public QMainWindow, public OrdinationPaneItems {
     Q_OBJECT
 public:
     // `options` (OrdVisOptions) and the host's settings file must outlive the
@@ -130,9 +131,8 @@ public:
     QPushButton* CloseBtn = nullptr;
     QGroupBox *VariablesBox = nullptr, *ShapesBox = nullptr;
     PlotBox *VarVisualPB = nullptr, *VisualPB = nullptr;
-    QAction *Saveestimate1Menu, *Saveestimate2Menu, *SaveVarPlotMenu, *SaveShapePlotMenu, *PrintVarPlotMenu,
-        *PrintShapePlotMenu, *ExportSequenceMenu, *ViewReportMenu, *ExitMenu;
-    QAction *CopyVarBitmapMenu, *CopyVarMetafileMenu, *CopyShapeBitmapMenu, *CopyShapeMetafileMenu;
+    // The plots' Save, Print and copy items are OrdinationPaneItems'.
+    QAction *Saveestimate1Menu, *Saveestimate2Menu, *ExportSequenceMenu, *ViewReportMenu, *ExitMenu;
     QAction *PlotOptionsMenu, *DefaultsMenu, *VectorsMenu, *ShowLinksMenu;
     QAction *ContentsMenu, *AboutMenu;
     TOrdVisOpF* OptionsDialog() const;
@@ -161,13 +161,11 @@ private:
                const std::optional<PictureRegion>& region);
     // The screen's canvas (the button face) or the paper's.
     PlotCanvas Canvas(bool forPrinter) const;
-    DrawProc PictureProc(int block, bool forPrinter);
-    PlotExport Export(int block);
+    PlotPaneParts PaneParts(int block);
     void Start(int block, bool sequence);
     // The Play, Loop and Stop pictures from the current style and palette.
     void RefreshIcons();
     void StopPlaying();
-    QString Caption(const char* varShape, const char* shapeShape) const;
 
     // Export: the frames' positions, one fixed region per picture, the
     // frames' picture.
@@ -181,7 +179,7 @@ private:
     PlotDialogs dialogs_;
     VisDialogs visDialogs_;
     std::array<bool, 2> started_{};
-    std::array<QSize, 2> extent_{};
+    std::array<std::unique_ptr<PlotPane>, 2> pane_{};
     QTimer timer_;
     double magnify_ = 1.0;
     mutable std::array<std::unique_ptr<Txy>, 2> shownCoeffs_;

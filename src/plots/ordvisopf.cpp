@@ -55,29 +55,17 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, true);
 
-    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    XMargSpin = NamedSpin(margins, "XMargSpin", 1, 999, "X margin around plot");
-    YMargSpin = NamedSpin(margins, "YMargSpin", 1, 999, "Y margin around plot");
-    auto* marginsForm = new QFormLayout(margins);
-    marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
-    marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
-
-    auto* points = new QGroupBox(QStringLiteral("Landmarks"), this);
-    RadiusSpin = NamedSpin(points, "RadiusSpin", 1, 20, "Radius of dot at landmark");
-    Button1 = new ColorButton("Button1", "Color of landmark points", dialogs_.color, points);
-    LabelPointsCheck = Check(points, "Label?", "LabelPointsCheck");
-    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72, "Size of labels");
-    PointFillCheck = Check(points, "Fill?", "PointFillCheck");
-    auto* pointsForm = new QFormLayout(points);
-    pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
-    pointsForm->addRow(Button1);
-    pointsForm->addRow(LabelPointsCheck);
-    pointsForm->addRow(QStringLiteral("Label size:"), LabelSizeSpin);
-    pointsForm->addRow(PointFillCheck);
-
-    auto* background = new QGroupBox(QStringLiteral("Background"), this);
-    Button3 = new ColorButton("Button3", "Color of background", dialogs_.color, background);
-    (new QVBoxLayout(background))->addWidget(Button3);
+    const BasePointLook look{
+        .pointsTitle = QStringLiteral("Landmarks"),
+        .marginMin = 1, .marginMax = 999,
+        .xMarginHint = "X margin around plot", .yMarginHint = "Y margin around plot",
+        .radiusMin = 1, .radiusMax = 20, .radiusHint = "Radius of dot at landmark",
+        .pointColorName = "Button1", .pointColorHint = "Color of landmark points",
+        .labelCaption = QStringLiteral("Label?"), .labelSizeHint = "Size of labels",
+        .fillCaption = QStringLiteral("Fill?"), .pointColorLast = false,
+        .backgroundName = "Button3", .backgroundHint = "Color of background"};
+    const auto [margins, points] = AddMarginAndPointBoxes(*this, dialogs_.color, look, Base);
+    QGroupBox* background = AddBackgroundBox(*this, dialogs_.color, look, Base);
 
     auto* grid = new QGroupBox(QStringLiteral("Grid"), this);
     GridSpin = NamedSpin(grid, "GridSpin", 1, 5, "Width of grid lines");
@@ -184,15 +172,10 @@ void TOrdVisOpF::SquareChanged(bool square)
     nYSpin->setEnabled(!square);
 }
 
-BasePointFields TOrdVisOpF::BaseFields() const
-{
-    return {XMargSpin, YMargSpin, RadiusSpin, PointFillCheck, LabelPointsCheck, LabelSizeSpin, Button1, Button3};
-}
-
 void TOrdVisOpF::LoadControls()
 {
     const TOptionsGrid& o = options_;
-    BaseFields().Load(o);
+    Base.Load(o);
     GridSpin->setValue(o.GridWidth);
     GridStyleCombo->setCurrentText(PenStyleName(o.GridStyle));
     nXSpin->setValue(o.nX);
@@ -224,7 +207,7 @@ bool TOrdVisOpF::Apply()
 {
     return RunShowingErrors(this, dialogs_.presenter, [this] {
         TOptionsGrid& o = options_;
-        BaseFields().Apply(o);
+        Base.Apply(o);
         o.CurveColor = PackedFromColor(Button2->Color());
         o.GridColor = PackedFromColor(Button4->Color());
         o.SeqDelay = DelayOf(SeqDelayEdit->text());

@@ -41,19 +41,18 @@ public:
     // Hides the dialog, loads every control and pending colour from the
     // settings, and shows it.
     void VisOpSetup();
-    BasePointFields BaseFields() const;
     void LoadControls();
     // False (an error shown) when the delay is no number or the settings
     // file cannot be written.
     bool Apply();
 
-    QSpinBox *XMargSpin = nullptr, *YMargSpin = nullptr, *RadiusSpin = nullptr, *LabelSizeSpin = nullptr,
-             *GridSpin = nullptr, *nXSpin = nullptr, *nYSpin = nullptr, *WidthSpin = nullptr,
+    // The margins, the landmarks and the background (Button1, Button3).
+    BasePointFields Base;
+    QSpinBox *GridSpin = nullptr, *nXSpin = nullptr, *nYSpin = nullptr, *WidthSpin = nullptr,
              *LinksWidthSpin = nullptr;
-    QCheckBox *LabelPointsCheck = nullptr, *PointFillCheck = nullptr, *SquareCB = nullptr;
+    QCheckBox* SquareCB = nullptr;
     QComboBox *GridStyleCombo = nullptr, *CurveStyleCombo = nullptr, *LinksStyleCombo = nullptr;
-    ColorButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr,
-                *LinksColorBtn = nullptr;
+    ColorButton *Button2 = nullptr, *Button4 = nullptr, *LinksColorBtn = nullptr;
     QLabel* XGridLab = nullptr;
     QLineEdit* SeqDelayEdit = nullptr;
     QGroupBox *CurvesBox = nullptr, *LinksBox = nullptr;

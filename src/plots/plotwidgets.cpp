@@ -113,6 +113,12 @@ void ColorButton::SetColor(const QColor& color)
     setIcon(QIcon(swatch));
 }
 
+PlotCanvas OnScreen(PlotCanvas canvas, const QWidget& box)
+{
+    canvas.devicePixelRatio = box.devicePixelRatioF();
+    return canvas;
+}
+
 void SetUpPlotWindow(QMainWindow& window, const char* name, QSize size)
 {
     window.setObjectName(QString::fromUtf8(name));

@@ -5,6 +5,7 @@
 // plot window shares.
 
 #include "drawing/picturefiles.h"
+#include "drawing/plotoptions.h"
 #include "ui/qt_sinks.h"
 
 #include <QColor>
@@ -91,6 +92,11 @@ private:
     QColor color_;
     Ask ask_;
 };
+
+// `canvas` on the screen `box` is shown on: at the box's device pixel ratio,
+// so that the strokes lie on the pixels of a high-density screen. Pictures
+// for files, paper and the clipboard keep the ratio 1.
+PlotCanvas OnScreen(PlotCanvas canvas, const QWidget& box);
 
 // A plot window: a window of its own named `name`, freed when it closes,
 // that does not keep the program running once the main window has closed,

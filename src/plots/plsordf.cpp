@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -160,6 +159,7 @@ void TPLSOrdF::BuildControls()
                 plot_ShapeOrd(p, w, h, true);
         });
         connect(pb, &PlotBox::RightButtonReleased, this, &TPLSOrdF::ShowOptions);
+        pane_[Index(block)] = std::make_unique<PlotPane>(*this, host_, dialogs_, *pb, PaneParts(block));
     }
     setCentralWidget(central);
 
@@ -172,10 +172,10 @@ void TPLSOrdF::BuildControls()
 void TPLSOrdF::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    SaveVarPlotMenu = Item(file, "SavevariableplotMenu");
-    SaveShapePlotMenu = Item(file, "SaveshapeplotMenu");
-    PrintVarPlotMenu = Item(file, "PrintvariableplotMenu");
-    PrintShapePlotMenu = Item(file, "PrintshapeplotMenu");
+    // The Edit menu follows the File menu on the bar; its items come here
+    // with the File menu's first items.
+    QMenu* edit = new QMenu(QStringLiteral("&Edit"), this);
+    AddPaneItems(*file, *edit, "variable");
     QMenu* save = file->addMenu(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("SaveMenu"));
     SaveVarProjMenu = Item(save, "VariableprojectionsMenu");
@@ -186,11 +186,7 @@ void TPLSOrdF::BuildMenus()
     ExitMenu = Item(file, "eXitMenu");
     ExitMenu->setText(QStringLiteral("e&Xit"));
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    CopyVarBitmapMenu = Item(edit, "CopyvariableplotbitmapMenu");
-    CopyVarMetafileMenu = Item(edit, "CopyvariableplotmetafileMenu");
-    CopyShapeBitmapMenu = Item(edit, "CopyshapeplotbitmapMenu");
-    CopyShapeMetafileMenu = Item(edit, "CopyshapeplotmetafileMenu");
+    menuBar()->addMenu(edit);
 
     QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
     OptionMenu = Item(opts, "OptionMenu");
@@ -209,10 +205,8 @@ void TPLSOrdF::BuildMenus()
     AboutMenu = Item(help, "AboutMenu");
     AboutMenu->setText(QStringLiteral("About"));
 
-    ConnectExportItems(*this, {SaveVarPlotMenu, PrintVarPlotMenu, CopyVarBitmapMenu, CopyVarMetafileMenu},
-                       [this] { return Export(1); });
-    ConnectExportItems(*this, {SaveShapePlotMenu, PrintShapePlotMenu, CopyShapeBitmapMenu, CopyShapeMetafileMenu},
-                       [this] { return Export(2); });
+    for (int block : {1, 2})
+        pane_[Index(block)]->Connect(PaneItems(block));
     connect(SaveVarProjMenu, &QAction::triggered, this, [this] { SaveProjections(1); });
     connect(SaveShapeProjMenu, &QAction::triggered, this, [this] { SaveProjections(2); });
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
@@ -261,14 +255,7 @@ void TPLSOrdF::ApplyModeCaptions()
     ShapesGB->setTitle(ss ? QStringLiteral("Shape2") : QStringLiteral("Shape"));
     set(ShowVariablesMenu, "Show variables", "Show shape1");
     set(ShowShapeMenu, "Show shape", "Show shape2");
-    set(SaveVarPlotMenu, "Save variable plot...", "Save shape1 plot...");
-    set(SaveShapePlotMenu, "Save shape plot...", "Save shape2 plot...");
-    set(PrintVarPlotMenu, "Print variable plot...", "Print shape1 plot...");
-    set(PrintShapePlotMenu, "Print shape plot...", "Print shape2 plot...");
-    set(CopyVarBitmapMenu, "Copy variable plot bitmap", "Copy shape1 plot bitmap");
-    set(CopyVarMetafileMenu, "Copy variable plot metafile", "Copy shape1 plot metafile");
-    set(CopyShapeBitmapMenu, "Copy shape plot bitmap", "Copy shape2 plot bitmap");
-    set(CopyShapeMetafileMenu, "Copy shape plot metafile", "Copy shape2 plot metafile");
+    NamePaneItems(ss);
     set(SaveVarProjMenu, "Variable projections...", "Shape1 projections...");
     set(SaveShapeProjMenu, "Shape projections...", "Shape2 projections...");
 }
@@ -342,10 +329,11 @@ void TPLSOrdF::DrawPlot(int block, QPainter& painter, int width, int height, boo
     }
     try {
         const OrdinationPlotResult r =
-            DrawOrdination(painter, width, height, Canvas(block, false), ia_->Ordination(), block, Options(block),
-                           Biplot(), overlay, colouring_);
+            DrawOrdination(painter, width, height, OnScreen(Canvas(block, false), *Box(block)), ia_->Ordination(),
+                           block, Options(block), Biplot(), overlay, colouring_);
         if (live) {
             pixels_[Index(block)] = r.pixels;
+            pane_[Index(block)]->SetExtent(r.pixels.extent);
             if (r.pick)
                 pick_[Index(block)] = *r.pick;
         }
@@ -383,40 +371,26 @@ void TPLSOrdF::plot_ShapeOrd(QPainter& painter, int width, int height, bool live
     DrawPlot(2, painter, width, height, live);
 }
 
-QSize TPLSOrdF::Extent(int block)
+PlotPaneParts TPLSOrdF::PaneParts(int block)
 {
-    const QSize stored = pixels_[Index(block)].extent;
-    if (!stored.isEmpty())
-        return stored;
-    // Not drawn yet (hidden): the extent it gets at the size of its box.
-    const PlotBox* pb = Box(block);
-    const QSize size = pb->width() > 60 && pb->height() > 60 ? pb->size() : QSize(400, 400);
-    QImage scratch(size, QImage::Format_RGB32);
-    QPainter p(&scratch);
-    try {
-        return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), ia_->Ordination(), block,
-                              Options(block), Biplot(), {}, colouring_)
-            .pixels.extent;
-    } catch (const std::exception&) {
-        return size;
-    }
-}
-
-DrawProc TPLSOrdF::PictureProc(int block, bool forPrinter)
-{
-    return [this, block, forPrinter](QPainter& p, int w, int h) {
-        DrawOrdination(p, w, h, Canvas(block, forPrinter), ia_->Ordination(), block, Options(block), Biplot(), {},
-                       colouring_);
+    PlotPaneParts parts;
+    parts.draw = [this, block](QPainter& p, int w, int h, const PlotCanvas& canvas) {
+        DrawOrdination(p, w, h, canvas, ia_->Ordination(), block, Options(block), Biplot(), {}, colouring_);
     };
-}
-
-// --- commands ----------------------------------------------------------------------------
-
-PlotExport TPLSOrdF::Export(int block)
-{
-    PlotExportParts parts;
-    parts.extent = [this, block] { return Extent(block); };
-    parts.picture = [this, block](bool forPrinter) { return PictureProc(block, forPrinter); };
+    parts.canvas = [this, block](bool forPrinter) { return Canvas(block, forPrinter); };
+    // Not drawn yet (hidden): the extent it gets at the size of its box.
+    parts.undrawnExtent = [this, block] {
+        const QSize size = pane_[Index(block)]->MeasuringSize(QSize(400, 400));
+        QImage scratch(size, QImage::Format_RGB32);
+        QPainter p(&scratch);
+        try {
+            return DrawOrdination(p, size.width(), size.height(), Canvas(block, false), ia_->Ordination(), block,
+                                  Options(block), Biplot(), {}, colouring_)
+                .pixels.extent;
+        } catch (const std::exception&) {
+            return size;
+        }
+    };
     parts.caption = [this, block] {
         const OrdinationData& od = ia_->Ordination().Data();
         const QString name = od.within ? QStringLiteral("Block %1 ordination: ").arg(od.Block(block).blockNumber)
@@ -443,8 +417,10 @@ PlotExport TPLSOrdF::Export(int block)
                            colouring_);
         };
     };
-    return PlotExport(*this, host_, dialogs_, std::move(parts));
+    return parts;
 }
+
+// --- commands ----------------------------------------------------------------------------
 
 void TPLSOrdF::SaveProjections(int block) { host_.SaveProjections(block); }
 

@@ -19,7 +19,7 @@
 #include "drawing/picturefiles.h"
 #include "plots/ordvisf.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotexport.h"
+#include "plots/plotpane.h"
 #include "plots/plothost.h"
 #include "plots/plotwidgets.h"
 #include "pls/ordination_interaction.h"
@@ -43,7 +43,7 @@ namespace korvane {
 class PlotBox;
 class TPLSOrdOpF;
 
-class TPLSOrdF : public QMainWindow {
+class TPLSOrdF : public QMainWindow, public OrdinationPaneItems {
     Q_OBJECT
 public:
     // The settings objects (PLSOrdOptions1, PLSOrdOptions2, OrdVisOptions)
@@ -109,9 +109,8 @@ public:
     QGroupBox *VariablesGB = nullptr, *ShapesGB = nullptr;
     PlotBox *VarOrdinationPB = nullptr, *OrdinationPB = nullptr;
     QWidget* ToolPanel = nullptr;
-    QAction *SaveVarPlotMenu, *SaveShapePlotMenu, *PrintVarPlotMenu, *PrintShapePlotMenu, *SaveVarProjMenu,
-        *SaveShapeProjMenu, *ViewReportMenu, *ExitMenu;
-    QAction *CopyVarBitmapMenu, *CopyVarMetafileMenu, *CopyShapeBitmapMenu, *CopyShapeMetafileMenu;
+    // The plots' Save, Print and copy items are OrdinationPaneItems'.
+    QAction *SaveVarProjMenu, *SaveShapeProjMenu, *ViewReportMenu, *ExitMenu;
     QAction *OptionMenu, *DefaultsMenu, *ShowVariablesMenu, *ShowShapeMenu, *BiplotMenu;
     QAction *ContentsMenu, *AboutMenu;
 
@@ -135,9 +134,7 @@ private:
     void DrawPlot(int block, QPainter& painter, int width, int height, bool live);
     // The screen's canvas (the button face) or the paper's.
     PlotCanvas Canvas(int block, bool forPrinter);
-    DrawProc PictureProc(int block, bool forPrinter);
-    PlotExport Export(int block);
-    QSize Extent(int block);
+    PlotPaneParts PaneParts(int block);
 
     // Dimensions, modes, positions.
     void DimensionChanged(bool xAxis, int value);
@@ -172,6 +169,7 @@ private:
     PlotColouring colouring_;
 
     std::array<OrdinationPixels, 2> pixels_{};
+    std::array<std::unique_ptr<PlotPane>, 2> pane_{};
     std::array<Ticoords, 2> pick_{};
     bool plotStarted_ = false;
     bool ordClosing_ = false;

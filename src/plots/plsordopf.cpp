@@ -18,8 +18,8 @@ TPLSOrdOpF::TPLSOrdOpF(TOptions_YX& options1, TOptions_YX& options2, IniFile* in
                  kHelpPLSOrdOp, [this] { ApplyToBoth(); }, dialogs, parent),
       options1_(options1), options2_(options2), repaint_(std::move(repaint))
 {
-    XMargSpin->setRange(0, 999);
-    YMargSpin->setRange(0, 999);
+    Base.xMargin->setRange(0, 999);
+    Base.yMargin->setRange(0, 999);
 
     auto* vectors = new QGroupBox(QStringLiteral("Vectors"), this);
     vectors->setObjectName(QStringLiteral("VectorsGroup"));

@@ -1,4 +1,3 @@
-#include "plots/picturecommands.h"
 #include "plots/yxplotf.h"
 
 #include "drawing/plotdrawing.h"
@@ -6,6 +5,7 @@
 #include "model/ezel_exception.h"
 #include "plots/plotwidgets.h"
 #include "plots/yxplotopf.h"
+#include "ui/qt_sinks.h"
 #include "ui/help.h"
 #include "ui/winpos.h"
 
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -67,16 +66,27 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
     PlotYXPB->SetPointTip([this](QPoint at) { return PointTip(at); });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
 
+    pane_ = std::make_unique<PlotPane>(*this, host_, dialogs_, *PlotYXPB, PaneParts());
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    SavePlotMenu = Item(file, QStringLiteral("Save plot..."), "SaveplotMenu");
-    PrintPlotMenu = Item(file, QStringLiteral("Print plot..."), "PrintplotMenu");
+    // The Edit menu follows the File menu on the bar; its items come here
+    // with the File menu's first items.
+    QMenu* edit = new QMenu(QStringLiteral("&Edit"), this);
+    const PlotExportItems items =
+        AddPaneItems(*file, *edit,
+                     {{"SaveplotMenu", "PrintplotMenu", "CopybitmapMenu", "CopymetafileMenu",
+                       QStringLiteral("Save plot..."), QStringLiteral("Print plot..."), QStringLiteral("Copy bitmap"),
+                       copyMetafileCaption}},
+                     CopyItemOrder::ByCommand)
+            .front();
+    SavePlotMenu = items.save;
+    PrintPlotMenu = items.print;
+    CopyBitmapMenu = items.copyBitmap;
+    CopyMetafileMenu = items.copyMetafile;
     file->addSeparator();
     ViewReportMenu = Item(file, QStringLiteral("View report"), "ViewreportMenu");
     file->addSeparator();
     ExitMenu = Item(file, QStringLiteral("e&Xit"), "eXitMenu");
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    CopyBitmapMenu = Item(edit, QStringLiteral("Copy bitmap"), "CopybitmapMenu");
-    CopyMetafileMenu = Item(edit, copyMetafileCaption, "CopymetafileMenu");
+    menuBar()->addMenu(edit);
     QMenu* opts = menuBar()->addMenu(QStringLiteral("&Options"));
     OptionsMenu = Item(opts, QStringLiteral("Options..."), "OptionsMenu");
     DefaultsMenu = Item(opts, QStringLiteral("Defaults"), "DefaultsMenu");
@@ -87,8 +97,7 @@ TYXPlotF::TYXPlotF(PlotHost& host, TOptions_YX& options, const char* name, int h
     ContentsMenu = Item(help, QStringLiteral("Contents"), "ContentsMenu");
     AboutMenu = Item(help, QStringLiteral("About"), "AboutMenu");
 
-    ConnectExportItems(*this, {SavePlotMenu, PrintPlotMenu, CopyBitmapMenu, CopyMetafileMenu},
-                       [this] { return Export(); });
+    pane_->Connect(items);
     connect(ViewReportMenu, &QAction::triggered, this, [this] { host_.ViewReport(); });
     connect(ExitMenu, &QAction::triggered, this, &QWidget::close);
     connect(OptionsMenu, &QAction::triggered, this, &TYXPlotF::ShowOptions);
@@ -136,9 +145,9 @@ PlotCanvas TYXPlotF::Canvas(bool forPrinter) const
 void TYXPlotF::DrawPlot(QPainter& painter, int width, int height)
 {
     try {
-        const DrawnPlot drawn = Plot(painter, width, height, Canvas(false));
+        const DrawnPlot drawn = Plot(painter, width, height, OnScreen(Canvas(false), *PlotYXPB));
         if (!drawn.extent.isEmpty()) {
-            extent_ = drawn.extent;
+            pane_->SetExtent(drawn.extent);
             scaling_ = drawn.scaling;
         }
     } catch (const std::exception& e) {
@@ -159,32 +168,24 @@ void TYXPlotF::ReportFailure(const QString& message)
     });
 }
 
-QSize TYXPlotF::CurrentExtent()
+QSize TYXPlotF::Extent() const { return pane_->DrawnExtent(); }
+
+PlotPaneParts TYXPlotF::PaneParts()
 {
-    if (!extent_.isEmpty())
-        return extent_;
+    PlotPaneParts parts;
+    parts.draw = [this](QPainter& p, int w, int h, const PlotCanvas& canvas) { Plot(p, w, h, canvas); };
+    parts.canvas = [this](bool forPrinter) { return Canvas(forPrinter); };
     // Not drawn yet: the extent of the plot at the size of its box.
-    QImage scratch(PlotYXPB->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    QPainter p(&scratch);
-    DrawPlot(p, scratch.width(), scratch.height());
-    return extent_.isEmpty() ? PlotYXPB->size() : extent_;
-}
-
-DrawProc TYXPlotF::PictureProc(bool forPrinter)
-{
-    return [this, forPrinter](QPainter& p, int w, int h) {
-        Plot(p, w, h, Canvas(forPrinter));
+    parts.undrawnExtent = [this] {
+        QImage scratch(PlotYXPB->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        QPainter p(&scratch);
+        DrawPlot(p, scratch.width(), scratch.height());
+        const QSize drawn = pane_->DrawnExtent();
+        return drawn.isEmpty() ? PlotYXPB->size() : drawn;
     };
-}
-
-PlotExport TYXPlotF::Export()
-{
-    PlotExportParts parts;
-    parts.extent = [this] { return CurrentExtent(); };
-    parts.picture = [this](bool forPrinter) { return PictureProc(forPrinter); };
     parts.caption = [this] { return PrintCaption(); };
     parts.layout = CaptionBelowLayout(CaptionRoom::Twice);
-    return PlotExport(*this, host_, dialogs_, std::move(parts));
+    return parts;
 }
 
 void TYXPlotF::ShowOptions()

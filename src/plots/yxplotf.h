@@ -13,12 +13,14 @@
 #include "drawing/plotdrawing.h"
 #include "drawing/plotoptions.h"
 #include "plots/plotdialogs.h"
-#include "plots/plotexport.h"
+#include "plots/plotpane.h"
 #include "plots/plothost.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
+
+#include <memory>
 
 class QAction;
 class QHBoxLayout;
@@ -43,7 +45,7 @@ public:
     bool Plotted() const { return plotted_; }
     // Width and height of the last picture with both margins: the size of
     // copies and saved pictures.
-    QSize Extent() const { return extent_; }
+    QSize Extent() const;
     // How the plot last drawn on the screen mapped its data to pixels.
     const PlotScaling& Scaling() const { return scaling_; }
     bool FixedScale() const;
@@ -97,13 +99,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    DrawProc PictureProc(bool forPrinter);
-    PlotExport Export();
-    QSize CurrentExtent();
+    PlotPaneParts PaneParts();
     void ReportFailure(const QString& message);
 
     QHBoxLayout* topRow_ = nullptr;
-    QSize extent_;
+    std::unique_ptr<PlotPane> pane_;
     PlotScaling scaling_;
     bool plotted_ = false;
     bool failureShown_ = false;

@@ -31,27 +31,16 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, true);
 
-    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    XMargSpin = NamedSpin(margins, "XMargSpin", 0, 99, "Change amount of space in X margins");
-    YMargSpin = NamedSpin(margins, "YMargSpin", 0, 99, "Change amount of space in Y margins");
-    auto* marginsForm = new QFormLayout(margins);
-    marginsForm->addRow(QStringLiteral("X:"), XMargSpin);
-    marginsForm->addRow(QStringLiteral("Y:"), YMargSpin);
-
-    auto* points = new QGroupBox(QStringLiteral("Points"), this);
-    RadiusSpin = NamedSpin(points, "RadiusSpin", 1, 99, "Radius of dot at landmark");
-    PointsColorBtn = new ColorButton("PointsColorBtn", "Color of landmark points", dialogs_.color, points);
-    LabelPointsCheck = new QCheckBox(QStringLiteral("Label points"), points);
-    LabelPointsCheck->setObjectName(QStringLiteral("LabelPointsCheck"));
-    LabelSizeSpin = NamedSpin(points, "LabelSizeSpin", 3, 72, "Size of labels in points");
-    PointFillCheck = new QCheckBox(QStringLiteral("Fill"), points);
-    PointFillCheck->setObjectName(QStringLiteral("PointFillCheck"));
-    auto* pointsForm = new QFormLayout(points);
-    pointsForm->addRow(QStringLiteral("Radius:"), RadiusSpin);
-    pointsForm->addRow(PointsColorBtn);
-    pointsForm->addRow(LabelPointsCheck);
-    pointsForm->addRow(QStringLiteral("Label size:"), LabelSizeSpin);
-    pointsForm->addRow(PointFillCheck);
+    const BasePointLook look{
+        .pointsTitle = QStringLiteral("Points"),
+        .marginMin = 0, .marginMax = 99,
+        .xMarginHint = "Change amount of space in X margins", .yMarginHint = "Change amount of space in Y margins",
+        .radiusMin = 1, .radiusMax = 99, .radiusHint = "Radius of dot at landmark",
+        .pointColorName = "PointsColorBtn", .pointColorHint = "Color of landmark points",
+        .labelCaption = QStringLiteral("Label points"), .labelSizeHint = "Size of labels in points",
+        .fillCaption = QStringLiteral("Fill"), .pointColorLast = false,
+        .backgroundName = "BackgroundColorBtn", .backgroundHint = "Color of background"};
+    const auto [margins, points] = AddMarginAndPointBoxes(*this, dialogs_.color, look, Base);
 
     auto* axes = new QGroupBox(QStringLiteral("Axes"), this);
     AxesWidthSpin = NamedSpin(axes, "AxesWidthSpin", 1, 9);
@@ -62,9 +51,7 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     axesForm->addRow(QStringLiteral("Style:"), AxesStyleCombo);
     axesForm->addRow(AxesColorBtn);
 
-    auto* background = new QGroupBox(QStringLiteral("Background"), this);
-    BackgroundColorBtn = new ColorButton("BackgroundColorBtn", "Color of background", dialogs_.color, background);
-    (new QVBoxLayout(background))->addWidget(BackgroundColorBtn);
+    QGroupBox* background = AddBackgroundBox(*this, dialogs_.color, look, Base);
 
     GroupsBox = new GroupStyleBox(dialogs_.color, this);
 
@@ -106,16 +93,10 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     show();
 }
 
-BasePointFields TYXPlotOpF::BaseFields() const
-{
-    return {XMargSpin,        YMargSpin,     RadiusSpin,     PointFillCheck,
-            LabelPointsCheck, LabelSizeSpin, PointsColorBtn, BackgroundColorBtn};
-}
-
 void TYXPlotOpF::LoadControls()
 {
     const TOptions_YX& o = options_;
-    BaseFields().Load(o);
+    Base.Load(o);
     AxesWidthSpin->setValue(o.AxesWidth);
     AxesStyleCombo->setCurrentText(PenStyleName(o.AxesStyle));
     AxesColorBtn->SetColor(ColorFromPacked(o.AxesColor));
@@ -135,7 +116,7 @@ bool TYXPlotOpF::Apply()
 {
     return RunShowingErrors(this, dialogs_.presenter, [this] {
         TOptions_YX& o = options_;
-        BaseFields().Apply(o);
+        Base.Apply(o);
         o.AxesWidth = AxesWidthSpin->value();
         o.AxesStyle = PenStyleFromName(AxesStyleCombo->currentText());
         o.AxesColor = PackedFromColor(AxesColorBtn->Color());

@@ -33,16 +33,16 @@ class TYXPlotOpF : public QDialog {
 public:
     // Hides the dialog, loads the controls from the settings again and shows it.
     void Setup();
-    BasePointFields BaseFields() const;
     void LoadControls();
     // False (an error shown) when the settings file cannot be written.
     bool Apply();
 
-    QSpinBox *XMargSpin = nullptr, *YMargSpin = nullptr, *RadiusSpin = nullptr, *LabelSizeSpin = nullptr,
-             *AxesWidthSpin = nullptr;
-    QCheckBox *LabelPointsCheck = nullptr, *PointFillCheck = nullptr;
+    // The margins, the points and the background (PointsColorBtn,
+    // BackgroundColorBtn).
+    BasePointFields Base;
+    QSpinBox* AxesWidthSpin = nullptr;
     QComboBox* AxesStyleCombo = nullptr;
-    ColorButton *PointsColorBtn = nullptr, *AxesColorBtn = nullptr, *BackgroundColorBtn = nullptr;
+    ColorButton* AxesColorBtn = nullptr;
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
     // The colours and marks of the groups of specimens.
     GroupStyleBox* GroupsBox = nullptr;

@@ -205,8 +205,8 @@ TVisFrame::TVisFrame(int n1, int n2)
 TOrdination::TOrdination(const OrdinationData& data)
     : data_(data), uvec1_(UniformDirections(data, 1)), uvec2_(UniformDirections(data, 2))
 {
-    XVect = 1;
-    YVect = data.nDims >= 2 ? 2 : 1;
+    xVect_ = 1;
+    yVect_ = data.nDims >= 2 ? 2 : 1;
     for (int block : {1, 2}) {
         if (!IsShape(block))
             continue;
@@ -220,38 +220,38 @@ TOrdination::TOrdination(const OrdinationData& data)
 void TOrdination::CarryFrom(int block)
 {
     if (block == 1)
-        ShapePos = CarryToBlock2(data_, VarPos, XVect, YVect);
+        shapePos_ = CarryToBlock2(data_, varPos_, xVect_, yVect_);
     else
-        VarPos = CarryToBlock1(data_, ShapePos, XVect, YVect);
+        varPos_ = CarryToBlock1(data_, shapePos_, xVect_, yVect_);
 }
 
 void TOrdination::StartPointMode()
 {
-    VarPos = ShapePos = Tcoords{};
-    VisPoint = true;
-    VisSeq = false;
+    varPos_ = shapePos_ = Tcoords{};
+    visPoint_ = true;
+    visSeq_ = false;
     seq_.reset();
-    VarVisPending = ShapeVisPending = true;
+    varPending_ = shapePending_ = true;
 }
 
 void TOrdination::StartSequenceMode()
 {
     seq_ = std::make_unique<TVisSeqList>();
-    VisSeq = true;
-    VisPoint = false;
-    VarVisPending = ShapeVisPending = true;
+    visSeq_ = true;
+    visPoint_ = false;
+    varPending_ = shapePending_ = true;
 }
 
 void TOrdination::EndModes()
 {
-    VisPoint = VisSeq = false;
-    VarVisPending = ShapeVisPending = false;
+    visPoint_ = visSeq_ = false;
+    varPending_ = shapePending_ = false;
     seq_.reset();
 }
 
 void TOrdination::CoefficientsAt(int block, Tcoords pos, Txy& coeffs) const
 {
-    const std::unique_ptr<TSpecimen> estimate = EstimateBlockShape(data_, block, Uvec(block), XVect, YVect, pos);
+    const std::unique_ptr<TSpecimen> estimate = EstimateBlockShape(data_, block, Uvec(block), xVect_, yVect_, pos);
     SplineCoefficients(*estimate->xy(), *data_.Block(block).LInverse, coeffs);
 }
 
@@ -261,24 +261,24 @@ void TOrdination::AddFrame()
         return;
     const int n1 = IsShape(1) ? data_.block1.nLM() + 3 : 0;
     auto frame = std::make_unique<TVisFrame>(n1, data_.block2.nLM() + 3);
-    frame->XY1 = VarPos;
-    frame->XY2 = ShapePos;
+    frame->XY1 = varPos_;
+    frame->XY2 = shapePos_;
     if (IsShape(1))
-        CoefficientsAt(1, VarPos, *frame->Coeff1);
-    CoefficientsAt(2, ShapePos, *frame->Coeff);
+        CoefficientsAt(1, varPos_, *frame->Coeff1);
+    CoefficientsAt(2, shapePos_, *frame->Coeff);
     frame->ok = true;
     seq_->Add(std::move(frame));
 }
 
 void TOrdination::UpdateEstimate(int block)
 {
-    Pending(block) = false;
+    (block == 1 ? varPending_ : shapePending_) = false;
     if (!IsShape(block)) {
-        EstimateProfile(*data_.block1.Vectors, XVect, YVect, VarPos, *estimatedVi_);
+        EstimateProfile(*data_.block1.Vectors, xVect_, yVect_, varPos_, *estimatedVi_);
         return;
     }
     Txy& coeffs = block == 1 ? *varCoeffs_ : *shapeCoeffs_;
-    if (VisSeq) {
+    if (visSeq_) {
         if (FrameCount() == 0)
             IdentitySplineCoefficients(data_.Block(block).nLM(), coeffs);
         else

@@ -193,17 +193,43 @@ public:
     const OrdinationData& Data() const { return data_; }
     bool ShapeShape() const { return data_.shapeShape; }
 
-    int XVect = 1, YVect = 1;
-    bool OneDimensional() const { return XVect == YVect; }
+    // The dimensions plotted along the abscissa and the ordinate.
+    int XVect() const { return xVect_; }
+    int YVect() const { return yVect_; }
+    bool OneDimensional() const { return xVect_ == yVect_; }
     // The dimension that a spin may choose: 1..nDims.
     bool ValidDimension(int d) const { return d >= 1 && d <= data_.nDims; }
 
-    Tcoords VarPos, ShapePos;
-    bool VisPoint = false, VisSeq = false;
-    bool VarVisPending = false, ShapeVisPending = false;
+    // The position of each block, the mode, and whether each block's
+    // prediction is due.
+    Tcoords VarPos() const { return varPos_; }
+    Tcoords ShapePos() const { return shapePos_; }
+    Tcoords Pos(int block) const { return block == 1 ? varPos_ : shapePos_; }
+    bool VisPoint() const { return visPoint_; }
+    bool VisSeq() const { return visSeq_; }
+    bool Pending(int block) const { return block == 1 ? varPending_ : shapePending_; }
 
-    Tcoords& Pos(int block) { return block == 1 ? VarPos : ShapePos; }
-    bool& Pending(int block) { return block == 1 ? VarVisPending : ShapeVisPending; }
+    const TVisSeqList* Sequence() const { return seq_.get(); }
+    int FrameCount() const { return seq_ ? seq_->Count() : 0; }
+
+    // The spline coefficients the pictures draw with (nLM + 3 points; null
+    // for a variables block) and the profile.
+    const Txy* Coeffs(int block) const { return block == 1 ? varCoeffs_.get() : shapeCoeffs_.get(); }
+    const TVect& EstimatedVi() const { return *estimatedVi_; }
+    const Tmatrix* Uvec(int block) const { return block == 1 ? uvec1_.get() : uvec2_.get(); }
+
+    // The spline coefficients of the prediction of `block` at `pos` into
+    // `coeffs` (nLM + 3 points).
+    void CoefficientsAt(int block, Tcoords pos, Txy& coeffs) const;
+
+private:
+    // Only the interaction changes the state, operation by operation; the
+    // drawing and the figures read it.
+    friend class OrdinationInteraction;
+
+    void SetDimension(bool xAxis, int value) { (xAxis ? xVect_ : yVect_) = value; }
+    void SetPos(int block, Tcoords pos) { (block == 1 ? varPos_ : shapePos_) = pos; }
+    void SetPending(int block, bool due) { (block == 1 ? varPending_ : shapePending_) = due; }
 
     // The other block's position follows this block's.
     void CarryFrom(int block);
@@ -218,32 +244,23 @@ public:
     // Appends a frame at the current positions, with the coefficients of
     // both predictions there. Sequence mode only (otherwise nothing).
     void AddFrame();
-    const TVisSeqList* Sequence() const { return seq_.get(); }
-    int FrameCount() const { return seq_ ? seq_->Count() : 0; }
 
     // The prediction of `block` now: the profile (Var/Shape block 1) at its
     // position, or the spline coefficients of a shape block -- at the
     // position in point mode, those of the last frame in sequence mode (the
     // identity before the first frame). Clears the block's pending flag.
     void UpdateEstimate(int block);
-
-    // The spline coefficients the pictures draw with (nLM + 3 points; null
-    // for a variables block) and the profile.
-    const Txy* Coeffs(int block) const { return block == 1 ? varCoeffs_.get() : shapeCoeffs_.get(); }
     // Sets the pictures' coefficients to those of frame f (1-based), as a
     // playing sequence does.
     void ShowFrame(int f);
-    const TVect& EstimatedVi() const { return *estimatedVi_; }
-    const Tmatrix* Uvec(int block) const { return block == 1 ? uvec1_.get() : uvec2_.get(); }
 
-    // The spline coefficients of the prediction of `block` at `pos` into
-    // `coeffs` (nLM + 3 points).
-    void CoefficientsAt(int block, Tcoords pos, Txy& coeffs) const;
-
-private:
     bool IsShape(int block) const { return data_.Block(block).IsShape(); }
 
     OrdinationData data_;
+    int xVect_ = 1, yVect_ = 1;
+    Tcoords varPos_, shapePos_;
+    bool visPoint_ = false, visSeq_ = false;
+    bool varPending_ = false, shapePending_ = false;
     std::unique_ptr<Tmatrix> uvec1_, uvec2_;
     std::unique_ptr<Txy> varCoeffs_, shapeCoeffs_;
     std::unique_ptr<TVect> estimatedVi_;

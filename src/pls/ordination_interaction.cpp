@@ -11,9 +11,9 @@ OrdinationInteraction::OrdinationInteraction(const OrdinationData& data)
 
 OrdinationMode OrdinationInteraction::Mode() const
 {
-    if (ord_->VisPoint)
+    if (ord_->VisPoint())
         return OrdinationMode::Point;
-    if (ord_->VisSeq)
+    if (ord_->VisSeq())
         return OrdinationMode::Sequence;
     return OrdinationMode::None;
 }
@@ -57,7 +57,7 @@ void OrdinationInteraction::MoveTo(int block, Tcoords pos)
     // A one-dimensional plot has no second coordinate.
     if (ord_->OneDimensional())
         pos.y = 0;
-    PosRef(block) = pos;
+    ord_->SetPos(block, pos);
     SetPending(block, true);
 }
 
@@ -73,8 +73,8 @@ void OrdinationInteraction::SetSequenceLabel(std::string text, OrdinationUpdate&
 
 void OrdinationInteraction::PositionsOut(OrdinationUpdate& u, char decimal) const
 {
-    u.editText[0] = FormatPosition(ord_->VarPos, 5, 3, decimal);
-    u.editText[1] = FormatPosition(ord_->ShapePos, 7, 6, decimal);
+    u.editText[0] = FormatPosition(ord_->VarPos(), 5, 3, decimal);
+    u.editText[1] = FormatPosition(ord_->ShapePos(), 7, 6, decimal);
 }
 
 void OrdinationInteraction::ShowPositions(int block, OrdinationUpdate& u, char decimal) const
@@ -82,8 +82,8 @@ void OrdinationInteraction::ShowPositions(int block, OrdinationUpdate& u, char d
     // A frame picked in the variables plot is shown with one more decimal of
     // the variables and one less of the shape.
     if (Mode() == OrdinationMode::Sequence && block == 1) {
-        u.editText[0] = FormatPosition(ord_->VarPos, 5, 4, decimal);
-        u.editText[1] = FormatPosition(ord_->ShapePos, 7, 5, decimal);
+        u.editText[0] = FormatPosition(ord_->VarPos(), 5, 4, decimal);
+        u.editText[1] = FormatPosition(ord_->ShapePos(), 7, 5, decimal);
         return;
     }
     PositionsOut(u, decimal);
@@ -97,16 +97,17 @@ OrdinationUpdate OrdinationInteraction::SetDimension(bool xAxis, int value, char
     if (closing_ || !ord_->ValidDimension(value))
         return u;
     u.changed = true;
-    (xAxis ? ord_->XVect : ord_->YVect) = value;
+    ord_->SetDimension(xAxis, value);
     u.pickAxisToOrigin = xAxis;
     for (int block : {1, 2}) {
         if (!Shown(block))
             continue;
-        Tcoords& pos = PosRef(block);
+        Tcoords pos = Pos(block);
         (xAxis ? pos.x : pos.y) = 0;
         // A one-dimensional plot has no second coordinate.
         if (ord_->OneDimensional())
             pos.y = 0;
+        ord_->SetPos(block, pos);
     }
     // The frames were picked on other dimensions.
     if (Mode() == OrdinationMode::Sequence)
@@ -215,7 +216,7 @@ OrdinationUpdate OrdinationInteraction::Release(int block, Tcoords pos, char dec
         ShowPositions(block, u, decimal);
     } else if (mode == OrdinationMode::Sequence) {
         // Every release adds a frame.
-        PosRef(block) = pos;
+        ord_->SetPos(block, pos);
         ord_->CarryFrom(block);
         AddFrame();
         SetSequenceLabel("Seq. #" + std::to_string(FrameCount()), u);
@@ -240,7 +241,7 @@ OrdinationUpdate OrdinationInteraction::TypePosition(int block, std::string_view
         ParsePosition(text, decimal, ord_->OneDimensional(), pos);
     } catch (...) {
         // What was read before the failure stays.
-        PosRef(block) = pos;
+        ord_->SetPos(block, pos);
         throw;
     }
     return Place(block, pos, decimal);
@@ -258,7 +259,7 @@ OrdinationUpdate OrdinationInteraction::Place(int block, Tcoords pos, char decim
     // position.
     const int other = Other(block);
     u.editText[Index(other)] =
-        other == 1 ? FormatPosition(ord_->VarPos, 5, 3, decimal) : FormatPosition(ord_->ShapePos, 7, 6, decimal);
+        other == 1 ? FormatPosition(ord_->VarPos(), 5, 3, decimal) : FormatPosition(ord_->ShapePos(), 7, 6, decimal);
     if (Mode() == OrdinationMode::Sequence) {
         AddFrame();
         SetSequenceLabel("Seq. #" + std::to_string(FrameCount()), u);

@@ -92,10 +92,10 @@ public:
     const OrdinationData& Data() const { return ord_->Data(); }
     OrdinationMode Mode() const;
     bool InMode() const { return Mode() != OrdinationMode::None; }
-    int XVect() const { return ord_->XVect; }
-    int YVect() const { return ord_->YVect; }
-    Tcoords Pos(int block) const { return block == 1 ? ord_->VarPos : ord_->ShapePos; }
-    bool Pending(int block) const { return block == 1 ? ord_->VarVisPending : ord_->ShapeVisPending; }
+    int XVect() const { return ord_->XVect(); }
+    int YVect() const { return ord_->YVect(); }
+    Tcoords Pos(int block) const { return ord_->Pos(block); }
+    bool Pending(int block) const { return ord_->Pending(block); }
     int FrameCount() const { return ord_->FrameCount(); }
 
     // --- the ordination window's choices -----------------------------------------
@@ -182,8 +182,7 @@ public:
 private:
     static std::size_t Index(int block) { return block == 1 ? 0 : 1; }
     static int Other(int block) { return block == 1 ? 2 : 1; }
-    Tcoords& PosRef(int block) { return ord_->Pos(block); }
-    void SetPending(int block, bool v) { ord_->Pending(block) = v; }
+    void SetPending(int block, bool v) { ord_->SetPending(block, v); }
     // Both modes off, the sequence gone, the drag ended, the playing stopped.
     void EndModes(OrdinationUpdate& u);
     // The button of `mode` (point or sequence) pressed or released.

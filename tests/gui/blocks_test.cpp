@@ -129,7 +129,7 @@ TEST_F(Blocks, AnAnalysisOfTheModulesOfTheSkullThroughTheWindow)
     ord->ShapeVisPointEdit->setText(QString::number(most, 'f', 6) + QStringLiteral(",0"));
     QTest::keyClick(ord->ShapeVisPointEdit, Qt::Key_Return);
     Settle();
-    EXPECT_DOUBLE_EQ(ord->Ordination().ShapePos.x, std::stod(QString::number(most, 'f', 6).toStdString()));
+    EXPECT_DOUBLE_EQ(ord->Ordination().ShapePos().x, std::stod(QString::number(most, 'f', 6).toStdString()));
     ord->OrdVisF()->VisualPB->repaint();
     EXPECT_TRUE(Shows(ord->OrdVisF()->VisualPB, BlockColour(settings.OrdVisOptions().BlockColors, 2, none)));
 

@@ -125,11 +125,11 @@ std::vector<std::pair<std::string, Plot>> EveryPlot(Settings& set)
     for (const bool vectors : {false, true})
         plots.push_back({vectors ? "vectors picture" : "grid picture",
                          [&set, vectors](QPainter& p, int w, int h, const PlotColouring& c) {
-                             TOrdination o(data);
-                             o.VisPoint = true;
-                             o.ShapePos = {data.block2.ScoresMax->geti(1), data.block2.ScoresMax->geti(2)};
-                             o.CarryFrom(2);
-                             o.UpdateEstimate(2);
+                             OrdinationInteraction ia(data);
+                             ia.PointsButton(true, '.');
+                             ia.Place(2, {data.block2.ScoresMax->geti(1), data.block2.ScoresMax->geti(2)}, '.');
+                             ia.Deliver();
+                             const TOrdination& o = ia.Ordination();
                              ShapePicture picture;
                              picture.consensus = data.block2.Consensus;
                              picture.coeffs = o.Coeffs(2);

@@ -360,3 +360,56 @@ TEST(Emf, TransformsPathsAndImagesKeepTheFileWellFormed)
 
 } // namespace
 } // namespace korvane
+
+namespace korvane {
+namespace {
+
+// A horizontal line of every pen width, drawn anti-aliased on an image of
+// device pixel ratio 1 and 2 with the canvas told that ratio: the line's
+// device pixels are fully covered and the rest untouched (no half-covered
+// row smeared over two), as many rows as the pen is device pixels wide.
+TEST(StrokePixels, LinesCoverWholeDevicePixelsAtEveryPixelRatio)
+{
+    for (const double ratio : {1.0, 2.0})
+        for (const int width : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", pen width " << width);
+            QImage image(static_cast<int>(40 * ratio), static_cast<int>(20 * ratio), QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(PlotPen(QColor(Qt::black), width, TPenStyle::psSolid));
+                DrawPixelLine(p, 4, 9, 36, 9, ratio);
+            }
+            const int column = static_cast<int>(20 * ratio);
+            int covered = 0, partial = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(column, y);
+                if (c == Qt::black)
+                    ++covered;
+                else if (c != Qt::white)
+                    ++partial;
+            }
+            EXPECT_EQ(partial, 0);
+            EXPECT_EQ(covered, width == 0 ? 1 : static_cast<int>(width * ratio));
+        }
+}
+
+TEST(StrokePixels, AtRatioOneOddWidthsGoThroughThePixelCentres)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const int width : {0, 1, 2, 3}) {
+        p.setPen(PlotPen(QColor(Qt::black), width, TPenStyle::psSolid));
+        const double half = width % 2 == 0 && width > 0 ? 0.0 : 0.5;
+        EXPECT_EQ(StrokePoint(p, 3, 4), QPointF(3 + half, 4 + half)) << "pen width " << width;
+        EXPECT_EQ(StrokePoint(p, 3, 4, 1.0), StrokePoint(p, 3, 4));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    EXPECT_EQ(StrokePoint(p, 3, 4, 2.0), QPointF(3, 4));
+}
+
+} // namespace
+} // namespace korvane

@@ -205,16 +205,16 @@ TEST_P(OrdinationWindow, APickedPointIsPredictedShownAndSaved)
     const QPoint target = Near(2, 40, -25);
     Drag(2, At(w_->Pick(2)), target);
     const Tcoords pos = w_->Pixels(2).PositionOf(target.x(), target.y());
-    EXPECT_NEAR(w_->Ordination().ShapePos.x, pos.x, 1e-12);
-    EXPECT_NEAR(w_->Ordination().ShapePos.y, pos.y, 1e-12);
+    EXPECT_NEAR(w_->Ordination().ShapePos().x, pos.x, 1e-12);
+    EXPECT_NEAR(w_->Ordination().ShapePos().y, pos.y, 1e-12);
     EXPECT_EQ(w_->Pick(2), (Ticoords{target.x(), target.y()}));
-    const Tcoords carried = CarryToBlock1(data_, w_->Ordination().ShapePos, 1, 2);
-    EXPECT_EQ(w_->Ordination().VarPos, carried);
-    EXPECT_EQ(w_->ShapeVisPointEdit->text().toStdString(), FormatPosition(w_->Ordination().ShapePos, 7, 6, '.'));
+    const Tcoords carried = CarryToBlock1(data_, w_->Ordination().ShapePos(), 1, 2);
+    EXPECT_EQ(w_->Ordination().VarPos(), carried);
+    EXPECT_EQ(w_->ShapeVisPointEdit->text().toStdString(), FormatPosition(w_->Ordination().ShapePos(), 7, 6, '.'));
     EXPECT_EQ(w_->VarVisPointEdit->text().toStdString(), FormatPosition(carried, 5, 3, '.'));
 
     // The picture shows the prediction at the new place ...
-    const std::unique_ptr<Txy> expected = PredictConfiguration(data_, 2, w_->Ordination().ShapePos, 1, 2);
+    const std::unique_ptr<Txy> expected = PredictConfiguration(data_, 2, w_->Ordination().ShapePos(), 1, 2);
     ExpectSameConfiguration(*vis->FittedEstimate(2), *expected, 1e-9);
     // ... and "Save estimated shape" writes it as the program reads it back.
     answers_.estimateFile = QString::fromStdString(Path("estimate.zel"));
@@ -235,7 +235,7 @@ TEST_P(OrdinationWindow, APickedPointIsPredictedShownAndSaved)
         test::RecordingErrors errors1;
         const LoadedDataset one = LoadDataset1(Path("estimate1.zel"), errors1, NoProgress());
         ASSERT_TRUE(one.read && one.data);
-        ExpectSameConfiguration(*one.data->Item(1).xy(), *PredictConfiguration(data_, 1, w_->Ordination().ShapePos, 1, 2),
+        ExpectSameConfiguration(*one.data->Item(1).xy(), *PredictConfiguration(data_, 1, w_->Ordination().ShapePos(), 1, 2),
                                 5.1e-9);
     } else {
         EXPECT_FALSE(vis->Saveestimate1Menu->isVisible());
@@ -254,7 +254,7 @@ TEST_P(OrdinationWindow, APressAwayFromThePickMovesNothing)
     w_->PointsSB->click();
     Paint();
     Drag(2, Near(2, 60, 60), Near(2, 80, 70));
-    EXPECT_EQ(w_->Ordination().ShapePos, Tcoords{});
+    EXPECT_EQ(w_->Ordination().ShapePos(), Tcoords{});
     EXPECT_EQ(w_->Pick(2), w_->Pixels(2).origin);
 }
 
@@ -266,13 +266,13 @@ TEST_P(OrdinationWindow, TheShapePlotCarriesToTheVariablesOnlyWhileTheyAreShown)
     Paint();
     EXPECT_FALSE(w_->VariablesGB->isVisible());
     Drag(2, At(w_->Pick(2)), Near(2, 30, 10));
-    EXPECT_NE(w_->Ordination().ShapePos, Tcoords{});
-    EXPECT_EQ(w_->Ordination().VarPos, Tcoords{});
+    EXPECT_NE(w_->Ordination().ShapePos(), Tcoords{});
+    EXPECT_EQ(w_->Ordination().VarPos(), Tcoords{});
     // Picked in the variables plot, a position always reaches the shape.
     w_->ShowVariablesMenu->setChecked(true);
     Paint();
     Drag(1, At(w_->Pick(1)), Near(1, -20, 15));
-    EXPECT_EQ(w_->Ordination().ShapePos, CarryToBlock2(data_, w_->Ordination().VarPos, 1, 2));
+    EXPECT_EQ(w_->Ordination().ShapePos(), CarryToBlock2(data_, w_->Ordination().VarPos(), 1, 2));
 }
 
 TEST_P(OrdinationWindow, AOneDimensionalPickStaysOnTheLine)
@@ -281,10 +281,10 @@ TEST_P(OrdinationWindow, AOneDimensionalPickStaysOnTheLine)
     w_->PointsSB->click();
     Paint();
     Drag(2, At(w_->Pick(2)), Near(2, 35, -30));
-    EXPECT_EQ(w_->Ordination().ShapePos.y, 0.0);
+    EXPECT_EQ(w_->Ordination().ShapePos().y, 0.0);
     EXPECT_EQ(w_->Pick(2).y, w_->Pixels(2).origin.y);
-    EXPECT_GT(w_->Ordination().ShapePos.x, 0.0);
-    const std::unique_ptr<Txy> predicted = PredictConfiguration(data_, 2, w_->Ordination().ShapePos, 1, 1);
+    EXPECT_GT(w_->Ordination().ShapePos().x, 0.0);
+    const std::unique_ptr<Txy> predicted = PredictConfiguration(data_, 2, w_->Ordination().ShapePos(), 1, 1);
     ExpectSameConfiguration(*w_->OrdVisF()->FittedEstimate(2), *predicted, 1e-9);
 }
 
@@ -295,7 +295,7 @@ TEST_P(OrdinationWindow, TypedPositionsWithEitherDecimalCharacter)
     w_->ShapeVisPointEdit->setText(QStringLiteral(" 0.02, -0.01 "));
     QTest::keyClick(w_->ShapeVisPointEdit, Qt::Key_Return);
     Paint();
-    EXPECT_EQ(w_->Ordination().ShapePos, (Tcoords{0.02, -0.01}));
+    EXPECT_EQ(w_->Ordination().ShapePos(), (Tcoords{0.02, -0.01}));
     const Tcoords carried = CarryToBlock1(data_, {0.02, -0.01}, 1, 2);
     EXPECT_EQ(w_->VarVisPointEdit->text().toStdString(), FormatPosition(carried, 5, 3, '.'));
     EXPECT_EQ(w_->ShapeVisPointEdit->text(), " 0.02, -0.01 "); // the typed text stays
@@ -306,7 +306,7 @@ TEST_P(OrdinationWindow, TypedPositionsWithEitherDecimalCharacter)
     host_.decimal = ',';
     w_->VarVisPointEdit->setText(QStringLiteral("0,5 -0,25"));
     QTest::keyClick(w_->VarVisPointEdit, Qt::Key_Enter);
-    EXPECT_EQ(w_->Ordination().VarPos, (Tcoords{0.5, -0.25}));
+    EXPECT_EQ(w_->Ordination().VarPos(), (Tcoords{0.5, -0.25}));
     EXPECT_EQ(w_->ShapeVisPointEdit->text().toStdString(),
               FormatPosition(CarryToBlock2(data_, {0.5, -0.25}, 1, 2), 7, 6, ','));
 
@@ -316,7 +316,7 @@ TEST_P(OrdinationWindow, TypedPositionsWithEitherDecimalCharacter)
     QTest::keyClick(w_->VarVisPointEdit, Qt::Key_Return);
     ASSERT_EQ(answers_.presenter.boxes.size(), 1u);
     EXPECT_EQ(answers_.presenter.boxes[0].text.toStdString(), "'half' is not a valid floating point value");
-    EXPECT_EQ(w_->Ordination().VarPos, (Tcoords{0.5, -0.25}));
+    EXPECT_EQ(w_->Ordination().VarPos(), (Tcoords{0.5, -0.25}));
 }
 
 TEST_P(OrdinationWindow, TheMagnificationScalesThePredictedDeformation)
@@ -340,7 +340,7 @@ TEST_P(OrdinationWindow, TheMagnificationScalesThePredictedDeformation)
     if (GetParam())
         ExpectSameConfiguration(*vis->FittedEstimate(1), *PredictConfiguration(data_, 1, pos, 1, 2, 3.0), 1e-9);
     // The position itself does not move.
-    EXPECT_EQ(w_->Ordination().ShapePos, pos);
+    EXPECT_EQ(w_->Ordination().ShapePos(), pos);
     answers_.estimateFile = QString::fromStdString(Path("magnified.zel"));
     vis->Saveestimate2Menu->trigger();
     test::RecordingErrors errors;
@@ -431,9 +431,9 @@ TEST_P(OrdinationWindow, ChangingADimensionInSequenceModeDiscardsTheSequence)
     QPointer<TOrdVisF> vis = w_->OrdVisF();
     w_->Xspin->setValue(2);
     Settle();
-    EXPECT_EQ(w_->Ordination().XVect, 2);
+    EXPECT_EQ(w_->Ordination().XVect(), 2);
     EXPECT_EQ(w_->Ordination().FrameCount(), 0);
-    EXPECT_FALSE(w_->Ordination().VisSeq);
+    EXPECT_FALSE(w_->Ordination().VisSeq());
     EXPECT_FALSE(w_->SequenceSB->isChecked());
     EXPECT_TRUE(vis.isNull());
     EXPECT_FALSE(w_->ShapeVisPointEdit->isVisible());
@@ -444,11 +444,11 @@ TEST_P(OrdinationWindow, ChangingADimensionInPointModeMovesThePickToTheAxis)
     w_->PointsSB->click();
     Paint();
     Drag(2, At(w_->Pick(2)), Near(2, 30, -30));
-    const double y = w_->Ordination().ShapePos.y;
+    const double y = w_->Ordination().ShapePos().y;
     w_->Xspin->setValue(2);
     w_->Yspin->setValue(3 <= data_.nDims ? 3 : 1);
     Paint();
-    EXPECT_EQ(w_->Ordination().ShapePos, Tcoords{});
+    EXPECT_EQ(w_->Ordination().ShapePos(), Tcoords{});
     EXPECT_NE(y, 0.0);
     ASSERT_NE(w_->OrdVisF(), nullptr);
     ExpectSameConfiguration(*w_->OrdVisF()->FittedEstimate(2), *data_.block2.Consensus->xy(), 1e-9);
@@ -466,7 +466,7 @@ TEST_P(OrdinationWindow, ClosingTheVisualisationEndsBothModes)
         Settle();
         EXPECT_TRUE(vis.isNull());
         EXPECT_FALSE(w_->PointsSB->isChecked() || w_->SequenceSB->isChecked());
-        EXPECT_FALSE(w_->Ordination().VisPoint || w_->Ordination().VisSeq);
+        EXPECT_FALSE(w_->Ordination().VisPoint() || w_->Ordination().VisSeq());
         EXPECT_FALSE(w_->VarVisPointEdit->isVisible() || w_->ShapeVisPointEdit->isVisible());
         EXPECT_EQ(w_->Ordination().FrameCount(), 0);
     }
@@ -615,9 +615,9 @@ TEST_P(OrdinationWindow, OrdinationOptionsApplyToBothPlots)
     TPLSOrdOpF* dlg = w_->OptionsDialog();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->windowTitle(), "PLS ordination plot options");
-    EXPECT_EQ(dlg->XMargSpin->maximum(), 999);
-    dlg->XMargSpin->setValue(150);
-    dlg->RadiusSpin->setValue(5);
+    EXPECT_EQ(dlg->Base.xMargin->maximum(), 999);
+    dlg->Base.xMargin->setValue(150);
+    dlg->Base.radius->setValue(5);
     dlg->AxesWidthSpin->setValue(3);
     EXPECT_EQ(dlg->AxesStyleCombo->currentText(), "Solid");
     dlg->LabelVectsCheck->setChecked(true);
@@ -648,7 +648,7 @@ TEST_P(OrdinationWindow, OrdinationOptionsApplyToBothPlots)
     w_->DefaultsMenu->trigger();
     EXPECT_EQ(settings_->PLSOrdOptions1().radius, 3);
     EXPECT_EQ(settings_->PLSOrdOptions2().xMargin, 15);
-    EXPECT_EQ(dlg->RadiusSpin->value(), 3);
+    EXPECT_EQ(dlg->Base.radius->value(), 3);
     EXPECT_FALSE(ini.SectionExists("PLSOrd"));
 }
 

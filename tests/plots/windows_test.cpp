@@ -136,7 +136,7 @@ TEST(ConsensusWindow, VarShapeShowsOnePaneCalledShape)
     EXPECT_TRUE(w.PaneGroup(2)->isVisible());
     EXPECT_EQ(w.PaneGroup(2)->title(), "Shape");
     EXPECT_FALSE(w.DisplayShape1Menu->isVisible());
-    EXPECT_FALSE(w.SavePlot1Menu->isVisible());
+    EXPECT_FALSE(w.PaneItems(1).save->isVisible());
     EXPECT_TRUE(w.ShowLinksMenu->isEnabled());
     EXPECT_TRUE(w.ShowLinksMenu->isChecked());
     EXPECT_EQ(w.ConsensusPB()->toolTip(), "Right click for options");
@@ -216,12 +216,12 @@ TEST(ConsensusWindow, OptionsApplyPersistAndTheirRulesHold)
     EXPECT_EQ(op->OKBtn->toolTip(), "Save and then close this window");
     EXPECT_EQ(op->ApplyBtn->toolTip(), "Save the changes to the plot");
     EXPECT_EQ(op->CancelBtn->toolTip(), "Close this window");
-    EXPECT_EQ(op->RadiusSpin->maximum(), 99);
+    EXPECT_EQ(op->Base.radius->maximum(), 99);
     EXPECT_EQ(op->WidthSpin->maximum(), 9);
     EXPECT_EQ(op->LinksWidthSpin->minimum(), 1);
     EXPECT_EQ(op->LinksWidthSpin->maximum(), 5);
-    EXPECT_EQ(op->LabelSizeSpin->minimum(), 3);
-    EXPECT_EQ(op->LabelSizeSpin->maximum(), 72);
+    EXPECT_EQ(op->Base.labelSize->minimum(), 3);
+    EXPECT_EQ(op->Base.labelSize->maximum(), 72);
 
     // A width other than 1 turns the style solid at once.
     op->WidthSpin->setValue(2);
@@ -230,9 +230,9 @@ TEST(ConsensusWindow, OptionsApplyPersistAndTheirRulesHold)
     EXPECT_EQ(op->LinksStyleCombo->currentText(), "Solid");
     // A colour chosen in the dialog is pending until Apply.
     c.d.color = QColor(10, 20, 30);
-    op->Button3->click();
+    op->Base.background->click();
     EXPECT_EQ(c.settings.ConsensusOptions().BackgroundColor, 16777215);
-    op->RadiusSpin->setValue(5);
+    op->Base.radius->setValue(5);
     op->MaxArrowEdit->setText(QStringLiteral("12.5"));
     const int painted = Painted(w.ConsensusPB());
     op->ApplyBtn->click();
@@ -250,7 +250,7 @@ TEST(ConsensusWindow, OptionsApplyPersistAndTheirRulesHold)
     EXPECT_EQ(reread.BackgroundColor, o.BackgroundColor);
 
     // An arrowhead length that is no number changes nothing.
-    op->RadiusSpin->setValue(8);
+    op->Base.radius->setValue(8);
     op->MaxArrowEdit->setText(QStringLiteral("abc"));
     op->OKBtn->click();
     EXPECT_EQ(o.radius, 5);
@@ -292,16 +292,16 @@ TEST(ConsensusWindow, DefaultsRestoreTheDefaultsAndRefillAnOpenDialog)
     o.MaxArrowProp = ArrowHeadLength::Pixels(3);
     o.Save();
     w.ShowOptions();
-    EXPECT_EQ(w.consensusOpF()->RadiusSpin->value(), 9);
+    EXPECT_EQ(w.consensusOpF()->Base.radius->value(), 9);
     w.DefaultsMenu->trigger();
     EXPECT_EQ(o.radius, 3);
     EXPECT_EQ(o.xMargin, 15);
     EXPECT_FALSE(c.host.SettingsFile().SectionExists("PlotConsensusOp"));
     TconsensusOpF* op = w.consensusOpF();
-    EXPECT_EQ(op->XMargSpin->value(), 15);
-    EXPECT_EQ(op->YMargSpin->value(), 15);
-    EXPECT_EQ(op->RadiusSpin->value(), 3);
-    EXPECT_EQ(op->LabelSizeSpin->value(), 10);
+    EXPECT_EQ(op->Base.xMargin->value(), 15);
+    EXPECT_EQ(op->Base.yMargin->value(), 15);
+    EXPECT_EQ(op->Base.radius->value(), 3);
+    EXPECT_EQ(op->Base.labelSize->value(), 10);
     EXPECT_EQ(op->WidthSpin->value(), 1);
     EXPECT_EQ(op->ArrowStyleCombo->currentText(), "Dash");
     EXPECT_EQ(op->MaxArrowEdit->text(), "30.00");
@@ -315,13 +315,13 @@ TEST(ConsensusWindow, EverySaveItemWritesPicturesThatReadBack)
     w.VectorsMenu->trigger();
     for (int pane : {1, 2}) {
         const QSize extent = w.PaneExtent(pane);
-        QAction* item = pane == 1 ? w.SavePlot1Menu : w.SavePlot2Menu;
+        QAction* item = w.PaneItems(pane).save;
         ExpectEverySaveReadsBack(c.d, extent, [&] { item->trigger(); });
     }
     // A refused type: the message, nothing written.
     QTemporaryDir dir;
     c.d.picture = PictureFileChoice{dir.filePath(QStringLiteral("p.jpeg")), 1};
-    w.SavePlot2Menu->trigger();
+    w.PaneItems(2).save->trigger();
     ASSERT_EQ(c.d.presenter.boxes.size(), 1u);
     EXPECT_EQ(c.d.presenter.boxes[0].title, "Error");
     EXPECT_EQ(c.d.presenter.boxes[0].text, "Unsupported file type for pictures of screen");
@@ -333,12 +333,12 @@ TEST(ConsensusWindow, PrintsEachPaneWithItsCaption)
     ConsensusWindow c(test::ShapeShapeExample());
     TconsensusF& w = *c.w;
     ShowAndPaint(w);
-    for (QAction* item : {w.PrintPlot1Menu, w.PrintPlot2Menu})
+    for (QAction* item : {w.PaneItems(1).print, w.PaneItems(2).print})
         EXPECT_EQ(PrintedText(c.d, [&] { item->trigger(); }).remove(QLatin1Char(' ')),
                   QStringLiteral("Consensusconfiguration"));
     // Cancelled: nothing printed.
     const int asked = c.d.printAsked;
-    w.PrintPlot2Menu->trigger();
+    w.PaneItems(2).print->trigger();
     EXPECT_EQ(c.d.printAsked, asked + 1);
 }
 
@@ -348,11 +348,11 @@ TEST(ConsensusWindow, CopiesPutTheirFormatsOnTheClipboard)
     TconsensusF& w = *c.w;
     ShowAndPaint(w);
     const QSize extent = w.PaneExtent(2);
-    w.CopyBitmap2Menu->trigger();
+    w.PaneItems(2).copyBitmap->trigger();
     const QMimeData* m = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(m->hasImage());
     EXPECT_EQ(qvariant_cast<QImage>(m->imageData()).size(), extent * w.devicePixelRatioF());
-    w.CopyMetafile2Menu->trigger();
+    w.PaneItems(2).copyMetafile->trigger();
     m = QGuiApplication::clipboard()->mimeData();
     EXPECT_TRUE(test::WalkEmf(m->data(QStringLiteral("image/x-emf"))).valid);
     EXPECT_TRUE(m->hasFormat(QStringLiteral("image/svg+xml")));
@@ -503,15 +503,15 @@ TEST(LRcorrWindow, OptionsDialogAppliesPersistsAndDefaultsDoNothing)
     EXPECT_TRUE(op->isVisible());
     EXPECT_EQ(op->objectName(), "LRcorrOpF");
     EXPECT_EQ(op->windowTitle(), "Y vs. X plot options");
-    EXPECT_EQ(op->RadiusSpin->minimum(), 1);
-    EXPECT_EQ(op->XMargSpin->toolTip(), "Change amount of space in X margins");
+    EXPECT_EQ(op->Base.radius->minimum(), 1);
+    EXPECT_EQ(op->Base.xMargin->toolTip(), "Change amount of space in X margins");
     EXPECT_EQ(op->AxesColorBtn->toolTip(), "Color of axes");
     op->AxesWidthSpin->setValue(3);
     EXPECT_EQ(op->AxesStyleCombo->currentText(), "Solid");
-    op->RadiusSpin->setValue(6);
-    op->PointFillCheck->setChecked(true);
+    op->Base.radius->setValue(6);
+    op->Base.pointFill->setChecked(true);
     c.d.color = QColor(200, 0, 0);
-    op->PointsColorBtn->click();
+    op->Base.pointColor->click();
     const int painted = Painted(w.PlotYXPB);
     op->OKBtn->click();
     Settle();
@@ -528,7 +528,7 @@ TEST(LRcorrWindow, OptionsDialogAppliesPersistsAndDefaultsDoNothing)
     QTest::mouseClick(w.PlotYXPB, Qt::RightButton);
     Settle();
     ASSERT_NE(w.OptionsDialog(), nullptr);
-    EXPECT_EQ(w.OptionsDialog()->RadiusSpin->value(), 6);
+    EXPECT_EQ(w.OptionsDialog()->Base.radius->value(), 6);
 
     // "Defaults" has no action here.
     w.DefaultsMenu->trigger();
@@ -620,9 +620,9 @@ TEST(VarVectWindow, OptionsSavesCopiesAndClosingFromOutside)
     auto* op = qobject_cast<TVarVectOpF*>(w.OptionsDialog());
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->windowTitle(), "Variable vs. vector plot options");
-    op->LabelPointsCheck->setChecked(true);
+    op->Base.labelPoints->setChecked(true);
     c.d.color = QColor(0, 0, 90);
-    op->BackgroundColorBtn->click();
+    op->Base.background->click();
     op->ApplyBtn->click();
     EXPECT_TRUE(c.settings.VarVectOptions().LabelPoints);
     EXPECT_EQ(TOptions_YX(c.host.SettingsFile(), "VarVect").BackgroundColor, 90 << 16);
@@ -678,10 +678,10 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             c.d.picture = PictureFileChoice{folder + QStringLiteral("/consensus-") + mode + QStringLiteral(".emf"), 1};
             for (const char* ext : {".emf", ".svg", ".pdf", ".bmp"}) {
                 c.d.picture->fileName = folder + QStringLiteral("/consensus-") + mode + QString::fromUtf8(ext);
-                c.w->SavePlot2Menu->trigger();
+                c.w->PaneItems(2).save->trigger();
             }
             c.d.printFile = folder + QStringLiteral("/consensus-printed-") + mode + QStringLiteral(".pdf");
-            c.w->PrintPlot2Menu->trigger();
+            c.w->PaneItems(2).print->trigger();
         }
         {
             LRcorrWindow c(*a);

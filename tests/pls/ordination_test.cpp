@@ -5,6 +5,7 @@
 #include "model/numfmt.h"
 #include "ordination_fixture.h"
 #include "pls/ordination.h"
+#include "pls/ordination_interaction.h"
 #include "shape/partial_warps.h"
 #include "shape/procrustes.h"
 #include "shape/shape_estimate.h"
@@ -178,34 +179,36 @@ TEST(OrdinationState, StartsOnTheFirstTwoDimensionsOrOnOne)
 {
     Fixture f;
     TOrdination two(f.data);
-    EXPECT_EQ(two.XVect, 1);
-    EXPECT_EQ(two.YVect, 2);
+    EXPECT_EQ(two.XVect(), 1);
+    EXPECT_EQ(two.YVect(), 2);
     EXPECT_NE(two.Uvec(2), nullptr);
     EXPECT_EQ(two.Uvec(1), nullptr);
     f.data.nDims = 1;
     f.data.includeUniform = false;
     TOrdination one(f.data);
-    EXPECT_EQ(one.YVect, 1);
+    EXPECT_EQ(one.YVect(), 1);
     EXPECT_TRUE(one.OneDimensional());
     EXPECT_FALSE(one.ValidDimension(2));
     EXPECT_EQ(one.Uvec(2), nullptr);
 }
 
+// The state changes only through the interaction's operations; these tests
+// check the arithmetic the operations reach.
+
 TEST(OrdinationState, PointModePredictsAtThePositionAndCarriesIt)
 {
     Fixture f;
-    TOrdination ord(f.data);
-    ord.StartPointMode();
-    EXPECT_TRUE(ord.VarVisPending && ord.ShapeVisPending);
-    ord.ShapePos = {0.4, -0.3};
-    ord.CarryFrom(2);
-    EXPECT_EQ(ord.VarPos, CarryToBlock1(f.data, {0.4, -0.3}, 1, 2));
-    ord.UpdateEstimate(2);
-    ord.UpdateEstimate(1);
-    EXPECT_FALSE(ord.VarVisPending || ord.ShapeVisPending);
+    OrdinationInteraction ia(f.data);
+    const TOrdination& ord = ia.Ordination();
+    ia.PointsButton(true, '.');
+    EXPECT_TRUE(ord.Pending(1) && ord.Pending(2));
+    ia.Place(2, {0.4, -0.3}, '.');
+    EXPECT_EQ(ord.VarPos(), CarryToBlock1(f.data, {0.4, -0.3}, 1, 2));
+    ia.Deliver();
+    EXPECT_FALSE(ord.Pending(1) || ord.Pending(2));
     ExpectPoints(Images(f, *ord.Coeffs(2)), f.Expected({0.4, -0.3}, 1, 2, false), 1e-9);
     TVect profile(3);
-    EstimateProfile(*f.vectors1, 1, 2, ord.VarPos, profile);
+    EstimateProfile(*f.vectors1, 1, 2, ord.VarPos(), profile);
     for (int k = 1; k <= 3; ++k)
         EXPECT_DOUBLE_EQ(ord.EstimatedVi().geti(k), profile.geti(k));
 }
@@ -213,9 +216,11 @@ TEST(OrdinationState, PointModePredictsAtThePositionAndCarriesIt)
 TEST(OrdinationState, OneDimensionalPlotsIgnoreTheSecondCoordinate)
 {
     Fixture f;
-    TOrdination ord(f.data);
-    ord.XVect = ord.YVect = 2;
-    ord.StartPointMode();
+    OrdinationInteraction ia(f.data);
+    const TOrdination& ord = ia.Ordination();
+    ia.SetDimension(true, 2, '.');
+    ASSERT_TRUE(ord.OneDimensional());
+    ia.PointsButton(true, '.');
     Txy a(8), b(8);
     ord.CoefficientsAt(2, {0.7, 0}, a);
     ord.CoefficientsAt(2, {0.7, 5}, b);
@@ -227,21 +232,20 @@ TEST(OrdinationState, OneDimensionalPlotsIgnoreTheSecondCoordinate)
 TEST(OrdinationState, EveryFrameKeepsThePredictionOfItsOwnPositions)
 {
     Fixture f;
-    TOrdination ord(f.data);
-    ord.StartSequenceMode();
+    OrdinationInteraction ia(f.data);
+    const TOrdination& ord = ia.Ordination();
+    ia.SequenceButton(true);
     // Before the first frame the pictures show the consensus undeformed.
-    ord.UpdateEstimate(2);
+    ia.Deliver();
     Txy identity(8);
     IdentitySplineCoefficients(5, identity);
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(ord.Coeffs(2)->GetXY(i), identity.GetXY(i));
 
+    // Every release in the shape plot adds a frame there.
     const Tcoords picks[3] = {{0.2, 0.1}, {-0.5, 0.3}, {0.1, -0.6}};
-    for (const Tcoords p : picks) {
-        ord.ShapePos = p;
-        ord.CarryFrom(2);
-        ord.AddFrame();
-    }
+    for (const Tcoords p : picks)
+        ia.Release(2, p, '.');
     ASSERT_EQ(ord.FrameCount(), 3);
     for (int k = 1; k <= 3; ++k) {
         const TVisFrame& frame = ord.Sequence()->Item(k);
@@ -252,29 +256,32 @@ TEST(OrdinationState, EveryFrameKeepsThePredictionOfItsOwnPositions)
         ExpectPoints(Images(f, *frame.Coeff), f.Expected(picks[k - 1], 1, 2, false), 1e-9);
     }
     // The pictures show the last frame, and a playing sequence any frame.
-    ord.UpdateEstimate(2);
+    ia.Deliver();
     ExpectPoints(Images(f, *ord.Coeffs(2)), f.Expected(picks[2], 1, 2, false), 1e-9);
-    ord.ShowFrame(1);
+    ASSERT_TRUE(ia.Play(true));
+    ia.Tick(false);
     ExpectPoints(Images(f, *ord.Coeffs(2)), f.Expected(picks[0], 1, 2, false), 1e-9);
 
-    ord.EndModes();
+    ia.SequenceButton(false);
     EXPECT_EQ(ord.FrameCount(), 0);
-    EXPECT_FALSE(ord.VisSeq || ord.VarVisPending || ord.ShapeVisPending);
+    EXPECT_FALSE(ord.VisSeq() || ord.Pending(1) || ord.Pending(2));
 }
 
 TEST(OrdinationState, PointModeDiscardsTheSequence)
 {
     Fixture f;
-    TOrdination ord(f.data);
-    ord.StartSequenceMode();
-    ord.AddFrame();
-    ord.ShapePos = {1, 1};
-    ord.StartPointMode();
+    OrdinationInteraction ia(f.data);
+    const TOrdination& ord = ia.Ordination();
+    ia.SequenceButton(true);
+    ia.Release(2, {0, 0}, '.');
+    ia.Place(2, {1, 1}, '.');
+    ASSERT_EQ(ord.FrameCount(), 2);
+    ia.PointsButton(true, '.');
     EXPECT_EQ(ord.FrameCount(), 0);
-    EXPECT_EQ(ord.ShapePos, Tcoords{});
-    EXPECT_TRUE(ord.VisPoint);
-    EXPECT_FALSE(ord.VisSeq);
-    ord.AddFrame(); // no sequence in point mode
+    EXPECT_EQ(ord.ShapePos(), Tcoords{});
+    EXPECT_TRUE(ord.VisPoint());
+    EXPECT_FALSE(ord.VisSeq());
+    ia.Release(2, {0.5, 0.5}, '.'); // no sequence in point mode
     EXPECT_EQ(ord.FrameCount(), 0);
 }
 
