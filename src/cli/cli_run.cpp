@@ -600,6 +600,8 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 << "\n";
             return finish(1);
         }
+        // (The scores of blocks of one configuration are written as the
+        // mode has always written them, titled by their block.)
         if (groups && !o.within && (item == SaveItem::Scores1 || item == SaveItem::Scores2) &&
             ScoresWithGroups(*file)) {
             // The rows name their specimens and groups.

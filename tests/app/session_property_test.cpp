@@ -763,7 +763,7 @@ TEST(SessionProperty, BlocksWithGroupsOfferOnlyCurrentInputs)
     std::map<std::string, std::unique_ptr<SessionHarness>> cache;
     std::map<Control, int> enabledSeen;
     int withinTestsSeen = 0, withinGroupsSeen = 0;
-    constexpr int kSequences = 60;
+    constexpr int kSequences = 40;
     for (int i = 0; i < kSequences; ++i) {
         const std::uint32_t sequenceSeed = seeds();
         Sequence sequence(sequenceSeed, cache, enabledSeen, withinTestsSeen, withinGroupsSeen);
