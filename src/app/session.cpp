@@ -25,6 +25,7 @@
 #include "shape/procrustes.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 
@@ -197,8 +198,7 @@ void Session::ApplyControlStates()
     // The extended statistics know neither group-centred blocks nor
     // permutations within groups.
     controls_.Enable(Control::ExtendedstatisticsMenu, pls && !s.AdjustedBlocks());
-    // Blocks of one configuration compare groups from the command line only.
-    controls_.Enable(Control::CompareGroupsMenu, pls && s.groups && !within);
+    controls_.Enable(Control::CompareGroupsMenu, pls && s.groups);
     // What shows or saves a result needs that result current.
     controls_.EnableCommand(Command::PlotConsensus, consensus);
     controls_.Enable(Control::SaveConsensusMenu, consensus);
@@ -229,9 +229,10 @@ void Session::ApplyControlStates()
     controls_.Enable(Control::RefitMenu, within);
     controls_.Enable(Control::PairMenu, within && s.partition && s.partition->nBlocks() > 2);
     // The groups go with the data of dataset 2; an option's item stays to
-    // switch it off when the groups went or the mode does not take it.
+    // switch it off when the groups went or the mode does not take it (size
+    // correction does not apply to blocks of one configuration).
     controls_.Enable(Control::ReadGroupsMenu, s.Shape2.Data != nullptr);
-    controls_.Enable(Control::WithinGroupsMenu, (s.groups && !within) || o.withinGroups);
+    controls_.Enable(Control::WithinGroupsMenu, s.groups || o.withinGroups);
     controls_.Enable(Control::SizeCorrectMenu, !within || o.sizeCorrect);
 }
 
@@ -515,12 +516,44 @@ void Session::LoadPartitionCommand(const std::string& path)
     }
 }
 
+bool Session::UsePartition(LandmarkPartition partition, const std::string& source, int pair1, int pair2)
+{
+    AnalysisState& s = state_;
+    if (running_ || !Within() || !controls_.CommandEnabled(Command::LoadBlock1))
+        return false;
+    const int K = partition.nBlocks();
+    const int i = std::min(pair1, pair2), j = std::max(pair1, pair2);
+    if (!s.Shape2.Data || static_cast<int>(partition.blockOf.size()) != s.Shape2.nLM) {
+        errors_.DefaultError("The partition does not cover the landmarks of the data.");
+        return false;
+    }
+    if (i < 1 || j > K || i == j) {
+        errors_.DefaultError(Format("Choose two different blocks of 1 to %d.", K));
+        return false;
+    }
+    ResetPartition();
+    s.partition = std::make_shared<const LandmarkPartition>(std::move(partition));
+    s.PartitionFileName = source;
+    s.options.pair1 = i;
+    s.options.pair2 = j;
+    const LandmarkPartition& p = *s.partition;
+    controls_.SetCaption(Control::Var_lab, source.empty() ? std::string("Partition") : FileNameOnly(source));
+    controls_.SetCaption(Control::Var_lab2, Format("%d blocks of %s landmarks", p.nBlocks(), BlockSizes(p)));
+    Changed();
+    return true;
+}
+
 void Session::FitPartitionToData()
 {
     AnalysisState& s = state_;
     if (!Within() || !s.partition || !s.Shape2.Data || s.PartitionFits())
         return;
     const std::string path = s.PartitionFileName;
+    // A partition given as a value has no file to read it again from.
+    if (path.empty()) {
+        ResetPartition();
+        return;
+    }
     try {
         auto partition = std::make_shared<const LandmarkPartition>(ReadPartitionFile(path, s.Shape2.nLM));
         PLSOutdated();
@@ -1102,18 +1135,24 @@ WithinOptions Session::CurrentWithinOptions() const
     w.pair1 = o.pair1;
     w.pair2 = o.pair2;
     w.detailedListing = o.detailedListing;
+    if (state_.WithinGroups()) {
+        w.groupOf = state_.groups->groups.groupOf;
+        w.nGroups = state_.groups->groups.nGroups();
+    }
     return w;
 }
 
 void Session::ConsensusWithin()
 {
     AnalysisState& s = state_;
-    const ConsensusOptions options = CurrentWithinOptions().consensus;
+    const WithinOptions within = CurrentWithinOptions();
+    const ConsensusOptions options = within.consensus;
     std::optional<JointSuperimposition> joint;
     RunStage({
         !running_ && controls_.CommandEnabled(Command::Consensus) && s.Shape2.Data,
         [&] {
-            ReportWithinHeading(options, report_);
+            ReportWithinHeading(options, report_, within.nGroups,
+                                within.nGroups > 0 ? s.groups->groups.column : std::string());
             return true;
         },
         [&](Progress& progress, ErrorSink&, const AddProc& report) {
@@ -1158,9 +1197,6 @@ void Session::PLSWithin()
             // Refused as on the command line, rather than left out unsaid.
             if (s.options.sizeCorrect)
                 throw EzelException("Size correction does not apply to blocks of one configuration.");
-            if (s.WithinGroups())
-                throw EzelException("Removing group differences from blocks of one configuration is offered by "
-                                    "korvane-cli --within-groups only.");
             analysis = AnalyseWithin(CopyOf(*s.joint), s.partition->blocks, options, progress);
             ReportWithinBlocks(*analysis, options, report);
         },
@@ -1193,7 +1229,7 @@ void Session::PermutationTestsWithin()
     RunStage({
         !running_ && controls_.CommandEnabled(Command::PermutationTests) && s.within,
         [&] {
-            ReportWithinTestHeading(report_);
+            ReportWithinTestHeading(report_, options.nGroups > 0);
             return true;
         },
         [&](Progress& progress, ErrorSink&, const AddProc& report) {
@@ -1444,12 +1480,18 @@ int Session::MaxDimensions() const
     const AnalysisState& s = state_;
     if (Within()) {
         // Two columns per landmark of each block of the pair.
+        // Without a partition the dialog's usual limit.
         int nmax = 99;
-        if (s.partition && s.options.pair2 <= s.partition->nBlocks())
+        if (s.partition && s.options.pair2 <= s.partition->nBlocks()) {
+            nmax = std::numeric_limits<int>::max();
             for (int b : {s.options.pair1, s.options.pair2})
                 nmax = std::min(nmax, 2 * static_cast<int>(s.partition->blocks[static_cast<std::size_t>(b - 1)].size()));
+        }
         if (s.Shape2.Data && nmax >= s.nSpecimens)
             nmax = s.nSpecimens - 1;
+        // Blocks centred on the means of k groups have rank n - k at most.
+        if (s.Shape2.Data && s.WithinGroups())
+            nmax = std::min(nmax, s.nSpecimens - s.groups->groups.nGroups());
         return nmax;
     }
     if (!s.Shape1.Data && !s.Shape2.Data)
@@ -1572,6 +1614,8 @@ bool Session::ApplyOptions(const AnalysisOptions& wanted)
                                                                          : TProjectionMethod::Stereographic);
     if (wanted.detailedListing != now.detailedListing)
         ToggleDetailedListing();
+    if (wanted.refit != now.refit && Within())
+        ToggleRefit();
     if (wanted.dimensions != now.dimensions)
         SetDimensions(wanted.dimensions);
     if (wanted.permutations != now.permutations)
@@ -1628,6 +1672,21 @@ std::optional<FileRequest> Session::SaveRequest(SaveItem item) const
     return FileRequest{row.title, row.filter, "QMT", FileDialogFolder(true)};
 }
 
+void Session::SaveBlockMatrix(const Tmatrix& m, const std::string& fileName, const char* title, int member) const
+{
+    if (!Within()) {
+        SaveMatrix(m, fileName, progress_);
+        return;
+    }
+    // Blocks of one configuration: the vectors and scores are those of the
+    // pair's blocks, and their titles say which (the rows of the vectors are
+    // x3, y3, ... by landmark).
+    std::unique_ptr<Tmatrix> copy;
+    m.CopyTo(copy);
+    copy->setComment(Format(title, member == 1 ? state_.options.pair1 : state_.options.pair2));
+    SaveMatrix(*copy, fileName, progress_);
+}
+
 void Session::Save(SaveItem item, const std::string& name)
 {
     if (!SaveRequest(item))
@@ -1656,13 +1715,22 @@ void Session::Save(SaveItem item, const std::string& name)
             SaveVect(*s.pls->statistics.PWStdDev2, fileName, 9, 6, progress_);
             break;
         case SaveItem::Vectors1:
-            SaveMatrix(*s.pls->decomposition.Vectors1, fileName, progress_);
+            SaveBlockMatrix(*s.pls->decomposition.Vectors1, fileName, "Vectors of block %d:", 1);
             break;
         case SaveItem::Vectors2:
-            SaveMatrix(*s.pls->decomposition.Vectors2, fileName, progress_);
+            SaveBlockMatrix(*s.pls->decomposition.Vectors2, fileName, "Vectors of block %d:", 2);
             break;
         case SaveItem::Scores1:
         case SaveItem::Scores2: {
+            const int member = item == SaveItem::Scores1 ? 1 : 2;
+            const Tmatrix& scores = member == 1 ? *s.pls->scores.Scores1 : *s.pls->scores.Scores2;
+            // Blocks of one configuration: the title says which block.
+            std::unique_ptr<Tmatrix> titled;
+            if (Within()) {
+                scores.CopyTo(titled);
+                titled->setComment(
+                    Format("Block %d scores for each specimen:", member == 1 ? s.options.pair1 : s.options.pair2));
+            }
             // Each row names its specimen, and its group when groups are read.
             std::vector<std::string> ids, groups;
             if (s.groups) {
@@ -1673,8 +1741,7 @@ void Session::Save(SaveItem item, const std::string& name)
                 for (int i = 1; i <= data->Count(); ++i)
                     ids.push_back(Trim(data->Item(i).ID()));
             }
-            SaveScores(item == SaveItem::Scores1 ? *s.pls->scores.Scores1 : *s.pls->scores.Scores2, ids, groups,
-                       fileName, progress_);
+            SaveScores(titled ? *titled : scores, ids, groups, fileName, progress_);
             break;
         }
         }

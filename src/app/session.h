@@ -67,6 +67,15 @@ public:
     // Blocks of one configuration: the first load button reads the
     // partition of the landmarks into blocks, the second the landmark data.
     void ChooseBlocks();
+    // Blocks of one configuration: a partition the front end has already
+    // read or parsed for the landmark data read (the command line's
+    // --partition or --partition-file), with the pair of blocks of the full
+    // account (either order). Refused (false, with a message) unless the data
+    // are read, the partition covers their landmarks and the pair is two
+    // different blocks of it. It writes no report lines: the analysis lists
+    // the blocks. `source` names the file it came from (empty: none, and a
+    // dataset with another landmark count drops it).
+    bool UsePartition(LandmarkPartition partition, const std::string& source, int pair1, int pair2);
     FileRequest Block1Request() const;
     void LoadBlock1(const std::string& path);
     // The request of the dataset-2 dialog; the dataset's labels clear as it
@@ -103,6 +112,10 @@ public:
     void CompareGroups(bool skipRefused = false, const std::string& refusalHint = {});
     // Options: "Remove group differences" and "Size correction"; either
     // makes the PLS stale.
+    // In the mode of blocks of one configuration removing the group
+    // differences centres every block on its group means; the heading of the
+    // superimposition says so, so it is computed again. Size correction does
+    // not apply there (the PLS refuses it).
     void ToggleWithinGroups();
     void ToggleSizeCorrect();
 
@@ -188,6 +201,9 @@ public:
 
     // Largest number of dimensions the dimensions dialog offers.
     int MaxDimensions() const;
+    // Blocks of one configuration: the options the analysis of the blocks
+    // runs with (the groups' with the group differences removed).
+    WithinOptions CurrentWithinOptions() const;
 
     static constexpr int kMaxPermutations = 9999;
 
@@ -196,6 +212,10 @@ private:
     class RunGuard;
     struct SaveRow;
     SaveRow SaveRowOf(SaveItem item) const;
+    // Writes a matrix of the PLS result; `title` (with the block's number,
+    // member 1 or 2 of the pair) heads it in the mode of blocks of one
+    // configuration.
+    void SaveBlockMatrix(const Tmatrix& m, const std::string& fileName, const char* title, int member) const;
     bool LinksOffered(int dataset) const;
 
     bool ShapeShape() const { return state_.options.ShapeShape(); }
@@ -221,7 +241,6 @@ private:
     // Reads the partition file again for the landmarks of the data just
     // read; a partition that does not fit them is shown and dropped.
     void FitPartitionToData();
-    WithinOptions CurrentWithinOptions() const;
     void ConsensusWithin();
     void PLSWithin();
     void PermutationTestsWithin();

@@ -110,9 +110,14 @@ void Session::ReadGroups(const std::string& path, const std::string& column)
     ReportGroups(*read, report_);
     s.groups = std::move(read);
     s.groupComparison.reset();
-    // A PLS within groups was computed with the groups it had.
-    if (s.options.withinGroups)
-        PLSOutdated();
+    // A PLS within groups was computed with the groups it had (and the
+    // heading of blocks of one configuration names them).
+    if (s.options.withinGroups) {
+        if (Within())
+            ConsensusOutdated();
+        else
+            PLSOutdated();
+    }
     Changed();
 }
 
@@ -122,7 +127,12 @@ void Session::ToggleWithinGroups()
         return;
     state_.options.withinGroups = !state_.options.withinGroups;
     // The blocks are prepared anew by the next PLS; the partial warps stay.
-    PLSOutdated();
+    // Blocks of one configuration say so in the heading their
+    // superimposition writes: that is written again.
+    if (Within())
+        ConsensusOutdated();
+    else
+        PLSOutdated();
     Changed();
 }
 
@@ -194,15 +204,41 @@ void Session::CompareGroups(bool skipRefused, const std::string& refusalHint)
     // only when the comparison has run: a cancel leaves it as it was.
     RandomGenerator generator = generator_;
     std::optional<GroupComparison> comparison;
+    const bool within = Within();
     RunStage({
-        !running_ && controls_.Enabled(Control::CompareGroupsMenu) && s.PLSCurrent() && s.groups && Source1(s) &&
-            Source2(s),
+        !running_ && controls_.Enabled(Control::CompareGroupsMenu) && s.PLSCurrent() && s.groups &&
+            (within ? s.within != nullptr : Source1(s) && Source2(s)),
         [&] {
             Add("@H..... Compare groups .....");
-            Add("The groups' blocks are taken from the common superimposition of all specimens.");
+            if (within)
+                Add(Format("Blocks %d and %d of the configuration, %s.", s.within->pair1, s.within->pair2,
+                           s.options.refit ? "every round superimposing all specimens again"
+                                           : "the common superimposition"));
+            else
+                Add("The groups' blocks are taken from the common superimposition of all specimens.");
             return true;
         },
         [&](Progress& progress, ErrorSink&, const AddProc& report) {
+            auto refused = [&](const EzelException& e) {
+                if (skipRefused || refusalHint.empty())
+                    throw;
+                throw EzelException(std::string(e.what()) + "\n" + refusalHint);
+            };
+            if (within) {
+                // Each round permutes only the tested group's rows of the
+                // pair's second block; with the re-fit all specimens are
+                // superimposed together again.
+                try {
+                    comparison = CompareGroupsWithin(*s.within, CurrentWithinOptions(),
+                                                     {s.options.refit, s.options.permutations, 0},
+                                                     s.groups->groups.groupOf, s.groups->groups.names, skipRefused,
+                                                     generator, progress);
+                } catch (const EzelException& e) {
+                    refused(e);
+                }
+                ReportGroupComparison(*comparison, report);
+                return;
+            }
             // The blocks as the analysis has them, the shape blocks
             // size-corrected as the analysis corrects them; each group is
             // then centred on its own means.
@@ -224,9 +260,7 @@ void Session::CompareGroups(bool skipRefused, const std::string& refusalHint)
             try {
                 comparison = CompareGroupIntegration(input, generator, progress);
             } catch (const EzelException& e) {
-                if (skipRefused || refusalHint.empty())
-                    throw;
-                throw EzelException(std::string(e.what()) + "\n" + refusalHint);
+                refused(e);
             }
             ReportGroupComparison(*comparison, report);
         },

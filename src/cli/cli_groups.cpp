@@ -96,26 +96,6 @@ void RunGroupComparison(Session& session, const CliOptions& o)
     session.CompareGroups(o.skipSmallGroups, "(--skip-small-groups leaves such groups out.)");
 }
 
-GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const WithinOptions& wo,
-                                       const WithinTestOptions& test, const CliOptions& o, const GroupsInput& groups,
-                                       RandomGenerator& generator, Progress& progress, const AddProc& add)
-{
-    add("@H..... Compare groups .....");
-    add(Format("Blocks %d and %d of the configuration, %s.", analysis.pair1, analysis.pair2,
-               test.refit ? "every round superimposing all specimens again" : "the common superimposition"));
-    GroupComparison c;
-    try {
-        c = CompareGroupsWithin(analysis, wo, test, groups.groups.groupOf, groups.groups.names, o.skipSmallGroups,
-                                generator, progress);
-    } catch (const EzelException& e) {
-        if (o.skipSmallGroups)
-            throw;
-        throw EzelException(std::string(e.what()) + "\n(--skip-small-groups leaves such groups out.)");
-    }
-    ReportGroupComparison(c, add);
-    return c;
-}
-
 std::string GroupsJsonMembers(const CliOptions& o, const GroupsInput& groups, const GroupComparison* comparison)
 {
     const SpecimenGroups& g = groups.groups;

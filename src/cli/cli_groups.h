@@ -17,9 +17,7 @@
 #include "cli/result_json_parts.h"
 #include "app/analysis_state.h"
 #include "io/groupsfile.h"
-#include "model/report_lines.h"
 #include "pls/group_comparison.h"
-#include "pls/within_configuration.h"
 
 #include <functional>
 #include <ostream>
@@ -29,7 +27,6 @@
 namespace korvane {
 
 class Session;
-class Progress;
 
 // Takes the option `a` (reading its value with `value`) when it is one of
 // these; false for any other option.
@@ -50,12 +47,6 @@ bool ReadCliGroups(Session& session, const CliOptions& o, std::ostream& err);
 
 // --compare-groups after the analysis: the session's Compare groups command.
 void RunGroupComparison(Session& session, const CliOptions& o);
-
-// --compare-groups in the blocks-of-one-configuration mode: the chosen
-// pair compared between the groups, with its report section.
-GroupComparison CompareGroupsWithinCli(const WithinAnalysis& analysis, const WithinOptions& wo,
-                                       const WithinTestOptions& test, const CliOptions& o, const GroupsInput& groups,
-                                       RandomGenerator& generator, Progress& progress, const AddProc& add);
 
 // The JSON members of the groups ("groups", "groupColumn", and with the
 // comparison "pairwiseGroups", with --within-groups "withinGroups"),

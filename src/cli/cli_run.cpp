@@ -23,7 +23,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -267,6 +266,7 @@ AnalysisOptions OptionsFromFlags(const CliOptions& o, AnalysisOptions options)
     options.detailedListing = o.detailed;
     options.withinGroups = o.withinGroups;
     options.sizeCorrect = o.sizeCorrect;
+    options.refit = o.refit;
     if (o.dims)
         options.dimensions = *o.dims;
     if (o.perms > 0)
@@ -413,20 +413,20 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         return !errors.failed();
     };
 
+    // Mode, then the inputs, as a user would click them.
     if (o.within) {
-        // Blocks of one configuration: the data, the partition that must fit
-        // them, one superimposition and the tests of the blocks.
+        // Blocks of one configuration: the data, the links, the groups, and
+        // then the partition, which must fit the data.
+        session.ChooseBlocks();
         if (o.curvesAsLandmarks)
             session.ToggleCurvesAsLandmarks();
         if (!load(o.data, [&] { session.LoadData2(o.data); }))
             return finish(1);
         if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
             return finish(1);
-        const AnalysisState& st = session.state();
         if (!ReadCliGroups(session, o, err))
             return finish(1);
-        const GroupsInput* groups = st.groups.get();
-        const int nLM = st.Shape2.nLM;
+        const int nLM = session.state().Shape2.nLM;
         LandmarkPartition partition;
         if (!o.partition.empty()) {
             try {
@@ -449,182 +449,46 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
                 << "\n";
             return finish(2);
         }
-        WithinOptions wo;
-        wo.consensus = {o.stereographic ? TProjectionMethod::Stereographic : TProjectionMethod::Orthogonal,
-                        o.scaleCosRho ? TScaleAlignedMethod::CosRho : TScaleAlignedMethod::UnitCentroidSize,
-                        o.alignReference, o.flip180};
-        wo.pair1 = std::min(o.pair1, o.pair2);
-        wo.pair2 = std::max(o.pair1, o.pair2);
-        wo.detailedListing = o.detailed;
-        wo.nDims = o.dims.value_or(0);
-        if (groups && o.withinGroups) {
-            wo.groupOf = groups->groups.groupOf;
-            wo.nGroups = groups->groups.nGroups();
-        }
-        const int nSpecimens = st.Shape2.Data ? st.Shape2.Data->Count() : 0;
-        const int nmax =
-            std::min({2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair1 - 1)].size()),
-                      2 * static_cast<int>(partition.blocks[static_cast<std::size_t>(wo.pair2 - 1)].size()),
-                      nSpecimens - 1 - std::max(0, wo.nGroups - 1)});
-        if (o.dims && (*o.dims < 1 || *o.dims > nmax)) {
-            err << "korvane-cli: --dims " << *o.dims << " is outside 1 to " << nmax << " for these data\n";
-            return finish(2);
-        }
-        if (!o.predict.empty() && std::max(o.predictX, o.predictY) > o.dims.value_or(nmax)) {
-            const int most = o.dims.value_or(nmax);
-            err << "korvane-cli: "
-                << Format("--predict-axes %s: the analysis can have at most %d PLS dimension%s", o.predictAxes.c_str(),
-                          most, most == 1 ? "" : "s")
-                << "\n";
-            return finish(2);
-        }
-        std::optional<WithinAnalysis> analysis;
-        std::optional<WithinPermutationResult> test;
-        std::optional<GroupComparison> comparison;
-        std::optional<ExtendedStatistics> extended;
-        {
-            ErrorContext where(errors, {o.data});
-            CancelOnSignals cancelOnSignals;
-            const AddProc add = report.proc();
-            try {
-                ReportWithinHeading(wo.consensus, add, wo.nGroups, groups ? groups->groups.column : std::string());
-                analysis = AnalyseWithin(*st.Shape2.Data, partition.blocks, wo, progress);
-                ReportWithinAnalysis(*analysis, wo, add);
-                // The session's generator as it starts: the same files
-                // and options give the same counts.
-                RandomGenerator generator(0);
-                if (o.perms > 0) {
-                    ReportWithinTestHeading(add, wo.nGroups > 0);
-                    test = WithinPermutationTest(*analysis, wo, {o.refit, o.perms, 0}, generator, progress);
-                    ReportWithinPermutationTest(*test, *analysis, add);
-                }
-                if (o.compareGroups)
-                    comparison = CompareGroupsWithinCli(*analysis, wo, {o.refit, o.perms, 0}, o, *groups, generator,
-                                                        progress, add);
-                if (o.extended) {
-                    BootstrapOptions bootstrap;
-                    bootstrap.replicates = o.bootstrap.value_or(Session::kDefaultBootstrapReplicates);
-                    extended = WithinExtendedStatistics(*analysis, wo, test ? &*test : nullptr, bootstrap, progress);
-                    if (!extended)
-                        CancelOnSignals::EndBySignal();
-                    for (const std::string& line : WithinExtendedReport(*extended, *analysis))
-                        add(line);
-                }
-            } catch (const OperationCanceled&) {
-                CancelOnSignals::EndBySignal();
-            } catch (const std::exception& e) {
-                errors.ShowError(e.what());
-                return finish(1);
-            }
-            if (gCancelSignal)
-                CancelOnSignals::EndBySignal();
-        }
-        // The results, all together, as in the other modes.
-        SafeFileSet results;
-        const Superimposition& fit = analysis->joint.superimposition;
-        const TwoBlockPLSResult& pls = analysis->pls.decomposition;
-        const ScoreStatistics& scores = analysis->pls.scores;
-        // The vectors and scores are those of the pair's blocks, and their
-        // titles say which (rows of the vectors: x3, y3, ... by landmark).
-        auto saveTitled = [&](const Tmatrix& m, const std::string& fileName, const char* title, int member) {
-            std::unique_ptr<Tmatrix> copy;
-            m.CopyTo(copy);
-            copy->setComment(Format(title, member == 1 ? analysis->pair1 : analysis->pair2));
-            SaveMatrix(*copy, fileName, progress);
-        };
-        const std::pair<const std::string*, std::function<void(const std::string&)>> saves[] = {
-            {&o.saveConsensus,
-             [&](const std::string& f) { SaveConsensus(f, *fit.consensus, nLM, st.Shape2.FileName, progress); }},
-            {&o.saveAligned,
-             [&](const std::string& f) { SaveAlignedData(f, *fit.aligned, nLM, fit.aligned->Count(), progress); }},
-            {&o.saveVectors1, [&](const std::string& f) { saveTitled(*pls.Vectors1, f, "Vectors of block %d:", 1); }},
-            {&o.saveVectors2, [&](const std::string& f) { saveTitled(*pls.Vectors2, f, "Vectors of block %d:", 2); }},
-            {&o.saveScores1,
-             [&](const std::string& f) { saveTitled(*scores.Scores1, f, "Block %d scores for each specimen:", 1); }},
-            {&o.saveScores2,
-             [&](const std::string& f) { saveTitled(*scores.Scores2, f, "Block %d scores for each specimen:", 2); }},
-        };
-        const bool finiteResults = Finite(fit.consensus.get(), nLM) && Finite(fit.aligned.get(), nLM) &&
-                                   Finite(pls.Vectors1.get()) && Finite(pls.Vectors2.get()) &&
-                                   Finite(scores.Scores1.get()) && Finite(scores.Scores2.get());
-        for (const auto& [file, save] : saves) {
-            if (file->empty())
-                continue;
-            if (!finiteResults) {
-                err << "korvane-cli: "
-                    << CleanMessage(*file + ": the result holds values that are not finite numbers;\n"
-                                            "nothing was written.")
-                    << "\n";
-                return finish(1);
-            }
-            // A name without an extension is a QMT file, as in the other modes.
-            const std::string fileName = std::filesystem::path(*file).has_extension() ? *file : *file + ".QMT";
-            try {
-                save(fileName);
-            } catch (const std::exception& e) {
-                errors.DefaultError(e.what());
-                return finish(1);
-            }
-        }
-        std::string prediction;
-        try {
-            prediction = WriteWithinFiguresAndPredictions(*analysis, st.Shape2.Links.get(),
-                                                          st.Shape2.Links ? st.Shape2.nLinks : 0, o,
-                                                          groups ? &groups->groups : nullptr);
-        } catch (const UsageError& e) {
-            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-            return finish(2);
-        } catch (const std::exception& e) {
-            err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
-            return finish(1);
-        }
-        return CommitResults(
-            o, results,
-            [&](bool& finite) {
-                const std::string json = WithMember(WithinResultsJson(*analysis, wo, test ? &*test : nullptr,
-                                                                      extended ? &*extended : nullptr, &finite),
-                                                    prediction);
-                return groups ? WithMember(json, GroupsJsonMembers(o, *groups, comparison ? &*comparison : nullptr))
-                              : json;
-            },
-            report.text(), printReport, out, err, finish);
-    }
-
-    // Mode, then the inputs, as a user would click them.
-    if (o.shapeShape)
-        session.ChooseShapeShape();
-    if (o.curvesAsLandmarks)
-        session.ToggleCurvesAsLandmarks();
-    if (o.shapeShape) {
-        if (!load(o.data1, [&] { session.LoadBlock1(o.data1); }) || !load(o.data, [&] { session.LoadData2(o.data); }))
-            return finish(1);
-        if (!o.links1.empty() && !load(o.links1, [&] { session.OpenLinks(1, o.links1); }))
+        if (!load(o.partitionFile,
+                  [&] { session.UsePartition(std::move(partition), o.partitionFile, o.pair1, o.pair2); }))
             return finish(1);
     } else {
-        if (!load(o.variables, [&] { session.LoadBlock1(o.variables); }) ||
-            !load(o.data, [&] { session.LoadData2(o.data); }))
-            return finish(1);
-        if (o.select) {
-            if (!session.controls().Enabled(Control::SelectVarsMenu)) {
-                err << "korvane-cli: --select needs a variables file with two or more variables\n";
-                return finish(2);
-            }
-            for (int n : *o.select)
-                if (n > session.state().nVarsInFile) {
-                    err << "korvane-cli: --select: the variables file has no variable " << n << "\n";
+        if (o.shapeShape)
+            session.ChooseShapeShape();
+        if (o.curvesAsLandmarks)
+            session.ToggleCurvesAsLandmarks();
+        if (o.shapeShape) {
+            if (!load(o.data1, [&] { session.LoadBlock1(o.data1); }) ||
+                !load(o.data, [&] { session.LoadData2(o.data); }))
+                return finish(1);
+            if (!o.links1.empty() && !load(o.links1, [&] { session.OpenLinks(1, o.links1); }))
+                return finish(1);
+        } else {
+            if (!load(o.variables, [&] { session.LoadBlock1(o.variables); }) ||
+                !load(o.data, [&] { session.LoadData2(o.data); }))
+                return finish(1);
+            if (o.select) {
+                if (!session.controls().Enabled(Control::SelectVarsMenu)) {
+                    err << "korvane-cli: --select needs a variables file with two or more variables\n";
                     return finish(2);
                 }
-            ErrorContext where(errors, {o.variables});
-            session.SelectVariables(*o.select);
-            if (errors.failed())
-                return finish(1);
+                for (int n : *o.select)
+                    if (n > session.state().nVarsInFile) {
+                        err << "korvane-cli: --select: the variables file has no variable " << n << "\n";
+                        return finish(2);
+                    }
+                ErrorContext where(errors, {o.variables});
+                session.SelectVariables(*o.select);
+                if (errors.failed())
+                    return finish(1);
+            }
         }
+        if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
+            return finish(1);
+        // The groups of the specimens of the landmark data (dataset 2).
+        if (!ReadCliGroups(session, o, err))
+            return finish(1);
     }
-    if (!o.links.empty() && !load(o.links, [&] { session.OpenLinks(2, o.links); }))
-        return finish(1);
-    // The groups of the specimens of the landmark data (dataset 2).
-    if (!ReadCliGroups(session, o, err))
-        return finish(1);
 
     // The options, through the commands of the menus.
     if (!session.ApplyOptions(OptionsFromFlags(o, session.state().options)))
@@ -640,9 +504,10 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     if (!o.predict.empty()) {
         // The PLS has at most as many dimensions as its smaller block has
         // columns (and as --dims asks for): an axis beyond can never be there.
+        // Blocks of one configuration: as many as the pair of blocks allows.
         const AnalysisState& s = session.state();
         const int block1 = o.shapeShape ? 2 * s.Shape1.nLM - 4 : s.nVars;
-        int most = std::min(block1, 2 * s.Shape2.nLM - 4);
+        int most = o.within ? nmax : std::min(block1, 2 * s.Shape2.nLM - 4);
         if (o.dims)
             most = std::min(most, *o.dims);
         if (std::max(o.predictX, o.predictY) > most) {
@@ -660,14 +525,17 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         const char* name;
         void (Session::*run)();
     };
-    std::vector<Step> steps = {{Command::Consensus, "Consensus", &Session::Consensus},
-                               {Command::PartialWarps, "Partial warps", &Session::PartialWarps}};
+    // (Blocks of one configuration have no partial warps.)
+    std::vector<Step> steps = {{Command::Consensus, "Consensus", &Session::Consensus}};
+    if (!o.within)
+        steps.push_back({Command::PartialWarps, "Partial warps", &Session::PartialWarps});
     steps.push_back({Command::PLS, "PLS", &Session::PLS});
     if (o.perms > 0)
         steps.push_back({Command::PermutationTests, "Permutation tests", &Session::PermutationTests});
     {
         // A computation that fails on the numbers of the data says which file held them.
-        ErrorContext where(errors, {o.shapeShape ? o.data1 : o.variables, o.data});
+        ErrorContext where(errors, o.within ? std::vector<std::string>{o.data}
+                                            : std::vector<std::string>{o.shapeShape ? o.data1 : o.variables, o.data});
         // The computations run on a worker thread of the session; a
         // terminating signal meanwhile cancels them, and then nothing more
         // is printed or written.
@@ -696,8 +564,18 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
             if (errors.failed())
                 return finish(1);
         }
+        // Blocks of one configuration: the bootstrap superimposes every
+        // resample again and can be stopped as the tests can.
+        if (o.within) {
+            if (!RunExtendedStatistics(session, o, err))
+                return finish(1);
+            if (gCancelSignal)
+                CancelOnSignals::EndBySignal();
+            if (errors.failed())
+                return finish(1);
+        }
     }
-    if (!RunExtendedStatistics(session, o, err) || errors.failed())
+    if (!o.within && (!RunExtendedStatistics(session, o, err) || errors.failed()))
         return finish(1);
 
     // Results, only after every step succeeded, and all together: each file
@@ -728,7 +606,11 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     }
     std::string prediction;
     try {
-        prediction = WriteFiguresAndPredictions(session, o);
+        const AnalysisState& st = session.state();
+        prediction = o.within ? WriteWithinFiguresAndPredictions(*st.within, st.Shape2.Links.get(),
+                                                                 st.Shape2.Links ? st.Shape2.nLinks : 0, o,
+                                                                 groups ? &groups->groups : nullptr)
+                              : WriteFiguresAndPredictions(session, o);
     } catch (const UsageError& e) {
         err << "korvane-cli: " << CleanMessage(e.what()) << "\n";
         return finish(2);
@@ -740,7 +622,14 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
         o, results,
         [&](bool& finite) {
             std::string json;
-            if (groups) {
+            if (o.within) {
+                const AnalysisState& st = session.state();
+                json = WithMember(WithinResultsJson(*st.within, session.CurrentWithinOptions(), st.withinTest.get(),
+                                                    st.extended.get(), &finite),
+                                  prediction);
+                if (groups)
+                    json = WithMember(json, GroupsJsonMembers(o, *groups, comparison));
+            } else if (groups) {
                 const ScoreRows rows = GroupRows(*groups);
                 json = WithMember(ResultsJson(session, &finite, &rows), prediction);
                 json = WithMember(json, GroupsJsonMembers(o, *groups, comparison));

@@ -284,6 +284,11 @@ std::vector<double> WithinOutcome(const AnalysisState& s, std::uint32_t seed)
     options.nDims = s.options.dimensions;
     options.pair1 = s.options.pair1;
     options.pair2 = s.options.pair2;
+    // With the group differences removed the rounds stay within the groups.
+    if (s.WithinGroups()) {
+        options.groupOf = s.groups->groups.groupOf;
+        options.nGroups = s.groups->groups.nGroups();
+    }
     const WithinPermutationResult r =
         WithinPermutationTest(*s.within, options, {s.options.refit, s.options.permutations, 1}, generator, quiet);
     std::vector<double> out{static_cast<double>(r.rvCount), static_cast<double>(r.meanCount)};
@@ -391,9 +396,27 @@ std::vector<std::string> Violations(Session& tested, const Session& fresh)
 class Sequence {
 public:
     Sequence(std::uint32_t seed, std::map<std::string, std::unique_ptr<SessionHarness>>& cache,
-             std::map<Control, int>& enabledSeen, int& withinTestsSeen)
-        : rng_(seed), cache_(cache), enabledSeen_(enabledSeen), withinTestsSeen_(withinTestsSeen)
+             std::map<Control, int>& enabledSeen, int& withinTestsSeen, int& withinGroupsSeen)
+        : rng_(seed), cache_(cache), enabledSeen_(enabledSeen), withinTestsSeen_(withinTestsSeen),
+          withinGroupsSeen_(withinGroupsSeen)
     {
+    }
+
+    // Blocks of one configuration of shapes.zel with its groups read (and,
+    // every other time, the group differences removed), as a start the
+    // random steps rarely reach on their own.
+    void StartWithBlocksAndGroups()
+    {
+        Session& s = h_.s;
+        trace_ << "  Blocks, load data 2 shapes.zel, load partition blocks.txt or blocks3.txt, read groups\n";
+        s.ChooseBlocks();
+        h_.Load2("shapes.zel");
+        h_.Load1(Pick(2) ? "blocks.txt" : "blocks3.txt");
+        s.ReadGroups(AppData("shapes_groups.csv"), Pick(2) ? "sex" : "site");
+        if (Pick(2)) {
+            trace_ << "  toggle remove group differences\n";
+            s.ToggleWithinGroups();
+        }
     }
 
     // Returns the trace of the steps up to the first violation, or "".
@@ -671,6 +694,11 @@ private:
                 ++enabledSeen_[static_cast<Control>(i)];
         if (h_.s.state().options.Within() && h_.s.controls().Enabled(Control::PermutationTestBtn))
             ++withinTestsSeen_;
+        // Blocks of one configuration with groups: compared, or tested with
+        // the group differences removed.
+        if (h_.s.state().options.Within() && (h_.s.controls().Enabled(Control::CompareGroupsMenu) ||
+                                              (h_.s.state().WithinGroups() && h_.s.state().within)))
+            ++withinGroupsSeen_;
         const std::vector<std::string> bad = Violations(h_.s, FreshFor().s);
         std::string out;
         for (const std::string& b : bad)
@@ -682,6 +710,7 @@ private:
     std::map<std::string, std::unique_ptr<SessionHarness>>& cache_;
     std::map<Control, int>& enabledSeen_;
     int& withinTestsSeen_;
+    int& withinGroupsSeen_;
     SessionHarness h_;
     std::optional<std::vector<int>> selection_;
     std::ostringstream trace_;
@@ -694,11 +723,11 @@ TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
     std::mt19937 seeds(static_cast<std::uint32_t>(seed));
     std::map<std::string, std::unique_ptr<SessionHarness>> cache;
     std::map<Control, int> enabledSeen;
-    int withinTestsSeen = 0;
+    int withinTestsSeen = 0, withinGroupsSeen = 0;
     constexpr int kSequences = 400;
     for (int i = 0; i < kSequences; ++i) {
         const std::uint32_t sequenceSeed = seeds();
-        Sequence sequence(sequenceSeed, cache, enabledSeen, withinTestsSeen);
+        Sequence sequence(sequenceSeed, cache, enabledSeen, withinTestsSeen, withinGroupsSeen);
         const std::string failure = sequence.Run(25);
         ASSERT_TRUE(failure.empty()) << "sequence " << i << " (sequence seed " << sequenceSeed << "):\n" << failure;
         if (cache.size() > 2000)
@@ -716,10 +745,38 @@ TEST(SessionProperty, EnabledCommandsHaveCurrentInputs)
     // often enough as well.
     EXPECT_GE(withinTestsSeen, 20);
     if (std::getenv("KORVANE_PROPERTY_STATS"))
-        std::printf("the blocks' permutation test offered after %d steps\n", withinTestsSeen);
+        std::printf("the blocks' permutation test offered after %d steps, their groups after %d\n", withinTestsSeen,
+                    withinGroupsSeen);
     if (std::getenv("KORVANE_PROPERTY_STATS"))
         for (const auto& [c, n] : enabledSeen)
             std::printf("%s enabled after %d steps\n", std::string(ControlName(c)).c_str(), n);
+}
+
+// Blocks of one configuration with groups: removing the group differences
+// and comparing the groups are offered exactly while their inputs are
+// current, the same property from a start with the groups read.
+TEST(SessionProperty, BlocksWithGroupsOfferOnlyCurrentInputs)
+{
+    const std::uint64_t seed = test::TestSeedOr(20270101);
+    SCOPED_TRACE(test::SeedNoteFor(seed));
+    std::mt19937 seeds(static_cast<std::uint32_t>(seed));
+    std::map<std::string, std::unique_ptr<SessionHarness>> cache;
+    std::map<Control, int> enabledSeen;
+    int withinTestsSeen = 0, withinGroupsSeen = 0;
+    constexpr int kSequences = 40;
+    for (int i = 0; i < kSequences; ++i) {
+        const std::uint32_t sequenceSeed = seeds();
+        Sequence sequence(sequenceSeed, cache, enabledSeen, withinTestsSeen, withinGroupsSeen);
+        sequence.StartWithBlocksAndGroups();
+        const std::string failure = sequence.Run(12);
+        ASSERT_TRUE(failure.empty()) << "sequence " << i << " (sequence seed " << sequenceSeed << "):\n" << failure;
+    }
+    EXPECT_GE(enabledSeen[Control::CompareGroupsMenu], 20);
+    EXPECT_GE(withinGroupsSeen, 40);
+    EXPECT_GE(withinTestsSeen, 20);
+    if (std::getenv("KORVANE_PROPERTY_STATS"))
+        std::printf("compare groups offered after %d steps, blocks with groups after %d, their test after %d\n",
+                    enabledSeen[Control::CompareGroupsMenu], withinGroupsSeen, withinTestsSeen);
 }
 
 } // namespace

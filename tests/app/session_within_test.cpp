@@ -55,7 +55,7 @@ std::string Fingerprint(const Session& session)
           static_cast<const void*>(s.joint.get()), static_cast<const void*>(s.partition.get()),
           static_cast<const void*>(s.within.get()), static_cast<const void*>(s.pls.get()),
           static_cast<const void*>(s.withinTest.get()), static_cast<const void*>(s.permutations.get()),
-          static_cast<const void*>(s.extended.get())})
+          static_cast<const void*>(s.extended.get()), static_cast<const void*>(s.groupComparison.get())})
         f << p << ' ';
     f << '|' << s.options.dimensions << ' ' << s.options.permutations << ' ' << s.options.pair1 << s.options.pair2
       << s.options.refit << '|' << session.generator().seed() << '|';
@@ -360,4 +360,206 @@ TEST(SessionWithin, APositionPredictsTheWholeConsensusWithEachBlockMovedByItsOwn
         EXPECT_EQ(p->getXY3(3, 1), consensus.getXY3(3, 1));
         EXPECT_EQ(p->getXY3(3, 2), consensus.getXY3(3, 2));
     }
+}
+
+namespace {
+
+// The groups of shapes.zel ("sex": two groups of four).
+void ReadSexGroups(Session& s) { s.ReadGroups(AppData("shapes_groups.csv"), "sex"); }
+
+std::vector<double> SingularValues(const PlsResult& pls)
+{
+    std::vector<double> out;
+    for (int k = 1; k <= pls.decomposition.SingularValues->n(); ++k)
+        out.push_back(pls.decomposition.SingularValues->geti(k));
+    return out;
+}
+
+bool Reported(const test::ReportLines& report, const std::string& line)
+{
+    return std::find(report.lines.begin(), report.lines.end(), line) != report.lines.end();
+}
+
+} // namespace
+
+// Removing the group differences centres every block on its group means and
+// keeps the permutations within the groups: the session's PLS and test are
+// those of the analysis of the blocks with the groups, computed directly.
+TEST(SessionWithin, RemovingGroupDifferencesIsTheAnalysisOfTheBlocksWithTheGroups)
+{
+    for (bool refit : {true, false}) {
+        SCOPED_TRACE(refit);
+        Bench b;
+        b.Load("blocks3.txt");
+        ReadSexGroups(b.s);
+        ASSERT_NE(b.s.state().groups, nullptr);
+        EXPECT_TRUE(b.s.controls().Enabled(Control::WithinGroupsMenu));
+        if (!refit)
+            b.s.ToggleRefit();
+        b.s.Consensus();
+        ASSERT_TRUE(b.s.state().joint);
+        // Toggling it makes the superimposition's heading, which names the
+        // groups, stale.
+        b.s.ToggleWithinGroups();
+        EXPECT_TRUE(b.s.controls().Checked(Control::WithinGroupsMenu));
+        EXPECT_FALSE(b.s.state().joint);
+        b.s.Consensus();
+        b.s.PLS();
+        ASSERT_TRUE(b.s.state().within) << (b.errors.shown.empty() ? "" : b.errors.shown[0]);
+        EXPECT_TRUE(b.errors.shown.empty());
+        b.s.PermutationTests();
+        ASSERT_TRUE(b.s.state().withinTest);
+        EXPECT_TRUE(Reported(b.report, "@H..... Permutation tests within groups ....."));
+
+        const WithinOptions options = b.s.CurrentWithinOptions();
+        ASSERT_EQ(options.nGroups, 2);
+        EXPECT_EQ(options.groupOf, b.s.state().groups->groups.groupOf);
+        test::RecordingProgress quiet;
+        const WithinAnalysis direct = AnalyseWithin(*b.s.state().Shape2.Data, b.s.state().partition->blocks, options, quiet);
+        EXPECT_EQ(SingularValues(b.s.state().within->pls), SingularValues(direct.pls));
+        EXPECT_EQ(b.s.state().within->meanRpls, direct.meanRpls);
+        RandomGenerator generator(0);
+        const WithinPermutationResult test =
+            WithinPermutationTest(direct, options, {refit, b.s.state().options.permutations, 0}, generator, quiet);
+        EXPECT_EQ(b.s.state().withinTest->rvCount, test.rvCount);
+        EXPECT_EQ(b.s.state().withinTest->meanCount, test.meanCount);
+        ASSERT_EQ(b.s.state().withinTest->pairs.size(), test.pairs.size());
+        for (std::size_t k = 0; k < test.pairs.size(); ++k)
+            EXPECT_EQ(b.s.state().withinTest->pairs[k].count, test.pairs[k].count);
+        EXPECT_EQ(b.s.generator().seed(), generator.seed());
+
+        // The blocks without the groups removed differ.
+        WithinOptions whole = options;
+        whole.groupOf.clear();
+        whole.nGroups = 0;
+        EXPECT_NE(SingularValues(AnalyseWithin(*b.s.state().Shape2.Data, b.s.state().partition->blocks, whole, quiet).pls),
+                  SingularValues(direct.pls));
+        // The extended statistics know no group-centred blocks; size
+        // correction stays refused in this mode.
+        EXPECT_FALSE(b.s.controls().Enabled(Control::ExtendedstatisticsMenu));
+        EXPECT_FALSE(b.s.controls().Enabled(Control::SizeCorrectMenu));
+    }
+}
+
+// Compare groups is offered after the PLS with groups read, and is the
+// comparison of the chosen pair between the groups under the test's scheme.
+TEST(SessionWithin, CompareGroupsIsTheComparisonOfThePairBetweenTheGroups)
+{
+    for (bool refit : {true, false}) {
+        SCOPED_TRACE(refit);
+        Bench b;
+        b.Load("blocks3.txt");
+        b.s.SetPair(3, 1);
+        if (!refit)
+            b.s.ToggleRefit();
+        b.s.Consensus();
+        b.s.PLS();
+        EXPECT_FALSE(b.s.controls().Enabled(Control::CompareGroupsMenu)); // no groups yet
+        ReadSexGroups(b.s);
+        ASSERT_TRUE(b.s.controls().Enabled(Control::CompareGroupsMenu));
+        b.s.PermutationTests();
+        const std::uint32_t before = b.s.generator().seed();
+        b.s.CompareGroups();
+        ASSERT_TRUE(b.s.state().groupComparison) << (b.errors.shown.empty() ? "" : b.errors.shown[0]);
+        EXPECT_TRUE(Reported(b.report, "@H..... Compare groups ....."));
+        EXPECT_TRUE(Reported(b.report, refit ? "Blocks 1 and 3 of the configuration, every round superimposing all "
+                                               "specimens again."
+                                             : "Blocks 1 and 3 of the configuration, the common superimposition."));
+
+        RandomGenerator generator(before);
+        test::RecordingProgress quiet;
+        const GroupComparison direct = CompareGroupsWithin(
+            *b.s.state().within, b.s.CurrentWithinOptions(), {refit, b.s.state().options.permutations, 0},
+            b.s.state().groups->groups.groupOf, b.s.state().groups->groups.names, false, generator, quiet);
+        const GroupComparison& c = *b.s.state().groupComparison;
+        ASSERT_EQ(c.groups.size(), direct.groups.size());
+        for (std::size_t k = 0; k < c.groups.size(); ++k) {
+            EXPECT_EQ(c.groups[k].rpls, direct.groups[k].rpls);
+            EXPECT_EQ(c.groups[k].count, direct.groups[k].count);
+        }
+        ASSERT_EQ(c.pairs.size(), 1u);
+        EXPECT_EQ(c.pairs[0].test.z, direct.pairs[0].test.z);
+        EXPECT_EQ(b.s.generator().seed(), generator.seed());
+
+        // A new pair drops the comparison with the PLS.
+        b.s.SetPair(1, 2);
+        EXPECT_FALSE(b.s.state().groupComparison);
+        EXPECT_FALSE(b.s.controls().Enabled(Control::CompareGroupsMenu));
+    }
+}
+
+// A cancelled comparison of the groups, or test within the groups, leaves
+// the state, the controls, the generator and the comparison as they were.
+TEST(SessionWithin, ACancelledCommandWithGroupsLeavesEverythingAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool withinGroups;
+        std::function<void(Session&)> command;
+    };
+    const Case cases[] = {
+        {"compare groups", false, [](Session& s) { s.CompareGroups(); }},
+        {"compare groups, groups removed", true, [](Session& s) { s.CompareGroups(); }},
+        {"permutation test within groups", true, [](Session& s) { s.PermutationTests(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.Load("blocks3.txt");
+        ReadSexGroups(b.s);
+        if (c.withinGroups)
+            b.s.ToggleWithinGroups();
+        b.s.Consensus();
+        b.s.PLS();
+        b.s.SetPermutations(999);
+        ASSERT_TRUE(b.s.state().within);
+        const std::string before = Fingerprint(b.s);
+        const std::size_t lines = b.report.lines.size();
+        b.progress.gauge.clear();
+        b.progress.cancelAtGauge = 2;
+        c.command(b.s);
+        EXPECT_TRUE(b.progress.requested);
+        EXPECT_EQ(Fingerprint(b.s), before);
+        EXPECT_FALSE(b.s.state().groupComparison);
+        ASSERT_GT(b.report.lines.size(), lines);
+        EXPECT_EQ(b.report.lines.back(), "@H..... Cancelled .....");
+        EXPECT_TRUE(b.errors.shown.empty() && b.errors.defaults.empty());
+        EXPECT_FALSE(b.s.Running());
+    }
+}
+
+// The command line's partition: given as a value for the data read, with
+// its pair, it writes no report line; one that does not cover the data's
+// landmarks, or a pair outside it, is refused and changes nothing.
+TEST(SessionWithin, APartitionGivenAsAValueIsUsedAsTheFileWouldBe)
+{
+    Bench b;
+    b.s.ChooseBlocks();
+    b.s.LoadData2(AppData("shapes.zel"));
+    const std::size_t lines = b.report.lines.size();
+    EXPECT_FALSE(b.s.UsePartition(ParsePartition("1-2/3-4", 5), "", 1, 2));
+    EXPECT_FALSE(b.s.UsePartition(ParsePartition("1-2/3-4", 6), "", 1, 3));
+    EXPECT_EQ(b.errors.defaults.size(), 2u);
+    EXPECT_EQ(b.s.state().partition, nullptr);
+    ASSERT_TRUE(b.s.UsePartition(ParsePartition("1-2/3-4/5-6", 6), "", 3, 2));
+    EXPECT_EQ(b.report.lines.size(), lines);
+    EXPECT_EQ(b.s.state().options.pair1, 2);
+    EXPECT_EQ(b.s.state().options.pair2, 3);
+    b.s.Consensus();
+    b.s.PLS();
+    ASSERT_TRUE(b.s.state().within);
+
+    Bench file;
+    file.Load("blocks3.txt");
+    file.s.SetPair(2, 3);
+    file.s.Consensus();
+    file.s.PLS();
+    ASSERT_TRUE(file.s.state().within);
+    EXPECT_EQ(b.s.state().partition->blocks, file.s.state().partition->blocks);
+    EXPECT_EQ(SingularValues(b.s.state().within->pls), SingularValues(file.s.state().within->pls));
+
+    // Data with another landmark count drop a partition that has no file.
+    b.s.LoadData2(AppData("shapes1.zel")); // five landmarks
+    ASSERT_TRUE(b.s.state().Shape2.Data);
+    EXPECT_EQ(b.s.state().partition, nullptr);
 }
