@@ -52,20 +52,6 @@ void CheckBlocks(const PlsBlocks& blocks)
         throw EzelException(Format("Number of dimensions %d is outside 1 to %d", blocks.k, std::min(p, q)));
 }
 
-BootstrapStatistic StatisticOf(double observed, const std::vector<double>& values, int width, int column,
-                               int replicates)
-{
-    BootstrapStatistic s{observed, {kNaN, kNaN}};
-    if (replicates <= 0)
-        return s;
-    std::vector<double> column_values(Size(replicates));
-    for (int r = 0; r < replicates; ++r)
-        column_values[Size(r)] = values[Size(static_cast<long long>(r) * width + column)];
-    s.limits.lower = Percentile(column_values, 0.025);
-    s.limits.upper = Percentile(column_values, 0.975);
-    return s;
-}
-
 } // namespace
 
 // --- RV ----------------------------------------------------------------------
@@ -135,6 +121,20 @@ double Percentile(std::vector<double>& values, double prob)
     return fraction == 0.0 ? lo : lo + fraction * (hi - lo);
 }
 
+BootstrapStatistic BootstrapLimits(double observed, const std::vector<double>& values, int width, int column,
+                                   int replicates)
+{
+    BootstrapStatistic s{observed, {kNaN, kNaN}};
+    if (replicates <= 0)
+        return s;
+    std::vector<double> column_values(Size(replicates));
+    for (int r = 0; r < replicates; ++r)
+        column_values[Size(r)] = values[Size(static_cast<long long>(r) * width + column)];
+    s.limits.lower = Percentile(column_values, 0.025);
+    s.limits.upper = Percentile(column_values, 0.975);
+    return s;
+}
+
 std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const BootstrapOptions& options, Progress& progress)
 {
     CheckBlocks(blocks);
@@ -182,11 +182,11 @@ std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const Bootstra
     }
     for (int l = 0; l < blocks.k; ++l) {
         const int sv = problem.singularValue(l), pc = problem.percentCovariance(l), co = problem.correlation(l);
-        result.singularValues.push_back(StatisticOf(observed[Size(sv)], result.values, width, sv, replicates));
-        result.percentCovariance.push_back(StatisticOf(observed[Size(pc)], result.values, width, pc, replicates));
-        result.correlations.push_back(StatisticOf(observed[Size(co)], result.values, width, co, replicates));
+        result.singularValues.push_back(BootstrapLimits(observed[Size(sv)], result.values, width, sv, replicates));
+        result.percentCovariance.push_back(BootstrapLimits(observed[Size(pc)], result.values, width, pc, replicates));
+        result.correlations.push_back(BootstrapLimits(observed[Size(co)], result.values, width, co, replicates));
     }
-    result.rv = StatisticOf(observed[Size(problem.rv())], result.values, width, problem.rv(), replicates);
+    result.rv = BootstrapLimits(observed[Size(problem.rv())], result.values, width, problem.rv(), replicates);
     return result;
 }
 

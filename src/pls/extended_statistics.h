@@ -132,6 +132,12 @@ std::optional<BootstrapResult> Bootstrap(const PlsBlocks& blocks, const Bootstra
 // is empty or holds a value that is not a number.
 double Percentile(std::vector<double>& values, double prob);
 
+// The observed value of column `column` with the 2.5 % and 97.5 %
+// percentiles of that column of `values` (replicates rows of width values,
+// in drawing order); the limits are not a number without replicates.
+BootstrapStatistic BootstrapLimits(double observed, const std::vector<double>& values, int width, int column,
+                                   int replicates);
+
 // --- everything together -----------------------------------------------------
 
 // The figures drawn from the last permutation test (at least 2 permutations).

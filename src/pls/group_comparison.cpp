@@ -95,6 +95,13 @@ std::string GroupRefusal(const GroupComparisonInput& input, int group)
     return {};
 }
 
+std::string TooFewGroupsMessage(std::size_t compared, const std::vector<std::pair<std::string, std::string>>& leftOut)
+{
+    return Format("Only %d group%s can be analysed; comparing groups needs two.", static_cast<int>(compared),
+                  compared == 1 ? "" : "s") +
+           (leftOut.empty() ? std::string() : "\n" + leftOut.front().second);
+}
+
 GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, RandomGenerator& generator,
                                         Progress& progress)
 {
@@ -115,10 +122,7 @@ GroupComparison CompareGroupIntegration(const GroupComparisonInput& input, Rando
             throw EzelException(why);
     }
     if (compared.size() < 2)
-        // Why the first group was left out, which is often why all were.
-        throw EzelException(Format("Only %d group%s can be analysed; comparing groups needs two.",
-                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s") +
-                            (out.leftOut.empty() ? std::string() : "\n" + out.leftOut.front().second));
+        throw EzelException(TooFewGroupsMessage(compared.size(), out.leftOut));
     const int p = input.block1.nCols(), q = input.block2.nCols();
     for (int g : compared) {
         const std::vector<int> rows = RowsOf(input.groupOf, g);

@@ -22,7 +22,9 @@
 #include "pls/effect_size.h"
 #include "pls/random_generator.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -66,6 +68,11 @@ struct GroupComparison {
     std::vector<std::pair<std::string, std::string>> leftOut;
     std::vector<GroupPair> pairs; // (0,1), (0,2), ..., (1,2), ...
 };
+
+// The refusal when fewer than two groups can be compared, with the reason
+// the first group was left out (often the reason for all of them).
+std::string TooFewGroupsMessage(std::size_t compared,
+                                const std::vector<std::pair<std::string, std::string>>& leftOut);
 
 // Why a group cannot be analysed (empty: it can): fewer than 3 specimens, a
 // variable of block 1 that does not vary in it, a column that does not vary

@@ -801,19 +801,6 @@ namespace {
 
 std::size_t Size(long long n) { return static_cast<std::size_t>(n); }
 
-BootstrapStatistic Limits(double observed, const std::vector<double>& values, int width, int column, int replicates)
-{
-    BootstrapStatistic s{observed, {std::nan(""), std::nan("")}};
-    if (replicates <= 0)
-        return s;
-    std::vector<double> column_values(Size(replicates));
-    for (int r = 0; r < replicates; ++r)
-        column_values[Size(r)] = values[Size(static_cast<long long>(r) * width + column)];
-    s.limits.lower = Percentile(column_values, 0.025);
-    s.limits.upper = Percentile(column_values, 0.975);
-    return s;
-}
-
 // The statistics of the bootstrap for two blocks (not necessarily centred):
 // the evaluator of the other modes' bootstrap on the resample that takes
 // every specimen once.
@@ -884,11 +871,11 @@ std::optional<BootstrapResult> RefittedBootstrap(const WithinAnalysis& a, const 
     }
     for (int l = 0; l < k; ++l) {
         const int sv = problem.singularValue(l), pc = problem.percentCovariance(l), co = problem.correlation(l);
-        result.singularValues.push_back(Limits(observed[Size(sv)], result.values, width, sv, replicates));
-        result.percentCovariance.push_back(Limits(observed[Size(pc)], result.values, width, pc, replicates));
-        result.correlations.push_back(Limits(observed[Size(co)], result.values, width, co, replicates));
+        result.singularValues.push_back(BootstrapLimits(observed[Size(sv)], result.values, width, sv, replicates));
+        result.percentCovariance.push_back(BootstrapLimits(observed[Size(pc)], result.values, width, pc, replicates));
+        result.correlations.push_back(BootstrapLimits(observed[Size(co)], result.values, width, co, replicates));
     }
-    result.rv = Limits(observed[Size(problem.rv())], result.values, width, problem.rv(), replicates);
+    result.rv = BootstrapLimits(observed[Size(problem.rv())], result.values, width, problem.rv(), replicates);
     return result;
 }
 
@@ -938,10 +925,7 @@ GroupComparison CompareGroupsWithin(const WithinAnalysis& a, const WithinOptions
             throw EzelException(why);
     }
     if (compared.size() < 2)
-        // Why the first group was left out, which is often why all were.
-        throw EzelException(Format("Only %d group%s can be analysed; comparing groups needs two.",
-                                   static_cast<int>(compared.size()), compared.size() == 1 ? "" : "s") +
-                            (out.leftOut.empty() ? std::string() : "\n" + out.leftOut.front().second));
+        throw EzelException(TooFewGroupsMessage(compared.size(), out.leftOut));
     GaugeGuard gauge(progress);
     BusyGuard busy(progress);
     progress.SetGauge(0);
