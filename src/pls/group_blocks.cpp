@@ -1,12 +1,14 @@
 #include "pls/group_blocks.h"
 
 #include "model/ezel_exception.h"
+#include "model/numfmt.h"
 #include "model/stage.h"
 #include "pls/projections.h"
 #include "pls/two_block_pls.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korvane {
 
@@ -145,6 +147,24 @@ PlsResult AdjustedPls(const BlockSources& sources, const PlsOptions& options, co
     if (adjustment.WithinGroups()) {
         // Block 1 is centred by its statistics, which then list its means;
         // block 2's scores are taken as centred already.
+        // A variable with one value in every group (a 0/1 column of the
+        // grouping itself, say) has nothing left once the groups' means are
+        // removed; say so rather than only that it is invariant.
+        if (!options.ShapeShape())
+            for (int c = 1; c <= b.Block1->nCols(); ++c) {
+                const double* x = b.Block1->col(c);
+                std::vector<std::optional<double>> seen(static_cast<std::size_t>(k));
+                bool varies = false;
+                for (int i = 0; i < b.Block1->nRows() && !varies; ++i) {
+                    std::optional<double>& v = seen[static_cast<std::size_t>(groupOf[static_cast<std::size_t>(i)])];
+                    varies = v && *v != x[i];
+                    v = x[i];
+                }
+                if (!varies)
+                    throw EzelException(Format("Variable %s does not vary within the groups: removing the group "
+                                               "differences leaves nothing of it.",
+                                               BlockColumnLabel(*b.Block1, c).c_str()));
+            }
         CentreOnGroupMeans(*b.Block1, groupOf, k, true);
         CentreOnGroupMeans(*b.Block2, groupOf, k, false);
         // The group-centred blocks have rank n - k at most.

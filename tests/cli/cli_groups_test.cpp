@@ -285,3 +285,16 @@ TEST(CliGroups, FiguresColourTheGroupsAndTheBlocksAndNameThemInTheLegend)
             EXPECT_EQ(svg.find(name), std::string::npos) << name;
     }
 }
+
+TEST(CliGroups, AVariableWithOneValueInEveryGroupIsRefusedByNameWithinGroups)
+{
+    // Macaca and Papio are 0/1 columns of the genus: within any clade each
+    // has one value, so centring on the clades' means leaves nothing of it.
+    TempDir dir;
+    const CliRun r = Cli({"--variables", Example("papionin_vars.qmt"), "--data", Example("papionin.zel"), "--groups",
+                          Example("papionin_groups.csv"), "--group-column", "clade", "--within-groups", "--perms",
+                          "9", "--quiet", "--json", dir / "r.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Variable Macaca does not vary within the groups"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.json"));
+}
