@@ -62,7 +62,7 @@ struct RenderedFigure {
     std::string name;
     std::string bytes;
 };
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
+std::vector<RenderedFigure> RenderFigures(const Session& session, const CliOptions& options,
                                           const SpecimenGroups* groups = nullptr);
 
 } // namespace korvane

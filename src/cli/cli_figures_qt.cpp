@@ -63,12 +63,22 @@ bool FiguresAvailable() { return true; }
 namespace {
 
 // Runs `render` with a GUI application for the fonts of the texts.
-std::vector<RenderedFigure> WithApplication(const std::string& format,
-                                            const std::function<std::vector<FigureFile>(FigureFormat)>& render)
+std::vector<RenderedFigure> WithApplication(const CliOptions& o,
+                                            const std::function<std::vector<FigureFile>(const FigureOptions&)>& render)
 {
-    const std::optional<FigureFormat> f = FigureFormatNamed(format);
+    const std::optional<FigureFormat> f = FigureFormatNamed(o.figureFormat);
     if (!f)
-        throw UsageError("--figure-format takes svg, pdf or png, not '" + format + "'");
+        throw UsageError("--figure-format takes svg, pdf, png or tiff, not '" + o.figureFormat + "'");
+    const std::optional<FigureStyle> style = FigureStyleNamed(o.figureStyle);
+    if (!style)
+        throw UsageError("--figure-style takes annotated or classic, not '" + o.figureStyle + "'");
+    FigureOptions options;
+    options.format = *f;
+    options.style = *style;
+    if (o.figureWidthMm > 0)
+        options.widthMm = o.figureWidthMm;
+    if (o.figureDpi > 0)
+        options.dpi = o.figureDpi;
     // Text needs the fonts of a GUI application; the offscreen platform
     // needs no display. Created only here, for the figures.
     // The application takes the arguments it understands out of argv, so
@@ -89,7 +99,7 @@ std::vector<RenderedFigure> WithApplication(const std::string& format,
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     std::vector<RenderedFigure> files;
-    for (const FigureFile& file : render(*f))
+    for (const FigureFile& file : render(options))
         files.push_back({file.name, file.bytes.toStdString()});
     return files;
 }
@@ -110,16 +120,16 @@ PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data
 
 } // namespace
 
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format,
+std::vector<RenderedFigure> RenderFigures(const Session& session, const CliOptions& o,
                                           const SpecimenGroups* groups)
 {
     AnalysisFigures input = FiguresInput(session.state());
     input.colouring = GroupColouring(groups, session.state().Shape2.Data.get());
-    return WithApplication(format, [&](FigureFormat f) { return RenderAnalysisFigures(input, f); });
+    return WithApplication(o, [&](const FigureOptions& f) { return RenderAnalysisFigures(input, f); });
 }
 
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                                const std::string& format, const SpecimenGroups* groups)
+                                                const CliOptions& o, const SpecimenGroups* groups)
 {
     WithinFigures input;
     input.analysis = &analysis;
@@ -127,7 +137,7 @@ std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, 
     input.nLinks = nLinks;
     input.colouring = GroupColouring(groups, analysis.joint.superimposition.aligned.get());
     input.colouring.blocks = LandmarkBlockNumbers(analysis.blocks, analysis.joint.superimposition.consensus->nLM());
-    return WithApplication(format, [&](FigureFormat f) { return RenderWithinFigures(input, f); });
+    return WithApplication(o, [&](const FigureOptions& f) { return RenderWithinFigures(input, f); });
 }
 
 } // namespace korvane

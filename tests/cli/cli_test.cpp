@@ -526,7 +526,13 @@ TEST(CliFigures, UsageErrors)
         {{"--predict", "0,0", "--save-predicted1", "p.zel"}, "belongs to the shape-shape mode"},
         {{"--predict", "1;2"}, "--predict takes a position X,Y"},
         {{"--predict", "0,0", "--predict-axes", "0,1"}, "--predict-axes takes two PLS dimensions"},
-        {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf or png"},
+        {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf, png or tiff"},
+        {{"--figures", "f", "--figure-style", "fancy"}, "--figure-style takes annotated or classic"},
+        {{"--figures", "f", "--figure-width", "9"}, "--figure-width takes a width in millimetres from 10"},
+        {{"--figures", "f", "--figure-width", "85mm"}, "--figure-width takes a width in millimetres"},
+        {{"--figures", "f", "--figure-dpi", "71"}, "--figure-dpi takes a whole number of dots per inch"},
+        {{"--figures", "f", "--figure-dpi", "2401"}, "--figure-dpi takes a whole number of dots per inch"},
+        {{"--figures", "f", "--figure-dpi", "300.5"}, "--figure-dpi takes a whole number of dots per inch"},
         {{"--predict", "0,0", "--save-predicted", "p.txt"}, "writes a .zel, .qmt or .m file"},
     };
     for (const auto& [extra, message] : cases) {

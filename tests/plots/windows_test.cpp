@@ -111,7 +111,7 @@ QString PrintedText(ScriptedDialogs& d, const std::function<void()>& print)
 struct ConsensusWindow {
     FakeHost host;
     ScriptedDialogs d;
-    PlotSettings settings{host.SettingsFile()};
+    PlotSettings settings{host.SettingsFile(), FigureStyle::Classic};
     QPointer<TconsensusF> w;
     explicit ConsensusWindow(const test::ExampleAnalysis& a)
         : w(new TconsensusF(host, settings.ConsensusOptions(), a.ConsensusInput(), nullptr, d.Dialogs()))
@@ -296,7 +296,9 @@ TEST(ConsensusWindow, DefaultsRestoreTheDefaultsAndRefillAnOpenDialog)
     w.DefaultsMenu->trigger();
     EXPECT_EQ(o.radius, 3);
     EXPECT_EQ(o.xMargin, 15);
-    EXPECT_FALSE(c.host.SettingsFile().SectionExists("PlotConsensusOp"));
+    // The section keeps only its figure style.
+    EXPECT_FALSE(c.host.SettingsFile().ValueExists("PlotConsensusOp", "Radius"));
+    EXPECT_EQ(c.host.SettingsFile().ReadString("PlotConsensusOp", "FigureStyle", ""), "Classic");
     TconsensusOpF* op = w.consensusOpF();
     EXPECT_EQ(op->XMargSpin->value(), 15);
     EXPECT_EQ(op->YMargSpin->value(), 15);
@@ -387,7 +389,7 @@ TEST(ConsensusWindow, HelpAboutReportAndClosingFromOutside)
 TEST(ConsensusWindow, ThePlacementIsRestored)
 {
     FakeHost host;
-    PlotSettings settings(host.SettingsFile());
+    PlotSettings settings(host.SettingsFile(), FigureStyle::Classic);
     const auto& a = test::VarShapeExample();
     QPointer<TconsensusF> first = new TconsensusF(host, settings.ConsensusOptions(), a.ConsensusInput());
     ShowAndPaint(*first);
@@ -408,7 +410,7 @@ template <class W>
 struct YXWindow {
     FakeHost host;
     ScriptedDialogs d;
-    PlotSettings settings{host.SettingsFile()};
+    PlotSettings settings{host.SettingsFile(), FigureStyle::Classic};
     QPointer<W> w;
     ~YXWindow()
     {
