@@ -104,6 +104,8 @@ OrdinationData OrdinationInput(const AnalysisState& s)
     const PlsResult& pls = *s.pls;
     const TwoBlockPLSResult& v = pls.decomposition;
     const ScoreStatistics& sc = pls.scores;
+    d.SingularValues = v.SingularValues.get();
+    d.TotalSquaredCovariance = v.TotalSquaredCovariance;
     FillScores(d.block1, v.Vectors1.get(), sc.Scores1.get(), sc.Scores1Min.get(), sc.Scores1Max.get(),
                sc.Scores1StdDev.get(), v.CorrAmongVectors1.get());
     FillScores(d.block2, v.Vectors2.get(), sc.Scores2.get(), sc.Scores2Min.get(), sc.Scores2Max.get(),

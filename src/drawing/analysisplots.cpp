@@ -66,6 +66,10 @@ LRcorrPlotInput LRcorrInput(const AnalysisState& s)
     in.shapeShape = s.options.mode == TAnalysisMode::ShapeShape;
     in.scores = ScoresInput(s);
     in.VectorCorrs = s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr;
+    if (s.pls) {
+        in.SingularValues = s.pls->decomposition.SingularValues.get();
+        in.TotalSquaredCovariance = s.pls->decomposition.TotalSquaredCovariance;
+    }
     in.held = s.pls;
     return in;
 }

@@ -135,6 +135,16 @@ void CorrelationFigures(Renderer& r, LRcorrPlotInput input, const TOptions_YX& o
               [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, canvas, input, d, false, o).extent; });
 }
 
+// The names of a matrix's rows (the variables of the vectors' matrix).
+QStringList RowNames(const Tmatrix* m)
+{
+    QStringList names;
+    if (m && m->RowLabs)
+        for (int k = 1; k <= static_cast<int>(m->RowLabs->size()); ++k)
+            names << QString::fromStdString(m->RowLabel(k));
+    return names;
+}
+
 std::string BlockName(const OrdinationData& data, int block)
 {
     if (data.shapeShape)
@@ -177,7 +187,8 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
                 const OrdinationBlock& b = data.Block(block);
                 if (!b.IsShape()) {
                     r.Add(name, 600, 400, [&](QPainter& p, int w, int h) {
-                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o).extent;
+                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o, RowNames(b.Vectors))
+                            .extent;
                     });
                     continue;
                 }

@@ -85,6 +85,10 @@ struct OrdinationData {
     // landmarks in no block where they are. Both panes show that one
     // configuration.
     bool within = false;
+    // The singular values of the cross-covariance and their total squared
+    // covariance: the figures state each dimension's share.
+    const TVect* SingularValues = nullptr;
+    double TotalSquaredCovariance = 0.0;
     OrdinationBlock block1;      // variables (Var/Shape) or shape 1
     OrdinationBlock block2;      // shape (Var/Shape) or shape 2
 
