@@ -44,6 +44,8 @@ public:
     // Loads the controls from the settings without showing the dialog.
     BasePointFields BaseFields() const;
     void LoadControls();
+    // The fields of `o` (the settings, or a style's defaults).
+    void LoadControls(const TOptionsConsen& o);
     // Copies the controls into the settings, saves them and repaints; false
     // (nothing changed, an error shown) when the arrowhead length is no
     // number or the settings file cannot be written.
@@ -53,6 +55,7 @@ public:
              *WidthSpin = nullptr, *LinksWidthSpin = nullptr;
     QCheckBox *LabelPointsCheck = nullptr, *PointFillCheck = nullptr;
     QComboBox *ArrowStyleCombo = nullptr, *LinksStyleCombo = nullptr;
+    QComboBox* StyleCombo = nullptr; // the figure style
     QLineEdit* MaxArrowEdit = nullptr;
     ColorButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *LinksColorBtn = nullptr;
     QGroupBox* LinksGroup = nullptr;

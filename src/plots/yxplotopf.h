@@ -35,6 +35,8 @@ public:
     void Setup();
     BasePointFields BaseFields() const;
     void LoadControls();
+    // The fields of `o` (the settings, or a style's defaults).
+    void LoadControls(const TOptions_YX& o);
     // False (an error shown) when the settings file cannot be written.
     bool Apply();
 
@@ -42,6 +44,7 @@ public:
              *AxesWidthSpin = nullptr;
     QCheckBox *LabelPointsCheck = nullptr, *PointFillCheck = nullptr;
     QComboBox* AxesStyleCombo = nullptr;
+    QComboBox* StyleCombo = nullptr; // the figure style
     ColorButton *PointsColorBtn = nullptr, *AxesColorBtn = nullptr, *BackgroundColorBtn = nullptr;
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
     // The colours and marks of the groups of specimens.

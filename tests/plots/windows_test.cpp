@@ -715,5 +715,52 @@ TEST(Screenshots, EveryWindowOfBothExamples)
     }
 }
 
+// Every options dialog offers the figure style; choosing one shows that
+// style's defaults, Apply stores the style with the fields, and the window
+// draws in it.
+TEST(FigureStyleChoice, ChoosingAStyleShowsItsDefaultsAndApplyStoresIt)
+{
+    ConsensusWindow c(test::VarShapeExample());
+    TconsensusF& w = *c.w;
+    ShowAndPaint(w);
+    w.ShowOptions();
+    TconsensusOpF* op = w.consensusOpF();
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->StyleCombo, nullptr);
+    EXPECT_EQ(op->StyleCombo->currentText(), "Classic");
+    EXPECT_EQ(op->LinksStyleCombo->currentText(), "Dot");
+    op->StyleCombo->setCurrentIndex(0);
+    emit op->StyleCombo->activated(0);
+    EXPECT_EQ(op->LinksStyleCombo->currentText(), "Solid");
+    EXPECT_TRUE(op->LabelPointsCheck->isChecked());
+    // Nothing changes before Apply.
+    EXPECT_EQ(c.settings.ConsensusOptions().Style, FigureStyle::Classic);
+    op->ApplyBtn->click();
+    const TOptionsConsen& o = c.settings.ConsensusOptions();
+    EXPECT_EQ(o.Style, FigureStyle::Annotated);
+    EXPECT_EQ(o.LinksStyle, TPenStyle::psSolid);
+    EXPECT_EQ(c.host.SettingsFile().ReadString("PlotConsensusOp", "FigureStyle", ""), "Annotated");
+    // Defaults restore the defaults of the style now chosen.
+    w.DefaultsMenu->trigger();
+    EXPECT_EQ(o.Style, FigureStyle::Annotated);
+    EXPECT_EQ(o.LinksStyle, TPenStyle::psSolid);
+    EXPECT_EQ(op->StyleCombo->currentText(), "Annotated");
+}
+
+TEST(FigureStyleChoice, TheScatterDialogOffersItToo)
+{
+    LRcorrWindow c(test::VarShapeExample());
+    TLRcorrF& w = *c.w;
+    ShowAndPaint(w);
+    w.OptionsMenu->trigger();
+    Settle();
+    auto* op = qobject_cast<TLRcorrOpF*>(w.OptionsDialog());
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->StyleCombo, nullptr);
+    EXPECT_EQ(op->StyleCombo->count(), 2);
+    EXPECT_EQ(op->StyleCombo->itemText(0), "Annotated");
+    EXPECT_EQ(op->StyleCombo->itemText(1), "Classic");
+}
+
 } // namespace
 } // namespace korvane
