@@ -3,6 +3,7 @@
 // functions: the program shows the standard dialogs; tests answer without
 // showing anything.
 
+#include "drawing/paperpicture.h"
 #include "ui/qt_sinks.h"
 
 #include <QColor>
@@ -21,6 +22,9 @@ namespace korvane {
 struct PictureFileChoice {
     QString fileName;
     int pngScale = 1;
+    // PNG and TIFF at a width on paper and a resolution, asked for after
+    // the file (TIFF is always saved so).
+    std::optional<PaperSize> paper;
 };
 
 struct PlotDialogs {

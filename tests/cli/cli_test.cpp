@@ -6,9 +6,12 @@
 #include "common/test_support.h"
 #include "model/numfmt.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -240,6 +243,9 @@ TEST(Cli, UsageErrors)
     CliRun help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--uniform-method"), std::string::npos);
+    for (const char* option : {"--figure-style annotated|classic", "--figure-width MM", "--figure-dpi N",
+                               "--figure-format svg|pdf|png|tiff"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(Cli({"--version"}).out, "korvane-cli 1.25\n");
 }
 
@@ -428,6 +434,27 @@ TEST(CliFigures, EveryFigureOfBothExamplesInEveryFormat)
                 EXPECT_GT(be32(20), 100u) << n; // height
             }
         }
+    }
+}
+
+// A width and a resolution give every raster figure round(mm x dpi / 25.4)
+// pixels across, the resolution recorded in the file.
+TEST(CliFigures, WidthAndResolutionOnPaper)
+{
+    TempDir dir;
+    const std::string figs = dir / "figures";
+    const CliRun r = Cli(With(VarShapeArgs(), {"--figures", figs, "--figure-format", "tiff", "--figure-width", "40",
+                                               "--figure-dpi", "300"}));
+    if (r.status != 0 && r.err.find("qt6-image-formats-plugins") != std::string::npos)
+        GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = Names(figs);
+    EXPECT_EQ(names.size(), 24u);
+    for (const std::string& n : names) {
+        EXPECT_TRUE(n.ends_with(".tiff")) << n;
+        const QImage image(QString::fromStdString((fs::path(figs) / n).string()));
+        EXPECT_EQ(image.width(), 472) << n; // 40 mm at 300 dpi
+        EXPECT_EQ(std::lround(image.dotsPerMeterX() * 0.0254), 300) << n;
     }
 }
 
