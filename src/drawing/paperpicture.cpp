@@ -53,13 +53,23 @@ struct PaperLayout {
     double dpi;    // layout pixels per inch: the extent is the width asked for
 };
 
-// Lays the plot out so that its extent, at the layout's resolution, is the
-// width asked for. The extent depends a little on the text sizes (a legend),
-// so the resolution is found by laying out twice from the first guess.
+// The resolution of the layout: a pixel of the plot's pens and marks is half
+// a point on paper, so that the thinnest line (width 1) is 0.5 pt.
+constexpr double kLayoutDpi = 144;
+
+// Lays the plot out on a canvas of the width asked for at kLayoutDpi (and
+// the aspect ratio of width x height), so that its extent at the layout's
+// resolution is that width. The extent depends a little on the text sizes
+// (a legend) and may be narrower than the canvas, so the resolution is
+// found again from the extent, laying out at most twice more; it only
+// drops, so a pixel stays at least half a point.
 PaperLayout LayOut(int width, int height, const ExtentDrawProc& draw, double widthMm)
 {
     const double inches = widthMm / kMmPerInch;
-    double dpi = ImageDpi(width / inches);
+    const int canvasWidth = std::max(1, static_cast<int>(std::lround(inches * kLayoutDpi)));
+    height = std::max(1, static_cast<int>(std::lround(double(canvasWidth) * height / width)));
+    width = canvasWidth;
+    double dpi = ImageDpi(kLayoutDpi);
     QSize extent = ExtentAt(width, height, dpi, draw);
     for (int pass = 0; pass < 2; ++pass) {
         const double next = ImageDpi(extent.width() / inches);

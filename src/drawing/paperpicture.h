@@ -2,10 +2,11 @@
 // Pictures of a plot at a size on paper, as journals ask for them: a width in
 // millimetres and, for PNG and TIFF, a resolution in dots per inch.
 //
-// The plot is laid out once, on a canvas whose resolution makes its extent
-// exactly the width asked for: the texts' point sizes and the pens' widths
-// then come out at their size on paper whatever the resolution, and a
-// raster picture is that layout scaled (once) to its pixels. A picture MM
+// The plot is laid out once, on a canvas of about 144 pixels per inch whose
+// resolution makes its extent exactly the width asked for: the texts' point
+// sizes come out at their size on paper whatever the resolution, a pen of
+// width 1 is at least 0.5 pt, and a raster picture is that layout scaled
+// (once) to its pixels. A picture MM
 // wide at DPI has round(MM x DPI / 25.4) pixels across and keeps the plot's
 // aspect ratio; PNG records the resolution in its pHYs chunk, TIFF in its
 // XResolution and YResolution (LZW-compressed, through Qt's image-format

@@ -123,8 +123,8 @@ FigureStyle StoredStyle(const IniFile& ini, const std::string& section)
 }
 
 // The defaults of the Annotated style where they differ from the classic
-// ones (the members' initial values). Widths are in pixels of a figure laid
-// out about 800 pixels wide, so 2 is at least 0.5 pt on a journal's column.
+// ones (the members' initial values). Widths are in pixels; a figure on
+// paper is laid out at 144 pixels per inch, so 1 is 0.5 pt and 2 is 1 pt.
 void AnnotatedDefaults(TOptions& o)
 {
     o.PointFill = true;
@@ -136,7 +136,7 @@ void AnnotatedDefaults(TOptionsGrid& o)
     o.CurveWidth = 2;
     o.CurveStyle = TPenStyle::psSolid;
     o.GridColor = 0x707070; // mid grey: reads in colour and in grey scale
-    o.GridWidth = 2;
+    o.GridWidth = 1;
     o.GridStyle = TPenStyle::psSolid;
     o.LinksWidth = 2;
     o.LinksStyle = TPenStyle::psSolid;
@@ -153,14 +153,10 @@ void AnnotatedDefaults(TOptionsConsen& o)
     o.CurveStyle = TPenStyle::psSolid;
     o.LinksWidth = 2;
     o.LinksStyle = TPenStyle::psSolid;
-    o.ArrowWidth = 2;
     o.ArrowStyle = TPenStyle::psSolid;
 }
 
-void AnnotatedDefaults(TOptions_YX& o)
-{
-    o.AxesWidth = 2;
-}
+void AnnotatedDefaults(TOptions_YX&) {}
 
 // Every settings key is described once, in a list of (key, member, whether
 // it is written) in the order the keys are written; reading and writing

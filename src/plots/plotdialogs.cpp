@@ -51,7 +51,7 @@ std::optional<PictureFileChoice> AskPictureFile(QWidget* parent, const QString& 
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    PictureFileChoice choice{dialog.selectedFiles().constFirst(), PngScaleOfFilter(dialog.selectedNameFilter()), {}};
+    PictureFileChoice choice{dialog.selectedFiles().constFirst(), PngScaleOfFilter(dialog.selectedNameFilter())};
     const FilterInfo* f = FilterFor(dialog.selectedNameFilter());
     if ((f && f->onPaper) || PaperFormatOf(choice.fileName) == PaperFormat::TIFF) {
         choice.paper = AskPaperSize(parent);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPrinter;
 class QWidget;
@@ -20,6 +21,10 @@ namespace korvane {
 // The answer of the picture save dialog: the file and, for PNG, how many
 // times the plot's size the image gets (1, 2 or 4).
 struct PictureFileChoice {
+    PictureFileChoice(QString name = {}, int scale = 1, std::optional<PaperSize> onPaper = std::nullopt)
+        : fileName(std::move(name)), pngScale(scale), paper(onPaper)
+    {
+    }
     QString fileName;
     int pngScale = 1;
     // PNG and TIFF at a width on paper and a resolution, asked for after

@@ -234,8 +234,9 @@ TEST(RoundTicks, EveryRangeGetsTicksAtRoundSteps)
             EXPECT_GE(v, a - 1e-9 * t.step);
             EXPECT_LE(v, b + 1e-9 * t.step);
         }
-        if (a < 0 && b > 0)
+        if (a < 0 && b > 0) {
             EXPECT_NE(std::find(t.values.begin(), t.values.end(), 0.0), t.values.end());
+        }
         // The printed values tell the ticks apart.
         EXPECT_NE(QString::number(t.values[0], 'f', t.decimals), QString::number(t.values[1], 'f', t.decimals));
     }
