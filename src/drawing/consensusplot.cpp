@@ -75,7 +75,7 @@ void DrawAnnotatedConsensus(QPainter& painter, const ConsensusPaneData& pane, co
         else
             DrawLinkLines(painter, *pane.links, pane.nLinks, at);
     }
-    const int radius = std::max(2, 2 * o.radius);
+    const int radius = std::max(2, (3 * o.radius + 1) / 2);
     for (int i = 0; i < n; ++i) {
         const Ticoords c = at[static_cast<std::size_t>(i)];
         DrawPointCircle(painter, c.x, c.y, radius, BlockColour(o.BlockColors, colouring.BlockOf(i), Qt::black), true);

@@ -153,12 +153,12 @@ FigureTitles OrdinationTitles(const TOrdination& ord, int block)
         if (!d.SingularValues || dim < 1 || dim > d.SingularValues->n() || !(d.TotalSquaredCovariance > 0))
             return QString();
         const double sv = d.SingularValues->geti(dim);
-        return QStringLiteral("PLS %1 %2 %").arg(dim).arg(QString::number(100 * sv * sv / d.TotalSquaredCovariance, 'f', 1));
+        return QStringLiteral("PLS %1: %2 %").arg(dim).arg(QString::number(100 * sv * sv / d.TotalSquaredCovariance, 'f', 1));
     };
     if (ord.OneDimensional()) {
         const QString s = share(ord.XVect);
         if (!s.isEmpty())
-            t.note = QStringLiteral("share of squared covariance: ") + s;
+            t.note = QStringLiteral("share of squared covariance ") + s;
         t.yAxis = false;
         return t;
     }
@@ -168,7 +168,7 @@ FigureTitles OrdinationTitles(const TOrdination& ord, int block)
         t.note = QStringLiteral("r = %1").arg(QString::number(b.CorrAmongVectors->Getij(ord.XVect, ord.YVect), 'f', 3));
     const QString sx = share(ord.XVect), sy = share(ord.YVect);
     if (!sx.isEmpty() && !sy.isEmpty())
-        t.note += QStringLiteral("\nshare of squared covariance: ") + sx + QStringLiteral(", ") + sy;
+        t.note += QStringLiteral("\nshare of squared covariance ") + sx + QStringLiteral(", ") + sy;
     return t;
 }
 

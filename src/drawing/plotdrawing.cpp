@@ -236,6 +236,7 @@ AnnotatedFrame::AnnotatedFrame(const QPainter& painter, const TOptions& o, const
       yTicks_(titles.yAxis ? RoundTickValues(ymin, ymax) : RoundTicks{}), tickFont_(PlotFont(FigureTextSize(o.LabelSize))),
       titleFont_(PlotFont(FigureTextSize(o.LabelSize) + 1)), pt_(PixelsPerPoint(painter))
 {
+    xMargin_ = o.xMargin;
     QPaintDevice* device = painter.device();
     const QFontMetricsF tick(tickFont_, device);
     const QFontMetricsF title(titleFont_, device);
@@ -246,7 +247,7 @@ AnnotatedFrame::AnnotatedFrame(const QPainter& painter, const TOptions& o, const
                                                      (titles_.x.isEmpty() ? 0 : gap + title.height())));
     const auto noteLines = titles_.note.isEmpty() ? 0 : titles_.note.count(QLatin1Char('\n')) + 1;
     top_ = o.yMargin + static_cast<int>(std::ceil(noteLines == 0 ? tick.height() / 2
-                                                                 : noteLines * title.lineSpacing() + 2 * gap));
+                                                                 : noteLines * tick.lineSpacing() + 2 * gap));
     double lastX = 0;
     if (!titles_.categories.isEmpty())
         lastX = tick.horizontalAdvance(titles_.categories.back());
@@ -342,11 +343,14 @@ void AnnotatedFrame::Draw(QPainter& painter, const TOptions_YX& o, const PlotSca
         painter.restore();
     }
     if (!titles_.note.isEmpty()) {
+        // In the tick values' size, from the left edge of the picture: the
+        // note may be wider than the plot.
+        painter.setFont(tickFont_);
         const QStringList lines = titles_.note.split(QLatin1Char('\n'));
-        double y = topLeft.y() - gap - title.descent() - (lines.size() - 1) * title.lineSpacing();
+        double y = topLeft.y() - gap - tick.descent() - (lines.size() - 1) * tick.lineSpacing();
         for (const QString& line : lines) {
-            painter.drawText(QPointF(lowLeft.x(), y), line);
-            y += title.lineSpacing();
+            painter.drawText(QPointF(xMargin_, y), line);
+            y += tick.lineSpacing();
         }
     }
 }

@@ -123,6 +123,7 @@ private:
     QFont tickFont_, titleFont_;
     double pt_; // device pixels per point
     int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    int xMargin_ = 0;
 };
 
 // Device pixels per point on the painter's device.

@@ -149,6 +149,7 @@ void AnnotatedDefaults(TOptionsConsen& o)
     o.PointColor = 0xB4B4B4;
     o.radius = 2;
     o.LabelPoints = true;
+    o.LabelSize = 7; // many landmarks on a journal's column
     o.CurveWidth = 2;
     o.CurveStyle = TPenStyle::psSolid;
     o.LinksWidth = 2;
