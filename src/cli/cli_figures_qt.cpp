@@ -105,13 +105,13 @@ std::vector<RenderedFigure> WithApplication(const CliOptions& o,
 }
 
 
-// The groups of the data's specimens, named by their identifiers.
+// The groups of the data's specimens (if any), and the specimens'
+// identifiers, which name the points where points are labelled.
 PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data)
 {
     PlotColouring colouring;
-    if (!groups)
-        return colouring;
-    colouring.groups = std::make_shared<const SpecimenGroups>(*groups);
+    if (groups)
+        colouring.groups = std::make_shared<const SpecimenGroups>(*groups);
     if (data)
         for (int i = 1; i <= data->Count(); ++i)
             colouring.specimenIds.push_back(data->Item(i).ID());

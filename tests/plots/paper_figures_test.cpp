@@ -2,6 +2,7 @@
 // resolution the files record, text that keeps its size in points at any
 // resolution, the Annotated style's texts in SVG, its round ticks, and the
 // figure styles as sets of defaults.
+#include "drawing/corrplots.h"
 #include "drawing/figures.h"
 #include "drawing/paperpicture.h"
 #include "drawing/plotdrawing.h"
@@ -195,6 +196,26 @@ TEST(PaperFigures, AnnotatedSvgHoldsAxisTitlesAndTickValuesAsText)
 
 // (Without a size, the Classic figures keep their old pixels: the kept
 // hashes of tests/figures.) With a width they take it, in either style.
+// With labels on, the Annotated scatter plots name the specimens by their
+// identifiers; Classic keeps their numbers.
+TEST(PaperFigures, AnnotatedLabelsAreTheSpecimensIdentifiers)
+{
+    LRcorrPlotInput input = VarShape().LRcorrInput();
+    for (int i = 1; i <= input.scores.nSpecimens; ++i)
+        input.colouring.specimenIds.push_back("skull-" + std::to_string(i));
+    for (const FigureStyle style : {FigureStyle::Annotated, FigureStyle::Classic}) {
+        test::TempIni t;
+        TOptions_YX o(t.ini(), "LRcorr", style);
+        o.LabelPoints = true;
+        const ExtentDrawProc draw = [&](QPainter& p, int w, int h) {
+            return plot_LRcorr(p, w, h, PaperCanvas(o.BackgroundColor), input, 1, false, o).extent;
+        };
+        const QStringList texts = SvgTexts(RenderOnPaper(PaperFormat::SVG, 640, 480, draw, {85, 300}).toStdString());
+        EXPECT_EQ(texts.contains("skull-7"), style == FigureStyle::Annotated) << FigureStyleName(style);
+        EXPECT_EQ(texts.contains("7"), style == FigureStyle::Classic) << FigureStyleName(style);
+    }
+}
+
 TEST(PaperFigures, AWidthAppliesInEitherStyle)
 {
     const AnalysisFigures input = FiguresOf(VarShape());
