@@ -3,6 +3,7 @@
 #include "shape/thin_plate_spline.h"
 
 #include <memory>
+#include <string>
 #include <tuple>
 
 namespace korvane {
@@ -50,6 +51,8 @@ OrdinationData WithinOrdinationInput(const AnalysisState& s)
     if (!s.within || !s.joint)
         return d;
     const WithinAnalysis& a = *s.within;
+    d.blockTitle1 = "block " + std::to_string(a.pair1);
+    d.blockTitle2 = "block " + std::to_string(a.pair2);
     const TSpecimen& consensus = *s.joint->superimposition.consensus;
     const LFactors factors = BuildLMatrix(consensus);
     std::shared_ptr<const Tmatrix> linv = ComputeLInverse(consensus.nLM(), *factors.L, *factors.indx);

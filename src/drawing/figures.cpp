@@ -310,7 +310,9 @@ std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, const Fi
     consensus.shape2.extent = a.joint.superimposition.extent;
     ConsensusFigures(r, consensus, settings.ConsensusOptions(), input.colouring);
 
-    const OrdinationData data = WithinOrdinationData(a);
+    OrdinationData data = WithinOrdinationData(a);
+    data.blockTitle1 = "block " + std::to_string(a.pair1);
+    data.blockTitle2 = "block " + std::to_string(a.pair2);
     const OrdinationInteraction ia(data);
     const TOptions_YX& yx = settings.PLSOrdOptions1();
     const PlotCanvas canvas = PaperCanvas(yx.BackgroundColor);

@@ -141,7 +141,10 @@ FigureTitles OrdinationTitles(const TOrdination& ord, int block)
 {
     const OrdinationData& d = ord.Data();
     QString name;
-    if (d.within)
+    const std::string& title = block == 1 ? d.blockTitle1 : d.blockTitle2;
+    if (!title.empty())
+        name = QString::fromStdString(title);
+    else if (d.within)
         name = QStringLiteral("block %1").arg(block);
     else if (d.shapeShape)
         name = QStringLiteral("shape %1").arg(block);
