@@ -158,9 +158,9 @@ RoundTicks RoundTickValues(double min, double max)
         t.step = 0;
         return t;
     }
-    // The smallest round step that leaves at most five intervals; a round
-    // step at most twice range / 5 leaves at least two ticks.
-    const double raw = range / 5;
+    // The smallest round step that leaves at most six intervals; a round
+    // step is at most 2.5 times range / 6, which leaves at least two ticks.
+    const double raw = range / 6;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     double step = 10 * power;
     for (const double f : {1.0, 2.0, 5.0}) {

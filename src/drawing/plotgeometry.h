@@ -82,7 +82,7 @@ double ReadableTickStep(double step, double range, double pixels);
 
 // The tick values of a figure's axis (the Annotated style): the multiples
 // of a round step (1, 2 or 5 times a power of ten) between min and max, at
-// least two and at most about six of them, 0 among them when the range
+// least two and at most seven of them, 0 among them when the range
 // holds it, each printed with `decimals` digits after the point. An empty
 // range gets one tick at its value; limits that are not finite get none.
 struct RoundTicks {

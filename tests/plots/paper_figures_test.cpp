@@ -247,7 +247,7 @@ TEST(RoundTicks, EveryRangeGetsTicksAtRoundSteps)
         const RoundTicks t = RoundTickValues(a, b);
         SCOPED_TRACE(std::to_string(a) + " .. " + std::to_string(b) + " seed " + std::to_string(seed));
         ASSERT_GE(t.values.size(), 2u);
-        ASSERT_LE(t.values.size(), 6u);
+        ASSERT_LE(t.values.size(), 7u);
         const double mantissa = t.step / std::pow(10.0, std::floor(std::log10(t.step) + 1e-9));
         EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
             << mantissa;
@@ -270,7 +270,7 @@ TEST(RoundTicks, Cases)
         std::vector<double> values;
         int decimals;
     };
-    for (const Case& c : {Case{-0.07, 0.14, {-0.05, 0, 0.05, 0.1}, 2}, Case{0.3, 0.9, {0.4, 0.6, 0.8}, 1},
+    for (const Case& c : {Case{-0.07, 0.14, {-0.05, 0, 0.05, 0.1}, 2}, Case{0.3, 0.9, {0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}, 1},
                           Case{-1.2, 3.4, {-1, 0, 1, 2, 3}, 0}, Case{12, 13, {12, 12.2, 12.4, 12.6, 12.8, 13}, 1},
                           Case{5, 5, {5}, 2}}) {
         const RoundTicks t = RoundTickValues(c.min, c.max);
