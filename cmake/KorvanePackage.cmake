@@ -45,10 +45,13 @@ set(korvane_runtime_packages
   # The figures, the printed pages and the report name the fonts "Arial" and
   # "Courier New"; fontconfig maps them to these metric-compatible fonts.
   fonts-liberation2
+  # TIFF pictures are written by Qt's image-format plugin, which is loaded,
+  # not linked.
+  qt6-image-formats-plugins
 )
-# (Picture formats need no plugin package: BMP, PNG and JPEG are part of
-# libqt6gui6, SVG comes with libqt6svg6, which the programs link, and GIF
-# with libgif7; EMF is our own writer.)
+# (The other picture formats need no plugin package: BMP, PNG and JPEG are
+# part of libqt6gui6, SVG comes with libqt6svg6, which the programs link, and
+# GIF with libgif7; EMF is our own writer.)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${korvane_runtime_packages})
 
 include(CPack)

@@ -6,6 +6,7 @@ korvane_packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-liberation2
+  qt6-image-formats-plugins
   libgif-dev
   help2man
   desktop-file-utils appstream

@@ -3,6 +3,7 @@
 #include "shape/thin_plate_spline.h"
 
 #include <memory>
+#include <string>
 #include <tuple>
 
 namespace korvane {
@@ -50,6 +51,8 @@ OrdinationData WithinOrdinationInput(const AnalysisState& s)
     if (!s.within || !s.joint)
         return d;
     const WithinAnalysis& a = *s.within;
+    d.blockTitle1 = "block " + std::to_string(a.pair1);
+    d.blockTitle2 = "block " + std::to_string(a.pair2);
     const TSpecimen& consensus = *s.joint->superimposition.consensus;
     const LFactors factors = BuildLMatrix(consensus);
     std::shared_ptr<const Tmatrix> linv = ComputeLInverse(consensus.nLM(), *factors.L, *factors.indx);
@@ -105,6 +108,8 @@ OrdinationData OrdinationInput(const AnalysisState& s)
     const PlsResult& pls = *s.pls;
     const TwoBlockPLSResult& v = pls.decomposition;
     const ScoreStatistics& sc = pls.scores;
+    d.SingularValues = v.SingularValues.get();
+    d.TotalSquaredCovariance = v.TotalSquaredCovariance;
     FillScores(d.block1, v.Vectors1.get(), sc.Scores1.get(), sc.Scores1Min.get(), sc.Scores1Max.get(),
                sc.Scores1StdDev.get(), v.CorrAmongVectors1.get());
     FillScores(d.block2, v.Vectors2.get(), sc.Scores2.get(), sc.Scores2Min.get(), sc.Scores2Max.get(),

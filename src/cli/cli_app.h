@@ -54,6 +54,9 @@ struct CliOptions {
         saveScores2;
     // Figures and predicted shapes (cli/cli_figures.h).
     std::string figuresDir, figureFormat = "svg";
+    std::string figureStyle = "annotated"; // or "classic"
+    double figureWidthMm = 0;               // 0: the style's width
+    int figureDpi = 0;                      // 0: the style's resolution
     std::string predict, predictAxes = "1,2";
     int predictX = 1, predictY = 2;
     std::string savePredicted, savePredicted1;

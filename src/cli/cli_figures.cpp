@@ -13,6 +13,7 @@
 #include "model/numfmt.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 
@@ -124,8 +125,28 @@ bool ParseFigureOption(CliOptions& o, const std::string& a, const std::function<
         o.figureFormat = value();
         for (char& c : o.figureFormat)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (o.figureFormat != "svg" && o.figureFormat != "pdf" && o.figureFormat != "png")
-            throw UsageError("--figure-format takes svg, pdf or png, not '" + o.figureFormat + "'");
+        if (o.figureFormat != "svg" && o.figureFormat != "pdf" && o.figureFormat != "png" && o.figureFormat != "tiff")
+            throw UsageError("--figure-format takes svg, pdf, png or tiff, not '" + o.figureFormat + "'");
+    } else if (a == "--figure-style") {
+        o.figureStyle = value();
+        for (char& c : o.figureStyle)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (o.figureStyle != "annotated" && o.figureStyle != "classic")
+            throw UsageError("--figure-style takes annotated or classic, not '" + o.figureStyle + "'");
+    } else if (a == "--figure-width") {
+        const std::string& v = value();
+        char* end = nullptr;
+        const double mm = std::strtod(v.c_str(), &end);
+        if (v.empty() || end != v.c_str() + v.size() || !(mm >= 10 && mm <= 1000))
+            throw UsageError("--figure-width takes a width in millimetres from 10 to 1000, not '" + v + "'");
+        o.figureWidthMm = mm;
+    } else if (a == "--figure-dpi") {
+        const std::string& v = value();
+        char* end = nullptr;
+        const long dpi = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || end != v.c_str() + v.size() || dpi < 72 || dpi > 2400)
+            throw UsageError("--figure-dpi takes a whole number of dots per inch from 72 to 2400, not '" + v + "'");
+        o.figureDpi = static_cast<int>(dpi);
     } else if (a == "--predict") {
         o.predict = value();
     } else if (a == "--predict-axes") {
@@ -179,7 +200,13 @@ std::string FigureUsage()
            "                                 shape predicted at the smallest and largest block-2 score of\n"
            "                                 each dimension (plsD-shape-min, ...); within: consensus,\n"
            "                                 ordination-block1, -block2, plsD-blocks-min, ...\n"
-           "  --figure-format svg|pdf|png    (default svg; PNG at twice the plot's size)\n"
+           "  --figure-format svg|pdf|png|tiff (default svg)\n"
+           "  --figure-style annotated|classic  annotated (default): axis titles, tick values, names\n"
+           "                                 and text in points; classic: the plain plots of old (PNG\n"
+           "                                 at twice the plot's size unless a width or dpi is given)\n"
+           "  --figure-width MM              the figures' width on paper (default 85, a single\n"
+           "                                 column; 174: a double column)\n"
+           "  --figure-dpi N                 PNG and TIFF resolution, 72 to 2400 (default 300)\n"
            "  --predict X,Y                  the configuration predicted at block-2 scores X, Y (with the\n"
            "                                 period) of the dimensions of --predict-axes; in the JSON\n"
            "  --predict-axes I,J             PLS dimensions of the position (default 1,2; I,I: X alone)\n"
@@ -269,7 +296,7 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderFigures(session, o.figureFormat, o.magnify), o.figuresDir);
+        WriteFigures(RenderFigures(session, o), o.figuresDir);
     return member;
 }
 
@@ -311,7 +338,7 @@ std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmat
         member = JsonWriter::Quote("prediction") + ": " + j.str();
     }
     if (!o.figuresDir.empty())
-        WriteFigures(RenderWithinFigures(a, links, nLinks, o.figureFormat, groups, o.magnify), o.figuresDir);
+        WriteFigures(RenderWithinFigures(a, links, nLinks, o, groups), o.figuresDir);
     return member;
 }
 

@@ -62,8 +62,8 @@ struct RenderedFigure {
     std::string name;
     std::string bytes;
 };
-// The session's groups and blocks colour the figures; `magnify` exaggerates
-// the predicted shapes' deformation from the consensus.
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format, double magnify = 1.0);
+// The session's groups and blocks colour the figures; options.magnify
+// exaggerates the predicted shapes' deformation from the consensus.
+std::vector<RenderedFigure> RenderFigures(const Session& session, const CliOptions& options);
 
 } // namespace korvane

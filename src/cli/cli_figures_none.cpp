@@ -6,13 +6,13 @@ namespace korvane {
 
 bool FiguresAvailable() { return false; }
 
-std::vector<RenderedFigure> RenderFigures(const Session&, const std::string&, double)
+std::vector<RenderedFigure> RenderFigures(const Session&, const CliOptions&)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }
 
-std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis&, const Tmatrix*, int, const std::string&,
-                                                const SpecimenGroups*, double)
+std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis&, const Tmatrix*, int, const CliOptions&,
+                                                const SpecimenGroups*)
 {
     throw UsageError("--figures is unavailable: this korvane-cli was built without its windows (Qt)");
 }

@@ -63,12 +63,22 @@ bool FiguresAvailable() { return true; }
 namespace {
 
 // Runs `render` with a GUI application for the fonts of the texts.
-std::vector<RenderedFigure> WithApplication(const std::string& format,
-                                            const std::function<std::vector<FigureFile>(FigureFormat)>& render)
+std::vector<RenderedFigure> WithApplication(const CliOptions& o,
+                                            const std::function<std::vector<FigureFile>(const FigureOptions&)>& render)
 {
-    const std::optional<FigureFormat> f = FigureFormatNamed(format);
+    const std::optional<FigureFormat> f = FigureFormatNamed(o.figureFormat);
     if (!f)
-        throw UsageError("--figure-format takes svg, pdf or png, not '" + format + "'");
+        throw UsageError("--figure-format takes svg, pdf, png or tiff, not '" + o.figureFormat + "'");
+    const std::optional<FigureStyle> style = FigureStyleNamed(o.figureStyle);
+    if (!style)
+        throw UsageError("--figure-style takes annotated or classic, not '" + o.figureStyle + "'");
+    FigureOptions options;
+    options.format = *f;
+    options.style = *style;
+    if (o.figureWidthMm > 0)
+        options.widthMm = o.figureWidthMm;
+    if (o.figureDpi > 0)
+        options.dpi = o.figureDpi;
     // Text needs the fonts of a GUI application; the offscreen platform
     // needs no display. Created only here, for the figures.
     // The application takes the arguments it understands out of argv, so
@@ -89,19 +99,19 @@ std::vector<RenderedFigure> WithApplication(const std::string& format,
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
     std::vector<RenderedFigure> files;
-    for (const FigureFile& file : render(*f))
+    for (const FigureFile& file : render(options))
         files.push_back({file.name, file.bytes.toStdString()});
     return files;
 }
 
 
-// The groups of the data's specimens, named by their identifiers.
+// The groups of the data's specimens (if any), and the specimens'
+// identifiers, which name the points where points are labelled.
 PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data)
 {
     PlotColouring colouring;
-    if (!groups)
-        return colouring;
-    colouring.groups = std::make_shared<const SpecimenGroups>(*groups);
+    if (groups)
+        colouring.groups = std::make_shared<const SpecimenGroups>(*groups);
     if (data)
         for (int i = 1; i <= data->Count(); ++i)
             colouring.specimenIds.push_back(data->Item(i).ID());
@@ -110,26 +120,25 @@ PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data
 
 } // namespace
 
-std::vector<RenderedFigure> RenderFigures(const Session& session, const std::string& format, double magnify)
+std::vector<RenderedFigure> RenderFigures(const Session& session, const CliOptions& o)
 {
     // The session's groups and blocks colour the figures.
     AnalysisFigures input = FiguresInput(session.state());
-    input.magnify = magnify;
-    return WithApplication(format, [&](FigureFormat f) { return RenderAnalysisFigures(input, f); });
+    input.magnify = o.magnify;
+    return WithApplication(o, [&](const FigureOptions& f) { return RenderAnalysisFigures(input, f); });
 }
 
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                                const std::string& format, const SpecimenGroups* groups,
-                                                double magnify)
+                                                const CliOptions& o, const SpecimenGroups* groups)
 {
     WithinFigures input;
     input.analysis = &analysis;
     input.links = links;
     input.nLinks = nLinks;
-    input.magnify = magnify;
+    input.magnify = o.magnify;
     input.colouring = GroupColouring(groups, analysis.joint.superimposition.aligned.get());
     input.colouring.blocks = LandmarkBlockNumbers(analysis.blocks, analysis.joint.superimposition.consensus->nLM());
-    return WithApplication(format, [&](FigureFormat f) { return RenderWithinFigures(input, f); });
+    return WithApplication(o, [&](const FigureOptions& f) { return RenderWithinFigures(input, f); });
 }
 
 } // namespace korvane

@@ -20,9 +20,9 @@ std::string WithinResultsJson(const WithinAnalysis& analysis, const WithinOption
 // The figures of the analysis (drawing/figures.h names them), as name and
 // bytes; links (rows of two landmark numbers) draw the whole configuration.
 struct RenderedFigure;
+struct CliOptions;
 struct SpecimenGroups;
 std::vector<RenderedFigure> RenderWithinFigures(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
-                                                const std::string& format, const SpecimenGroups* groups = nullptr,
-                                                double magnify = 1.0);
+                                                const CliOptions& options, const SpecimenGroups* groups = nullptr);
 
 } // namespace korvane

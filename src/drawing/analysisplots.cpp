@@ -98,6 +98,10 @@ LRcorrPlotInput LRcorrInput(const AnalysisState& s)
     }
     in.scores = ScoresInput(s);
     in.VectorCorrs = s.pls ? s.pls->decomposition.VectorCorrs.get() : nullptr;
+    if (s.pls) {
+        in.SingularValues = s.pls->decomposition.SingularValues.get();
+        in.TotalSquaredCovariance = s.pls->decomposition.TotalSquaredCovariance;
+    }
     in.held = s.pls;
     in.colouring = GroupColouring(s);
     return in;

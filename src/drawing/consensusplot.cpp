@@ -32,6 +32,62 @@ DrawnPlot Layout(int width, int height, const ConsensusPaneData& pane, const TOp
     return {QSize(corner.x + s.xMargin, corner.y + s.yMargin), s};
 }
 
+// The Annotated style: the specimens first, as small light points (their
+// vectors as thin arrows), then the consensus over them, clearly visible:
+// its links, its landmarks larger and dark (in their block's colour), and
+// their numbers.
+void DrawAnnotatedConsensus(QPainter& painter, const ConsensusPaneData& pane, const TOptionsConsen& o,
+                            const ConsensusView& view, const PlotScaling& s, const std::vector<Ticoords>& at,
+                            int rightEdge, int width)
+{
+    const PlotColouring& colouring = pane.colouring;
+    const int n = static_cast<int>(at.size());
+    const QColor specimenColor = ColorFromPacked(o.PointColor);
+    const int specimenRadius = std::max(1, o.radius / 2);
+    if (ShowsSpecimens(pane, view)) {
+        int k = 0;
+        for (const auto& specimen : *pane.aligned) {
+            const int index = k++;
+            const Txy* xy = specimen->xy();
+            if (!xy)
+                continue;
+            for (int i = 0; i < std::min(n, xy->n()); ++i) {
+                const Ticoords a = ToScreen(s, xy->data()[i].x, xy->data()[i].y);
+                const Ticoords c = at[static_cast<std::size_t>(i)];
+                if (view.points && o.radius > 0)
+                    DrawSpecimenMark(painter, a.x, a.y, specimenRadius, colouring, index, o.GroupColors,
+                                     o.GroupMarkers, specimenColor, o.PointFill);
+                if (view.vectors && o.ArrowWidth > 0) {
+                    const auto g = colouring.GroupOf(index);
+                    const std::int32_t arrow = g ? PackedFromColor(GroupColour(o.GroupColors, *g)) : o.ArrowColor;
+                    DrawArrow(painter, o.ArrowWidth, o.ArrowStyle, arrow, o.MaxArrowProp.PixelsOn(width), c.x, c.y,
+                              a.x, a.y);
+                }
+            }
+        }
+    }
+    if (view.showLinks && pane.HasLinks()) {
+        const QPen plain = PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle);
+        painter.setPen(plain);
+        if (colouring.HasBlocks())
+            DrawLinkLines(painter, *pane.links, pane.nLinks, at,
+                          [&](int a, int b) { return LinkPen(colouring, o.BlockColors, a, b, plain); });
+        else
+            DrawLinkLines(painter, *pane.links, pane.nLinks, at);
+    }
+    const int radius = std::max(2, (3 * o.radius + 1) / 2);
+    for (int i = 0; i < n; ++i) {
+        const Ticoords c = at[static_cast<std::size_t>(i)];
+        DrawPointCircle(painter, c.x, c.y, radius, BlockColour(o.BlockColors, colouring.BlockOf(i), Qt::black), true);
+    }
+    if (o.LabelPoints) {
+        painter.setFont(PlotFont(FigureTextSize(o.LabelSize)));
+        for (int i = 0; i < n; ++i)
+            DrawPointLabel(painter, at[static_cast<std::size_t>(i)].x, at[static_cast<std::size_t>(i)].y, radius,
+                           QString::number(i + 1), rightEdge);
+    }
+}
+
 } // namespace
 
 QSize ConsensusPlotExtent(int width, int height, const ConsensusPaneData& pane, const TOptionsConsen& o,
@@ -66,6 +122,12 @@ DrawnPlot DrawConsensusPlot(QPainter& painter, int width, int height, const Plot
     std::vector<Ticoords> at(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         at[static_cast<std::size_t>(i)] = ToScreen(s, consensus.data()[i].x, consensus.data()[i].y);
+
+    if (o.Style == FigureStyle::Annotated) {
+        DrawAnnotatedConsensus(painter, pane, o, view, s, at, extent.width(), width);
+        drawn.extent = legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), true);
+        return drawn;
+    }
 
     if (view.showLinks && pane.HasLinks()) {
         const QPen plain = PlotPen(o.LinksColor, o.LinksWidth, o.LinksStyle);

@@ -27,9 +27,62 @@ bool PlsScoresData::Complete() const
     return nDims > 0 && Scores1 && Scores2 && Scores1Min && Scores1Max && Scores2Min && Scores2Max;
 }
 
+QString CovarianceShareText(const TVect* singularValues, double total, int d)
+{
+    if (!singularValues || d < 1 || d > singularValues->n() || !(total > 0))
+        return {};
+    const double sv = singularValues->geti(d);
+    return QStringLiteral("share of squared covariance %1 %").arg(QString::number(100 * sv * sv / total, 'f', 1));
+}
+
+namespace {
+
+// The scatter plot in the Annotated style: the frame with its titles and
+// tick values, the points labelled with their names.
+DrawnPlot DrawAnnotatedScatter(QPainter& painter, int width, int height, const PlotCanvas& canvas,
+                               const ScatterData& data, const TOptions_YX& o, const PlotColouring& colouring)
+{
+    const LegendBeside legend(painter, MakeLegend(colouring, &o.GroupColors, &o.GroupMarkers, nullptr, QColor()),
+                              o.LabelSize, o.radius, width, height);
+    const AnnotatedFrame frame(painter, o, data.titles, data.xmin, data.ymin, data.xmax, data.ymax);
+    const PlotScaling s = frame.Scale(o, false, legend.PlotWidth(width), height);
+    painter.fillRect(0, 0, width, height, canvas.background);
+    const QSize extent = frame.Extent(s);
+    painter.fillRect(QRect(QPoint(0, 0), extent), ColorFromPacked(o.BackgroundColor));
+    frame.Draw(painter, o, s);
+
+    const QColor pointColor = ColorFromPacked(o.PointColor);
+    painter.setFont(PlotFont(FigureTextSize(o.LabelSize)));
+    const std::size_t n = std::min(data.x.size(), data.y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Ticoords p = ToScreen(s, data.x[i], data.y[i]);
+        if (o.radius > 0)
+            DrawSpecimenMark(painter, p.x, p.y, o.radius, colouring, static_cast<int>(i), o.GroupColors,
+                             o.GroupMarkers, pointColor, o.PointFill);
+        if (o.LabelPoints) {
+            const QString label = i < static_cast<std::size_t>(data.labels.size()) ? data.labels[static_cast<int>(i)]
+                                                                                  : QString::number(i + 1);
+            DrawPointLabel(painter, p.x, p.y, o.radius, label, extent.width());
+        }
+    }
+    return {legend.Draw(painter, extent, ColorFromPacked(o.BackgroundColor), o.PointFill), s};
+}
+
+QStringList SpecimenLabels(const PlotColouring& colouring)
+{
+    QStringList labels;
+    for (const std::string& id : colouring.specimenIds)
+        labels << QString::fromStdString(id);
+    return labels;
+}
+
+} // namespace
+
 DrawnPlot DrawScatterPlot(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ScatterData& data,
                           const TOptions_YX& o, const PlotColouring& colouring)
 {
+    if (o.Style == FigureStyle::Annotated)
+        return DrawAnnotatedScatter(painter, width, height, canvas, data, o, colouring);
     const LegendBeside legend(painter, MakeLegend(colouring, &o.GroupColors, &o.GroupMarkers, nullptr, QColor()), o.LabelSize,
                               o.radius, width, height);
     const PlotScaling s =
@@ -81,7 +134,22 @@ DrawnPlot plot_LRcorr(QPainter& painter, int width, int height, const PlotCanvas
 {
     if (!input.scores.Complete())
         return {};
-    return DrawScatterPlot(painter, width, height, canvas, LRcorrData(input, d, fixedScale), options, input.colouring);
+    ScatterData data = LRcorrData(input, d, fixedScale);
+    if (options.Style == FigureStyle::Annotated) {
+        const QString b1 = input.shapeShape ? QStringLiteral("Shape 1") : QStringLiteral("Variables");
+        const QString b2 = input.shapeShape ? QStringLiteral("Shape 2") : QStringLiteral("Shape");
+        data.titles.x = QStringLiteral("PLS %1, block 2 (%2)").arg(d).arg(b2);
+        data.titles.y = QStringLiteral("PLS %1, block 1 (%2)").arg(d).arg(b1);
+        QString note;
+        if (input.VectorCorrs && d <= input.VectorCorrs->n())
+            note = QStringLiteral("r = %1").arg(QString::number(input.VectorCorrs->geti(d), 'f', 3));
+        const QString share = CovarianceShareText(input.SingularValues, input.TotalSquaredCovariance, d);
+        if (!share.isEmpty())
+            note += (note.isEmpty() ? QString() : QStringLiteral(", ")) + share;
+        data.titles.note = note;
+        data.labels = SpecimenLabels(input.colouring);
+    }
+    return DrawScatterPlot(painter, width, height, canvas, data, options, input.colouring);
 }
 
 QString LRcorrText(const LRcorrPlotInput& input, int d, char decimal)
@@ -135,8 +203,18 @@ DrawnPlot plot_VarVect(QPainter& painter, int width, int height, const PlotCanva
 {
     if (!input.scores.Complete() || !input.Variables)
         return {};
-    return DrawScatterPlot(painter, width, height, canvas, VarVectData(input, y, c, fixedScale), options,
-                           input.colouring);
+    ScatterData data = VarVectData(input, y, c, fixedScale);
+    if (options.Style == FigureStyle::Annotated) {
+        const int K = input.scores.nDims;
+        const QStringList names = VariableNames(input);
+        data.titles.x = c <= K ? QStringLiteral("PLS %1, block 1 scores").arg(c)
+                               : QStringLiteral("PLS %1, block 2 scores").arg(c - K);
+        data.titles.y = (y >= 1 && y <= names.size() ? names[y - 1] : QString::number(y)) +
+                        (input.standardized ? QStringLiteral(" (standardized)") : QString());
+        data.titles.note = VarVectText(input, y, c, '.').replace(QStringLiteral("r="), QStringLiteral("r = ")).simplified();
+        data.labels = SpecimenLabels(input.colouring);
+    }
+    return DrawScatterPlot(painter, width, height, canvas, data, options, input.colouring);
 }
 
 QString VarVectText(const VarVectPlotInput& input, int y, int c, char decimal)

@@ -48,6 +48,10 @@ struct LRcorrPlotInput {
     int pair1 = 0, pair2 = 0;
     PlsScoresData scores;
     const TVect* VectorCorrs = nullptr; // one correlation per dimension
+    // For the figures' notes: each dimension's share of the total squared
+    // covariance.
+    const TVect* SingularValues = nullptr;
+    double TotalSquaredCovariance = 0.0;
     PlotColouring colouring;            // the specimens' groups
     // The values the pointers point into, kept alive as long as the input is.
     std::shared_ptr<const void> held;
@@ -73,7 +77,15 @@ struct VarVectPlotInput {
 struct ScatterData {
     std::vector<double> x, y;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    // The Annotated style's axis titles and note, and the points' labels
+    // (their numbers where there are none).
+    FigureTitles titles;
+    QStringList labels;
 };
+
+// "share of squared covariance 97.2 %" of dimension d (1-based); empty when
+// the values are not there.
+QString CovarianceShareText(const TVect* singularValues, double total, int d);
 
 // Steps common to both plots: each axis fills width x height less the
 // margins on its own, the canvas is filled with its background colour, the

@@ -2,6 +2,7 @@
 
 #include "drawing/ordinationplot.h"
 #include "drawing/ordvisplot.h"
+#include "drawing/paperpicture.h"
 #include "drawing/picturefiles.h"
 #include "drawing/plotdrawing.h"
 #include "drawing/plotsettings.h"
@@ -25,27 +26,51 @@ constexpr int kPlotSide = 800;
 constexpr int kPngScale = 2;
 
 struct Renderer {
-    FigureFormat format;
+    FigureOptions options;
     std::vector<FigureFile>& out;
 
     const char* Extension() const
     {
-        switch (format) {
+        switch (options.format) {
         case FigureFormat::SVG:
             return ".svg";
         case FigureFormat::PDF:
             return ".pdf";
         case FigureFormat::PNG:
             return ".png";
+        case FigureFormat::TIFF:
+            return ".tiff";
         }
         return "";
     }
 
     PictureKind Kind() const
     {
-        return format == FigureFormat::SVG ? PictureKind::SVG
-               : format == FigureFormat::PDF ? PictureKind::PDF
-                                             : PictureKind::PNG;
+        return options.format == FigureFormat::SVG ? PictureKind::SVG
+               : options.format == FigureFormat::PDF ? PictureKind::PDF
+                                                     : PictureKind::PNG;
+    }
+
+    PaperFormat OnPaper() const
+    {
+        switch (options.format) {
+        case FigureFormat::SVG:
+            return PaperFormat::SVG;
+        case FigureFormat::PDF:
+            return PaperFormat::PDF;
+        case FigureFormat::PNG:
+            return PaperFormat::PNG;
+        case FigureFormat::TIFF:
+            break;
+        }
+        return PaperFormat::TIFF;
+    }
+
+    // The figures of old: Classic with no size on paper asked for.
+    bool UsualSize() const
+    {
+        return options.style == FigureStyle::Classic && !options.widthMm && !options.dpi &&
+               options.format != FigureFormat::TIFF;
     }
 
     // `draw` returns the plot's extent on the size it is given: laid out on
@@ -53,6 +78,11 @@ struct Renderer {
     void Add(const std::string& name, int width, int height, const std::function<QSize(QPainter&, int, int)>& draw)
     {
         try {
+            if (!UsualSize()) {
+                const PaperSize size{options.widthMm.value_or(kSingleColumnMm), options.dpi.value_or(300)};
+                out.push_back({name + Extension(), RenderOnPaper(OnPaper(), width, height, draw, size)});
+                return;
+            }
             QImage scratch(width, height, QImage::Format_RGB32);
             QSize extent;
             {
@@ -105,6 +135,16 @@ void CorrelationFigures(Renderer& r, LRcorrPlotInput input, const TOptions_YX& o
               [&, d](QPainter& p, int w, int h) { return plot_LRcorr(p, w, h, canvas, input, d, false, o).extent; });
 }
 
+// The names of a matrix's rows (the variables of the vectors' matrix).
+QStringList RowNames(const Tmatrix* m)
+{
+    QStringList names;
+    if (m && m->RowLabs)
+        for (int k = 1; k <= static_cast<int>(m->RowLabs->size()); ++k)
+            names << QString::fromStdString(m->RowLabel(k));
+    return names;
+}
+
 std::string BlockName(const OrdinationData& data, int block)
 {
     if (data.shapeShape)
@@ -148,7 +188,8 @@ void PredictionFigures(Renderer& r, const OrdinationData& data, const TOptionsGr
                 const OrdinationBlock& b = data.Block(block);
                 if (!b.IsShape()) {
                     r.Add(name, 600, 400, [&](QPainter& p, int w, int h) {
-                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o).extent;
+                        return plot_VarProfile(p, w, h, canvas, ord.EstimatedVi(), data.nVars, o, RowNames(b.Vectors))
+                            .extent;
                     });
                     continue;
                 }
@@ -218,17 +259,35 @@ std::optional<FigureFormat> FigureFormatNamed(std::string_view name)
         return FigureFormat::PDF;
     if (lower == "png")
         return FigureFormat::PNG;
+    if (lower == "tiff" || lower == "tif")
+        return FigureFormat::TIFF;
     return std::nullopt;
 }
 
 std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, FigureFormat format)
 {
-    // Every setting at its default: a settings file that does not exist, and
-    // is never written.
+    FigureOptions options;
+    options.format = format;
+    options.style = FigureStyle::Classic;
+    return RenderAnalysisFigures(input, options);
+}
+
+std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFormat format)
+{
+    FigureOptions options;
+    options.format = format;
+    options.style = FigureStyle::Classic;
+    return RenderWithinFigures(input, options);
+}
+
+std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, const FigureOptions& options)
+{
+    // Every setting at the default of the style: a settings file that does
+    // not exist, and is never written.
     IniFile defaults{std::string()};
-    PlotSettings settings(defaults);
+    PlotSettings settings(defaults, options.style);
     std::vector<FigureFile> out;
-    Renderer r{format, out};
+    Renderer r{options, out};
     ConsensusFigures(r, input.consensus, settings.ConsensusOptions(), input.colouring);
     CorrelationFigures(r, input.correlations, settings.LRcorrOptions(), input.colouring);
     if (input.ordination.Complete()) {
@@ -238,14 +297,14 @@ std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, Figu
     return out;
 }
 
-std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFormat format)
+std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, const FigureOptions& options)
 {
     IniFile defaults{std::string()};
-    PlotSettings settings(defaults);
+    PlotSettings settings(defaults, options.style);
     std::vector<FigureFile> out;
     if (!input.analysis)
         return out;
-    Renderer r{format, out};
+    Renderer r{options, out};
     const WithinAnalysis& a = *input.analysis;
     ConsensusPlotInput consensus;
     consensus.shape2.consensus = a.joint.superimposition.consensus.get();
@@ -255,7 +314,9 @@ std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFo
     consensus.shape2.extent = a.joint.superimposition.extent;
     ConsensusFigures(r, consensus, settings.ConsensusOptions(), input.colouring);
 
-    const OrdinationData data = WithinOrdinationData(a);
+    OrdinationData data = WithinOrdinationData(a);
+    data.blockTitle1 = "block " + std::to_string(a.pair1);
+    data.blockTitle2 = "block " + std::to_string(a.pair2);
     const OrdinationInteraction ia(data);
     const TOptions_YX& yx = settings.PLSOrdOptions1();
     const PlotCanvas canvas = PaperCanvas(yx.BackgroundColor);

@@ -43,10 +43,23 @@
 
 namespace korvane {
 
-enum class FigureFormat { SVG, PDF, PNG };
+enum class FigureFormat { SVG, PDF, PNG, TIFF };
 
-// "svg", "pdf" or "png" in any case; nothing for any other name.
+// "svg", "pdf", "png" or "tiff" in any case; nothing for any other name.
 std::optional<FigureFormat> FigureFormatNamed(std::string_view name);
+
+// How the figures are drawn: the style's default settings, and the size on
+// paper. Without a width and a resolution the Classic style keeps the sizes
+// the figures always had (PNG at twice the plot's size); otherwise (and
+// always in the Annotated style and in TIFF) a figure is widthMm wide
+// (default 85, a journal's single column) and PNG and TIFF have dpi pixels
+// per inch (default 300).
+struct FigureOptions {
+    FigureFormat format = FigureFormat::SVG;
+    FigureStyle style = FigureStyle::Annotated;
+    std::optional<double> widthMm;
+    std::optional<int> dpi;
+};
 
 struct AnalysisFigures {
     ConsensusPlotInput consensus;
@@ -69,6 +82,8 @@ struct FigureFile {
 // figures need a consensus, the others Complete() PLS results; what the
 // input lacks is left out. A figure that cannot be drawn raises the
 // program's exception naming it, and nothing is returned.
+std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, const FigureOptions& options);
+// The Classic figures at their usual sizes.
 std::vector<FigureFile> RenderAnalysisFigures(const AnalysisFigures& input, FigureFormat format);
 
 struct WithinFigures {
@@ -84,6 +99,7 @@ struct WithinFigures {
 
 // The figures of blocks of one configuration, in the order listed above;
 // raises as RenderAnalysisFigures does.
+std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, const FigureOptions& options);
 std::vector<FigureFile> RenderWithinFigures(const WithinFigures& input, FigureFormat format);
 
 } // namespace korvane

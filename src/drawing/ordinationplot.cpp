@@ -42,8 +42,15 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
                    QString& failure)
 {
     const QColor color = ColorFromPacked(o.PointColor);
+    const bool named = o.Style == FigureStyle::Annotated;
     if (o.LabelPoints)
-        painter.setFont(PlotFont(o.LabelSize));
+        painter.setFont(PlotFont(named ? FigureTextSize(o.LabelSize) : o.LabelSize));
+    // The Annotated style names the specimens by their identifiers.
+    auto label = [&](int i) {
+        if (named && i >= 1 && i <= static_cast<int>(colouring.specimenIds.size()))
+            return QString::fromStdString(colouring.specimenIds[static_cast<std::size_t>(i - 1)]);
+        return QString::number(i);
+    };
     const int n = std::min(ord.Data().nSpecimens, b.Scores->nRows());
     for (int i = 1; i <= n; ++i) {
         try {
@@ -56,9 +63,9 @@ void DrawSpecimens(QPainter& painter, const TOrdination& ord, const OrdinationBl
             if (o.LabelPoints) {
                 if (ord.OneDimensional()) {
                     painter.setPen(QPen(Qt::black));
-                    DrawTextAt(painter, p.x - 4, p.y - 6 * o.radius, QString::number(i));
+                    DrawTextAt(painter, p.x - 4, p.y - 6 * o.radius, label(i));
                 } else {
-                    DrawPointLabel(painter, p.x, p.y, o.radius, QString::number(i), rightEdge);
+                    DrawPointLabel(painter, p.x, p.y, o.radius, label(i), rightEdge);
                 }
             }
         } catch (const EPlatformError&) {
@@ -90,13 +97,17 @@ void DrawBiplot(QPainter& painter, const TOrdination& ord, const OrdinationBlock
         s = l.max_y / hiY;
     if (loY < 0 && l.min_y / loY < s)
         s = l.min_y / loY;
-    if (o.LabelVects)
-        painter.setFont(PlotFont(o.VectLabelSize));
+    // The Annotated style names the arrows of a block of few columns (the
+    // variables); a shape's many coordinates would only hide each other.
+    const bool annotated = o.Style == FigureStyle::Annotated;
+    const bool labels = o.LabelVects || (annotated && v.nRows() <= 30);
+    if (labels)
+        painter.setFont(PlotFont(annotated ? FigureTextSize(o.VectLabelSize) : o.VectLabelSize));
     for (int k = 1; k <= v.nRows(); ++k) {
         try {
             const Ticoords p = ToScreen(scaling, s * v.Getij(k, ord.XVect()), s * v.Getij(k, ord.YVect()));
             DrawArrow(painter, 1, TPenStyle::psSolid, o.VectColor, kBiplotHead, origin.x, origin.y, p.x, p.y, ratio);
-            if (o.LabelVects && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
+            if (labels && v.RowLabs && k <= static_cast<int>(v.RowLabs->size()))
                 DrawPointLabel(painter, p.x, p.y, o.radius, QString::fromStdString(v.RowLabel(k)), rightEdge);
         } catch (const EPlatformError&) {
             failure = kInvalidOperation;
@@ -127,6 +138,45 @@ void DrawSequence(QPainter& painter, const TVisSeqList& seq, int block, const TO
     }
 }
 
+// What the axes of an ordination show, and the correlation of the pair.
+FigureTitles OrdinationTitles(const TOrdination& ord, int block)
+{
+    const OrdinationData& d = ord.Data();
+    QString name;
+    const std::string& title = block == 1 ? d.blockTitle1 : d.blockTitle2;
+    if (!title.empty())
+        name = QString::fromStdString(title);
+    else if (d.within)
+        name = QStringLiteral("block %1").arg(block);
+    else if (d.shapeShape)
+        name = QStringLiteral("shape %1").arg(block);
+    else
+        name = block == 1 ? QStringLiteral("variables") : QStringLiteral("shape");
+    FigureTitles t;
+    t.x = QStringLiteral("PLS %1, %2").arg(ord.XVect()).arg(name);
+    auto share = [&](int dim) {
+        if (!d.SingularValues || dim < 1 || dim > d.SingularValues->n() || !(d.TotalSquaredCovariance > 0))
+            return QString();
+        const double sv = d.SingularValues->geti(dim);
+        return QStringLiteral("PLS %1: %2 %").arg(dim).arg(QString::number(100 * sv * sv / d.TotalSquaredCovariance, 'f', 1));
+    };
+    if (ord.OneDimensional()) {
+        const QString s = share(ord.XVect());
+        if (!s.isEmpty())
+            t.note = QStringLiteral("share of squared covariance ") + s;
+        t.yAxis = false;
+        return t;
+    }
+    t.y = QStringLiteral("PLS %1, %2").arg(ord.YVect()).arg(name);
+    const OrdinationBlock& b = d.Block(block);
+    if (b.CorrAmongVectors)
+        t.note = QStringLiteral("r = %1").arg(QString::number(b.CorrAmongVectors->Getij(ord.XVect(), ord.YVect()), 'f', 3));
+    const QString sx = share(ord.XVect()), sy = share(ord.YVect());
+    if (!sx.isEmpty() && !sy.isEmpty())
+        t.note += QStringLiteral("\nshare of squared covariance ") + sx + QStringLiteral(", ") + sy;
+    return t;
+}
+
 } // namespace
 
 Ticoords OrdinationPixels::PixelOf(Tcoords pos) const { return ToScreen(scaling, pos.x, pos.y); }
@@ -148,15 +198,28 @@ OrdinationPlotResult DrawOrdination(QPainter& painter, int width, int height, co
                               o.LabelSize, o.radius, width, height);
     OrdinationPlotResult result;
     OrdinationPixels& px = result.pixels;
-    px.scaling = ScreenScale(o, legend.PlotWidth(width), height, l.min_x, l.min_y, l.max_x, l.max_y);
+    const bool annotated = o.Style == FigureStyle::Annotated;
+    std::optional<AnnotatedFrame> frame;
+    if (annotated) {
+        frame.emplace(painter, o, OrdinationTitles(ord, block), l.min_x, l.min_y, l.max_x, l.max_y);
+        px.scaling = frame->Scale(o, true, legend.PlotWidth(width), height);
+        px.extent = frame->Extent(px.scaling);
+    } else {
+        px.scaling = ScreenScale(o, legend.PlotWidth(width), height, l.min_x, l.min_y, l.max_x, l.max_y);
+        const Ticoords corner = ToScreen(px.scaling, l.max_x, l.min_y);
+        px.extent = QSize(corner.x + px.scaling.xMargin, corner.y + px.scaling.yMargin);
+    }
     const PlotScaling& s = px.scaling;
-    const Ticoords corner = ToScreen(s, l.max_x, l.min_y);
-    px.extent = QSize(corner.x + s.xMargin, corner.y + s.yMargin);
     px.origin = ToScreen(s, 0, 0);
 
     const double ratio = canvas.devicePixelRatio;
     painter.fillRect(0, 0, width, height, canvas.background);
-    DrawAxes(painter, o, s, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y, ratio);
+    if (frame) {
+        painter.fillRect(QRect(QPoint(0, 0), px.extent), ColorFromPacked(o.BackgroundColor));
+        frame->Draw(painter, o, s);
+    } else {
+        DrawAxes(painter, o, s, px.extent.width(), px.extent.height(), l.min_x, l.min_y, l.max_x, l.max_y, ratio);
+    }
     DrawSpecimens(painter, ord, b, o, colouring, s, px.extent.width(), ratio, result.failure);
     if (biplot && !ord.OneDimensional())
         DrawBiplot(painter, ord, b, o, s, l, px.origin, px.extent.width(), ratio, result.failure);

@@ -243,8 +243,44 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
     return result;
 }
 
+namespace {
+
+DrawnPlot AnnotatedProfile(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TVect& estimate,
+                           int nVars, const TOptionsGrid& o, const QStringList& names, double lo, double hi)
+{
+    FigureTitles titles;
+    titles.y = QStringLiteral("Predicted value");
+    for (int i = 1; i <= nVars; ++i)
+        titles.categories << (i <= names.size() && !names[i - 1].isEmpty() ? names[i - 1] : QString::number(i));
+    titles.x = QStringLiteral("Variable");
+    const double ymin = 1.4 * lo, ymax = 1.4 * hi;
+    const AnnotatedFrame frame(painter, o, titles, 0.5, ymin, nVars + 0.5, ymax);
+    const PlotScaling s = frame.Scale(o, false, width, height);
+    const QSize extent = frame.Extent(s);
+    painter.fillRect(0, 0, width, height, canvas.background);
+    painter.fillRect(QRect(QPoint(0, 0), extent), ColorFromPacked(o.BackgroundColor));
+    TOptions_YX axes(o.iniFile(), std::string(), FigureStyle::Annotated);
+    axes.LabelSize = o.LabelSize;
+    frame.Draw(painter, axes, s);
+
+    const QColor color = ColorFromPacked(o.PointColor);
+    const double pt = PixelsPerPoint(painter);
+    const QPen pen(color, std::max(1.0, 1.5 * pt), Qt::SolidLine, Qt::FlatCap);
+    for (int i = 1; i <= nVars; ++i) {
+        const double v = estimate.geti(i);
+        const Ticoords a = ToScreen(s, i, 0), tip = ToScreen(s, i, v);
+        painter.setPen(pen);
+        DrawPixelLine(painter, a.x, a.y, tip.x, tip.y);
+        if (o.radius > 0)
+            DrawPointCircle(painter, tip.x, tip.y, o.radius, color, true);
+    }
+    return {extent, s};
+}
+
+} // namespace
+
 DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TVect& estimate,
-                          int nVars, const TOptionsGrid& o)
+                          int nVars, const TOptionsGrid& o, const QStringList& names)
 {
     nVars = std::min(nVars, estimate.n());
     double lo = 0, hi = 0;
@@ -256,6 +292,8 @@ DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCa
         lo = -0.1;
         hi = 0.1;
     }
+    if (o.Style == FigureStyle::Annotated)
+        return AnnotatedProfile(painter, width, height, canvas, estimate, nVars, o, names, lo, hi);
     const PlotScaling s = IndependentScale(o, width, height, 0, 1.4 * lo, nVars + 1, 1.4 * hi);
     const QSize extent = BeginPicture(painter, width, height, canvas, o, s);
     const double ratio = canvas.devicePixelRatio;

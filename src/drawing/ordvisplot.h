@@ -80,8 +80,10 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
 
 // The profile of the first nVars values of `estimate` (Var/Shape): x runs
 // from 0 to nVars + 1, y over 1.4 times the range of 0 and the values
-// (-0.14..0.14 when they are all 0); the axes scale on their own.
+// (-0.14..0.14 when they are all 0); the axes scale on their own. The
+// Annotated style adds a value axis with round ticks and names each bar
+// (`names`, the variables' numbers where there are none).
 DrawnPlot plot_VarProfile(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TVect& estimate,
-                          int nVars, const TOptionsGrid& o);
+                          int nVars, const TOptionsGrid& o, const QStringList& names = {});
 
 } // namespace korvane

@@ -207,6 +207,163 @@ void DrawSplineGrid(const TOptionsGrid& grid, const PlotScaling& scaling, const 
     }
 }
 
+double PixelsPerPoint(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    return device ? device->logicalDpiY() / 72.0 : 96.0 / 72.0;
+}
+
+int FigureTextSize(int labelSize) { return std::max(7, labelSize); }
+
+namespace {
+
+QString TickText(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+RoundTicks CategoryTicks(int n)
+{
+    RoundTicks t;
+    for (int i = 1; i <= n; ++i)
+        t.values.push_back(i);
+    t.step = 1;
+    return t;
+}
+
+double WidestText(const QFontMetricsF& m, const RoundTicks& t)
+{
+    double w = 0;
+    for (double v : t.values)
+        w = std::max(w, m.horizontalAdvance(TickText(v, t.decimals)));
+    return w;
+}
+
+} // namespace
+
+AnnotatedFrame::AnnotatedFrame(const QPainter& painter, const TOptions& o, const FigureTitles& titles, double xmin,
+                               double ymin, double xmax, double ymax)
+    : titles_(titles), xmin_(xmin), ymin_(ymin), xmax_(xmax), ymax_(ymax),
+      xTicks_(titles.categories.isEmpty() ? RoundTickValues(xmin, xmax) : CategoryTicks(int(titles.categories.size()))),
+      yTicks_(titles.yAxis ? RoundTickValues(ymin, ymax) : RoundTicks{}), tickFont_(PlotFont(FigureTextSize(o.LabelSize))),
+      titleFont_(PlotFont(FigureTextSize(o.LabelSize) + 1)), pt_(PixelsPerPoint(painter))
+{
+    xMargin_ = o.xMargin;
+    QPaintDevice* device = painter.device();
+    const QFontMetricsF tick(tickFont_, device);
+    const QFontMetricsF title(titleFont_, device);
+    const double tickLength = 3 * pt_, gap = 2 * pt_;
+    left_ = o.xMargin + static_cast<int>(std::ceil(tickLength + gap + WidestText(tick, yTicks_) + gap +
+                                                   (titles_.y.isEmpty() ? 0 : title.height() + gap)));
+    bottom_ = o.yMargin + static_cast<int>(std::ceil(tickLength + gap + tick.height() +
+                                                     (titles_.x.isEmpty() ? 0 : gap + title.height())));
+    const auto noteLines = titles_.note.isEmpty() ? 0 : titles_.note.count(QLatin1Char('\n')) + 1;
+    top_ = o.yMargin + static_cast<int>(std::ceil(noteLines == 0 ? tick.height() / 2
+                                                                 : noteLines * tick.lineSpacing() + 2 * gap));
+    double lastX = 0;
+    if (!titles_.categories.isEmpty())
+        lastX = tick.horizontalAdvance(titles_.categories.back());
+    else if (!xTicks_.values.empty())
+        lastX = tick.horizontalAdvance(TickText(xTicks_.values.back(), xTicks_.decimals));
+    right_ = o.xMargin + static_cast<int>(std::ceil(lastX / 2));
+}
+
+PlotScaling AnnotatedFrame::Scale(const TOptions& o, bool equalUnits, int width, int height) const
+{
+    // The scalings take one margin for both sides: shifted by the difference
+    // of the two sides, the same rules give the frame's unequal margins.
+    TOptions m = o;
+    m.xMargin = left_;
+    m.yMargin = top_;
+    const int w = std::max(2 * left_ + 1, width + left_ - right_);
+    const int h = std::max(2 * top_ + 1, height + top_ - bottom_);
+    return equalUnits ? ScreenScale(m, w, h, xmin_, ymin_, xmax_, ymax_)
+                      : IndependentScale(m, w, h, xmin_, ymin_, xmax_, ymax_);
+}
+
+QSize AnnotatedFrame::Extent(const PlotScaling& s) const
+{
+    const Ticoords corner = ToScreen(s, s.max_x, s.min_y);
+    return {corner.x + right_, corner.y + bottom_};
+}
+
+void AnnotatedFrame::Draw(QPainter& painter, const TOptions_YX& o, const PlotScaling& s) const
+{
+    const double tickLength = 3 * pt_, gap = 2 * pt_;
+    const QColor axes = ColorFromPacked(o.AxesColor);
+    QPen pen(axes, std::max(double(o.AxesWidth), 0.5 * pt_), QtPenStyle(o.AxesStyle), Qt::FlatCap, Qt::MiterJoin);
+    const QPointF lowLeft(s.xMargin, ToScreen(s, s.min_x, s.min_y).y);
+    const QPointF lowRight(ToScreen(s, s.max_x, s.min_y).x, lowLeft.y());
+    const QPointF topLeft(lowLeft.x(), ToScreen(s, s.min_x, s.max_y).y);
+    painter.setBrush(Qt::NoBrush);
+
+    // Dotted lines through the origin, under everything else.
+    QPen zero(QColor(150, 150, 150), 0.5 * pt_, Qt::DotLine);
+    painter.setPen(zero);
+    if (xmin_ < 0 && xmax_ > 0) {
+        const double x = ToScreen(s, 0, 0).x;
+        painter.drawLine(QPointF(x, topLeft.y()), QPointF(x, lowLeft.y()));
+    }
+    if (ymin_ < 0 && ymax_ > 0) {
+        const double y = ToScreen(s, 0, 0).y;
+        painter.drawLine(QPointF(lowLeft.x(), y), QPointF(lowRight.x(), y));
+    }
+
+    painter.setPen(pen);
+    painter.drawLine(lowLeft, lowRight);
+    if (titles_.yAxis)
+        painter.drawLine(lowLeft, topLeft);
+    painter.setFont(tickFont_);
+    const QFontMetricsF tick(tickFont_, painter.device());
+    for (double v : xTicks_.values) {
+        const double x = s.xMargin + (v - s.min_x) * s.FactX;
+        painter.setPen(pen);
+        painter.drawLine(QPointF(x, lowLeft.y()), QPointF(x, lowLeft.y() + tickLength));
+        const int k = static_cast<int>(std::lround(v)) - 1;
+        const QString text = titles_.categories.isEmpty() ? TickText(v, xTicks_.decimals)
+                             : k >= 0 && k < titles_.categories.size() ? titles_.categories[k]
+                                                                       : QString();
+        painter.setPen(axes);
+        painter.drawText(QPointF(x - tick.horizontalAdvance(text) / 2, lowLeft.y() + tickLength + gap + tick.ascent()),
+                         text);
+    }
+    for (double v : yTicks_.values) {
+        const double y = s.yMargin + (s.max_y - v) * s.FactY;
+        painter.setPen(pen);
+        painter.drawLine(QPointF(lowLeft.x() - tickLength, y), QPointF(lowLeft.x(), y));
+        const QString text = TickText(v, yTicks_.decimals);
+        painter.setPen(axes);
+        painter.drawText(QPointF(lowLeft.x() - tickLength - gap - tick.horizontalAdvance(text),
+                                 y + (tick.ascent() - tick.descent()) / 2),
+                         text);
+    }
+    painter.setFont(titleFont_);
+    const QFontMetricsF title(titleFont_, painter.device());
+    painter.setPen(axes);
+    const double midX = (lowLeft.x() + lowRight.x()) / 2;
+    if (!titles_.x.isEmpty())
+        painter.drawText(QPointF(midX - title.horizontalAdvance(titles_.x) / 2,
+                                 lowLeft.y() + tickLength + gap + tick.height() + gap + title.ascent()),
+                         titles_.x);
+    if (!titles_.y.isEmpty()) {
+        const double x = lowLeft.x() - tickLength - gap - WidestText(tick, yTicks_) - gap - title.descent();
+        const double midY = (lowLeft.y() + topLeft.y()) / 2;
+        painter.save();
+        painter.translate(x, midY + title.horizontalAdvance(titles_.y) / 2);
+        painter.rotate(-90);
+        painter.drawText(QPointF(0, 0), titles_.y);
+        painter.restore();
+    }
+    if (!titles_.note.isEmpty()) {
+        // In the tick values' size, from the left edge of the picture: the
+        // note may be wider than the plot.
+        painter.setFont(tickFont_);
+        const QStringList lines = titles_.note.split(QLatin1Char('\n'));
+        double y = topLeft.y() - gap - tick.descent() - (lines.size() - 1) * tick.lineSpacing();
+        for (const QString& line : lines) {
+            painter.drawText(QPointF(xMargin_, y), line);
+            y += tick.lineSpacing();
+        }
+    }
+}
+
 void DrawArrow(QPainter& painter, int penWidth, TPenStyle penStyle, std::int32_t packedColor, double headLength,
                int x1, int y1, int x2, int y2, double pixelRatio)
 {

@@ -21,6 +21,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -89,6 +90,50 @@ void DrawAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scalin
 // 0, otherwise along the left (x = xmin) and lower (y = ymin) edge.
 void DrawFramedAxes(QPainter& painter, const TOptions_YX& s, const PlotScaling& scaling, int width, int height,
                     double xmin, double ymin, double xmax, double ymax, double pixelRatio = 1.0);
+
+// The frame of a figure in the Annotated style: an axis along the lower and
+// the left edge of the data rectangle, each with tick values at round steps
+// (RoundTickValues) and a title saying what it shows, a note above the plot
+// (a correlation, a share of covariance) and dotted lines through 0 where
+// the data's range holds it. Sizes are in points: texts at LabelSize (at
+// least 7 pt), ticks 3 pt long, lines at least 0.5 pt, so that they come
+// out at their size on paper at any resolution of the painter's device.
+struct FigureTitles {
+    QString x, y, note; // the note may have several lines
+    // Names at x = 1, 2, ... instead of the x axis's tick values.
+    QStringList categories;
+    bool yAxis = true; // false: no vertical axis (a one-dimensional plot)
+};
+class AnnotatedFrame {
+public:
+    // The margins the texts need on the painter's device, for the data
+    // rectangle xmin..xmax, ymin..ymax.
+    AnnotatedFrame(const QPainter& painter, const TOptions& o, const FigureTitles& titles, double xmin, double ymin,
+                   double xmax, double ymax);
+    // The scaling of the data into width x height less the frame's margins;
+    // `equalUnits` keeps shapes' proportions (ScreenScale), otherwise each
+    // axis fills its length (IndependentScale).
+    PlotScaling Scale(const TOptions& o, bool equalUnits, int width, int height) const;
+    // The plot's extent under `s`: the data rectangle and the margins.
+    QSize Extent(const PlotScaling& s) const;
+    // The axes, ticks, tick values, titles and the note, with the axes' pen
+    // of `o`.
+    void Draw(QPainter& painter, const TOptions_YX& o, const PlotScaling& s) const;
+
+private:
+    FigureTitles titles_;
+    double xmin_, ymin_, xmax_, ymax_;
+    RoundTicks xTicks_, yTicks_;
+    QFont tickFont_, titleFont_;
+    double pt_; // device pixels per point
+    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    int xMargin_ = 0;
+};
+
+// Device pixels per point on the painter's device.
+double PixelsPerPoint(const QPainter& painter);
+// The text size of a figure in the Annotated style: `labelSize`, at least 7 pt.
+int FigureTextSize(int labelSize);
 
 // The deformation grid of the rectangle xmin..xmax, ymin..ymax: every line
 // of the grid traced through the thin-plate spline of `reference` with

@@ -2,6 +2,7 @@
 
 #include "model/ezel_exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -139,6 +140,42 @@ std::vector<Tick> TickMarks(double step, double min, double max)
     if (min < 0)
         side(std::max(-max, 0.0), -min, -1.0);
     return ticks;
+}
+
+RoundTicks RoundTickValues(double min, double max)
+{
+    RoundTicks t;
+    if (!std::isfinite(min) || !std::isfinite(max))
+        return t;
+    if (min > max)
+        std::swap(min, max);
+    const double range = max - min;
+    if (!(range > 0) || range < 1e-300) {
+        // One tick at the value, printed to a few significant digits.
+        t.values.push_back(min);
+        const double mag = min == 0 ? 0 : std::floor(std::log10(std::abs(min)));
+        t.decimals = static_cast<int>(std::clamp(2.0 - mag, 0.0, 12.0));
+        t.step = 0;
+        return t;
+    }
+    // The smallest round step that leaves at most six intervals; a round
+    // step is at most 2.5 times range / 6, which leaves at least two ticks.
+    const double raw = range / 6;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * power;
+    for (const double f : {1.0, 2.0, 5.0}) {
+        if (f * power >= raw * (1 - 1e-9)) {
+            step = f * power;
+            break;
+        }
+    }
+    t.step = step;
+    const double first = std::ceil(min / step - 1e-9);
+    const double last = std::floor(max / step + 1e-9);
+    for (double k = first; k <= last; ++k)
+        t.values.push_back(k == 0 ? 0.0 : k * step);
+    t.decimals = static_cast<int>(std::clamp(-std::floor(std::log10(step) + 1e-9), 0.0, 15.0));
+    return t;
 }
 
 double ReadableTickStep(double step, double range, double pixels)

@@ -80,6 +80,18 @@ std::vector<Tick> TickMarks(double step, double min, double max);
 // long to draw).
 double ReadableTickStep(double step, double range, double pixels);
 
+// The tick values of a figure's axis (the Annotated style): the multiples
+// of a round step (1, 2 or 5 times a power of ten) between min and max, at
+// least two and at most seven of them, 0 among them when the range
+// holds it, each printed with `decimals` digits after the point. An empty
+// range gets one tick at its value; limits that are not finite get none.
+struct RoundTicks {
+    std::vector<double> values;
+    double step = 0;
+    int decimals = 0;
+};
+RoundTicks RoundTickValues(double min, double max);
+
 // The direction of the vector with horizontal component b and vertical
 // component a, in radians, in (-pi, pi].
 double ArrowAngle(double a, double b);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <cctype>
 #include <utility>
 
 namespace korvane {
@@ -95,7 +96,68 @@ const PaletteMarkers& DefaultMarkers()
     return markers;
 }
 
+const char* FigureStyleName(FigureStyle style)
+{
+    return style == FigureStyle::Classic ? "Classic" : "Annotated";
+}
+
+std::optional<FigureStyle> FigureStyleNamed(std::string_view name)
+{
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "annotated")
+        return FigureStyle::Annotated;
+    if (lower == "classic")
+        return FigureStyle::Classic;
+    return std::nullopt;
+}
+
 namespace {
+
+// The style a section names; Annotated when it names none (or one this
+// program does not know).
+FigureStyle StoredStyle(const IniFile& ini, const std::string& section)
+{
+    return FigureStyleNamed(ini.ReadString(section, "FigureStyle", "")).value_or(FigureStyle::Annotated);
+}
+
+// The defaults of the Annotated style where they differ from the classic
+// ones (the members' initial values). Widths are in pixels; a figure on
+// paper is laid out at 144 pixels per inch, so 1 is 0.5 pt and 2 is 1 pt.
+void AnnotatedDefaults(TOptions& o)
+{
+    o.PointFill = true;
+    o.LabelSize = 8;
+}
+
+void AnnotatedDefaults(TOptionsGrid& o)
+{
+    o.CurveWidth = 2;
+    o.CurveStyle = TPenStyle::psSolid;
+    o.GridColor = 0x707070; // mid grey: reads in colour and in grey scale
+    o.GridWidth = 1;
+    o.GridStyle = TPenStyle::psSolid;
+    o.LinksWidth = 2;
+    o.LinksStyle = TPenStyle::psSolid;
+}
+
+void AnnotatedDefaults(TOptionsConsen& o)
+{
+    // The specimens as small light points under the consensus, whose
+    // landmarks are numbered and linked in solid lines.
+    o.PointColor = 0xB4B4B4;
+    o.radius = 2;
+    o.LabelPoints = true;
+    o.LabelSize = 7; // many landmarks on a journal's column
+    o.CurveWidth = 2;
+    o.CurveStyle = TPenStyle::psSolid;
+    o.LinksWidth = 2;
+    o.LinksStyle = TPenStyle::psSolid;
+    o.ArrowStyle = TPenStyle::psSolid;
+}
+
+void AnnotatedDefaults(TOptions_YX&) {}
 
 // Every settings key is described once, in a list of (key, member, whether
 // it is written) in the order the keys are written; reading and writing
@@ -116,6 +178,8 @@ struct KeyReader {
     {
         m = IniReadPenStyle(ini, section, key, m);
     }
+    // The style is read first, before the defaults it chooses.
+    void operator()(const std::string&, FigureStyle&, bool) const {}
 };
 
 // Writes each key that is written, into an open batch of the settings file.
@@ -146,6 +210,11 @@ struct KeyWriter {
         if (written)
             IniWritePenStyle(ini, section, key, m);
     }
+    void operator()(const std::string& key, FigureStyle m, bool written) const
+    {
+        if (written)
+            ini.WriteString(section, key, FigureStyleName(m));
+    }
 };
 
 // The three keys of a pen: <prefix>Width, <prefix>Style and <prefix>Color.
@@ -169,6 +238,7 @@ void BaseKeys(Options& o, Visit& v)
     v("yMargin", o.yMargin, true);
     v("BackgroundColor", o.BackgroundColor, true);
     v("PointColor", o.PointColor, true);
+    v("FigureStyle", o.Style, true);
     v("Image", o.ShowImage, false);
 }
 
@@ -241,8 +311,12 @@ void SaveKeys(const Options& o, Keys keys)
 
 } // namespace
 
-TOptions::TOptions(IniFile& ini, std::string section) : ini_(&ini), name_(std::move(section))
+TOptions::TOptions(IniFile& ini, std::string section, std::optional<FigureStyle> style)
+    : ini_(&ini), name_(std::move(section))
 {
+    Style = style ? *style : StoredStyle(ini, name_);
+    if (Style == FigureStyle::Annotated)
+        AnnotatedDefaults(*this);
     KeyReader r{ini, name_};
     BaseKeys(*this, r);
 }
@@ -252,8 +326,15 @@ void TOptions::Save() const
     SaveKeys(*this, [](const TOptions&, KeyWriter&) {});
 }
 
-TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
+TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section, std::optional<FigureStyle> style)
+    : TOptions(ini, std::move(section), style)
 {
+    if (Style == FigureStyle::Annotated) {
+        AnnotatedDefaults(*this);
+        // A base key the section holds wins over the style's default.
+        KeyReader base{ini, name()};
+        BaseKeys(*this, base);
+    }
     KeyReader r{ini, name()};
     GridKeys(*this, r);
 }
@@ -263,8 +344,15 @@ void TOptionsGrid::Save() const
     SaveKeys(*this, [](const TOptionsGrid& o, KeyWriter& w) { GridKeys(o, w); });
 }
 
-TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
+TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section, std::optional<FigureStyle> style)
+    : TOptions(ini, std::move(section), style)
 {
+    if (Style == FigureStyle::Annotated) {
+        AnnotatedDefaults(*this);
+        // A base key the section holds wins over the style's default.
+        KeyReader base{ini, name()};
+        BaseKeys(*this, base);
+    }
     KeyReader r{ini, name()};
     ConsensusKeys(*this, r);
 }
@@ -274,8 +362,15 @@ void TOptionsConsen::Save() const
     SaveKeys(*this, [](const TOptionsConsen& o, KeyWriter& w) { ConsensusKeys(o, w); });
 }
 
-TOptions_YX::TOptions_YX(IniFile& ini, std::string section) : TOptions(ini, std::move(section))
+TOptions_YX::TOptions_YX(IniFile& ini, std::string section, std::optional<FigureStyle> style)
+    : TOptions(ini, std::move(section), style)
 {
+    if (Style == FigureStyle::Annotated) {
+        AnnotatedDefaults(*this);
+        // A base key the section holds wins over the style's default.
+        KeyReader base{ini, name()};
+        BaseKeys(*this, base);
+    }
     KeyReader r{ini, name()};
     ScatterKeys(*this, r);
 }

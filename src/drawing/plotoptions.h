@@ -20,7 +20,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -105,11 +107,24 @@ private:
     bool ofWidth_;
 };
 
+// A figure style is a set of defaults. Annotated (the default) draws what a
+// journal needs: axis titles, tick values, names, solid lines that survive
+// grey-scale printing and text in points; Classic draws as the program
+// always did. Each settings section stores its style under "FigureStyle"
+// ("Annotated" when the key is missing); a key present in the section wins
+// over the style's default in either style.
+enum class FigureStyle { Annotated, Classic };
+// "Annotated" or "Classic".
+const char* FigureStyleName(FigureStyle style);
+// The style named `name` in any case; nothing for any other name.
+std::optional<FigureStyle> FigureStyleNamed(std::string_view name);
+
 class TOptions {
 public:
     // Reads the keys of `section`, the default for every missing key. `ini`
-    // must outlive the object; Save writes to it.
-    TOptions(IniFile& ini, std::string section);
+    // must outlive the object; Save writes to it. The defaults are those of
+    // `style` when it is given, otherwise of the style the section names.
+    TOptions(IniFile& ini, std::string section, std::optional<FigureStyle> style = std::nullopt);
     virtual ~TOptions() = default;
     TOptions(const TOptions&) = default;
     TOptions& operator=(const TOptions&) = default;
@@ -118,8 +133,8 @@ public:
     IniFile& iniFile() const { return *ini_; }
 
     // Writes Radius, PointFill, LabelPoints, LabelSize, xMargin, yMargin,
-    // BackgroundColor and PointColor, in this order ("Image" is never
-    // written). Each Save writes the settings file once, with all its keys.
+    // BackgroundColor, PointColor and FigureStyle, in this order ("Image" is
+    // never written). Each Save writes the settings file once, with all its keys.
     void Save() const;
 
     std::int32_t PointColor = 0;
@@ -131,6 +146,7 @@ public:
     int yMargin = 15;
     std::int32_t BackgroundColor = 16777215;
     bool ShowImage = false;
+    FigureStyle Style = FigureStyle::Annotated;
 
 private:
     IniFile* ini_;
@@ -140,7 +156,7 @@ private:
 // The deformation-grid visualisation.
 class TOptionsGrid : public TOptions {
 public:
-    TOptionsGrid(IniFile& ini, std::string section);
+    TOptionsGrid(IniFile& ini, std::string section, std::optional<FigureStyle> style = std::nullopt);
     // The base keys, then CurveWidth, CurveStyle, CurveColor, GridColor,
     // GridWidth, GridStyle, nX, nY, LinksWidth, LinksStyle, LinksColor,
     // Vectors, MaxArrowProp, SeqDelay and BlockColor1..8 ("Square" is never
@@ -170,7 +186,8 @@ public:
 // The consensus plot.
 class TOptionsConsen : public TOptions {
 public:
-    TOptionsConsen(IniFile& ini, std::string section = "PlotConsensusOp");
+    TOptionsConsen(IniFile& ini, std::string section = "PlotConsensusOp",
+                   std::optional<FigureStyle> style = std::nullopt);
     // The base keys, then CurveWidth, CurveStyle, CurveColor, LinksWidth,
     // LinksStyle, LinksColor, ArrowColor, ArrowWidth, ArrowStyle,
     // MaxArrowProp, GroupColor1..8, GroupMarker1..5 and BlockColor1..8.
@@ -196,7 +213,7 @@ public:
 // The scatter plots: correlations, variables against vectors, ordinations.
 class TOptions_YX : public TOptions {
 public:
-    TOptions_YX(IniFile& ini, std::string section);
+    TOptions_YX(IniFile& ini, std::string section, std::optional<FigureStyle> style = std::nullopt);
     // The base keys, then AxesColor, AxesWidth, AxesStyle, GroupColor1..8
     // and GroupMarker1..5.
     void Save() const;

@@ -2,13 +2,13 @@
 
 namespace korvane {
 
-PlotSettings::PlotSettings(IniFile& ini)
-    : consensus_(std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp")),
-      lrcorr_(std::make_unique<TOptions_YX>(ini, "LRcorr")),
-      varvect_(std::make_unique<TOptions_YX>(ini, "VarVect")),
-      plsord1_(std::make_unique<TOptions_YX>(ini, "PLSOrd")),
-      plsord2_(std::make_unique<TOptions_YX>(ini, "PLSOrd")),
-      ordvis_(std::make_unique<TOptionsGrid>(ini, "OrdVis"))
+PlotSettings::PlotSettings(IniFile& ini, std::optional<FigureStyle> style)
+    : consensus_(std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp", style)),
+      lrcorr_(std::make_unique<TOptions_YX>(ini, "LRcorr", style)),
+      varvect_(std::make_unique<TOptions_YX>(ini, "VarVect", style)),
+      plsord1_(std::make_unique<TOptions_YX>(ini, "PLSOrd", style)),
+      plsord2_(std::make_unique<TOptions_YX>(ini, "PLSOrd", style)),
+      ordvis_(std::make_unique<TOptionsGrid>(ini, "OrdVis", style))
 {
 }
 
@@ -18,8 +18,11 @@ template <class Options>
 void ReadDefaults(Options& options)
 {
     IniFile& ini = options.iniFile();
+    const FigureStyle style = options.Style;
     ini.EraseSection(options.name());
-    options = Options(ini, options.name());
+    options = Options(ini, options.name(), style);
+    if (style != FigureStyle::Annotated)
+        ini.WriteString(options.name(), "FigureStyle", FigureStyleName(style));
 }
 
 } // namespace

@@ -13,12 +13,15 @@
 #include "io/inifile.h"
 
 #include <memory>
+#include <optional>
 
 namespace korvane {
 
 class PlotSettings {
 public:
-    explicit PlotSettings(IniFile& ini);
+    // `style`, when given, replaces the style each section names (the
+    // command line's figures take the defaults of the style asked for).
+    explicit PlotSettings(IniFile& ini, std::optional<FigureStyle> style = std::nullopt);
     PlotSettings(const PlotSettings&) = delete;
     PlotSettings& operator=(const PlotSettings&) = delete;
 
@@ -37,7 +40,8 @@ private:
 
 // The "Defaults" of the plot windows: erases the section of `options` from
 // its settings file and reads the object anew, so that it holds the
-// defaults. The object stays the same one (windows keep their reference).
+// defaults of its figure style, which the section keeps. The object stays
+// the same one (windows keep their reference).
 void RestoreDefaults(TOptionsConsen& options);
 void RestoreDefaults(TOptions_YX& options);
 void RestoreDefaults(TOptionsGrid& options);

@@ -4,6 +4,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "plots/palettefields.h"
+#include "plots/figurestylefield.h"
 #include "plots/plotwidgets.h"
 #include "ui/winpos.h"
 
@@ -85,6 +86,13 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     grid->addWidget(GroupsBox, 0, 4);
     grid->addWidget(BlocksBox, 1, 4);
     auto* layout = new QVBoxLayout(this);
+    StyleCombo = FigureStyleCombo(this);
+    layout->addLayout(FigureStyleRow(StyleCombo));
+    // A style is a set of defaults: choosing one shows its defaults.
+    connect(StyleCombo, &QComboBox::activated, this, [this] {
+        IniFile blank{std::string()};
+        LoadControls(TOptionsConsen(blank, options_.name(), FigureStyleOf(StyleCombo)));
+    });
     layout->addLayout(grid);
     layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -104,9 +112,11 @@ TconsensusOpF::TconsensusOpF(TOptionsConsen& options, IniFile* ini, std::functio
     LoadControls();
 }
 
-void TconsensusOpF::LoadControls()
+void TconsensusOpF::LoadControls() { LoadControls(options_); }
+
+void TconsensusOpF::LoadControls(const TOptionsConsen& o)
 {
-    const TOptionsConsen& o = options_;
+    LoadFigureStyle(StyleCombo, o.Style);
     Base.Load(o);
     // The width first: its rule would otherwise overrule the stored style.
     WidthSpin->setValue(o.ArrowWidth);
@@ -140,6 +150,7 @@ bool TconsensusOpF::Apply()
             ArrowStyleCombo->setCurrentText(PenStyleNames()[0]);
         TOptionsConsen& o = options_;
         Base.Apply(o);
+        o.Style = FigureStyleOf(StyleCombo);
         o.ArrowWidth = WidthSpin->value();
         o.ArrowStyle = PenStyleFromName(ArrowStyleCombo->currentText());
         o.MaxArrowProp = o.MaxArrowProp.WithStored(maxArrow);

@@ -43,6 +43,8 @@ public:
     void Setup(bool anyLinks);
     // Loads the controls from the settings without showing the dialog.
     void LoadControls();
+    // The fields of `o` (the settings, or a style's defaults).
+    void LoadControls(const TOptionsConsen& o);
     // Copies the controls into the settings, saves them and repaints; false
     // (nothing changed, an error shown) when the arrowhead length is no
     // number or the settings file cannot be written.
@@ -52,6 +54,7 @@ public:
     BasePointFields Base;
     QSpinBox *WidthSpin = nullptr, *LinksWidthSpin = nullptr;
     QComboBox *ArrowStyleCombo = nullptr, *LinksStyleCombo = nullptr;
+    QComboBox* StyleCombo = nullptr; // the figure style
     QLineEdit* MaxArrowEdit = nullptr;
     ColorButton *Button2 = nullptr, *LinksColorBtn = nullptr;
     QGroupBox* LinksGroup = nullptr;

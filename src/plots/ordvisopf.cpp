@@ -5,6 +5,7 @@
 #include "model/ezel_exception.h"
 #include "model/numfmt.h"
 #include "plots/palettefields.h"
+#include "plots/figurestylefield.h"
 #include "plots/plotwidgets.h"
 #include "ui/charfilter.h"
 #include "ui/help.h"
@@ -144,6 +145,13 @@ TOrdVisOpF::TOrdVisOpF(TOptionsGrid& options, IniFile* ini, bool anyLinks, std::
     groups->addWidget(grid);
     groups->addLayout(right);
     auto* layout = new QVBoxLayout(this);
+    StyleCombo = FigureStyleCombo(this);
+    layout->addLayout(FigureStyleRow(StyleCombo));
+    // A style is a set of defaults: choosing one shows its defaults.
+    connect(StyleCombo, &QComboBox::activated, this, [this] {
+        IniFile blank{std::string()};
+        LoadControls(TOptionsGrid(blank, options_.name(), FigureStyleOf(StyleCombo)));
+    });
     layout->addLayout(groups);
     layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -172,9 +180,11 @@ void TOrdVisOpF::SquareChanged(bool square)
     nYSpin->setEnabled(!square);
 }
 
-void TOrdVisOpF::LoadControls()
+void TOrdVisOpF::LoadControls() { LoadControls(options_); }
+
+void TOrdVisOpF::LoadControls(const TOptionsGrid& o)
 {
-    const TOptionsGrid& o = options_;
+    LoadFigureStyle(StyleCombo, o.Style);
     Base.Load(o);
     GridSpin->setValue(o.GridWidth);
     GridStyleCombo->setCurrentText(PenStyleName(o.GridStyle));
@@ -208,6 +218,7 @@ bool TOrdVisOpF::Apply()
     return RunShowingErrors(this, dialogs_.presenter, [this] {
         TOptionsGrid& o = options_;
         Base.Apply(o);
+        o.Style = FigureStyleOf(StyleCombo);
         o.CurveColor = PackedFromColor(Button2->Color());
         o.GridColor = PackedFromColor(Button4->Color());
         o.SeqDelay = DelayOf(SeqDelayEdit->text());

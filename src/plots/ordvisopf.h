@@ -42,6 +42,8 @@ public:
     // settings, and shows it.
     void VisOpSetup();
     void LoadControls();
+    // The fields of `o` (the settings, or a style's defaults).
+    void LoadControls(const TOptionsGrid& o);
     // False (an error shown) when the delay is no number or the settings
     // file cannot be written.
     bool Apply();
@@ -52,6 +54,7 @@ public:
              *LinksWidthSpin = nullptr;
     QCheckBox* SquareCB = nullptr;
     QComboBox *GridStyleCombo = nullptr, *CurveStyleCombo = nullptr, *LinksStyleCombo = nullptr;
+    QComboBox* StyleCombo = nullptr; // the figure style
     ColorButton *Button2 = nullptr, *Button4 = nullptr, *LinksColorBtn = nullptr;
     QLabel* XGridLab = nullptr;
     QLineEdit* SeqDelayEdit = nullptr;

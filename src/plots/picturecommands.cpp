@@ -1,5 +1,6 @@
 #include "plots/picturecommands.h"
 
+#include "io/safefile.h"
 #include "io/settingsfile.h"
 #include "model/ezel_exception.h"
 
@@ -24,7 +25,19 @@ bool SavePicture(QWidget* parent, IniFile& ini, const PlotDialogs& dialogs, int 
         }
     };
     rememberFolder();
-    WritePicture(choice->fileName, width, height, draw, choice->pngScale);
+    const std::optional<PaperFormat> onPaper = PaperFormatOf(choice->fileName);
+    if (onPaper && (choice->paper || *onPaper == PaperFormat::TIFF)) {
+        const ExtentDrawProc sized = [&draw](QPainter& p, int w, int h) {
+            draw(p, w, h);
+            return QSize(w, h);
+        };
+        const QByteArray bytes = RenderOnPaper(*onPaper, width, height, sized, choice->paper.value_or(PaperSize{}));
+        SafeFile file(QFile::encodeName(choice->fileName).toStdString());
+        file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        file.Commit();
+    } else {
+        WritePicture(choice->fileName, width, height, draw, choice->pngScale);
+    }
     rememberFolder();
     return true;
 }

@@ -16,7 +16,8 @@ namespace korvane {
 // "Files"/"Directory" of `ini`, stores the chosen folder there and writes
 // the picture with the busy cursor showing. False when the user cancelled.
 // Failures are raised as by WritePicture; a settings file that cannot take
-// the folder does not stop the picture.
+// the folder does not stop the picture. A choice with a size on paper (and
+// any TIFF) is drawn at that width and resolution (RenderOnPaper).
 bool SavePicture(QWidget* parent, IniFile& ini, const PlotDialogs& dialogs, int width, int height,
                  const DrawProc& draw);
 

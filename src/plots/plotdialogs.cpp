@@ -1,5 +1,7 @@
 #include "plots/plotdialogs.h"
 
+#include "plots/papersizedialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -13,6 +15,7 @@ struct FilterInfo {
     const char* filter;
     const char* suffix;
     int scale;
+    bool onPaper = false; // asks for a width and a resolution
 };
 
 const FilterInfo kFilters[] = {
@@ -22,6 +25,8 @@ const FilterInfo kFilters[] = {
     {"PNG files, 4\u00d7 size (*.png *.PNG)", "png", 4},
     {"SVG files (*.svg *.SVG)", "svg", 1},
     {"PDF files (*.pdf *.PDF)", "pdf", 1},
+    {"PNG files, width in mm and dpi (*.png *.PNG)", "png", 1, true},
+    {"TIFF files, width in mm and dpi (*.tif *.tiff *.TIF *.TIFF)", "tif", 1, true},
 };
 
 const FilterInfo* FilterFor(const QString& filter)
@@ -46,7 +51,14 @@ std::optional<PictureFileChoice> AskPictureFile(QWidget* parent, const QString& 
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return PictureFileChoice{dialog.selectedFiles().constFirst(), PngScaleOfFilter(dialog.selectedNameFilter())};
+    PictureFileChoice choice{dialog.selectedFiles().constFirst(), PngScaleOfFilter(dialog.selectedNameFilter())};
+    const FilterInfo* f = FilterFor(dialog.selectedNameFilter());
+    if ((f && f->onPaper) || PaperFormatOf(choice.fileName) == PaperFormat::TIFF) {
+        choice.paper = AskPaperSize(parent);
+        if (!choice.paper)
+            return std::nullopt;
+    }
+    return choice;
 }
 
 bool AskPrint(QWidget* parent, QPrinter& printer)

@@ -3,6 +3,7 @@
 // functions: the program shows the standard dialogs; tests answer without
 // showing anything.
 
+#include "drawing/paperpicture.h"
 #include "ui/qt_sinks.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPrinter;
 class QWidget;
@@ -19,8 +21,15 @@ namespace korvane {
 // The answer of the picture save dialog: the file and, for PNG, how many
 // times the plot's size the image gets (1, 2 or 4).
 struct PictureFileChoice {
+    PictureFileChoice(QString name = {}, int scale = 1, std::optional<PaperSize> onPaper = std::nullopt)
+        : fileName(std::move(name)), pngScale(scale), paper(onPaper)
+    {
+    }
     QString fileName;
     int pngScale = 1;
+    // PNG and TIFF at a width on paper and a resolution, asked for after
+    // the file (TIFF is always saved so).
+    std::optional<PaperSize> paper;
 };
 
 struct PlotDialogs {

@@ -3,6 +3,7 @@
 
 #include "drawing/picturefiles.h"
 #include "plots/palettefields.h"
+#include "plots/figurestylefield.h"
 #include "plots/plotwidgets.h"
 #include "ui/help.h"
 #include "ui/winpos.h"
@@ -70,6 +71,13 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     groups->addWidget(axes);
     groups->addWidget(GroupsBox);
     auto* layout = new QVBoxLayout(this);
+    StyleCombo = FigureStyleCombo(this);
+    layout->addLayout(FigureStyleRow(StyleCombo));
+    // A style is a set of defaults: choosing one shows its defaults.
+    connect(StyleCombo, &QComboBox::activated, this, [this] {
+        IniFile blank{std::string()};
+        LoadControls(TOptions_YX(blank, options_.name(), FigureStyleOf(StyleCombo)));
+    });
     layout->addLayout(groups);
     layout->addLayout(buttons.row);
     // A fixed dialog border: the dialog keeps the size of its controls.
@@ -93,9 +101,11 @@ TYXPlotOpF::TYXPlotOpF(TOptions_YX& options, IniFile* ini, const char* name, con
     show();
 }
 
-void TYXPlotOpF::LoadControls()
+void TYXPlotOpF::LoadControls() { LoadControls(options_); }
+
+void TYXPlotOpF::LoadControls(const TOptions_YX& o)
 {
-    const TOptions_YX& o = options_;
+    LoadFigureStyle(StyleCombo, o.Style);
     Base.Load(o);
     AxesWidthSpin->setValue(o.AxesWidth);
     AxesStyleCombo->setCurrentText(PenStyleName(o.AxesStyle));
@@ -117,6 +127,7 @@ bool TYXPlotOpF::Apply()
     return RunShowingErrors(this, dialogs_.presenter, [this] {
         TOptions_YX& o = options_;
         Base.Apply(o);
+        o.Style = FigureStyleOf(StyleCombo);
         o.AxesWidth = AxesWidthSpin->value();
         o.AxesStyle = PenStyleFromName(AxesStyleCombo->currentText());
         o.AxesColor = PackedFromColor(AxesColorBtn->Color());

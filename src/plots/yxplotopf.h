@@ -34,6 +34,8 @@ public:
     // Hides the dialog, loads the controls from the settings again and shows it.
     void Setup();
     void LoadControls();
+    // The fields of `o` (the settings, or a style's defaults).
+    void LoadControls(const TOptions_YX& o);
     // False (an error shown) when the settings file cannot be written.
     bool Apply();
 
@@ -42,6 +44,7 @@ public:
     BasePointFields Base;
     QSpinBox* AxesWidthSpin = nullptr;
     QComboBox* AxesStyleCombo = nullptr;
+    QComboBox* StyleCombo = nullptr; // the figure style
     ColorButton* AxesColorBtn = nullptr;
     QPushButton *OKBtn = nullptr, *ApplyBtn = nullptr, *CancelBtn = nullptr;
     // The colours and marks of the groups of specimens.

@@ -88,6 +88,13 @@ struct OrdinationData {
     // landmarks in no block where they are. Both panes show that one
     // configuration.
     bool within = false;
+    // The singular values of the cross-covariance and their total squared
+    // covariance: the figures state each dimension's share.
+    const TVect* SingularValues = nullptr;
+    double TotalSquaredCovariance = 0.0;
+    // What the figures call the two blocks ("block 2", "block 3" for a
+    // pair of blocks of one configuration); empty: the mode's names.
+    std::string blockTitle1, blockTitle2;
     OrdinationBlock block1;      // variables (Var/Shape) or shape 1
     OrdinationBlock block2;      // shape (Var/Shape) or shape 2
 

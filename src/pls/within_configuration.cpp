@@ -1031,6 +1031,8 @@ OrdinationData WithinOrdinationData(const WithinAnalysis& a)
     d.nSpecimens = a.joint.superimposition.aligned->Count();
     const TwoBlockPLSResult& v = a.pls.decomposition;
     const ScoreStatistics& sc = a.pls.scores;
+    d.SingularValues = v.SingularValues.get();
+    d.TotalSquaredCovariance = v.TotalSquaredCovariance;
     auto fill = [](OrdinationBlock& b, const Tmatrix* vectors, const Tmatrix* scores, const TVect* min,
                    const TVect* max, const TVect* sd, const Tmatrix* corr) {
         b.Vectors = vectors;

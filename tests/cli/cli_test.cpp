@@ -6,6 +6,8 @@
 #include "common/test_support.h"
 #include "model/numfmt.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,6 +270,9 @@ TEST(Cli, UsageErrors)
     CliRun help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--uniform-method"), std::string::npos);
+    for (const char* option : {"--figure-style annotated|classic", "--figure-width MM", "--figure-dpi N",
+                               "--figure-format svg|pdf|png|tiff"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(Cli({"--version"}).out, "korvane-cli 1.25\n");
 }
 
@@ -459,6 +464,27 @@ TEST(CliFigures, EveryFigureOfBothExamplesInEveryFormat)
     }
 }
 
+// A width and a resolution give every raster figure round(mm x dpi / 25.4)
+// pixels across, the resolution recorded in the file.
+TEST(CliFigures, WidthAndResolutionOnPaper)
+{
+    TempDir dir;
+    const std::string figs = dir / "figures";
+    const CliRun r = Cli(With(VarShapeArgs(), {"--figures", figs, "--figure-format", "tiff", "--figure-width", "40",
+                                               "--figure-dpi", "300"}));
+    if (r.status != 0 && r.err.find("qt6-image-formats-plugins") != std::string::npos)
+        GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = Names(figs);
+    EXPECT_EQ(names.size(), 24u);
+    for (const std::string& n : names) {
+        EXPECT_TRUE(n.ends_with(".tiff")) << n;
+        const QImage image(QString::fromStdString((fs::path(figs) / n).string()));
+        EXPECT_EQ(image.width(), 472) << n; // 40 mm at 300 dpi
+        EXPECT_EQ(std::lround(image.dotsPerMeterX() * 0.0254), 300) << n;
+    }
+}
+
 TEST(CliFigures, PredictionAtTheOriginIsTheConsensus)
 {
     TempDir dir;
@@ -624,7 +650,13 @@ TEST(CliFigures, UsageErrors)
         {{"--predict", "0,0", "--save-predicted1", "p.zel"}, "belongs to the shape-shape mode"},
         {{"--predict", "1;2"}, "--predict takes a position X,Y"},
         {{"--predict", "0,0", "--predict-axes", "0,1"}, "--predict-axes takes two PLS dimensions"},
-        {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf or png"},
+        {{"--figures", "f", "--figure-format", "gif"}, "--figure-format takes svg, pdf, png or tiff"},
+        {{"--figures", "f", "--figure-style", "fancy"}, "--figure-style takes annotated or classic"},
+        {{"--figures", "f", "--figure-width", "9"}, "--figure-width takes a width in millimetres from 10"},
+        {{"--figures", "f", "--figure-width", "85mm"}, "--figure-width takes a width in millimetres"},
+        {{"--figures", "f", "--figure-dpi", "71"}, "--figure-dpi takes a whole number of dots per inch"},
+        {{"--figures", "f", "--figure-dpi", "2401"}, "--figure-dpi takes a whole number of dots per inch"},
+        {{"--figures", "f", "--figure-dpi", "300.5"}, "--figure-dpi takes a whole number of dots per inch"},
         {{"--predict", "0,0", "--save-predicted", "p.txt"}, "writes a .zel, .qmt or .m file"},
         {{"--predict", "0,0", "--magnify", "0"}, "--magnify takes a positive number (with the period), not '0'"},
         {{"--predict", "0,0", "--magnify", "-2"}, "--magnify takes a positive number"},

@@ -1,4 +1,4 @@
-# Runs korvane-cli --figures into a fresh folder, hashes the pixels of the
+# Runs korvane-cli --figures in the Classic style into a fresh folder, hashes the pixels of the
 # pictures it wrote and compares the list with the kept one.
 #
 #   cmake -DCLI=... -DHASHER=... -DOUT=folder -DEXPECTED=file.txt
@@ -8,7 +8,8 @@
 # folder in its environment, as on a build server.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/figures)
-set(command ${CLI} ${ARGS} --quiet --report ${OUT}/report.txt --figure-format png --figures ${OUT}/figures)
+set(command ${CLI} ${ARGS} --quiet --report ${OUT}/report.txt --figure-style classic --figure-format png
+    --figures ${OUT}/figures)
 if(NO_DISPLAY)
   set(command ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
               --unset=XDG_RUNTIME_DIR ${command})

@@ -83,7 +83,7 @@ QImage Draw(int w, int h, const std::function<void(QPainter&)>& draw)
 
 struct Settings {
     TempIni t;
-    PlotSettings s{t.ini()};
+    PlotSettings s{t.ini(), FigureStyle::Classic};
 };
 
 // Every plot that takes a colouring, drawn on w x h.

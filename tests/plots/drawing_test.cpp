@@ -73,7 +73,7 @@ int WrongPixels(const QImage& image, QSize extent, const QColor& inside, const Q
 
 struct ConsensusSetup {
     TempIni t;
-    TOptionsConsen o{t.ini()};
+    TOptionsConsen o{t.ini(), "PlotConsensusOp", FigureStyle::Classic};
     test::SmallFixture f = test::MakeSmallFixture();
     ConsensusSetup()
     {
@@ -193,7 +193,7 @@ TEST(ConsensusPixels, AnExtentWithoutWidthDrawsInsideThePane)
 TEST(CorrelationPixels, PointsAtTheirPixelsAxesThroughTheOriginBackgroundElsewhere)
 {
     TempIni t;
-    TOptions_YX o(t.ini(), "LRcorr");
+    TOptions_YX o(t.ini(), "LRcorr", FigureStyle::Classic);
     o.PointColor = PackedFromColor(kPoint);
     o.PointFill = true;
     o.radius = 2;
@@ -253,7 +253,7 @@ TEST(CorrelationPixels, PointsAtTheirPixelsAxesThroughTheOriginBackgroundElsewhe
 TEST(CorrelationPixels, APointWithNoPixelIsReportedAfterThePointsBeforeIt)
 {
     TempIni t;
-    TOptions_YX o(t.ini(), "LRcorr");
+    TOptions_YX o(t.ini(), "LRcorr", FigureStyle::Classic);
     ScatterData d;
     d.x = {0.1, std::nan(""), 0.2};
     d.y = {0.1, 0.2, 0.3};

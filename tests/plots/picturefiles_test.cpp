@@ -229,7 +229,7 @@ TEST(SavePicture, AsksInTheRememberedFolderAndRemembersTheNewOne)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     // A refused type still remembers the folder and leaves no busy cursor.
-    d.picture = PictureFileChoice{dir.filePath(QStringLiteral("sub.tif")), 1};
+    d.picture = PictureFileChoice{dir.filePath(QStringLiteral("sub.gif")), 1};
     EXPECT_THROW(SavePicture(nullptr, pic.t.ini(), d.Dialogs(), 200, 150, pic.Proc()), EzelException);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -237,7 +237,7 @@ TEST(SavePicture, AsksInTheRememberedFolderAndRemembersTheNewOne)
 TEST(SavePicture, TheDialogOffersEveryTypeAndThePngScales)
 {
     const QStringList filters = PictureNameFilters();
-    ASSERT_EQ(filters.size(), 6);
+    ASSERT_EQ(filters.size(), 8);
     EXPECT_TRUE(filters[0].startsWith(QStringLiteral("BMP,EMF files")));
     EXPECT_EQ(PngScaleOfFilter(filters[0]), 1);
     EXPECT_EQ(PngScaleOfFilter(filters[1]), 1);
@@ -245,6 +245,9 @@ TEST(SavePicture, TheDialogOffersEveryTypeAndThePngScales)
     EXPECT_EQ(PngScaleOfFilter(filters[3]), 4);
     EXPECT_TRUE(filters[4].contains(QStringLiteral("*.svg")));
     EXPECT_TRUE(filters[5].contains(QStringLiteral("*.pdf")));
+    // PNG and TIFF at a width in millimetres and a resolution.
+    EXPECT_TRUE(filters[6].contains(QStringLiteral("width in mm and dpi")) && filters[6].contains(QStringLiteral("*.png")));
+    EXPECT_TRUE(filters[7].startsWith(QStringLiteral("TIFF files")) && filters[7].contains(QStringLiteral("*.tif")));
 }
 
 TEST(Clipboard, BitmapAndMetafileCopiesHoldTheirFormats)

@@ -16,7 +16,8 @@ namespace {
 using test::TempIni;
 
 const std::vector<std::string> kBaseKeys = {"Radius",  "PointFill", "LabelPoints",     "LabelSize",
-                                            "xMargin", "yMargin",   "BackgroundColor", "PointColor"};
+                                            "xMargin", "yMargin",   "BackgroundColor", "PointColor",
+                                            "FigureStyle"};
 
 std::vector<std::string> Keys(std::vector<std::string> extra)
 {
@@ -48,7 +49,7 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     TempIni t;
     IniFile& ini = t.ini();
 
-    TOptionsConsen consen(ini);
+    TOptionsConsen consen(ini, "PlotConsensusOp", FigureStyle::Classic);
     EXPECT_EQ(consen.name(), "PlotConsensusOp");
     EXPECT_EQ(consen.PointColor, 0);
     EXPECT_EQ(consen.radius, 3);
@@ -79,7 +80,7 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
     EXPECT_EQ(ini.ReadString("PlotConsensusOp", "PointFill", ""), "False");
     EXPECT_EQ(ini.ReadString("PlotConsensusOp", "ArrowStyle", ""), "1");
 
-    TOptionsGrid grid(ini, "OrdVis");
+    TOptionsGrid grid(ini, "OrdVis", FigureStyle::Classic);
     EXPECT_EQ(grid.GridColor, 32768);
     EXPECT_EQ(grid.GridStyle, TPenStyle::psDot);
     EXPECT_EQ(grid.nX, 10);
@@ -95,7 +96,7 @@ TEST(PlotOptions, MissingSectionGivesTheDefaultsAndSaveWritesEveryStoredKeyInOrd
                           kBlockKeys)));
     EXPECT_EQ(ini.ReadString("OrdVis", "MaxArrowProp", ""), "0.03");
 
-    TOptions_YX yx(ini, "LRcorr");
+    TOptions_YX yx(ini, "LRcorr", FigureStyle::Classic);
     EXPECT_EQ(yx.AxesColor, 0);
     EXPECT_EQ(yx.AxesWidth, 1);
     EXPECT_EQ(yx.AxesStyle, TPenStyle::psSolid);
@@ -244,7 +245,7 @@ TEST(PlotSettings, TheSixObjectsReadTheirSections)
 TEST(PlotSettings, DefaultsEraseTheSectionAndKeepTheObject)
 {
     TempIni t;
-    PlotSettings s(t.ini());
+    PlotSettings s(t.ini(), FigureStyle::Classic);
     TOptionsConsen& o = s.ConsensusOptions();
     o.radius = 9;
     o.ArrowStyle = TPenStyle::psSolid;
@@ -257,9 +258,12 @@ TEST(PlotSettings, DefaultsEraseTheSectionAndKeepTheObject)
     EXPECT_EQ(o.ArrowStyle, TPenStyle::psDash);
     EXPECT_EQ(o.MaxArrowProp, ArrowHeadLength::Pixels(30));
     EXPECT_EQ(o.name(), "PlotConsensusOp");
-    EXPECT_FALSE(t.ini().SectionExists("PlotConsensusOp"));
-    // The next start reads the defaults too.
+    // Only the style is left of the section, so the next start reads the
+    // defaults of the same style.
+    EXPECT_EQ(t.ini().ReadString("PlotConsensusOp", "Unknown", "gone"), "gone");
+    EXPECT_EQ(t.ini().ReadString("PlotConsensusOp", "FigureStyle", ""), "Classic");
     EXPECT_EQ(TOptionsConsen(t.ini()).radius, 3);
+    EXPECT_EQ(TOptionsConsen(t.ini()).Style, FigureStyle::Classic);
 }
 
 TEST(PlotColors, PackedValuesAreRedGreenBlueFromTheLowByte)

@@ -6,6 +6,7 @@
 #include "drawing/plotsettings.h"
 #include "io/settings.h"
 #include "model/numfmt.h"
+#include "plots/papersizedialog.h"
 #include "plots/consensusf.h"
 #include "plots/consensusopf.h"
 #include "plots/lrcorrf.h"
@@ -20,6 +21,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -111,7 +116,7 @@ QString PrintedText(ScriptedDialogs& d, const std::function<void()>& print)
 struct ConsensusWindow {
     FakeHost host;
     ScriptedDialogs d;
-    PlotSettings settings{host.SettingsFile()};
+    PlotSettings settings{host.SettingsFile(), FigureStyle::Classic};
     QPointer<TconsensusF> w;
     explicit ConsensusWindow(const test::ExampleAnalysis& a)
         : w(new TconsensusF(host, settings.ConsensusOptions(), a.ConsensusInput(), nullptr, d.Dialogs()))
@@ -296,7 +301,9 @@ TEST(ConsensusWindow, DefaultsRestoreTheDefaultsAndRefillAnOpenDialog)
     w.DefaultsMenu->trigger();
     EXPECT_EQ(o.radius, 3);
     EXPECT_EQ(o.xMargin, 15);
-    EXPECT_FALSE(c.host.SettingsFile().SectionExists("PlotConsensusOp"));
+    // The section keeps only its figure style.
+    EXPECT_FALSE(c.host.SettingsFile().ValueExists("PlotConsensusOp", "Radius"));
+    EXPECT_EQ(c.host.SettingsFile().ReadString("PlotConsensusOp", "FigureStyle", ""), "Classic");
     TconsensusOpF* op = w.consensusOpF();
     EXPECT_EQ(op->Base.xMargin->value(), 15);
     EXPECT_EQ(op->Base.yMargin->value(), 15);
@@ -387,7 +394,7 @@ TEST(ConsensusWindow, HelpAboutReportAndClosingFromOutside)
 TEST(ConsensusWindow, ThePlacementIsRestored)
 {
     FakeHost host;
-    PlotSettings settings(host.SettingsFile());
+    PlotSettings settings(host.SettingsFile(), FigureStyle::Classic);
     const auto& a = test::VarShapeExample();
     QPointer<TconsensusF> first = new TconsensusF(host, settings.ConsensusOptions(), a.ConsensusInput());
     ShowAndPaint(*first);
@@ -408,7 +415,7 @@ template <class W>
 struct YXWindow {
     FakeHost host;
     ScriptedDialogs d;
-    PlotSettings settings{host.SettingsFile()};
+    PlotSettings settings{host.SettingsFile(), FigureStyle::Classic};
     QPointer<W> w;
     ~YXWindow()
     {
@@ -711,6 +718,103 @@ TEST(Screenshots, EveryWindowOfBothExamples)
             save(*c.w->OptionsDialog(), QStringLiteral("varvect-options-") + mode);
         }
     }
+}
+
+// Every options dialog offers the figure style; choosing one shows that
+// style's defaults, Apply stores the style with the fields, and the window
+// draws in it.
+TEST(FigureStyleChoice, ChoosingAStyleShowsItsDefaultsAndApplyStoresIt)
+{
+    ConsensusWindow c(test::VarShapeExample());
+    TconsensusF& w = *c.w;
+    ShowAndPaint(w);
+    w.ShowOptions();
+    TconsensusOpF* op = w.consensusOpF();
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->StyleCombo, nullptr);
+    EXPECT_EQ(op->StyleCombo->currentText(), "Classic");
+    EXPECT_EQ(op->LinksStyleCombo->currentText(), "Dot");
+    op->StyleCombo->setCurrentIndex(0);
+    emit op->StyleCombo->activated(0);
+    EXPECT_EQ(op->LinksStyleCombo->currentText(), "Solid");
+    EXPECT_TRUE(op->Base.labelPoints->isChecked());
+    // Nothing changes before Apply.
+    EXPECT_EQ(c.settings.ConsensusOptions().Style, FigureStyle::Classic);
+    op->ApplyBtn->click();
+    const TOptionsConsen& o = c.settings.ConsensusOptions();
+    EXPECT_EQ(o.Style, FigureStyle::Annotated);
+    EXPECT_EQ(o.LinksStyle, TPenStyle::psSolid);
+    EXPECT_EQ(c.host.SettingsFile().ReadString("PlotConsensusOp", "FigureStyle", ""), "Annotated");
+    // Defaults restore the defaults of the style now chosen.
+    w.DefaultsMenu->trigger();
+    EXPECT_EQ(o.Style, FigureStyle::Annotated);
+    EXPECT_EQ(o.LinksStyle, TPenStyle::psSolid);
+    EXPECT_EQ(op->StyleCombo->currentText(), "Annotated");
+}
+
+TEST(FigureStyleChoice, TheScatterDialogOffersItToo)
+{
+    LRcorrWindow c(test::VarShapeExample());
+    TLRcorrF& w = *c.w;
+    ShowAndPaint(w);
+    w.OptionsMenu->trigger();
+    Settle();
+    auto* op = qobject_cast<TLRcorrOpF*>(w.OptionsDialog());
+    ASSERT_NE(op, nullptr);
+    ASSERT_NE(op->StyleCombo, nullptr);
+    EXPECT_EQ(op->StyleCombo->count(), 2);
+    EXPECT_EQ(op->StyleCombo->itemText(0), "Annotated");
+    EXPECT_EQ(op->StyleCombo->itemText(1), "Classic");
+}
+
+// Save at a size on paper: the width and the resolution give the pixels
+// across, the plot's aspect ratio stays, the file records the resolution.
+TEST(PaperSizeSave, PngAndTiffAtAWidthAndAResolution)
+{
+    LRcorrWindow c(test::VarShapeExample());
+    TLRcorrF& w = *c.w;
+    ShowAndPaint(w);
+    const QSize extent = w.Extent();
+    QTemporaryDir dir;
+    c.d.picture = PictureFileChoice{dir.filePath(QStringLiteral("p.png")), 1, PaperSize{85, 300}};
+    w.SavePlotMenu->trigger();
+    const QImage png = QImage::fromData(ReadAll(dir.filePath(QStringLiteral("p.png"))));
+    EXPECT_EQ(png.width(), 1004);
+    EXPECT_EQ(png.height(), static_cast<int>(std::lround(1004.0 * extent.height() / extent.width())));
+    EXPECT_EQ(std::lround(png.dotsPerMeterX() * 0.0254), 300);
+    EXPECT_TRUE(c.d.presenter.boxes.empty());
+    if (!QImageReader::supportedImageFormats().contains("tiff"))
+        GTEST_SKIP() << "no TIFF plugin (qt6-image-formats-plugins)";
+    c.d.picture = PictureFileChoice{dir.filePath(QStringLiteral("p.tif")), 1, PaperSize{40, 600}};
+    w.SavePlotMenu->trigger();
+    const QImage tiff = QImage::fromData(ReadAll(dir.filePath(QStringLiteral("p.tif"))), "TIFF");
+    EXPECT_EQ(tiff.width(), 945);
+    EXPECT_EQ(std::lround(tiff.dotsPerMeterX() * 0.0254), 600);
+}
+
+TEST(PaperSizeSave, TheDialogOffersTheJournalSizes)
+{
+    PaperSizeDialog dialog;
+    EXPECT_EQ(dialog.Size().widthMm, 85);
+    EXPECT_EQ(dialog.Size().dpi, 300);
+    EXPECT_EQ(dialog.PixelsLabel->text(), "1004 pixels across");
+    EXPECT_FALSE(dialog.WidthSpin->isEnabled());
+    dialog.WidthCombo->setCurrentIndex(1);
+    dialog.DpiCombo->setCurrentIndex(2);
+    EXPECT_EQ(dialog.Size().widthMm, 174);
+    EXPECT_EQ(dialog.Size().dpi, 1200);
+    EXPECT_EQ(dialog.PixelsLabel->text(), "8220 pixels across");
+    dialog.DpiCombo->setCurrentIndex(3);
+    EXPECT_TRUE(dialog.DpiSpin->isEnabled());
+    dialog.DpiSpin->setValue(5000);
+    EXPECT_EQ(dialog.Size().dpi, 2400);
+    dialog.DpiSpin->setValue(10);
+    EXPECT_EQ(dialog.Size().dpi, 72);
+    dialog.WidthCombo->setCurrentIndex(2);
+    dialog.WidthSpin->setValue(120.5);
+    EXPECT_EQ(dialog.Size().widthMm, 120.5);
+    EXPECT_EQ(PaperSizeDialog(nullptr, {174, 600}).WidthCombo->currentIndex(), 1);
+    EXPECT_EQ(PaperSizeDialog(nullptr, {100, 777}).DpiCombo->currentIndex(), 3);
 }
 
 } // namespace
