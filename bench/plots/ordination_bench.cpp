@@ -147,7 +147,7 @@ void HoldShapePick(OrdinationInteraction& ia)
 {
     ia.PointsButton(true, '.');
     ia.Deliver();
-    ia.Press(2, true);
+    ia.Press(2, ia.Pos(2), '.');
 }
 
 void BM_PredictionOnly(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "drawing/analysisplots.h"
 #include "drawing/figures.h"
 #include "io/safefile.h"
+#include "io/textinput.h"
 
 #include <QGuiApplication>
 
@@ -114,7 +115,7 @@ PlotColouring GroupColouring(const SpecimenGroups* groups, const TdataList* data
         colouring.groups = std::make_shared<const SpecimenGroups>(*groups);
     if (data)
         for (int i = 1; i <= data->Count(); ++i)
-            colouring.specimenIds.push_back(data->Item(i).ID());
+            colouring.specimenIds.push_back(Trim(data->Item(i).ID()));
     return colouring;
 }
 

@@ -1,6 +1,7 @@
 #include "drawing/analysisplots.h"
 
 #include "app/ordination_input.h"
+#include "io/textinput.h"
 
 #include <memory>
 #include <tuple>
@@ -39,6 +40,11 @@ PlotColouring GroupColouring(const AnalysisState& s)
     if (s.groups) {
         colouring.groups = std::shared_ptr<const SpecimenGroups>(s.groups, &s.groups->groups);
         colouring.specimenIds = s.groups->ids;
+    } else if (const TdataList* data = s.Shape2.Data.get()) {
+        // The identifiers name the points where points are labelled, and
+        // the pointer's tips.
+        for (int i = 1; i <= data->Count(); ++i)
+            colouring.specimenIds.push_back(Trim(data->Item(i).ID()));
     }
     return colouring;
 }

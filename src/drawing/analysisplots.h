@@ -14,7 +14,7 @@ namespace korvane {
 // gives it (while it fits the data), for the plots that colour the blocks;
 // empty in the other modes.
 PlotColouring BlockColouring(const AnalysisState& s);
-// The groups of the specimens read (none when no groups file was read).
+// The specimens' identifiers, and their groups when a groups file was read.
 PlotColouring GroupColouring(const AnalysisState& s);
 // Both: the blocks colour the landmarks and links, the groups the
 // specimens' points.

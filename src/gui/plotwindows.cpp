@@ -132,11 +132,10 @@ void PlotWindows::Show(Display what, const Session& session)
             open_->PLSOrdF = new TPLSOrdF(*this, settings_->PLSOrdOptions1(), settings_->PLSOrdOptions2(),
                                     settings_->OrdVisOptions(), in, &main_);
             open_->PLSOrdShows = s.pls.get();
-            // The specimens in their groups' colours; blocks of one
-            // configuration: the predictions show each block's landmarks and
-            // links in its colour.
-            if (PlotColouring colouring = AnalysisColouring(s); !colouring.Empty())
-                open_->PLSOrdF->SetColouring(std::move(colouring));
+            // The specimens named by their identifiers and drawn in their
+            // groups' colours; blocks of one configuration: the predictions
+            // show each block's landmarks and links in its colour.
+            open_->PLSOrdF->SetColouring(AnalysisColouring(s));
             ToFront(*open_->PLSOrdF);
             open_->PLSOrdF->StartPlot();
         } else {

@@ -43,7 +43,6 @@ QAction* Item(QMenu* menu, const char* name, bool checkable = false, bool checke
 }
 
 // A press this close to the picked pixel (in |dx| + |dy|) takes hold of it.
-constexpr int kGrabDistance = 6;
 
 } // namespace
 
@@ -592,8 +591,8 @@ void TPLSOrdF::MousePress(int block, QPoint at)
 {
     if (ia_->Mode() != OrdinationMode::Point)
         return;
-    const Ticoords pick = pick_[Index(block)];
-    ia_->Press(block, std::abs(at.x() - pick.x) + std::abs(at.y() - pick.y) <= kGrabDistance);
+    // A press anywhere places the pick there, and a drag goes on from there.
+    Apply(ia_->Press(block, MovePick(block, at), host_.DecimalCharacter()));
 }
 
 void TPLSOrdF::MouseMove(int block, QPoint at)

@@ -166,12 +166,13 @@ OrdinationUpdate OrdinationInteraction::ModeButton(OrdinationMode mode, bool dow
 
 // --- picking -----------------------------------------------------------------------------------
 
-void OrdinationInteraction::Press(int block, bool onPick)
+OrdinationUpdate OrdinationInteraction::Press(int block, Tcoords pos, char decimal)
 {
-    if (Mode() != OrdinationMode::Point)
-        return;
-    dragging_ = onPick;
+    if (closing_ || Mode() != OrdinationMode::Point)
+        return {};
+    dragging_ = true;
     dragBlock_ = block;
+    return DragTo(block, pos, decimal);
 }
 
 bool OrdinationInteraction::Dragging(int block) const

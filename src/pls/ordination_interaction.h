@@ -121,9 +121,10 @@ public:
 
     // --- picking ---------------------------------------------------------------------
 
-    // A press in plot `block`; `onPick` when it landed on the picked pixel.
-    // Point mode only: a press on the pick takes hold of it.
-    void Press(int block, bool onPick);
+    // A press in plot `block` at `pos` (point mode only): the pick moves
+    // there and is held, so that a press anywhere, not only on the pick,
+    // places it and a drag goes on from there.
+    OrdinationUpdate Press(int block, Tcoords pos, char decimal);
     // The pick of `block` is held and follows the mouse.
     bool Dragging(int block) const;
     // The held pick moved to `pos`: the prediction follows it and the

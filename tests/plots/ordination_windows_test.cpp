@@ -249,13 +249,23 @@ TEST_P(OrdinationWindow, APickedPointIsPredictedShownAndSaved)
     EXPECT_TRUE(answers_.presenter.boxes.empty());
 }
 
-TEST_P(OrdinationWindow, APressAwayFromThePickMovesNothing)
+TEST_P(OrdinationWindow, APressAwayFromThePickMovesItThereAndDragsFromThere)
 {
     w_->PointsSB->click();
     Paint();
-    Drag(2, Near(2, 60, 60), Near(2, 80, 70));
-    EXPECT_EQ(w_->Ordination().ShapePos(), Tcoords{});
-    EXPECT_EQ(w_->Pick(2), w_->Pixels(2).origin);
+    // A press alone places the pick under the pointer.
+    QTest::mousePress(Box(2), Qt::LeftButton, Qt::NoModifier, Near(2, 60, 60));
+    Paint();
+    EXPECT_EQ(w_->Pick(2).x, Near(2, 60, 60).x());
+    EXPECT_EQ(w_->Pick(2).y, Near(2, 60, 60).y());
+    EXPECT_NE(w_->Ordination().ShapePos(), Tcoords{});
+    QTest::mouseRelease(Box(2), Qt::LeftButton, Qt::NoModifier, Near(2, 60, 60));
+    Paint();
+    // A drag that starts away from the pick moves it to where it ends.
+    Drag(2, Near(2, -40, 30), Near(2, -20, 10));
+    EXPECT_EQ(w_->Pick(2).x, Near(2, -20, 10).x());
+    EXPECT_EQ(w_->Pick(2).y, Near(2, -20, 10).y());
+    EXPECT_EQ(w_->Ordination().VarPos(), CarryToBlock1(data_, w_->Ordination().ShapePos(), 1, 2));
 }
 
 TEST_P(OrdinationWindow, TheShapePlotCarriesToTheVariablesOnlyWhileTheyAreShown)

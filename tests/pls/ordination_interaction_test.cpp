@@ -94,7 +94,7 @@ TEST_F(OrdinationProtocol, PointModeStartsAtTheOriginAndOpensTheVisualisationWit
 TEST_F(OrdinationProtocol, DraggingThePickPredictsWhereItIsAndCarriesItAcross)
 {
     OpenPointMode(ia);
-    ia.Press(2, true);
+    ia.Press(2, ia.Pos(2), kDot);
     ASSERT_TRUE(ia.Dragging(2));
     EXPECT_FALSE(ia.Dragging(1));
 
@@ -123,32 +123,39 @@ TEST_F(OrdinationProtocol, DraggingThePickPredictsWhereItIsAndCarriesItAcross)
     ExpectCarried(ia.Pos(1), end, ia);
 }
 
-TEST_F(OrdinationProtocol, APressAwayFromThePickMovesNothing)
+TEST_F(OrdinationProtocol, APressAnywhereMovesThePickThereAndDragsFromThere)
 {
     OpenPointMode(ia);
-    ia.Press(1, false);
+    const Tcoords at{0.5, 0.5};
+    const OrdinationUpdate p = ia.Press(1, at, kDot);
+    EXPECT_TRUE(p.changed && p.repaint);
+    EXPECT_TRUE(ia.Dragging(1));
+    EXPECT_EQ(ia.Pos(1), at);
+    ExpectCarried(at, ia.Pos(2), ia);
+    // The drag goes on from there, and the release ends it.
+    ASSERT_TRUE(ia.DragTo(1, {0.4, 0.3}, kDot).changed);
+    ASSERT_TRUE(ia.ReleaseMovesPick(1));
+    ia.Release(1, {0.4, 0.3}, kDot);
     EXPECT_FALSE(ia.Dragging(1));
-    EXPECT_FALSE(ia.DragTo(1, {0.5, 0.5}, kDot).changed);
-    EXPECT_FALSE(ia.ReleaseMovesPick(1));
-    // The release still carries the (unchanged) position across.
-    const OrdinationUpdate u = ia.Release(1, {0.5, 0.5}, kDot);
-    EXPECT_TRUE(u.changed);
-    EXPECT_EQ(ia.Pos(1), Tcoords{});
-    EXPECT_EQ(u.due, (std::array<bool, 2>{false, true}));
+    EXPECT_EQ(ia.Pos(1), (Tcoords{0.4, 0.3}));
+    // Outside point mode a press moves nothing.
+    ia.PointsButton(false, kDot);
+    EXPECT_FALSE(ia.Press(1, {0.1, 0.1}, kDot).changed);
+    EXPECT_FALSE(ia.Dragging(1));
 }
 
 TEST_F(OrdinationProtocol, HiddenVariablesDoNotFollowTheShapePlot)
 {
     OpenPointMode(ia);
     ia.SetShown(1, false);
-    ia.Press(2, true);
+    ia.Press(2, ia.Pos(2), kDot);
     ia.DragTo(2, {0.2, 0.1}, kDot);
     EXPECT_EQ(ia.Pos(1), Tcoords{});
     EXPECT_FALSE(ia.Pending(1));
     // A pick in the variables plot always reaches the shape plot.
     ia.SetShown(1, true);
     ia.SetShown(2, false);
-    ia.Press(1, true);
+    ia.Press(1, ia.Pos(1), kDot);
     ia.DragTo(1, {0.4, -0.4}, kDot);
     ExpectCarried({0.4, -0.4}, ia.Pos(2), ia);
     // A hidden plot's prediction waits until it is shown again.
@@ -362,7 +369,7 @@ TEST_F(OrdinationProtocol, RandomOperationSequencesKeepTheProtocolConsistent)
             switch (op) {
             case 0: u = user.PointsButton(rng() % 3 != 0, kDot); break;
             case 1: u = user.SequenceButton(rng() % 3 != 0); break;
-            case 2: user.Press(block, rng() % 2 == 0); break;
+            case 2: u = user.Press(block, pos, kDot); break;
             case 3: u = user.DragTo(block, pos, kDot); break;
             case 4: u = user.Release(block, pos, kDot); break;
             case 5: u = user.Place(block, pos, kDot); break;
