@@ -190,7 +190,7 @@ void BM_GridPaint(benchmark::State& state)
     Screen screen;
     const PlotCanvas canvas{Qt::lightGray, QFont()};
     ShapePicture picture{TheAnalysis().consensus.get(), ord.Coeffs(2), TheAnalysis().links.get(),
-                         TheAnalysis().links->nRows(), true, std::nullopt};
+                         TheAnalysis().links->nRows(), true, std::nullopt, {}};
     for (auto _ : state)
         Screen::Paint(screen.grid, [&](QPainter& p, int w, int h) {
             plot_Warp(p, w, h, canvas, picture, screen.settings.OrdVisOptions());
@@ -222,7 +222,7 @@ void BM_DragFrame(benchmark::State& state)
                                false, overlay);
             });
         }
-        ShapePicture picture{a.consensus.get(), ord.Coeffs(2), a.links.get(), a.links->nRows(), true, std::nullopt};
+        ShapePicture picture{a.consensus.get(), ord.Coeffs(2), a.links.get(), a.links->nRows(), true, std::nullopt, {}};
         Screen::Paint(screen.grid,
                       [&](QPainter& p, int w, int h) { plot_Warp(p, w, h, canvas, picture, screen.settings.OrdVisOptions()); });
         Screen::Paint(screen.profile, [&](QPainter& p, int w, int h) {
