@@ -173,7 +173,9 @@ FigureTitles OrdinationTitles(const TOrdination& ord, int block)
         t.note = QStringLiteral("r = %1").arg(QString::number(b.CorrAmongVectors->Getij(ord.XVect(), ord.YVect()), 'f', 3));
     const QString sx = share(ord.XVect()), sy = share(ord.YVect());
     if (!sx.isEmpty() && !sy.isEmpty())
-        t.note += QStringLiteral("\nshare of squared covariance ") + sx + QStringLiteral(", ") + sy;
+        // On lines of their own, so that the note stays narrower than the
+        // plot when a legend takes the side of the picture.
+        t.note += QStringLiteral("\nshare of squared covariance\n") + sx + QStringLiteral(", ") + sy;
     return t;
 }
 
