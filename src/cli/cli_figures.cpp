@@ -77,12 +77,26 @@ bool MeaningfulShape(const Txy& xy)
 }
 
 // The comment of a saved prediction: its magnification when it has one.
+// ", deformation magnified xF" for a factor F other than 1.
+std::string MagnifiedNote(double magnify)
+{
+    return magnify != 1.0 ? ", deformation magnified x" + FloatToStr(magnify, '.') : std::string();
+}
+
 std::string EstimateComment(int block, double magnify)
 {
-    std::string comment = Format("Estimated shape %d from Korvane", block);
+    return Format("Estimated shape %d from Korvane", block) + MagnifiedNote(magnify);
+}
+
+// The prediction's positions in block 2 and block 1, and its factor.
+void Positions(JsonWriter& j, Tcoords pos2, Tcoords pos1, double magnify)
+{
+    j.Key("position2");
+    Pair(j, pos2);
+    j.Key("position1");
+    Pair(j, pos1);
     if (magnify != 1.0)
-        comment += ", deformation magnified x" + FloatToStr(magnify, '.');
-    return comment;
+        j.Key("magnify").Value(magnify);
 }
 
 [[noreturn]] void TooFarOut(const CliOptions& o, const char* what)
@@ -269,12 +283,7 @@ std::string WriteFiguresAndPredictions(const Session& session, const CliOptions&
         JsonWriter j;
         j.BeginObject();
         j.Key("axes").BeginArray().Value(o.predictX).Value(o.predictY).EndArray();
-        j.Key("position2");
-        Pair(j, pos2);
-        j.Key("position1");
-        Pair(j, pos1);
-        if (o.magnify != 1.0)
-            j.Key("magnify").Value(o.magnify);
+        Positions(j, pos2, pos1, o.magnify);
         j.Key("shape2");
         Points(j, *shape2);
         if (shape1) {
@@ -319,19 +328,13 @@ std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmat
             TooFarOut(o, "the predicted shape has no finite size");
         if (!o.savePredicted.empty())
             Save(*shape, o.savePredicted,
-                 "Estimated configuration from Korvane" +
-                     (o.magnify != 1.0 ? ", deformation magnified x" + FloatToStr(o.magnify, '.') : std::string()));
+                 "Estimated configuration from Korvane" + MagnifiedNote(o.magnify));
 
         JsonWriter j;
         j.BeginObject();
         j.Key("axes").BeginArray().Value(o.predictX).Value(o.predictY).EndArray();
         j.Key("blocks").BeginArray().Value(a.pair1).Value(a.pair2).EndArray();
-        j.Key("position2");
-        Pair(j, pos2);
-        j.Key("position1");
-        Pair(j, pos1);
-        if (o.magnify != 1.0)
-            j.Key("magnify").Value(o.magnify);
+        Positions(j, pos2, pos1, o.magnify);
         j.Key("shape");
         Points(j, *shape);
         j.EndObject();

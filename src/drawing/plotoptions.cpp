@@ -326,17 +326,28 @@ void TOptions::Save() const
     SaveKeys(*this, [](const TOptions&, KeyWriter&) {});
 }
 
+namespace {
+
+// A section's keys: the style's defaults first (a base key the section holds
+// wins over them), then the section's own keys.
+template <class Options, class Keys>
+void ReadStyledSection(Options& o, IniFile& ini, Keys sectionKeys)
+{
+    if (o.Style == FigureStyle::Annotated) {
+        AnnotatedDefaults(o);
+        KeyReader base{ini, o.name()};
+        BaseKeys(o, base);
+    }
+    KeyReader r{ini, o.name()};
+    sectionKeys(o, r);
+}
+
+} // namespace
+
 TOptionsGrid::TOptionsGrid(IniFile& ini, std::string section, std::optional<FigureStyle> style)
     : TOptions(ini, std::move(section), style)
 {
-    if (Style == FigureStyle::Annotated) {
-        AnnotatedDefaults(*this);
-        // A base key the section holds wins over the style's default.
-        KeyReader base{ini, name()};
-        BaseKeys(*this, base);
-    }
-    KeyReader r{ini, name()};
-    GridKeys(*this, r);
+    ReadStyledSection(*this, ini, [](TOptionsGrid& o, KeyReader& r) { GridKeys(o, r); });
 }
 
 void TOptionsGrid::Save() const
@@ -347,14 +358,7 @@ void TOptionsGrid::Save() const
 TOptionsConsen::TOptionsConsen(IniFile& ini, std::string section, std::optional<FigureStyle> style)
     : TOptions(ini, std::move(section), style)
 {
-    if (Style == FigureStyle::Annotated) {
-        AnnotatedDefaults(*this);
-        // A base key the section holds wins over the style's default.
-        KeyReader base{ini, name()};
-        BaseKeys(*this, base);
-    }
-    KeyReader r{ini, name()};
-    ConsensusKeys(*this, r);
+    ReadStyledSection(*this, ini, [](TOptionsConsen& o, KeyReader& r) { ConsensusKeys(o, r); });
 }
 
 void TOptionsConsen::Save() const
@@ -365,14 +369,7 @@ void TOptionsConsen::Save() const
 TOptions_YX::TOptions_YX(IniFile& ini, std::string section, std::optional<FigureStyle> style)
     : TOptions(ini, std::move(section), style)
 {
-    if (Style == FigureStyle::Annotated) {
-        AnnotatedDefaults(*this);
-        // A base key the section holds wins over the style's default.
-        KeyReader base{ini, name()};
-        BaseKeys(*this, base);
-    }
-    KeyReader r{ini, name()};
-    ScatterKeys(*this, r);
+    ReadStyledSection(*this, ini, [](TOptions_YX& o, KeyReader& r) { ScatterKeys(o, r); });
 }
 
 void TOptions_YX::Save() const
