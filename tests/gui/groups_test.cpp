@@ -4,6 +4,9 @@
 
 #include "gui_test_support.h"
 #include "gui/groupcolumn.h"
+#include "drawing/analysisplots.h"
+#include "gui/plotwindows.h"
+#include "plots/plsordf.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -112,6 +115,36 @@ TEST_F(Groups, ReadGroupsAndCompareGroupsFromTheMenus)
         options->hide();
     }
     ExpectWindowMirrorsSession(*window, "after the groups' options");
+}
+
+TEST_F(Groups, TheWindowsOfTheResultsKnowTheGroupsAndTheSpecimens)
+{
+    // The groups read colour the ordination and the correlation plot, and
+    // the specimens are named by their identifiers; without groups the
+    // identifiers are there all the same.
+    for (const bool withGroups : {false, true}) {
+        SCOPED_TRACE(withGroups ? "groups read" : "no groups");
+        StartAnswering("clade");
+        ClickWithFile(Control::ReadVariables1Btn, Example("papionin_vars.qmt"));
+        ClickWithFile(Control::ReadData2Btn, Example("papionin.zel"));
+        if (withGroups)
+            ClickWithFile(Control::ReadGroupsMenu, Example("papionin_groups.csv"));
+        for (Control c : {Control::ConsensusBtn, Control::PartialWarpsBtn, Control::PLSBtn, Control::CorrVectBtn,
+                          Control::OrdinationsBtn})
+            Click(c);
+        PlotWindows& plots = *window->plotWindows();
+        ASSERT_NE(plots.PLSOrdF(), nullptr);
+        ASSERT_NE(plots.LRcorrF(), nullptr);
+        const PlotColouring correlations = LRcorrInput(session().state()).colouring;
+        for (const PlotColouring* c : {&plots.PLSOrdF()->Colouring(), &correlations}) {
+            EXPECT_EQ(c->HasGroups(), withGroups);
+            ASSERT_EQ(c->specimenIds.size(), 67u);
+            EXPECT_EQ(c->specimenIds[0], "Cercocebus_agilis_1");
+        }
+        if (withGroups) {
+            EXPECT_EQ(plots.PLSOrdF()->Colouring().groups->names[3], "Macacina");
+        }
+    }
 }
 
 TEST_F(Groups, ACancelledColumnDialogReadsNothing)
