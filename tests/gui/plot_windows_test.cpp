@@ -406,11 +406,13 @@ TEST_P(PlotWindowsTest, Screenshots)
 namespace {
 
 // Waits until the window manager has framed and placed `w`: it has a frame,
-// and the frame has not moved for 100 ms.
+// and the frame has not moved for 100 ms. On a busy machine with two cores
+// the window manager can take seconds to frame a window, so the wait for the
+// frame is long (it ends as soon as the frame is there).
 void WaitForFrame(QWidget* w)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    for (int i = 0; i < 100 && w->frameGeometry() == w->geometry(); ++i)
+    for (int i = 0; i < 750 && w->frameGeometry() == w->geometry(); ++i)
         QTest::qWait(20);
     QRect last = w->frameGeometry();
     for (int still = 0, i = 0; still < 5 && i < 200; ++i) {
