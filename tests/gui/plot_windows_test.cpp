@@ -412,7 +412,9 @@ namespace {
 void WaitForFrame(QWidget* w)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    for (int i = 0; i < 750 && w->frameGeometry() == w->geometry(); ++i)
+    // (A window not yet mapped again reports a frame of 1 x 1.)
+    const auto framed = [w] { return w->frameGeometry() != w->geometry() && w->frameGeometry().width() > 1; };
+    for (int i = 0; i < 750 && !framed(); ++i)
         QTest::qWait(20);
     QRect last = w->frameGeometry();
     for (int still = 0, i = 0; still < 5 && i < 200; ++i) {
