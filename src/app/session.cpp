@@ -296,18 +296,25 @@ void Session::ResetPartition()
 
 // --- mode ----------------------------------------------------------------------------
 
+void Session::ShowInputCaptions(const InputCaptions& c)
+{
+    controls_.SetCaption(Control::ReadVariables1Btn, c.button1);
+    controls_.SetHint(Control::ReadVariables1Btn, c.hint1);
+    controls_.SetCaption(Control::ReadData2Btn, c.button2);
+    controls_.SetHint(Control::ReadData2Btn, c.hint2);
+    controls_.SetCaption(Control::ReadvarMenu, c.menu1);
+    controls_.SetCaption(Control::ReadData2Menu, c.menu2);
+}
+
 void Session::ChooseShapeShape()
 {
     if (running_ || ShapeShape())
         return;
     if (Within())
         ResetPartition();
-    controls_.SetCaption(Control::ReadVariables1Btn, "Data1");
-    controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nshape dataset 1.");
-    controls_.SetCaption(Control::ReadData2Btn, "Data2");
-    controls_.SetHint(Control::ReadData2Btn, "Load file containing\nshape dataset 2.");
-    controls_.SetCaption(Control::ReadvarMenu, "Open shape data1 file...");
-    controls_.SetCaption(Control::ReadData2Menu, "Open shape data2 file...");
+    ShowInputCaptions({"Data1", "Load file containing\nshape dataset 1.", "Data2",
+                       "Load file containing\nshape dataset 2.", "Open shape data1 file...",
+                       "Open shape data2 file..."});
     state_.options.mode = TAnalysisMode::ShapeShape;
     controls_.SetCaption(Control::Openlinks1Menu, "Open links1 file...");
     controls_.SetCaption(Control::Openlinks2Menu, "Open links2 file...");
@@ -322,12 +329,9 @@ void Session::ChooseVarShape()
         return;
     if (Within())
         ResetPartition();
-    controls_.SetCaption(Control::ReadVariables1Btn, "Variables");
-    controls_.SetHint(Control::ReadVariables1Btn, "Load file containing\nthe  variables.");
-    controls_.SetCaption(Control::ReadData2Btn, "Data");
-    controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
-    controls_.SetCaption(Control::ReadvarMenu, "Open variables file...");
-    controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
+    ShowInputCaptions({"Variables", "Load file containing\nthe  variables.", "Data",
+                       "Load file containing\ncoordinate data for specimens", "Open variables file...",
+                       "Open shape data file..."});
     state_.options.mode = TAnalysisMode::VarShape;
     controls_.SetCaption(Control::VariablesVectorsBtn, "Var. vs. shape");
     controls_.SetHint(Control::VariablesVectorsBtn, "Plot variables vs. projections");
@@ -341,12 +345,9 @@ void Session::ChooseBlocks()
 {
     if (running_ || Within())
         return;
-    controls_.SetCaption(Control::ReadVariables1Btn, "Partition");
-    controls_.SetHint(Control::ReadVariables1Btn, "Load file giving the block\nof each landmark.");
-    controls_.SetCaption(Control::ReadData2Btn, "Data");
-    controls_.SetHint(Control::ReadData2Btn, "Load file containing\ncoordinate data for specimens");
-    controls_.SetCaption(Control::ReadvarMenu, "Open partition file...");
-    controls_.SetCaption(Control::ReadData2Menu, "Open shape data file...");
+    ShowInputCaptions({"Partition", "Load file giving the block\nof each landmark.", "Data",
+                       "Load file containing\ncoordinate data for specimens", "Open partition file...",
+                       "Open shape data file..."});
     controls_.SetCaption(Control::Openlinks2Menu, "Open links file...");
     const bool wasShapeShape = ShapeShape();
     state_.options.mode = TAnalysisMode::Within;

@@ -219,6 +219,12 @@ private:
     bool LinksOffered(int dataset) const;
 
     bool ShapeShape() const { return state_.options.ShapeShape(); }
+    // The captions and hints of the two load buttons and their menu items,
+    // which name what each mode reads.
+    struct InputCaptions {
+        const char *button1, *hint1, *button2, *hint2, *menu1, *menu2;
+    };
+    void ShowInputCaptions(const InputCaptions& captions);
     bool Within() const { return state_.options.Within(); }
     // Brings the controls up to date with the state and tells the front end
     // that they changed.

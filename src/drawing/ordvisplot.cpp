@@ -179,16 +179,29 @@ PictureRegion VectorsRegion(const ShapePicture& p)
     return r;
 }
 
+namespace {
+
+// The picture's scaling of `region` into the width the legend leaves, and
+// its background and extent.
+PictureResult StartPicture(QPainter& painter, int width, int height, const PlotCanvas& canvas, const TOptionsGrid& o,
+                           const LegendBeside& legend, const PictureRegion& region)
+{
+    PictureResult result;
+    result.scaling =
+        ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
+    result.extent = BeginPicture(painter, width, height, canvas, o, result.scaling);
+    return result;
+}
+
+} // namespace
+
 PictureResult plot_Warp(QPainter& painter, int width, int height, const PlotCanvas& canvas, const ShapePicture& p,
                         const TOptionsGrid& o)
 {
-    const PictureRegion region = p.region ? *p.region : WarpRegion(p, o);
     const LegendBeside legend = BlockLegend(painter, p, o, width, height);
-    const PlotScaling s =
-        ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
-    PictureResult result;
-    result.scaling = s;
-    result.extent = BeginPicture(painter, width, height, canvas, o, s);
+    PictureResult result = StartPicture(painter, width, height, canvas, o, legend,
+                                        p.region ? *p.region : WarpRegion(p, o));
+    const PlotScaling& s = result.scaling;
 
     const double ratio = canvas.devicePixelRatio;
     const PictureRegion box = ConsensusBox(*p.consensus);
@@ -214,13 +227,10 @@ PictureResult plot_Vectors(QPainter& painter, int width, int height, const PlotC
                            const TOptionsGrid& o)
 {
     MappedLandmarks m = MapLandmarks(p);
-    const PictureRegion region = p.region ? *p.region : VectorsRegion(p);
     const LegendBeside legend = BlockLegend(painter, p, o, width, height);
-    const PlotScaling s =
-        ScreenScale(o, legend.PlotWidth(width), height, region.xmin, region.ymin, region.xmax, region.ymax);
-    PictureResult result;
-    result.scaling = s;
-    result.extent = BeginPicture(painter, width, height, canvas, o, s);
+    PictureResult result =
+        StartPicture(painter, width, height, canvas, o, legend, p.region ? *p.region : VectorsRegion(p));
+    const PlotScaling& s = result.scaling;
     const double ratio = canvas.devicePixelRatio;
     try {
         const int n = p.consensus->nLM();
