@@ -21,6 +21,22 @@ using namespace korvane::test;
 
 namespace {
 
+// The tangent coordinates of `landmarks`, each column centred on its mean:
+// a block's variables computed directly.
+std::unique_ptr<Tmatrix> CentredBlock(const TdataList& aligned, const std::vector<int>& landmarks)
+{
+    auto X = BlockCoordinates(aligned, landmarks);
+    const int n = X->nRows();
+    for (int c = 1; c <= X->nCols(); ++c) {
+        double m = 0.0;
+        for (int i = 1; i <= n; ++i)
+            m += X->Getij(i, c);
+        for (int i = 1; i <= n; ++i)
+            X->Putij(i, c, X->Getij(i, c) - m / n);
+    }
+    return X;
+}
+
 class CancelAfter : public Progress {
 public:
     explicit CancelAfter(int points) : left_(points) {}
@@ -46,16 +62,8 @@ TEST(WithinConfiguration, PlsOfTwoBlocksEqualsTheDirectPlsOfTheJointlyAlignedCoo
     data->CopyTo(copy);
     const Superimposition s = ComputeConsensus(*copy, options.consensus, NoProgress());
     const int n = 40, p = 10, q = 14;
-    auto X1 = BlockCoordinates(*s.aligned, blocks[0]);
-    auto X2 = BlockCoordinates(*s.aligned, blocks[1]);
-    for (Tmatrix* X : {X1.get(), X2.get()})
-        for (int c = 1; c <= X->nCols(); ++c) {
-            double m = 0.0;
-            for (int i = 1; i <= n; ++i)
-                m += X->Getij(i, c);
-            for (int i = 1; i <= n; ++i)
-                X->Putij(i, c, X->Getij(i, c) - m / n);
-        }
+    auto X1 = CentredBlock(*s.aligned, blocks[0]);
+    auto X2 = CentredBlock(*s.aligned, blocks[1]);
     auto C = std::make_unique<Tmatrix>("C", Tkind::Rectangular, q, q);
     for (int a1 = 1; a1 <= p; ++a1)
         for (int b = 1; b <= q; ++b) {
@@ -380,16 +388,8 @@ TEST(WithinConfiguration, ExtendedStatisticsSuperimposeEveryBootstrapResampleAga
         resample->Add(std::move(s));
     }
     const Superimposition fit = ComputeConsensus(*resample, options.consensus, NoProgress());
-    auto X1 = BlockCoordinates(*fit.aligned, blocks[0]);
-    auto X2 = BlockCoordinates(*fit.aligned, blocks[1]);
-    for (Tmatrix* X : {X1.get(), X2.get()})
-        for (int c = 1; c <= X->nCols(); ++c) {
-            double m = 0.0;
-            for (int i = 1; i <= n; ++i)
-                m += X->Getij(i, c);
-            for (int i = 1; i <= n; ++i)
-                X->Putij(i, c, X->Getij(i, c) - m / n);
-        }
+    auto X1 = CentredBlock(*fit.aligned, blocks[0]);
+    auto X2 = CentredBlock(*fit.aligned, blocks[1]);
     auto C = std::make_unique<Tmatrix>("C", Tkind::Rectangular, 12, 12);
     for (int r = 1; r <= 8; ++r)
         for (int c = 1; c <= 12; ++c) {
