@@ -82,8 +82,8 @@ public:
             total += w[l] * w[l];
         AlignVectorSigns(*L1_, *L2_);
         for (int l = 1; l <= k; ++l) {
-            e_[Size(l - 1)] = InverseDeviation(QuadraticForm(pr_.R11, L1_->col(l), p, Ru_.data()));
-            e_[Size(k + l - 1)] = InverseDeviation(QuadraticForm(pr_.R22, L2_->col(l), q, Ru_.data()));
+            e_[Size(l - 1)] = InverseDeviation(QuadraticForm(pr_.R11.get(), L1_->col(l), p, Ru_.data()));
+            e_[Size(k + l - 1)] = InverseDeviation(QuadraticForm(pr_.R22.get(), L2_->col(l), q, Ru_.data()));
         }
         double cumulative = 0.0;
         for (int l = 0; l < G; ++l) {
@@ -130,7 +130,9 @@ std::unique_ptr<PermutationEvaluator> MakeStraightforwardEvaluator(const Permuta
 //    columns than specimens (at most n coordinates instead of its columns;
 //    U = I otherwise), V the eigenvectors of U'R U, so that W'R W is the
 //    diagonal of its eigenvalues and a quadratic form costs one product per
-//    coordinate.
+//    coordinate. (A wide block of partial warps of a large configuration
+//    gets the same kind of W from the eigen vectors of its Gram matrix
+//    instead, see GramCoordinates.)
 // Per permutation the singular values and vectors come from the eigen
 // decomposition of the Gram matrix of the smaller side, the partner vectors
 // from C' x / w.
@@ -163,16 +165,12 @@ struct Coordinates {
     std::vector<double> var; // r variances; the coordinates are uncorrelated
 };
 
-// W' R W for a matrix W with orthonormal columns (cols x r); `large` takes
-// the LAPACK product.
-Dense Congruence(const Dense& R, const Dense& W, bool large)
+// W' R W for a matrix W with orthonormal columns (cols x r).
+Dense Congruence(const Dense& R, const Dense& W)
 {
     const int cols = W.rows, r = W.cols;
     Dense RW(cols, r);
-    if (large) // R is symmetric: R W = R' W
-        LargeProductAtB(cols, r, cols, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
-    else
-        PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
+    PlainProduct(cols, cols, r, R.v.data(), R.rows, W.v.data(), W.rows, RW.v.data(), RW.rows);
     Dense result(r, r);
     // Every element is its own dot product: the columns share the threads.
     ForEachPiece(
@@ -186,13 +184,62 @@ Dense Congruence(const Dense& R, const Dense& W, bool large)
     return result;
 }
 
-// The coordinates of a block described above; false when the eigen
-// decomposition of the covariances does not converge. Only a block of
-// partial warps (`warps`) wider than kWideBlockColumns takes the thin
-// decomposition and the LAPACK product.
-bool CoordinatesOf(const Tmatrix& X, int n, int cols, bool warps, const Dense& R, Coordinates& out)
+// The coordinates of a block of partial warps wider than kWideBlockColumns
+// and than it has specimens, from the eigen decomposition of its Gram matrix
+// X X' = U L U' (n x n) instead of its covariances (cols x cols): Z = U L^1/2
+// is X W for W = X' U L^-1/2, orthonormal columns that span the row space,
+// and its covariances are L / (n - 1) since the covariances of the block are
+// X'X / (n - 1). The n x n problem takes a small part of the work of the
+// cols x cols one, and the covariances of the block are never read. (The
+// directions of the smallest eigenvalues are less sharply determined than
+// a decomposition of X itself would give them, but only to the rounding of
+// the largest: the coordinates reproduce X X', and hence every statistic, to
+// that rounding.) Eigenvalues that rounding leaves below zero are zero.
+// False when the eigen decomposition does not converge.
+bool GramCoordinates(const Tmatrix& X, int n, int cols, Coordinates& out)
 {
-    const bool large = warps && cols > kWideBlockColumns;
+    const std::size_t ldt = Size(cols);
+    std::vector<double> transposed(ldt * Size(n)); // X': column i holds specimen i
+    for (int j = 1; j <= cols; ++j) {
+        const double* x = X.col(j);
+        for (int i = 0; i < n; ++i)
+            transposed[Size(i) * ldt + Size(j - 1)] = x[i];
+    }
+    Tmatrix gram("Gram matrix", Tkind::Rectangular, n, n);
+    LargeProductAtB(n, n, cols, transposed.data(), cols, transposed.data(), cols, gram.data(),
+                    static_cast<int>(gram.ld()));
+    TVect values(n);
+    Tmatrix vectors("Gram eigenvectors", Tkind::Rectangular, n, n);
+    try {
+        LargeSymmetricEigen(gram, n, values, vectors);
+    } catch (const EzelException&) {
+        return false;
+    }
+    out.Z = Dense(n, n);
+    out.var.assign(Size(n), 0.0);
+    const double divisor = static_cast<double>(n - 1);
+    for (int c = 1; c <= n; ++c) {
+        const double lambda = std::max(values.geti(c), 0.0);
+        const double root = std::sqrt(lambda);
+        const double* u = vectors.col(c);
+        double* z = out.Z.col(c);
+        for (int i = 0; i < n; ++i)
+            z[i] = u[i] * root;
+        out.var[Size(c - 1)] = lambda / divisor;
+    }
+    return true;
+}
+
+// The coordinates of a block described above; false when the eigen
+// decomposition of the covariances does not converge. A block of partial
+// warps (`warps`) wider than kWideBlockColumns and than its specimens takes
+// GramCoordinates.
+bool CoordinatesOf(const Tmatrix& X, int n, int cols, bool warps, const BlockCovariances& covariances,
+                   Coordinates& out)
+{
+    if (warps && cols > kWideBlockColumns && cols > n)
+        return GramCoordinates(X, n, cols, out);
+    const Dense& R = covariances.get();
     Dense U; // orthonormal basis of the row space; empty for the identity
     Dense cov;
     if (cols > n) {
@@ -206,19 +253,11 @@ bool CoordinatesOf(const Tmatrix& X, int n, int cols, bool warps, const Dense& R
         }
         std::unique_ptr<TVect> w;
         std::unique_ptr<Tmatrix> v;
-        if (large) {
-            w = std::make_unique<TVect>(n);
-            v = std::make_unique<Tmatrix>("Right", Tkind::Rectangular, n, n);
-            auto left = std::make_unique<Tmatrix>("row space", Tkind::Rectangular, cols, n);
-            LargeThinSVD(*basis, cols, n, *w, *left, *v);
-            basis = std::move(left);
-        } else {
-            SVD(basis, cols, n, w, v);
-        }
+        SVD(basis, cols, n, w, v);
         U = Dense(cols, n);
         for (int c = 1; c <= n; ++c)
             std::copy_n(basis->col(c), cols, U.col(c));
-        cov = Congruence(R, U, large);
+        cov = Congruence(R, U);
     } else {
         cov = R;
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace korvane::pls_detail {
@@ -25,14 +26,43 @@ namespace korvane::pls_detail {
 // the tables count -- followed by the first singular value and the total of
 // the squared singular values (the squared cross-covariances), which are kept
 // for the statistics built on the permutation distribution.
+// The covariances of one block's columns, X'X / (n - 1) of the block as the
+// evaluators get it: formed already, or copied out of the covariances of all
+// columns when first asked for. (The copy of a block thousands of columns
+// wide takes tens of megabytes, and the fast route does without it.) Safe to
+// ask from several threads at once.
+class BlockCovariances {
+public:
+    BlockCovariances(Dense formed) : dense_(std::move(formed)) {}
+    // Columns offset + 1 .. offset + width of `all` (kept by reference).
+    BlockCovariances(const Tmatrix& all, int offset, int width) : all_(&all), offset_(offset), width_(width) {}
+    BlockCovariances(const BlockCovariances&) = delete;
+    BlockCovariances& operator=(const BlockCovariances&) = delete;
+
+    const Dense& get() const
+    {
+        if (!all_)
+            return dense_;
+        std::call_once(once_, [this] { dense_ = DenseBlock(*all_, offset_, offset_, width_, width_); });
+        return dense_;
+    }
+
+private:
+    const Tmatrix* all_ = nullptr;
+    int offset_ = 0, width_ = 0;
+    mutable std::once_flag once_;
+    mutable Dense dense_;
+};
+
 struct PermutationProblem {
     const Tmatrix& Block1; // n x p
     const Tmatrix& Block2; // n x q
     int n, p, q, k, G;
-    Dense R11, R22; // within-block covariances, from the covariances of all columns
+    BlockCovariances R11, R22; // within-block covariances
     // Whether a block holds partial-warp (shape) columns: only such a block
-    // wider than kWideBlockColumns has its coordinates formed by the LAPACK
-    // routines of large configurations (see PlsDimensions).
+    // wider than kWideBlockColumns and than it has specimens has its
+    // coordinates formed from its Gram matrix by the LAPACK routines of large
+    // configurations (see PlsDimensions), without its covariances.
     bool warps1 = true, warps2 = true;
 
     int counted() const { return 2 * G + k; }

@@ -148,8 +148,8 @@ PermutationResult PermutationTests(const PermutationBlocks& blocks, int k, int n
                                    q,
                                    k,
                                    G,
-                                   pls_detail::DenseBlock(AllCovariances, 0, 0, p, p),
-                                   pls_detail::DenseBlock(AllCovariances, p, p, q, q),
+                                   {AllCovariances, 0, p},
+                                   {AllCovariances, p, q},
                                    blocks.warps1,
                                    blocks.warps2};
         Count(problem, nPerms, generator, progress, options, result);

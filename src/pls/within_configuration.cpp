@@ -106,7 +106,7 @@ std::vector<double> PairStatistics(const Tmatrix& X1, const Tmatrix& X2, PairWid
     std::iota(identity.begin(), identity.end(), 0);
     pls_detail::MakeStraightforwardEvaluator(problem)->Evaluate(identity.data(), stats.data());
     const double total = stats[static_cast<std::size_t>(problem.totalSquared())];
-    stats.back() = total / std::sqrt(SquaredNorm(problem.R11) * SquaredNorm(problem.R22));
+    stats.back() = total / std::sqrt(SquaredNorm(problem.R11.get()) * SquaredNorm(problem.R22.get()));
     return stats;
 }
 

@@ -215,6 +215,66 @@ TEST(WideVariablesBlock, KeepsTheExactRoutinesBitForBit)
         EXPECT_NEAR(plain[i], straightforward[i], 1e-9 * std::max(1.0, std::fabs(straightforward[i]))) << i;
 }
 
+// The permutation statistics of a wide block of warps, whose coordinates
+// come from its Gram matrix, against the same blocks taken as plain columns
+// (the exact coordinates from the covariances): the observed values and every
+// draw kept agree to rounding and the counts exactly, for 1, 2 and every
+// thread. Both blocks wide (Shape/Shape) take the Gram matrix on both sides.
+TEST(WideWarpsBlock, PermutationStatisticsAgreeWithTheExactCoordinates)
+{
+    const int landmarks = 300, specimens = 60;
+    const LargeSample sample = GenerateLargeSample(landmarks, specimens, 20270501u);
+    const auto W = DriverWarpScores(*sample.aligned, *sample.consensus, ComputeBlockedSpline(*sample.consensus));
+    ASSERT_GT(W->nCols(), kWideBlockColumns);
+    const auto variables = Variables(sample, 20270502u);
+    using Route = PermutationOptions::Route;
+    struct Restore {
+        ~Restore() { SetNumericThreads(0); }
+    } restore;
+    for (const bool shapeShape : {false, true}) {
+        SCOPED_TRACE(shapeShape ? "warps against warps" : "variables against warps");
+        PlsOptions options;
+        options.includeUniform = false;
+        if (shapeShape)
+            options.mode = TAnalysisMode::ShapeShape;
+        const Tmatrix& first = shapeShape ? *W : *variables;
+        BlockPreparation b = PrepareBlocks({first, *W, specimens, 0}, options);
+        BlockStatisticsOut stats = BlockStatistics(*b.Block1, *b.Block2, b.standardize, options, NoProgress());
+        const auto permutations = [&](bool asWarps, int threads) {
+            RandomGenerator generator(777);
+            PermutationOptions o;
+            o.route = Route::Fast;
+            o.threads = threads;
+            const PermutationResult r = PermutationTests(
+                {*b.Block1, *b.Block2, *stats.AllCovariances, b.p, b.q, b.nLargerBlock, asWarps && shapeShape, asWarps},
+                b.nDims, 40, generator, NoProgress(), o);
+            std::vector<double> v;
+            for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
+                for (const PermutationRow& row : *table) {
+                    v.push_back(row.observed);
+                    v.push_back(row.count);
+                }
+            for (const PermutationDraw& d : r.kept) {
+                v.push_back(d.firstSingularValue);
+                v.push_back(d.firstCorrelation);
+                v.push_back(d.totalSquaredCovariance);
+            }
+            return v;
+        };
+        SetNumericThreads(1);
+        const std::vector<double> exact = permutations(false, 1);
+        const std::vector<double> gram = permutations(true, 1);
+        ASSERT_EQ(gram.size(), exact.size());
+        EXPECT_NE(gram, exact); // the other route was taken
+        for (std::size_t i = 0; i < exact.size(); ++i)
+            EXPECT_NEAR(gram[i], exact[i], 1e-9 * std::max(1.0, std::fabs(exact[i]))) << i;
+        for (const int threads : {2, 0}) {
+            SetNumericThreads(threads);
+            EXPECT_EQ(permutations(true, threads), gram) << threads << " threads";
+        }
+    }
+}
+
 std::string Named(const ::testing::TestParamInfo<int>& param) { return std::to_string(param.param); }
 
 INSTANTIATE_TEST_SUITE_P(Landmarks, LargePls, ::testing::Values(300, 500), Named);
