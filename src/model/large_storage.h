@@ -5,8 +5,9 @@
 // Every page of memory costs a page fault the first time it is touched; for
 // matrices of tens of megabytes, and on virtual machines in particular, those
 // faults can cost more than the arithmetic done on the matrix. Arrays of at
-// least kLargeStorageBytes are therefore mapped with their pages populated in
-// one system call (on Linux); smaller arrays come from the ordinary heap.
+// least kLargeStorageBytes are therefore mapped with all their pages filled
+// at once, on several threads (on Linux); smaller arrays come from the
+// ordinary heap.
 // Only where the numbers live changes.
 
 #include <cstddef>
