@@ -288,21 +288,25 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     // The reduction reads the upper triangle: mirror a's lower one into it.
     LargeVector<double> h(nn * nn);
     const auto src = ColumnsOf(a);
-    // (In tiles, so that the rows read stay in the cache.)
+    // (In tiles, so that the rows read stay in the cache, and in pieces of
+    // columns of h over the numeric threads.)
     constexpr int kTile = 64;
-    for (int j0 = 1; j0 <= n; j0 += kTile)
-        for (int i0 = 1; i0 <= j0; i0 += kTile)
-            for (int i = i0; i < std::min(i0 + kTile, n + 1); ++i) {
-                const double* column = src.col(i);
-                for (int j = std::max(j0, i); j < std::min(j0 + kTile, n + 1); ++j)
-                    h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
-            }
+    OverColumns(0, 0, n, 0.5 * static_cast<double>(n) * n, progress, [&](int c0, int cols) {
+        for (int j0 = c0 + 1; j0 <= c0 + cols; j0 += kTile) {
+            const int j1 = std::min(j0 + kTile, c0 + cols + 1);
+            for (int i0 = 1; i0 < j1; i0 += kTile)
+                for (int i = i0; i < std::min(i0 + kTile, j1); ++i) {
+                    const double* column = src.col(i);
+                    for (int j = std::max(j0, i); j < j1; ++j)
+                        h[static_cast<std::size_t>(j - 1) * nn + static_cast<std::size_t>(i - 1)] = column[j - 1];
+                }
+        }
+    });
     // Householder reduction of the last column first, as Tridiagonalize:
     // the same reflectors, so the same tridiagonal matrix and the same
     // orthogonal matrix, to rounding.
     std::vector<double> d(nn), e(nn), tau(nn);
     std::vector<double> w;
-    LargeVector<double> z(nn * nn);
     lapack_int ln = n, info = 0, lwork = -1;
     std::optional<LibraryThreads> library(std::in_place);
     const char upper = 'U';
@@ -313,19 +317,24 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     LAPACK_dsytrd(&upper, &ln, h.data(), &ln, d.data(), e.data(), tau.data(), work.data(), &lwork, &info);
     CancelPoint(progress);
 
-    // Divide and conquer on the tridiagonal matrix.
+    // Divide and conquer on the tridiagonal matrix, its eigenvectors straight
+    // into `vectors` (in increasing order of their values).
     w = d;
     std::vector<double> off(e.begin(), e.end() - 1);
+    const int ldv = static_cast<int>(vectors.ld());
     {
-        lapack_int lw = -1, liw = -1, iq = 0;
+        lapack_int lw = -1, liw = -1, iq = 0, lz = ldv;
         const char compz = 'I';
         double q = 0.0;
-        LAPACK_dstedc(&compz, &ln, w.data(), off.data(), z.data(), &ln, &q, &lw, &iq, &liw, &info);
+        LAPACK_dstedc(&compz, &ln, w.data(), off.data(), vectors.data(), &lz, &q, &lw, &iq, &liw, &info);
         lw = static_cast<lapack_int>(q);
         liw = iq;
-        std::vector<double> wk(static_cast<std::size_t>(std::max<lapack_int>(1, lw)));
+        // (About n x n numbers: their pages are filled beforehand, as the
+        // other large arrays'.)
+        LargeVector<double> wk(static_cast<std::size_t>(std::max<lapack_int>(1, lw)));
         std::vector<lapack_int> iwk(static_cast<std::size_t>(std::max<lapack_int>(1, liw)));
-        LAPACK_dstedc(&compz, &ln, w.data(), off.data(), z.data(), &ln, wk.data(), &lw, iwk.data(), &liw, &info);
+        LAPACK_dstedc(&compz, &ln, w.data(), off.data(), vectors.data(), &lz, wk.data(), &lw, iwk.data(), &liw,
+                      &info);
         if (info != 0)
             throw EzelException("problem in computation - solution does not converge");
     }
@@ -333,19 +342,23 @@ void LargeSymmetricEigen(const Tmatrix& a, int n, TVect& values, Tmatrix& vector
     CancelPoint(progress);
 
     // Column j of vectors := the j-th largest eigenvector of the tridiagonal
-    // matrix with its sign, then the reflectors, in pieces of columns.
-    const int ldv = static_cast<int>(vectors.ld());
-    for (int j = 1; j <= n; ++j) {
-        const double* col = z.data() + static_cast<std::size_t>(n - j) * nn;
-        double* out = vectors.data() + static_cast<std::ptrdiff_t>(j - 1) * ldv;
-        for (int i = 0; i < n; ++i)
-            out[i] = col[i];
-        values.data()[j - 1] = w[static_cast<std::size_t>(n - j)];
-    }
-    z = LargeVector<double>();
-    ApplyReflectors(h.data(), n, tau.data(), vectors.data(), ldv, progress);
+    // matrix: the columns in reverse order, in pieces of column pairs; then
+    // the reflectors and the signs, in pieces of columns.
     for (int j = 1; j <= n; ++j)
-        FixSign(vectors.data() + static_cast<std::ptrdiff_t>(j - 1) * ldv, n);
+        values.data()[j - 1] = w[static_cast<std::size_t>(n - j)];
+    const int half = n / 2;
+    OverColumns(0, 0, half, static_cast<double>(n) * half, progress, [&](int c0, int cols) {
+        for (int j = c0; j < c0 + cols; ++j) {
+            double* left = vectors.data() + static_cast<std::ptrdiff_t>(j) * ldv;
+            double* right = vectors.data() + static_cast<std::ptrdiff_t>(n - 1 - j) * ldv;
+            std::swap_ranges(left, left + n, right);
+        }
+    });
+    ApplyReflectors(h.data(), n, tau.data(), vectors.data(), ldv, progress);
+    OverColumns(0, 0, n, 2.0 * n * n, progress, [&](int c0, int cols) {
+        for (int j = c0; j < c0 + cols; ++j)
+            FixSign(vectors.data() + static_cast<std::ptrdiff_t>(j) * ldv, n);
+    });
 }
 
 void LargeThinSVD(const Tmatrix& c, int p, int q, TVect& w, Tmatrix& U, Tmatrix& V)
