@@ -197,14 +197,24 @@ void LargeLUDecomposition(Tmatrix& a, int n, TiVect& indx, Progress& progress)
     double* A = a.data();
     const int lda = static_cast<int>(a.ld());
     auto at = [&](int i, int j) -> double& { return A[static_cast<std::ptrdiff_t>(j) * lda + i]; };
-    // A zero row fails as in LUDCMP, before any work.
-    std::vector<char> nonzero(static_cast<std::size_t>(n), 0);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            if (at(i, j) != 0.0)
-                nonzero[static_cast<std::size_t>(i)] = 1;
-    if (std::find(nonzero.begin(), nonzero.end(), 0) != nonzero.end())
-        Singular();
+    // A zero row fails as in LUDCMP, before any work: each piece of columns
+    // marks the rows it has a non-zero of.
+    const int pieces = (n + kPiece - 1) / kPiece;
+    std::vector<char> nonzero(static_cast<std::size_t>(pieces) * static_cast<std::size_t>(n), 0);
+    OverColumns(0, 0, n, static_cast<double>(n) * n, progress, [&](int c0, int cols) {
+        char* mark = nonzero.data() + static_cast<std::size_t>(c0 / kPiece) * static_cast<std::size_t>(n);
+        for (int j = c0; j < c0 + cols; ++j)
+            for (int i = 0; i < n; ++i)
+                if (at(i, j) != 0.0)
+                    mark[i] = 1;
+    });
+    for (int i = 0; i < n; ++i) {
+        bool any = false;
+        for (int piece = 0; piece < pieces && !any; ++piece)
+            any = nonzero[static_cast<std::size_t>(piece) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i)];
+        if (!any)
+            Singular();
+    }
 
     std::int32_t* ipiv = indx.data();
     numeric_detail::TaskTeam team;

@@ -7,11 +7,13 @@
 #include "numeric/decompositions.h"
 #include "numeric/large_matrices.h"
 #include "numeric/matrix_algebra.h"
+#include "numeric/parallel.h"
 #include "shape/internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace korvane {
 
@@ -36,20 +38,55 @@ LFactors BuildLMatrix(const TSpecimen& reference)
     for (int i = n + 1; i <= size; ++i)
         for (int j = n + 1; j <= size; ++j)
             l.col(j)[i - 1] = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        l.col(i)[i - 1] = 0.0;
-        for (int j = i + 1; j <= n; ++j) {
-            const double dx = p[i - 1].x - p[j - 1].x, dy = p[i - 1].y - p[j - 1].y;
-            const double s = dx * dx + dy * dy;
-            if (!(s > 0.0))
-                throw EzelException(Format("Landmarks %d and %d are identical in position.", i, j));
-            const double u = s * std::log(s);
-            l.col(j)[i - 1] = u;
-            l.col(i)[j - 1] = u;
+    // Column j of the kernel block on its own, both triangles (the two
+    // differences of a pair are each other's negatives, so both get the same
+    // bits), in pieces of columns over the numeric threads. Each column notes
+    // the first landmark above its diagonal that it coincides with; the pair
+    // reported is the first in the order of rows.
+    constexpr int kColumnsPerPiece = 32;
+    std::vector<int> coincident(static_cast<std::size_t>(n), 0);
+    ForEachPiece(
+        (n + kColumnsPerPiece - 1) / kColumnsPerPiece,
+        [&](int piece) {
+            const int j0 = piece * kColumnsPerPiece + 1, j1 = std::min(n, j0 + kColumnsPerPiece - 1);
+            for (int j = j0; j <= j1; ++j) {
+                double* column = l.col(j);
+                for (int i = 1; i <= n; ++i) {
+                    if (i == j) {
+                        column[i - 1] = 0.0;
+                        continue;
+                    }
+                    const double dx = p[std::min(i, j) - 1].x - p[std::max(i, j) - 1].x;
+                    const double dy = p[std::min(i, j) - 1].y - p[std::max(i, j) - 1].y;
+                    const double s = dx * dx + dy * dy;
+                    if (!(s > 0.0)) {
+                        if (i < j && coincident[static_cast<std::size_t>(j - 1)] == 0)
+                            coincident[static_cast<std::size_t>(j - 1)] = i;
+                        column[i - 1] = 0.0;
+                        continue;
+                    }
+                    column[i - 1] = s * std::log(s);
+                }
+                column[n] = 1.0;
+                column[n + 1] = p[j - 1].x;
+                column[n + 2] = p[j - 1].y;
+            }
+        },
+        20.0 * static_cast<double>(n) * n);
+    int firstI = 0, firstJ = 0;
+    for (int j = 1; j <= n; ++j) {
+        const int i = coincident[static_cast<std::size_t>(j - 1)];
+        if (i > 0 && (firstI == 0 || i < firstI)) {
+            firstI = i;
+            firstJ = j;
         }
-        l.col(n + 1)[i - 1] = l.col(i)[n] = 1.0;
-        l.col(n + 2)[i - 1] = l.col(i)[n + 1] = p[i - 1].x;
-        l.col(n + 3)[i - 1] = l.col(i)[n + 2] = p[i - 1].y;
+    }
+    if (firstI > 0)
+        throw EzelException(Format("Landmarks %d and %d are identical in position.", firstI, firstJ));
+    for (int i = 1; i <= n; ++i) {
+        l.col(n + 1)[i - 1] = 1.0;
+        l.col(n + 2)[i - 1] = p[i - 1].x;
+        l.col(n + 3)[i - 1] = p[i - 1].y;
     }
 
     try {
