@@ -87,6 +87,24 @@ void ExpectRelative(double exact, double fast, double tolerance, const std::stri
     EXPECT_LE(std::fabs(fast - exact), tolerance * std::fabs(exact)) << what << ": " << exact << " vs " << fast;
 }
 
+// Every number of a permutation test: the observed values and counts of the
+// three tables, then the statistics of every draw kept.
+std::vector<double> PermutationNumbers(const PermutationResult& r)
+{
+    std::vector<double> v;
+    for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
+        for (const PermutationRow& row : *table) {
+            v.push_back(row.observed);
+            v.push_back(row.count);
+        }
+    for (const PermutationDraw& d : r.kept) {
+        v.push_back(d.firstSingularValue);
+        v.push_back(d.firstCorrelation);
+        v.push_back(d.totalSquaredCovariance);
+    }
+    return v;
+}
+
 class LargePls : public ::testing::TestWithParam<int> {};
 
 TEST_P(LargePls, AgreesWithTheExactRoutinesForOneTwoAndAllThreads)
@@ -188,21 +206,9 @@ TEST(WideVariablesBlock, KeepsTheExactRoutinesBitForBit)
         RandomGenerator generator(12345);
         PermutationOptions o;
         o.route = route;
-        const PermutationResult r =
+        return PermutationNumbers(
             PermutationTests({*b.Block1, *b.Block2, *stats.AllCovariances, b.p, b.q, b.nLargerBlock, warps1, warps2},
-                             b.nDims, 20, generator, NoProgress(), o);
-        std::vector<double> v;
-        for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
-            for (const PermutationRow& row : *table) {
-                v.push_back(row.observed);
-                v.push_back(row.count);
-            }
-        for (const PermutationDraw& d : r.kept) {
-            v.push_back(d.firstSingularValue);
-            v.push_back(d.firstCorrelation);
-            v.push_back(d.totalSquaredCovariance);
-        }
-        return v;
+                             b.nDims, 20, generator, NoProgress(), o));
     };
     // Neither block taken as warps: the exact set-up whatever the widths.
     const std::vector<double> plain = permutations(false, false, Route::Fast);
@@ -245,21 +251,9 @@ TEST(WideWarpsBlock, PermutationStatisticsAgreeWithTheExactCoordinates)
             PermutationOptions o;
             o.route = Route::Fast;
             o.threads = threads;
-            const PermutationResult r = PermutationTests(
+            return PermutationNumbers(PermutationTests(
                 {*b.Block1, *b.Block2, *stats.AllCovariances, b.p, b.q, b.nLargerBlock, asWarps && shapeShape, asWarps},
-                b.nDims, 40, generator, NoProgress(), o);
-            std::vector<double> v;
-            for (const auto* table : {&r.proportions, &r.cumulative, &r.correlations})
-                for (const PermutationRow& row : *table) {
-                    v.push_back(row.observed);
-                    v.push_back(row.count);
-                }
-            for (const PermutationDraw& d : r.kept) {
-                v.push_back(d.firstSingularValue);
-                v.push_back(d.firstCorrelation);
-                v.push_back(d.totalSquaredCovariance);
-            }
-            return v;
+                b.nDims, 40, generator, NoProgress(), o));
         };
         SetNumericThreads(1);
         const std::vector<double> exact = permutations(false, 1);
