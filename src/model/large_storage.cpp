@@ -1,11 +1,11 @@
 #include "model/large_storage.h"
 
+#include "model/helper_threads.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -47,32 +47,19 @@ void FillPages(char* p, std::size_t bytes)
         p[at] = 0;
 }
 
-// Fills the pages of a fresh mapping in pieces on several threads; the
-// calling thread takes the first piece, and takes over every piece a thread
-// could not be started for.
+// Fills the pages of a fresh mapping in pieces on several threads, the
+// calling thread among them.
 void FillPagesInParallel(char* p, std::size_t bytes)
 {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = std::min<std::size_t>(std::min(cores, kMaxFillers), bytes / kBytesPerFiller);
     const std::size_t pieces = std::max<std::size_t>(1, wanted);
     const std::size_t pagesPer = (bytes / kPage + pieces - 1) / pieces;
-    const auto piece = [p, bytes, pagesPer](std::size_t k) {
-        const std::size_t begin = std::min(bytes, k * pagesPer * kPage);
-        const std::size_t end = std::min(bytes, (k + 1) * pagesPer * kPage);
+    RunOnHelpers(static_cast<int>(pieces), [p, bytes, pagesPer](int k) {
+        const std::size_t begin = std::min(bytes, static_cast<std::size_t>(k) * pagesPer * kPage);
+        const std::size_t end = std::min(bytes, (static_cast<std::size_t>(k) + 1) * pagesPer * kPage);
         FillPages(p + begin, end - begin);
-    };
-    std::vector<std::thread> fillers;
-    fillers.reserve(pieces);
-    for (std::size_t k = 1; k < pieces; ++k) {
-        try {
-            fillers.emplace_back(piece, k);
-        } catch (const std::system_error&) {
-            piece(k);
-        }
-    }
-    piece(0);
-    for (std::thread& t : fillers)
-        t.join();
+    });
 }
 #endif
 

@@ -2,6 +2,8 @@
 
 #include "numeric/parallel_tasks.h"
 
+#include "model/helper_threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -92,17 +94,8 @@ void RunTasks(int count, const std::function<void(int)>& task, const std::functi
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(threads - 1));
-    try {
-        for (int h = 1; h < threads; ++h)
-            helpers.emplace_back(work, false);
-    } catch (...) {
-        // No more threads to be had: the ones started and this one do the work.
-    }
-    work(true);
-    for (auto& h : helpers)
-        h.join();
+    // The calling thread is helper 0, the only one that calls afterOwn.
+    RunOnHelpers(threads, [&](int helper) { work(helper == 0); });
     if (error)
         std::rethrow_exception(error);
 }
