@@ -110,21 +110,6 @@ void OverColumns(int origin, int begin, int end, double multiplyAdds, Progress& 
         [&] { CancelPoint(progress); }, multiplyAdds);
 }
 
-// OverColumns on a team kept for the many short rounds of one routine.
-template <typename Task>
-void OverColumnsOn(numeric_detail::TaskTeam& team, int begin, int end, const Task& task)
-{
-    if (end <= begin)
-        return;
-    const int p0 = begin / kPiece;
-    const int p1 = (end + kPiece - 1) / kPiece;
-    team.Run(p1 - p0, [&](int p) {
-        const int c0 = std::max(begin, (p0 + p) * kPiece);
-        const int c1 = std::min(end, (p0 + p + 1) * kPiece);
-        task(c0, c1 - c0);
-    });
-}
-
 // vectors := Q vectors, Q the orthogonal matrix of dsytrd's reduction of the
 // upper triangle (h and tau as dsytrd leaves them): what dormtr does, with
 // the triangular factors of the block reflectors formed once beforehand and
@@ -217,7 +202,6 @@ void LargeLUDecomposition(Tmatrix& a, int n, TiVect& indx, Progress& progress)
     }
 
     std::int32_t* ipiv = indx.data();
-    numeric_detail::TaskTeam team;
     for (int j0 = 0; j0 < n; j0 += kPanel) {
         const int jb = std::min(kPanel, n - j0);
         // The panel: columns j0..j0+jb-1, rows j0..n-1.
@@ -230,12 +214,12 @@ void LargeLUDecomposition(Tmatrix& a, int n, TiVect& indx, Progress& progress)
         // The panel's interchanges on the columns left of it, then on those
         // right of it with the triangular solve and the update, in pieces.
         lapack_int k1 = j0 + 1, k2 = j0 + jb, one = 1;
-        OverColumnsOn(team, 0, j0, [&](int c0, int count) {
+        OverColumns(0, 0, j0, static_cast<double>(jb) * n, progress, [&](int c0, int count) {
             lapack_int cols = count, ldl = lda;
             LAPACK_dlaswp(&cols, &at(0, c0), &ldl, &k1, &k2, ipiv, &one);
         });
         const int rest = n - j0 - jb;
-        OverColumnsOn(team, j0 + jb, n, [&](int c0, int count) {
+        OverColumns(0, j0 + jb, n, 2.0 * jb * (n - j0) * (n - j0 - jb), progress, [&](int c0, int count) {
             lapack_int cols = count, ldl = lda;
             LAPACK_dlaswp(&cols, &at(0, c0), &ldl, &k1, &k2, ipiv, &one);
             cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, jb, count, 1.0, &at(j0, j0),
