@@ -128,6 +128,9 @@ TEST(HelperThreads, HelpersHoldTheTerminatingSignalsBack)
 
 TEST(HelperThreads, AChildOfForkGetsThreadsOfItsOwn)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer cannot start threads in the child of a program with threads";
+#endif
     std::atomic<int> warm{0};
     RunOnHelpers(6, [&](int) { ++warm; }); // the parent's threads exist
     ASSERT_EQ(warm.load(), 6);
