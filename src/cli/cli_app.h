@@ -3,6 +3,8 @@
 // session commands as the main window, so the same inputs and options give
 // the same report.
 
+#include "cli/json_writer.h"
+
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -92,6 +94,6 @@ int CliMain(int argc, char** argv, std::ostream& out, std::ostream& err);
 // Every result of the session that a script would want, as JSON;
 // *allFinite (when given) tells whether every number in it is finite.
 // (with rows: the scores' rows are named, cli/result_json_parts.h).
-std::string ResultsJson(const Session& session, bool* allFinite = nullptr, const ScoreRows* rows = nullptr);
+JsonText ResultsJson(const Session& session, bool* allFinite = nullptr, const ScoreRows* rows = nullptr);
 
 } // namespace korvane

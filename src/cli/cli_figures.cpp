@@ -345,14 +345,17 @@ std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& a, const Tmat
     return member;
 }
 
-std::string WithMember(std::string json, const std::string& member)
+JsonText WithMember(JsonText json, const std::string& member)
 {
     if (member.empty())
         return json;
-    const std::size_t close = json.find_last_of('}');
-    if (close == std::string::npos)
-        return json;
-    json.insert(close, "," + member);
+    for (auto part = json.parts.rbegin(); part != json.parts.rend(); ++part) {
+        const std::size_t close = part->find_last_of('}');
+        if (close != std::string::npos) {
+            part->insert(close, "," + member);
+            return json;
+        }
+    }
     return json;
 }
 

@@ -53,7 +53,7 @@ class Tmatrix;
 std::string WriteWithinFiguresAndPredictions(const WithinAnalysis& analysis, const Tmatrix* links, int nLinks,
                                              const CliOptions& o, const SpecimenGroups* groups);
 // Adds the member (`"key": value`) to the end of the JSON object `json`.
-std::string WithMember(std::string json, const std::string& member);
+JsonText WithMember(JsonText json, const std::string& member);
 
 // Whether this program was built with its windows and can draw figures.
 bool FiguresAvailable();

@@ -17,6 +17,7 @@
 #include "model/report_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 #include <cmath>
@@ -323,30 +324,33 @@ void PauseInComputation()
 // all together. Returns the exit status; a JSON that is not all numbers is
 // refused and nothing is written: the run ends as a failed analysis does
 // (`failed`, which shows the report when it went nowhere else).
-int CommitResults(const CliOptions& o, SafeFileSet& results, const std::function<std::string(bool&)>& makeJson,
+int CommitResults(const CliOptions& o, SafeFileSet& results, const std::function<JsonText(bool&)>& makeJson,
                   const std::string& reportText, bool printReport, std::ostream& out, std::ostream& err,
                   const std::function<int(int)>& failed)
 {
     try {
-        auto write = [](const std::string& fileName, const std::string& text) {
+        auto write = [](const std::string& fileName, const auto& parts) {
             SafeFile file(fileName);
-            file.Write(text);
+            for (std::string_view part : parts)
+                file.Write(part);
             file.Commit();
         };
         if (!o.json.empty()) {
             bool finite = true;
-            std::string json = makeJson(finite); // megabytes for a large configuration: no copy
-            json += '\n';
+            // Megabytes for a large configuration, written in the parts they
+            // were formatted in.
+            JsonText json = makeJson(finite);
+            json.parts.emplace_back("\n");
             if (!finite) {
                 err << "korvane-cli: " << CleanMessage(o.json + " (--json): the results hold values that are not "
                                                                 "finite numbers;\nnothing was written.")
                     << "\n";
                 return failed(1);
             }
-            write(o.json, json);
+            write(o.json, json.parts);
         }
         if (!o.report.empty())
-            write(o.report, reportText);
+            write(o.report, std::array<std::string_view, 1>{reportText});
         TestPause("before-renames");
         out.flush(); // what went to standard output comes before anything written to it in place
         results.CommitAll(
@@ -621,7 +625,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err)
     return CommitResults(
         o, results,
         [&](bool& finite) {
-            std::string json;
+            JsonText json;
             if (o.within) {
                 const AnalysisState& st = session.state();
                 json = WithMember(WithinResultsJson(*st.within, session.CurrentWithinOptions(), st.withinTest.get(),

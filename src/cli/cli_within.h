@@ -1,6 +1,7 @@
 #pragma once
 // The JSON of an analysis of blocks of one configuration (--mode within).
 
+#include "cli/json_writer.h"
 #include "pls/within_configuration.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace korvane {
 // pairwise r-PLS with their tests and the mean. test may be null (no
 // permutation test ran), extended the extended statistics (null: not asked
 // for). *allFinite tells whether every number is finite.
-std::string WithinResultsJson(const WithinAnalysis& analysis, const WithinOptions& options,
+JsonText WithinResultsJson(const WithinAnalysis& analysis, const WithinOptions& options,
                               const WithinPermutationResult* test, const ExtendedStatistics* extended,
                               bool* allFinite = nullptr);
 

@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, const WithinPermutationResult* test,
+JsonText WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, const WithinPermutationResult* test,
                               const ExtendedStatistics* extended, bool* allFinite)
 {
     JsonWriter j;
@@ -96,7 +96,7 @@ std::string WithinResultsJson(const WithinAnalysis& a, const WithinOptions& o, c
     j.EndObject();
     if (allFinite)
         *allFinite = j.AllFinite();
-    return std::move(j).Take();
+    return std::move(j).TakeText();
 }
 
 } // namespace korvane

@@ -67,6 +67,40 @@ void AppendQuoted(std::string& out, std::string_view s)
 
 } // namespace
 
+std::string JsonText::Joined() const
+{
+    std::size_t bytes = 0;
+    for (const std::string& part : parts)
+        bytes += part.size();
+    std::string out;
+    out.reserve(bytes);
+    for (const std::string& part : parts)
+        out += part;
+    return out;
+}
+
+std::string JsonWriter::str() const
+{
+    if (parts_.empty())
+        return out_;
+    std::string out = JsonText{parts_}.Joined();
+    return out + out_;
+}
+
+std::string JsonWriter::Take() &&
+{
+    if (parts_.empty())
+        return std::move(out_);
+    return std::move(*this).TakeText().Joined();
+}
+
+JsonText JsonWriter::TakeText() &&
+{
+    JsonText text{std::move(parts_)};
+    text.parts.push_back(std::move(out_));
+    return text;
+}
+
 std::string JsonWriter::Number(double v)
 {
     std::string out;
@@ -171,6 +205,8 @@ JsonWriter& JsonWriter::NumberRows(int rows, int cols, const std::function<doubl
     constexpr int kNumbersPerPiece = 4096;
     // Formatting a number costs about as much as this many multiply-adds.
     constexpr double kNumberCost = 50.0;
+    // Text of a block from which its pieces stay parts of their own.
+    constexpr std::size_t kOwnPartsBytes = std::size_t{1} << 20;
     const int perPiece = std::max(1, kNumbersPerPiece / std::max(1, cols));
     const int pieces = rows <= 0 ? 0 : (rows + perPiece - 1) / perPiece;
     std::vector<std::string> texts(static_cast<std::size_t>(pieces));
@@ -180,6 +216,9 @@ JsonWriter& JsonWriter::NumberRows(int rows, int cols, const std::function<doubl
         [&](int piece) {
             std::string& text = texts[static_cast<std::size_t>(piece)];
             const int r0 = piece * perPiece, r1 = std::min(rows, r0 + perPiece);
+            // A piece after the first starts with the separator of its first row.
+            if (piece > 0)
+                text += ", ";
             for (int r = r0; r < r1; ++r) {
                 if (r > r0)
                     text += ", ";
@@ -196,18 +235,29 @@ JsonWriter& JsonWriter::NumberRows(int rows, int cols, const std::function<doubl
             }
         },
         kNumberCost * static_cast<double>(rows) * static_cast<double>(cols));
-    std::size_t bytes = out_.size();
+    // The pieces follow the text; many megabytes of them (the partial-warp
+    // scores of a large configuration) become parts of their own instead,
+    // each as it was formatted.
+    std::size_t bytes = 0;
     for (const std::string& text : texts)
-        bytes += text.size() + 2;
-    // Room for what usually follows a large block (the smaller members of
-    // a results document), so that the text is not moved again.
-    if (bytes > out_.capacity())
-        out_.reserve(bytes + bytes / 4);
-    for (int piece = 0; piece < pieces; ++piece) {
-        Separate();
-        out_ += texts[static_cast<std::size_t>(piece)];
-        allFinite_ = allFinite_ && (finite[static_cast<std::size_t>(piece)] || missingAllowed_ > 0);
+        bytes += text.size();
+    if (pieces > 0)
+        Separate(); // for the first row
+    if (bytes >= kOwnPartsBytes) {
+        parts_.push_back(std::move(out_));
+        out_ = std::string();
+        for (std::string& text : texts)
+            parts_.push_back(std::move(text));
+    } else {
+        // Room for what usually follows, so that the text is not moved again.
+        const std::size_t needed = out_.size() + bytes;
+        if (needed > out_.capacity())
+            out_.reserve(needed + needed / 4);
+        for (const std::string& text : texts)
+            out_ += text;
     }
+    for (int piece = 0; piece < pieces; ++piece)
+        allFinite_ = allFinite_ && (finite[static_cast<std::size_t>(piece)] || missingAllowed_ > 0);
     return EndArray();
 }
 

@@ -11,6 +11,14 @@
 
 namespace korvane {
 
+// A document as the parts it was written in, in order: a large array of rows
+// (NumberRows) is a part per piece of rows, so that the megabytes of a large
+// configuration's results go out as they were formatted, never joined.
+struct JsonText {
+    std::vector<std::string> parts;
+    std::string Joined() const;
+};
+
 class JsonWriter {
 public:
     JsonWriter& BeginObject();
@@ -29,10 +37,13 @@ public:
     // the same order. A large one is formatted on the numeric threads, a
     // piece of rows each, and joined in its order.
     JsonWriter& NumberRows(int rows, int cols, const std::function<double(int, int)>& value);
-    const std::string& str() const { return out_; }
-    // The text, taken out of the writer without a copy (a results document
-    // of a large configuration runs to many megabytes).
-    std::string Take() && { return std::move(out_); }
+    // The text so far, joined.
+    std::string str() const;
+    // The text, taken out of the writer: joined, or in its parts without a
+    // copy (a results document of a large configuration runs to many
+    // megabytes).
+    std::string Take() &&;
+    JsonText TakeText() &&;
     // False once a number that is not finite was written (as null): such a
     // result is no result. Inside a part where null stands for a figure
     // that does not exist (AllowMissing(true) ... (false)), it is no fault.
@@ -44,6 +55,7 @@ public:
 
 private:
     void Separate();
+    std::vector<std::string> parts_; // the text before out_
     std::string out_;
     // One entry per open container: has it got an element yet?
     std::vector<bool> first_;

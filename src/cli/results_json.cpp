@@ -45,7 +45,7 @@ const char* UniformName(TUniformMethod m)
 
 } // namespace
 
-std::string ResultsJson(const Session& session, bool* allFinite, const ScoreRows* rows)
+JsonText ResultsJson(const Session& session, bool* allFinite, const ScoreRows* rows)
 {
     const AnalysisState& s = session.state();
     const AnalysisOptions& o = s.options;
@@ -133,7 +133,7 @@ std::string ResultsJson(const Session& session, bool* allFinite, const ScoreRows
     j.EndObject();
     if (allFinite)
         *allFinite = j.AllFinite();
-    return std::move(j).Take();
+    return std::move(j).TakeText();
 }
 
 } // namespace korvane

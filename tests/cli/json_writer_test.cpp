@@ -101,6 +101,13 @@ TEST(JsonWriter, NumberRowsReadAsTheNumbersOneByOneForAnyThreadCount)
             EXPECT_EQ(block.str(), one.str());
             EXPECT_EQ(block.AllFinite(), one.AllFinite());
             EXPECT_EQ(block.AllFinite(), !c.nonFinite || c.missingAllowed);
+            // Taken in its parts (a large block's pieces stay parts of their own).
+            const std::string text = one.str();
+            const JsonText parts = std::move(block).TakeText();
+            EXPECT_EQ(parts.Joined(), text);
+            if (text.size() > (std::size_t{2} << 20)) {
+                EXPECT_GT(parts.parts.size(), 2u);
+            }
         }
     }
     SetNumericThreads(0);
