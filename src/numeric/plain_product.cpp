@@ -10,9 +10,10 @@ namespace korvane {
 
 namespace {
 
-// Columns of C formed together; rows per piece of work.
+// Columns of C formed together; rows and columns per piece of work.
 constexpr int kColumns = 4;
 constexpr int kPanelRows = 64;
+constexpr int kGroupColumns = 16 * kColumns;
 
 struct Operands {
     int k, n;
@@ -110,12 +111,18 @@ void PlainProduct(int m, int k, int n, const double* A, std::ptrdiff_t lda, cons
         return;
     const PanelFunction panel =
         numeric_detail::ChooseVariant<PanelFunction>(PanelBaseline, PanelAvx2, PanelAvx512);
-    const Operands o{k, n, A, lda, B, ldb, C, ldc};
+    // Pieces of kPanelRows rows by kGroupColumns columns: a product of few
+    // rows and many columns (a band of covariances) still gives every thread
+    // its share. Every element gets the same operations in any piece.
     const int panels = (m + kPanelRows - 1) / kPanelRows;
+    const int groups = (n + kGroupColumns - 1) / kGroupColumns;
     numeric_detail::RunTasks(
-        panels,
-        [&](int p) {
-            const int i0 = p * kPanelRows;
+        panels * groups,
+        [&](int piece) {
+            const int i0 = (piece / groups) * kPanelRows;
+            const int j0 = (piece % groups) * kGroupColumns;
+            const Operands o{k,   std::min(kGroupColumns, n - j0), A, lda, B + static_cast<std::ptrdiff_t>(j0) * ldb,
+                             ldb, C + static_cast<std::ptrdiff_t>(j0) * ldc, ldc};
             panel(o, i0, std::min(m, i0 + kPanelRows));
         },
         {}, static_cast<double>(m) * k * n);

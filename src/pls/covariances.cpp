@@ -1,5 +1,6 @@
 #include "pls/covariances.h"
 
+#include "numeric/parallel.h"
 #include "numeric/plain_product.h"
 
 #include <algorithm>
@@ -22,12 +23,21 @@ void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double
         return;
     // The rows of [Block1 Block2] one after another: column a of its
     // transpose is specimen a's row.
+    // (In pieces of columns over the numeric threads.)
+    constexpr int kColumnsPerPiece = 64;
     std::vector<double> rows(static_cast<std::size_t>(n) * static_cast<std::size_t>(all));
-    for (int a = 1; a <= all; ++a) {
-        const double* x = a <= p ? Block1.col(a) : Block2.col(a - p);
-        for (int k = 0; k < n; ++k)
-            rows[static_cast<std::size_t>(k) * static_cast<std::size_t>(all) + static_cast<std::size_t>(a - 1)] = x[k];
-    }
+    ForEachPiece(
+        (all + kColumnsPerPiece - 1) / kColumnsPerPiece,
+        [&](int piece) {
+            const int first = 1 + piece * kColumnsPerPiece, last = std::min(all, first + kColumnsPerPiece - 1);
+            for (int a = first; a <= last; ++a) {
+                const double* x = a <= p ? Block1.col(a) : Block2.col(a - p);
+                for (int k = 0; k < n; ++k)
+                    rows[static_cast<std::size_t>(k) * static_cast<std::size_t>(all) +
+                         static_cast<std::size_t>(a - 1)] = x[k];
+            }
+        },
+        static_cast<double>(n) * all);
     // A packed R is written straight into its triangle once its last
     // element is known to be there (the checked store raises otherwise).
     const bool packed = IsPackedKind(R.kind());
@@ -42,7 +52,8 @@ void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double
         const int height = a1 - a0 + 1;
         // Band rows a0..a1 against the columns 1..a1: those of block 1, then
         // those of block 2.
-        band.assign(static_cast<std::size_t>(height) * static_cast<std::size_t>(a1), 0.0);
+        // (Every element is written by the products: no need to clear it.)
+        band.resize(static_cast<std::size_t>(height) * static_cast<std::size_t>(a1));
         const double* A = rows.data() + (a0 - 1);
         const int fromBlock1 = std::min(p, a1);
         if (fromBlock1 > 0)
@@ -56,13 +67,21 @@ void FillCovariances(const Tmatrix& Block1, const Tmatrix& Block2, int n, double
                    divisor;
         };
         if (packed) {
-            // Row a of the packed lower triangle holds (a, 1) .. (a, a) in a row.
+            // Row a of the packed lower triangle holds (a, 1) .. (a, a) in a
+            // row; groups of rows over the numeric threads.
             double* triangle = R.data();
-            for (int a = a0; a <= a1; ++a) {
-                double* row = triangle + static_cast<std::size_t>(a) * static_cast<std::size_t>(a - 1) / 2;
-                for (int b = 1; b <= a; ++b)
-                    row[b - 1] = value(a, b);
-            }
+            constexpr int kRowsPerPiece = 16;
+            ForEachPiece(
+                (height + kRowsPerPiece - 1) / kRowsPerPiece,
+                [&](int piece) {
+                    const int first = a0 + piece * kRowsPerPiece, last = std::min(a1, first + kRowsPerPiece - 1);
+                    for (int a = first; a <= last; ++a) {
+                        double* row = triangle + static_cast<std::size_t>(a) * static_cast<std::size_t>(a - 1) / 2;
+                        for (int b = 1; b <= a; ++b)
+                            row[b - 1] = value(a, b);
+                    }
+                },
+                static_cast<double>(height) * a1);
         } else {
             for (int a = a0; a <= a1; ++a)
                 for (int b = 1; b <= a; ++b)

@@ -20,7 +20,9 @@ TEST(PlainProduct, GivesTheBitsOfTheStraightforwardLoops)
     SCOPED_TRACE(SeedNote());
     std::mt19937_64 rng(TestSeed());
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    const int shapes[][3] = {{1, 1, 1}, {3, 5, 2}, {17, 9, 7}, {70, 33, 13}, {130, 200, 9}, {150, 150, 101}};
+    // (The last: few rows and many columns, as a band of covariances.)
+    const int shapes[][3] = {{1, 1, 1},     {3, 5, 2},       {17, 9, 7},  {70, 33, 13},
+                             {130, 200, 9}, {150, 150, 101}, {20, 40, 301}};
     for (const auto& shape : shapes) {
         const int m = shape[0], k = shape[1], n = shape[2];
         // Leading dimensions larger than the rows: products of sub-matrices.
