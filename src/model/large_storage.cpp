@@ -68,9 +68,10 @@ void FillPagesInParallel(char* p, std::size_t bytes)
 // A large array is mapped with all its pages filled at once, by several
 // threads, instead of one fault at a time wherever the computation first
 // touches it (on a virtual machine a fault costs about a microsecond per
-// page, 3 ms for a 1,000-landmark spline matrix). Transparent huge pages, the other way to fewer faults, make
-// the kernel compact memory on a busy machine before it can hand them out,
-// which stalls an allocation for up to a tenth of a second.
+// page, 3 ms for a 1,000-landmark spline matrix). Transparent huge pages,
+// the other way to fewer faults, make the kernel compact memory on a busy
+// machine before it can hand them out, which stalls an allocation for up to
+// a tenth of a second.
 void* Allocate(std::size_t bytes)
 {
 #if defined(KORVANE_POPULATED_MAPPINGS)

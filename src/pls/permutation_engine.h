@@ -21,11 +21,6 @@
 
 namespace korvane::pls_detail {
 
-// What every evaluation needs. The statistics of one iteration are stored as
-// proportion[0..G-1], cumulative[0..G-1], correlation[0..k-1] -- the values
-// the tables count -- followed by the first singular value and the total of
-// the squared singular values (the squared cross-covariances), which are kept
-// for the statistics built on the permutation distribution.
 // The covariances of one block's columns, X'X / (n - 1) of the block as the
 // evaluators get it: formed already, or copied out of the covariances of all
 // columns when first asked for. (The copy of a block thousands of columns
@@ -33,6 +28,7 @@ namespace korvane::pls_detail {
 // ask from several threads at once.
 class BlockCovariances {
 public:
+    // (Not explicit: a problem is written with the covariances it has.)
     BlockCovariances(Dense formed) : dense_(std::move(formed)) {}
     // Columns offset + 1 .. offset + width of `all` (kept by reference).
     BlockCovariances(const Tmatrix& all, int offset, int width) : all_(&all), offset_(offset), width_(width) {}
@@ -54,6 +50,11 @@ private:
     mutable Dense dense_;
 };
 
+// What every evaluation needs. The statistics of one iteration are stored as
+// proportion[0..G-1], cumulative[0..G-1], correlation[0..k-1] -- the values
+// the tables count -- followed by the first singular value and the total of
+// the squared singular values (the squared cross-covariances), which are kept
+// for the statistics built on the permutation distribution.
 struct PermutationProblem {
     const Tmatrix& Block1; // n x p
     const Tmatrix& Block2; // n x q
