@@ -21,9 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <mutex>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
 
 namespace korvane {
 
@@ -48,15 +52,52 @@ constexpr int kReflectors = 32;
 // OpenBLAS starts a thread for every core as soon as it is loaded, before
 // main, although most analyses never call it; idle threads would also take
 // their share of the signals sent to the program (the result files count on
-// the thread that renames them holding the signals back). They are stopped
-// at start-up: the library starts them again at its first call that shares
-// out work, which only the eigen decomposition of a large configuration makes.
+// the thread that renames them holding the signals back). Where the memory
+// the program may map is limited (ulimit -v, a batch system's memory limit)
+// a machine with many cores has not enough of it for all of them, and
+// OpenBLAS answers a thread it cannot start by raising SIGINT: the program
+// would end before main, without a word. The library counts the cores the
+// program may run on, so an entry of .preinit_array, which runs before any
+// library's initialisation, lets the program run on one core while the
+// libraries start (unless the user chose the library's threads), and the
+// program gets all its cores back right after. (The environment cannot be
+// changed that early: the C library sets it up only later.) Threads the
+// user's choice started are stopped. The library starts its threads again at
+// its first call that shares out work, which only the eigen decomposition of
+// a large configuration makes.
+cpu_set_t gCoresAtStart;
+bool gOneCoreAtLoad = false;
+
+void OneCoreWhileLibrariesStart(int, char**, char** environment)
+{
+    for (char** e = environment; e && *e; ++e)
+        for (const char* chosen : {"OPENBLAS_NUM_THREADS=", "GOTO_NUM_THREADS=", "OMP_NUM_THREADS="})
+            if (std::strncmp(*e, chosen, std::strlen(chosen)) == 0)
+                return;
+    if (sched_getaffinity(0, sizeof gCoresAtStart, &gCoresAtStart) != 0 || CPU_COUNT(&gCoresAtStart) <= 1)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &gCoresAtStart)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    gOneCoreAtLoad = sched_setaffinity(0, sizeof one, &one) == 0;
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const oneCoreWhileLibrariesStart)(int, char**, char**) =
+    &OneCoreWhileLibrariesStart;
+
+// The first of the program's own initialisations, after the libraries':
+// nothing of the program may start a thread on the one core first.
 extern "C" void blas_thread_shutdown_(void);
-[[maybe_unused]] const bool libraryThreadsStopped = [] {
+[[gnu::constructor(101)]] void AllCoresOnceLibrariesStarted()
+{
+    if (gOneCoreAtLoad)
+        sched_setaffinity(0, sizeof gCoresAtStart, &gCoresAtStart);
     openblas_set_num_threads(1);
     blas_thread_shutdown_();
-    return true;
-}();
+}
 
 void SingleThreadedLibrary()
 {
@@ -91,6 +132,26 @@ public:
     LibraryThreads& operator=(const LibraryThreads&) = delete;
 };
 
+// Address space a call of the library takes for its work (a buffer of
+// OpenBLAS, 128 MB on x86-64, kept for the next call), and the share of the
+// program's limit on its address space (ulimit -v; none: every core) the
+// buffers of the pieces run side by side may take. OpenBLAS waits for ever
+// for a buffer it cannot get, so with a limit fewer pieces run at once.
+constexpr long long kLibraryCallBytes = 128LL << 20;
+constexpr long long kLimitForLibraryCalls = 2; // one part in
+
+int LibraryCallThreads()
+{
+    static const int most = [] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 0;
+        const long long share = static_cast<long long>(limit.rlim_cur) / kLimitForLibraryCalls;
+        return static_cast<int>(std::clamp<long long>(share / kLibraryCallBytes, 1, 1 << 16));
+    }();
+    return most;
+}
+
 // Runs task(first, count) over the columns [begin, end) in pieces of
 // kPiece columns, aligned at multiples of kPiece from `origin`.
 template <typename Task>
@@ -107,7 +168,7 @@ void OverColumns(int origin, int begin, int end, double multiplyAdds, Progress& 
             const int c1 = std::min(end, origin + (p0 + p + 1) * kPiece);
             task(c0, c1 - c0);
         },
-        [&] { CancelPoint(progress); }, multiplyAdds);
+        [&] { CancelPoint(progress); }, multiplyAdds, LibraryCallThreads());
 }
 
 // vectors := Q vectors, Q the orthogonal matrix of dsytrd's reduction of the

@@ -52,12 +52,14 @@ struct PieceScope {
 } // namespace
 
 void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn,
-              double multiplyAdds)
+              double multiplyAdds, int mostThreads)
 {
     if (count <= 0)
         return;
     const bool worth = multiplyAdds >= threadedWorkFloor.load(std::memory_order_relaxed);
-    const int threads = inPiece || !worth ? 1 : std::min(NumericThreads(), count);
+    int threads = inPiece || !worth ? 1 : std::min(NumericThreads(), count);
+    if (mostThreads > 0)
+        threads = std::min(threads, mostThreads);
     if (threads <= 1) {
         for (int t = 0; t < count; ++t) {
             task(t);

@@ -25,8 +25,9 @@ namespace korvane::numeric_detail {
 // on the calling thread alone: starting threads would cost more than it saves.
 constexpr double kWorthThreads = 1 << 20;
 inline std::atomic<double> threadedWorkFloor{kWorthThreads};
+// mostThreads (when above 0) caps the threads.
 void RunTasks(int count, const std::function<void(int)>& task, const std::function<void()>& afterOwn = {},
-              double multiplyAdds = kWorthThreads);
+              double multiplyAdds = kWorthThreads, int mostThreads = 0);
 
 // A team of threads kept for a series of short rounds of work (one round per
 // step of an algorithm), so that no thread is started per round. Run(count,

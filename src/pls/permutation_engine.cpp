@@ -21,6 +21,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace korvane::pls_detail {
@@ -532,8 +533,13 @@ public:
           slotDone_(static_cast<std::size_t>(slots_), 0), factory_(factory), hook_(hook), stats_(stats)
     {
         threads_.reserve(Size(workers));
-        for (int w = 0; w < workers; ++w)
-            threads_.emplace_back([this] { Work(); });
+        try {
+            for (int w = 0; w < workers; ++w)
+                threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had (a limit on the program's memory or
+            // threads): the ones started and the calling thread do the work.
+        }
     }
 
     ~Pipeline()

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace korvane {
@@ -140,8 +141,12 @@ void RunRounds(int count, int threadsOption, Progress& progress, const std::func
             }
         };
         std::vector<std::thread> pool;
-        for (int i = 1; i < std::min(threads, end - start); ++i)
-            pool.emplace_back(work);
+        try {
+            for (int i = 1; i < std::min(threads, end - start); ++i)
+                pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and this one do the work.
+        }
         work();
         for (auto& th : pool)
             th.join();

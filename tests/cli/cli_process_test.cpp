@@ -86,7 +86,8 @@ struct Child {
 // (an empty outFile: the standard output is closed).
 // Everything the child needs is prepared before the fork.
 Child Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            const std::string& outFile, const std::string& errFile, std::optional<rlim_t> fileSizeLimit = {})
+            const std::string& outFile, const std::string& errFile, std::optional<rlim_t> fileSizeLimit = {},
+            std::optional<rlim_t> addressSpaceLimit = {})
 {
     std::vector<std::string> argStrings = {KORVANE_CLI_PROGRAM};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -117,6 +118,10 @@ Child Start(const std::vector<std::string>& args, const std::vector<std::string>
         if (fileSizeLimit) {
             rlimit limit{*fileSizeLimit, *fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (addressSpaceLimit) {
+            rlimit limit{*addressSpaceLimit, *addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, STDERR_FILENO);
@@ -282,6 +287,19 @@ TEST(CliProcess, AFileSizeLimitFailsWithTheFilesMessageAndKeepsTheOldFiles)
     EXPECT_NE(err.find("Cannot write file " + (s.dir / ""), 0), std::string::npos) << err;
     EXPECT_EQ(s.State(), "old");
     EXPECT_TRUE(s.dir.Temporaries().empty()) << s.dir.Temporaries().front();
+}
+
+// A limit on the memory the program may map (ulimit -v, a batch system's
+// memory limit) leaves room for the analysis, but not for a thread of the
+// linear-algebra library per core started before main: on a machine of many
+// cores such threads failed and ended the program at once, by SIGINT.
+TEST(CliProcess, ALimitOnTheAddressSpaceLetsTheProgramStartAndRun)
+{
+    Scenario s;
+    Child child = Start(s.Args(true), {}, s.dir / "stdout", s.dir / "stderr", {}, rlim_t{400} << 20);
+    child.Wait();
+    EXPECT_TRUE(child.Exited(0)) << child.Describe() << "\n" << ReadFile(s.dir.path / "stderr");
+    EXPECT_EQ(s.State(), "new");
 }
 
 TEST(CliProcess, ADashSendsTheReportOrTheJsonToTheStandardOutput)
