@@ -566,4 +566,19 @@ double BootstrapEvaluationCost(const BootstrapProblem& pr, const BootstrapSetup&
            pr.k * small * large;
 }
 
+void SummariseReplicates(const BootstrapProblem& problem, const std::vector<double>& observed, int replicates,
+                         BootstrapResult& result)
+{
+    const int width = problem.width();
+    const auto limits = [&](int column) {
+        return BootstrapLimits(observed[static_cast<std::size_t>(column)], result.values, width, column, replicates);
+    };
+    for (int l = 0; l < problem.k; ++l) {
+        result.singularValues.push_back(limits(problem.singularValue(l)));
+        result.percentCovariance.push_back(limits(problem.percentCovariance(l)));
+        result.correlations.push_back(limits(problem.correlation(l)));
+    }
+    result.rv = limits(problem.rv());
+}
+
 } // namespace korvane::pls_detail

@@ -7,6 +7,7 @@
 #include "model/matrix.h"
 #include "pls/cross_products.h"
 #include "pls/draw_source.h"
+#include "pls/extended_statistics.h"
 #include "pls/permutation_engine.h"
 #include "pls/random_generator.h"
 
@@ -32,6 +33,12 @@ struct BootstrapProblem {
     int correlation(int l) const { return 2 * k + l; }
     int rv() const { return 3 * k; }
 };
+
+// result's singular values, percentages, correlations and RV: the observed
+// values (the original sample evaluated as a resample) with the percentile
+// limits of result.values, `replicates` rows of problem.width() values.
+void SummariseReplicates(const BootstrapProblem& problem, const std::vector<double>& observed, int replicates,
+                         BootstrapResult& result);
 
 // Draws resamples of n specimens with replacement: each specimen number is
 // the top of the product of the generator's new 32-bit seed and n,

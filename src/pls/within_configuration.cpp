@@ -874,13 +874,7 @@ std::optional<BootstrapResult> RefittedBootstrap(const WithinAnalysis& a, const 
         }
         progress.SetGauge(100);
     }
-    for (int l = 0; l < k; ++l) {
-        const int sv = problem.singularValue(l), pc = problem.percentCovariance(l), co = problem.correlation(l);
-        result.singularValues.push_back(BootstrapLimits(observed[Size(sv)], result.values, width, sv, replicates));
-        result.percentCovariance.push_back(BootstrapLimits(observed[Size(pc)], result.values, width, pc, replicates));
-        result.correlations.push_back(BootstrapLimits(observed[Size(co)], result.values, width, co, replicates));
-    }
-    result.rv = BootstrapLimits(observed[Size(problem.rv())], result.values, width, problem.rv(), replicates);
+    pls_detail::SummariseReplicates(problem, observed, replicates, result);
     return result;
 }
 
