@@ -133,37 +133,6 @@ QString SystemStyleKey()
     return stored.toString();
 }
 
-double Luminance(const QColor& c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The mean colour of the pixels a picture covers, weighted by how much it
-// covers them; nothing for a picture that covers none.
-std::optional<QColor> InkOf(const QImage& picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    double r = 0, g = 0, b = 0, weight = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const double a = c.alphaF();
-            r += a * c.redF();
-            g += a * c.greenF();
-            b += a * c.blueF();
-            weight += a;
-        }
-    if (weight <= 0)
-        return std::nullopt;
-    return QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight));
-}
 
 // The styles' own pictures (Play, Stop, the arrows, the menu bar's
 // extension) are drawn in one dark grey whatever the palette: on a dark
@@ -299,5 +268,41 @@ QString ApplyStoredStyle(const IniFile& ini)
 }
 
 void StoreActiveStyle(IniFile& ini) { ini.WriteString("Style", "Name", ActiveStyleName().toStdString()); }
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The mean colour of the pixels a picture covers, weighted by how much it
+// covers them; nothing for a picture that covers none.
+std::optional<QColor> InkOf(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double a = c.alphaF();
+            r += a * c.redF();
+            g += a * c.greenF();
+            b += a * c.blueF();
+            weight += a;
+        }
+    if (weight <= 0)
+        return std::nullopt;
+    return QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight));
+}
 
 } // namespace korvane

@@ -11,8 +11,12 @@
 
 #include "io/inifile.h"
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace korvane {
 
@@ -36,5 +40,12 @@ QString ApplyStoredStyle(const IniFile& ini);
 
 // Writes the active style's name to "Style"/"Name".
 void StoreActiveStyle(IniFile& ini);
+
+// The contrast ratio of two colours as the accessibility guidelines define
+// it (1 to 21), and the mean colour of the pixels a picture covers, weighted
+// by how much it covers them (nothing for a picture that covers none): what
+// decides whether an icon stands out of the buttons it is drawn on.
+double Contrast(const QColor& a, const QColor& b);
+std::optional<QColor> InkOf(const QImage& picture);
 
 } // namespace korvane

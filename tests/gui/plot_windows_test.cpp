@@ -294,19 +294,6 @@ TEST_P(PlotWindowsTest, ShutdownClosesTheWindowsBeforeTheirSettingsGo)
 // visualisation of a pick.
 namespace {
 
-// The relative luminance of a colour and the contrast ratio of two, as the
-// accessibility guidelines define them (1 to 21).
-double Luminance(const QColor& c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The contrast of a tool button's icon with what lies behind it: the icon
 // drawn over the background, and the mean colour of the pixels it covers
 // (weighted by how much it covers them) against the background.
@@ -315,20 +302,10 @@ double IconContrast(const QToolButton& b)
     const QColor background = b.palette().color(b.autoRaise() ? b.backgroundRole() : QPalette::Button);
     const QPixmap pm = b.icon().pixmap(b.iconSize(), 1.0, b.isEnabled() ? QIcon::Normal : QIcon::Disabled,
                                        b.isChecked() ? QIcon::On : QIcon::Off);
-    const QImage icon = pm.toImage().convertToFormat(QImage::Format_ARGB32);
-    double r = 0, g = 0, bl = 0, weight = 0;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x) {
-            const QColor c = icon.pixelColor(x, y);
-            const double a = c.alphaF();
-            r += a * c.redF();
-            g += a * c.greenF();
-            bl += a * c.blueF();
-            weight += a;
-        }
-    if (weight <= 0)
+    const std::optional<QColor> ink = InkOf(pm.toImage());
+    if (!ink)
         return 1.0;
-    return Contrast(QColor::fromRgbF(float(r / weight), float(g / weight), float(bl / weight)), background);
+    return Contrast(*ink, background);
 }
 
 } // namespace
