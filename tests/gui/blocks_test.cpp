@@ -30,18 +30,9 @@
 namespace korvane::test {
 namespace {
 
-using Blocks = MainWindowTest;
+using test::Shows;
 
-// Whether the box shows a pixel of `colour`.
-bool Shows(QWidget* box, const QColor& colour)
-{
-    const QImage image = box->grab().toImage();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
-}
+using Blocks = MainWindowTest;
 
 // A partition of the skull's 70 landmarks written as a partition file.
 std::string WritePartition(const QTemporaryDir& dir, const char* name, const char* blocks)

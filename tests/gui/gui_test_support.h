@@ -9,6 +9,7 @@
 #include "report/zellstf.h"
 #include "ui/help.h"
 #include "ui/styles.h"
+#include "ui/ui_test_support.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -47,15 +48,6 @@ public:
     int beeps = 0;
     std::vector<Box> boxes;
 };
-
-// Lets pending events run and deferred deletions happen.
-inline void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // Runs `act` on the modal dialog of type D as soon as one is open (the
 // command that opens it is about to block in its exec()).

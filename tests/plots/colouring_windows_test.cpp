@@ -16,6 +16,7 @@
 #include "plots/plsordopf.h"
 #include "plots/varvectf.h"
 #include "plots/yxplotopf.h"
+#include "ui/ui_test_support.h"
 
 #include <QComboBox>
 #include <QHelpEvent>
@@ -34,14 +35,10 @@
 namespace korvane {
 namespace {
 
-using namespace test::ordination;
+using test::Settle;
+using test::Shows;
 
-void Settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using namespace test::ordination;
 
 PlotColouring PapioninColouring()
 {
@@ -58,17 +55,6 @@ QString ExpectedTip(const PlotColouring& c, int i)
 {
     return QString::fromStdString(c.specimenIds[static_cast<std::size_t>(i)] + "\nclade: " +
                                   c.groups->names[static_cast<std::size_t>(c.groups->groupOf[static_cast<std::size_t>(i)])]);
-}
-
-// Whether the box shows a pixel of `colour`.
-bool Shows(QWidget* box, const QColor& colour)
-{
-    const QImage image = box->grab().toImage();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == colour)
-                return true;
-    return false;
 }
 
 // A specimen whose point no other point lies near, so that the pointer

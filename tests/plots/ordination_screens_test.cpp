@@ -7,6 +7,7 @@
 #include "ordination_fixture.h"
 #include "plots/plsordf.h"
 #include "plots/plotwidgets.h"
+#include "ui/ui_test_support.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,15 +22,9 @@
 namespace korvane {
 namespace {
 
-using namespace test::ordination;
+using test::Settle;
 
-void Settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using namespace test::ordination;
 
 void Shoot(const Example& example, const QString& folder, const QString& name)
 {

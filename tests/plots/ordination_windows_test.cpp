@@ -13,6 +13,7 @@
 #include "plots/plsordf.h"
 #include "plots/plsordopf.h"
 #include "ui/help.h"
+#include "ui/ui_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,14 +41,10 @@
 namespace korvane {
 namespace {
 
-using namespace test::ordination;
+using test::Settle;
+using test::Shows;
 
-void Settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using namespace test::ordination;
 
 QPoint At(Ticoords p) { return {p.x, p.y}; }
 

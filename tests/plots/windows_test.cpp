@@ -16,6 +16,7 @@
 #include "plots_test_support.h"
 #include "report/pdf_text.h"
 #include "ui/help.h"
+#include "ui/ui_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,16 +45,12 @@
 namespace korvane {
 namespace {
 
+using test::Settle;
+using test::Shows;
+
 using test::FakeHost;
 using test::ReadAll;
 using test::ScriptedDialogs;
-
-void Settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 // Shows a window and lets it paint.
 void ShowAndPaint(QWidget& w)

@@ -20,13 +20,8 @@ namespace korvane {
 namespace {
 
 using test::App;
+using test::Settle;
 using test::TempIni;
-
-void Settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 TEST(AlphaF, HasItsCaptionHintsAndStaysOnTop)
 {

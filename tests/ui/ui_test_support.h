@@ -6,6 +6,9 @@
 #include "ui/qt_sinks.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <string>
@@ -18,6 +21,26 @@ namespace korvane::test {
 // before the first test and destroys it after the last, while Qt's own
 // globals still exist).
 inline QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+// Lets pending events run and deferred deletions happen.
+inline void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Whether the widget shows a pixel of `colour`.
+inline bool Shows(QWidget* widget, const QColor& colour)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
 
 // A settings file that does not exist yet, in a folder removed at the end.
 class TempIni {
